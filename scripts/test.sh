@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: native (GoogleTest through CTest,
+# including the keyring and desktop tests), front-end (node) and browser (chromium).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+BUILD_DIR=${BUILD_DIR:-build}
+
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || status=1
+if compgen -G "tests/frontend/*.test.*js" >/dev/null; then
+  node --test tests/frontend/ || status=1
+fi
+if compgen -G "tests/browser/*.test.*js" >/dev/null; then
+  node --test --test-concurrency=2 tests/browser/ || status=1
+fi
+exit $status
