@@ -1,0 +1,32 @@
+// Launches Debian's chromium through playwright-core for browser tests (never a downloaded browser).
+import { chromium } from 'playwright-core';
+
+const FLAGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// options.webgl: true turns on software WebGL (for the 3D dice).
+export async function launchBrowser({ webgl = false } = {}) {
+  const args = webgl ? [...FLAGS, '--enable-unsafe-swiftshader'] : FLAGS;
+  return chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium', headless: true, args });
+}
+
+// Opens a fresh page and collects page errors and console errors, so tests can assert none happened.
+export async function openPage(browser, url, { localStorage: stored = {}, beforeLoad } = {}) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  if (Object.keys(stored).length) {
+    await page.addInitScript((items) => {
+      if (sessionStorage.getItem('__seeded')) return;
+      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+      sessionStorage.setItem('__seeded', '1');
+    }, stored);
+  }
+  if (beforeLoad) await page.addInitScript(beforeLoad);
+  await page.goto(url);
+  return { page, context, errors };
+}

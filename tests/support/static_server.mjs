@@ -1,0 +1,71 @@
+// A loopback-only static server for browser tests and for trying the front end in an
+// ordinary browser. It serves public/ with the same path resolution as the desktop shell
+// (trailing "/" removed, percent-decoding, then name, name.html, name/index.html,
+// index.html), the dice kit under /vendor/dice-box/ and the reference data under /data-srd/.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const PUBLIC_DIR = path.join(ROOT, 'public');
+const DICE_DIR = path.join(ROOT, 'node_modules', '@3d-dice', 'dice-box', 'dist');
+const DATA_DIR = path.join(ROOT, 'data', 'srd');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json', '.png': 'image/png', '.jpg': 'image/jpeg',
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.map': 'application/json',
+};
+
+function contentType(file) {
+  return TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream';
+}
+
+// Maps a name below a folder to a file, refusing anything that escapes the folder.
+function fileIn(dir, name) {
+  const full = path.resolve(dir, name);
+  if (full !== dir && !full.startsWith(dir + path.sep)) return null;
+  try { return fs.statSync(full).isFile() ? full : null; } catch { return null; }
+}
+
+function resolve(urlPath) {
+  let p = urlPath;
+  if (p.endsWith('/')) p = p.slice(0, -1);
+  try { p = decodeURIComponent(p); } catch { /* keep the raw path */ }
+  if (p.includes('\0')) return fileIn(PUBLIC_DIR, 'index.html');
+  if (p.startsWith('/vendor/dice-box/')) return fileIn(DICE_DIR, p.slice('/vendor/dice-box/'.length));
+  if (p.startsWith('/data-srd/')) return fileIn(DATA_DIR, p.slice('/data-srd/'.length));
+  const name = p.replace(/^\//, '') || 'index.html';
+  for (const candidate of [name, name + '.html', name + '/index.html', 'index.html']) {
+    const hit = fileIn(PUBLIC_DIR, candidate);
+    if (hit) return hit;
+  }
+  return null;
+}
+
+// Starts the server on 127.0.0.1 and an ephemeral port; resolves {url, close}.
+// `routes` may map exact paths to handlers (req, res) for test stand-ins.
+export function startStaticServer({ routes = {}, port = 0 } = {}) {
+  const server = http.createServer((req, res) => {
+    const urlPath = new URL(req.url, 'http://127.0.0.1').pathname;
+    if (routes[urlPath]) return routes[urlPath](req, res);
+    const file = resolve(urlPath);
+    if (!file) { res.writeHead(404); res.end('not found'); return; }
+    res.writeHead(200, { 'Content-Type': contentType(file), 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((ok) => {
+    server.listen(port, '127.0.0.1', () => {
+      const { port } = server.address();
+      ok({ url: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) });
+    });
+  });
+}
+
+// `node tests/support/static_server.mjs [port]` serves the front end for a person to try.
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  startStaticServer({ port: Number(process.argv[2] || 8080) })
+    .then(({ url }) => console.log(`serving ${PUBLIC_DIR} at ${url}`));
+}
