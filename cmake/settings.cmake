@@ -12,3 +12,6 @@ set(NYMRA_SETTING_DEFINITIONS
   NYMRA_DLC_MANIFEST_KEY="${NYMRA_DLC_MANIFEST_KEY}"
   NYMRA_AUTHORS="${NYMRA_AUTHORS}"
   NYMRA_VERSION="${PROJECT_VERSION}")
+
+# Key (64 hexadecimal digits) that seals the built-in reference data (cmake/generated_srd.cmake).
+set(NYMRA_SRD_KEY "c4eef82612342a01c2974f90cd6a816e87bd1e7961fff29a0e1a9a9d4365a304" CACHE STRING "AES-256 key, as 64 hex digits, that seals the built-in reference data")
