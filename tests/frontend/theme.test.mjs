@@ -1,0 +1,115 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPublic } from '../support/load_public.mjs';
+
+const Theme = loadPublic('theme.js');
+
+function memoryStorage(initial = {}) {
+  const data = new Map(Object.entries(initial));
+  return { getItem: (k) => (data.has(k) ? data.get(k) : null), setItem: (k, v) => data.set(k, String(v)), removeItem: (k) => data.delete(k), data };
+}
+
+function fakeDocument() {
+  const byId = new Map();
+  const head = { children: [], appendChild(el) { this.children.push(el); byId.set(el.id, el); } };
+  const root = { attrs: {}, setAttribute(k, v) { this.attrs[k] = v; } };
+  return {
+    documentElement: root, head,
+    getElementById: (id) => byId.get(id) || null,
+    createElement: (tag) => ({ tag, id: '', textContent: '' }),
+  };
+}
+
+test('init applies the stored theme, translating legacy values and dropping unknown ones', () => {
+  const cases = [
+    [{ 'nymra-theme': 'night' }, 'dark'],
+    [{ 'nymra-theme': 'day' }, 'witchlight'],
+    [{ 'nymra-theme': 'parchment' }, 'parchment'],
+    [{ 'nymra-theme': 'nonsense' }, 'witchlight'],
+    [{ nymra_theme: 'night' }, 'dark'],
+    [{}, 'witchlight'],
+  ];
+  for (const [stored, expected] of cases) {
+    const storage = memoryStorage(stored);
+    const doc = fakeDocument();
+    const t = Theme.create({ storage, document: doc });
+    t.init();
+    assert.equal(doc.documentElement.attrs['data-theme'], expected, JSON.stringify(stored));
+    assert.equal(storage.getItem('nymra-theme'), expected, 'the stored value is rewritten');
+    assert.equal(storage.getItem('nymra_theme'), null, 'the legacy key is removed');
+    assert.equal(t.get(), expected);
+  }
+});
+
+test('set, toggle, cycle and listeners', () => {
+  const t = Theme.create({ storage: memoryStorage(), document: fakeDocument() });
+  const seen = [];
+  t.onChange(() => { throw new Error('a broken listener'); });
+  const off = t.onChange((id) => seen.push(id));
+  assert.equal(t.set('no-such-theme'), false);
+  assert.deepEqual(seen, []);
+  assert.equal(t.set('night'), true);
+  assert.deepEqual(seen, ['dark']);
+  const partners = [['witchlight', 'dark'], ['light', 'dark'], ['dark', 'witchlight'], ['parchment', 'dark'], ['nymra-feathers', 'light']];
+  for (const [from, to] of partners) { t.set(from); t.toggle(); assert.equal(t.current, to, 'toggle from ' + from); }
+  t.set('nymra-feathers');
+  t.cycle();
+  assert.equal(t.current, 'witchlight', 'cycle wraps');
+  off();
+  const count = seen.length;
+  t.set('light');
+  assert.equal(seen.length, count, 'a removed listener is not called');
+  assert.equal(typeof t.onChange('not a function'), 'function');
+  assert.deepEqual(t.list().map((x) => x.id), ['witchlight', 'light', 'dark', 'parchment', 'nymra-feathers']);
+  const s = Theme.create({ storage: { getItem() { throw new Error('denied'); }, setItem() { throw new Error('full'); }, removeItem() { throw new Error('no'); } } });
+  s.init();
+  assert.equal(s.set('dark'), true, 'unusable storage never throws');
+});
+
+test('desktop: packs from the shell are registered, a stored pack returns, its CSS is added once', async () => {
+  const calls = [];
+  let answerCss;
+  const bridge = {
+    invoke(command, args) {
+      calls.push([command, args]);
+      if (command === 'list_installed_dlc_themes') return Promise.resolve(['theme-forest']);
+      if (command === 'fetch_dlc_manifest') return Promise.reject('no session');
+      if (command === 'load_dlc_theme') return new Promise((ok) => { answerCss = ok; });
+      return Promise.reject('unknown');
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  const storage = memoryStorage({ 'nymra-theme': 'theme-forest' });
+  const doc = fakeDocument();
+  const t = Theme.create({ storage, document: doc, bridge });
+  const loading = t.init();
+  assert.equal(t.current, 'witchlight', 'before the lists arrive');
+  await loading;
+  assert.equal(t.current, 'theme-forest');
+  assert.equal(t.list().at(-1).name_ru, 'Волшебный лес');
+  t.set('dark');
+  t.set('theme-forest');
+  answerCss('[data-theme="theme-forest"]{--bg:#000}');
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(calls.filter((c) => c[0] === 'load_dlc_theme').length, 1);
+  assert.deepEqual(calls.find((c) => c[0] === 'load_dlc_theme')[1], { packId: 'theme-forest' });
+  assert.equal(doc.head.children.length, 1);
+  assert.equal(doc.head.children[0].id, 'dlc-style-theme-forest');
+  t.set('dark');
+  t.set('theme-forest');
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(doc.head.children.length, 1, 'a second choice adds no second style element');
+  t.cycle();
+  assert.equal(t.current, 'witchlight');
+  t.set('theme-forest');
+  t.toggle();
+  assert.equal(t.current, 'witchlight', 'toggle from a pack');
+});
+
+test('without the bridge only the five themes exist and a stored pack falls back', async () => {
+  const storage = memoryStorage({ 'nymra-theme': 'theme-forest' });
+  const t = Theme.create({ storage, document: fakeDocument() });
+  await t.init();
+  assert.equal(t.list().length, 5);
+  assert.equal(storage.getItem('nymra-theme'), 'witchlight');
+});
