@@ -332,6 +332,9 @@ function checkSrdEquipment(value, { dicts, equipMap }) {
   for (const [at, e] of recs) checkEquipmentEntry(p, at, e, dicts);
   const indexes = new Set(recs.map(([, e]) => e.index));
   const entries = recs.map(([, e]) => e);
+  for (const [at, e] of recs) {
+    for (const c of e.contents ?? []) p.require(at, indexes.has(c.index), `contents name ${c.index}, which is missing`);
+  }
   for (const [id, row] of Object.entries(equipMap)) {
     if (row.type === 'item') {
       p.require('srd_equipment', indexes.has(row.index), `EQUIP_MAP ${id} names ${row.index}, which is missing`);
