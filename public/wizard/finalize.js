@@ -1,0 +1,424 @@
+// Finishing the wizard: assembling the new character from the create draft, applying a level-up
+// to the stored character, saving once and leaving the page.
+(function (root) {
+  'use strict';
+  const W = (root.NymraWizard = root.NymraWizard || {});
+  const R = W.Rules;
+  const LR = W.LevelupRules;
+  const API_MISSING = 'NymraAPI не загружен — добавь /api.js в wizard.html ПОСЛЕ /mode.js';
+  const COIN_IDS = { gold: 'gp', gp: 'gp', sp: 'sp', cp: 'cp', pp: 'pp', ep: 'ep' };
+
+  function goldByStartingLevel(level) {
+    const l = Number(level);
+    if (!Number.isFinite(l) || l < 2) return 0;
+    if (l <= 4) return 200;
+    if (l <= 10) return 500;
+    if (l <= 16) return 5000;
+    return 20000;
+  }
+
+  function errorText(e) {
+    if (typeof e === 'string') return e;
+    if (e && e.message) return e.message;
+    return String(e);
+  }
+
+  // Navigation and the page address, replaceable in tests.
+  const env = {
+    go(url) { root.location.assign(url); },
+    search() { return root.location ? root.location.search : ''; },
+  };
+
+  function findSubrace(race, id) {
+    const subs = race && Array.isArray(race.subraces) ? race.subraces : [];
+    if (!id) return null;
+    const raceId = race.id || '';
+    const candidates = [id];
+    if (raceId && id.endsWith('_' + raceId)) candidates.push(id.slice(0, -(raceId.length + 1)));
+    if (raceId && id.startsWith(raceId + '_')) candidates.push(id.slice(raceId.length + 1));
+    for (const c of candidates) {
+      const hit = subs.find((s) => s && s.id === c);
+      if (hit) return hit;
+    }
+    return null;
+  }
+
+  function traitFeature(t, source, lastName) {
+    return {
+      source,
+      name: (t && (t.name_ru || t.name_en || t.name || t.id)) || lastName,
+      description: (t && (t.description_ru || t.desc_ru || t.description_en || t.desc_en || t.description)) || '',
+      uses: null,
+      active: true,
+    };
+  }
+
+  function inventoryItem(entry, fallbackName, qty) {
+    const item = { name: fallbackName, qty, weight_lb: 0, worn: false, magic: false, attuned: false, notes: '' };
+    if (!entry) return item;
+    item.name = entry.name_ru || entry.name || fallbackName;
+    item.weight_lb = typeof entry.weight === 'number' ? entry.weight : 0;
+    const AF = root.NymraItemAutofill;
+    const fields = AF && typeof AF.srdItemToInventoryFields === 'function' ? AF.srdItemToInventoryFields(entry) : null;
+    if (fields && fields.slot && fields[fields.slot]) {
+      item.slot = fields.slot;
+      item[fields.slot] = fields[fields.slot];
+    }
+    return item;
+  }
+
+  function speedOf(race, subrace) {
+    const speed = subrace && subrace.speed !== undefined && subrace.speed !== null ? subrace.speed : race && race.speed;
+    const out = { walk: 30, fly: 0, swim: 0, climb: 0, burrow: 0 };
+    if (typeof speed === 'number') out.walk = speed;
+    else if (speed && typeof speed === 'object') {
+      out.walk = typeof speed.walk === 'number' ? speed.walk : 30;
+      for (const k of ['fly', 'swim', 'climb', 'burrow']) out[k] = typeof speed[k] === 'number' ? speed[k] : 0;
+    }
+    return out;
+  }
+
+  function darkvisionOf(race, subrace) {
+    if (race && typeof race.darkvision === 'number' && race.darkvision) return race.darkvision;
+    if (subrace && typeof subrace.darkvision === 'number' && subrace.darkvision) return subrace.darkvision;
+    const traits = [].concat((race && race.traits) || [], (subrace && subrace.traits) || []);
+    return traits.some((t) => t && t.id === 'darkvision') ? 60 : 0;
+  }
+
+  // Inventory items and coins from the class choices, the fixed class kit and the background.
+  function buildInventory(draftData, cls, background, equipment) {
+    const byIndex = new Map();
+    for (const e of equipment) if (e && e.index) byIndex.set(e.index, e);
+    const items = [];
+    const coins = { pp: 0, gp: 0, ep: 0, sp: 0, cp: 0 };
+    const addConcrete = (row, id, q) => {
+      items.push(inventoryItem(byIndex.get(row.index) || null, R.fallbackItemName(id), (row.qty || 1) * q));
+    };
+    const lookup = (id) => { try { return R.resolveEquipmentId(id); } catch (e) { return null; } };
+
+    const groups = Array.isArray(cls && cls.equipment_choices) ? cls.equipment_choices : [];
+    (Array.isArray(draftData.equipmentChoices) ? draftData.equipmentChoices : []).forEach((choice, gi) => {
+      const group = groups[gi];
+      const option = group && Array.isArray(group.options) && choice ? group.options[choice.optionIdx] : null;
+      if (!Array.isArray(option)) return;
+      option.forEach((it, p) => {
+        if (!it) return;
+        const q = R.itemQty(it);
+        const row = lookup(it.id);
+        if (!row) { console.warn('finalize: skipped unresolved equipment id', it.id); return; }
+        if (row.type === 'item') { addConcrete(row, it.id, q); return; }
+        const index = Array.isArray(choice.resolved) ? choice.resolved[p] : null;
+        const entry = index ? byIndex.get(index) : null;
+        if (entry) items.push(inventoryItem(entry, R.fallbackItemName(it.id), q));
+      });
+    });
+
+    for (const it of Array.isArray(cls && cls.fixed_starting_equipment) ? cls.fixed_starting_equipment : []) {
+      const row = it && lookup(it.id);
+      if (row && row.type === 'item') addConcrete(row, it.id, R.itemQty(it));
+    }
+
+    for (const it of Array.isArray(background && background.equipment) ? background.equipment : []) {
+      if (!it) continue;
+      const q = R.itemQty(it);
+      const coin = COIN_IDS[it.id];
+      if (coin) { coins[coin] += q; continue; }
+      const row = lookup(it.id);
+      if (row && row.type === 'item') { addConcrete(row, it.id, q); continue; }
+      const entry = !row && typeof it.id === 'string' ? byIndex.get(it.id.replace(/_/g, '-')) : null;
+      const fallback = it.name_ru || it.name || (R.hasDict('ITEMS_RU', it.id) ? R.dict('ITEMS_RU', it.id) : String(it.id || '').replace(/_/g, ' '));
+      items.push(inventoryItem(entry || null, fallback, q));
+    }
+    return { items, coins };
+  }
+
+  async function assemble(draft) {
+    const SRD = W.SRD;
+    const d = (draft && draft.data) || {};
+    const [races, classes, backgrounds, skills, equipment, progression] = await Promise.all([
+      SRD.getRaces(), SRD.getClasses(), SRD.getBackgrounds(), SRD.getSkills(), SRD.getEquipment(), SRD.getClassProgression(),
+    ]);
+    const cls = classes.find((c) => c && c.id === d.class);
+    if (!cls) throw new Error('Класс ' + (d.class || '—') + ' не найден в classes.json.');
+    const race = races.find((r) => r && r.id === d.race) || null;
+    const subrace = race ? findSubrace(race, d.subrace) : null;
+    const background = backgrounds.find((b) => b && b.id === d.background) || null;
+    const classProg = progression[cls.id] || null;
+
+    const base = {};
+    for (const k of R.ABILITY_KEYS) base[k] = d.stats && typeof d.stats[k] === 'number' ? d.stats[k] : 10;
+    const stats = R.applyRacialBonus(base, race, subrace, { ability_bonus_pick: d.ability_bonus_pick });
+
+    const saves = {};
+    R.ABILITY_KEYS.forEach((k) => { saves[k] = false; });
+    for (const s of Array.isArray(cls.saving_throws) ? cls.saving_throws : []) {
+      const key = R.abilityKeyLoose(String(s).toLowerCase());
+      if (key) saves[key] = true;
+    }
+
+    const picks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [];
+    const bgSkills = background && Array.isArray(background.skills) ? background.skills : [];
+    const skillMap = {};
+    for (const sk of skills) {
+      if (!sk || !sk.id) continue;
+      skillMap[sk.id] = {
+        ability: R.abilityKeyLoose(String(sk.ability || '').toLowerCase()) || 'STR',
+        proficiency: picks.includes(sk.id) || bgSkills.includes(sk.id) ? 'proficiency' : 'none',
+      };
+    }
+
+    const hitDie = R.hitDieOf(cls);
+    const hpMax = R.maxHpAtLevel1(hitDie, R.statMod(stats.CON));
+
+    const features = [];
+    for (const t of (race && race.traits) || []) features.push(traitFeature(t, 'race', 'черта расы'));
+    for (const t of (subrace && subrace.traits) || []) features.push(traitFeature(t, 'race', 'черта подрасы'));
+    // The level-1 class features (and the level-1 subclass features of classes that choose
+    // their subclass at once) that the class step shows.
+    features.push(...LR.newFeaturesAtLevel(classProg, d.subclass || null, 1, { skipUpgrades: true }));
+    if (cls.id === 'wizard' && !features.some((f) => f.name === 'Использование заклинаний')) {
+      features.push({ source: 'class', name: 'Использование заклинаний', description: 'INT — основная характеристика. Книга заклинаний.', uses: null, active: true });
+    }
+    if (background && background.feature) {
+      const f = background.feature;
+      features.push({
+        source: 'background',
+        name: f.name_ru || f.name_en || f.name || 'особенность предыстории',
+        description: f.description_ru || f.description_en || f.description || '',
+        uses: null, active: true,
+      });
+    }
+
+    const { items, coins } = buildInventory(d, cls, background, equipment);
+    coins.gp += 10 + goldByStartingLevel(parseInt(d.startingLevel, 10));
+
+    const languages = ['Общий'];
+    for (const id of (race && Array.isArray(race.languages) ? race.languages : [])) {
+      const text = R.dict('LANGUAGES_RU', id);
+      if (!languages.includes(text)) languages.push(text);
+    }
+
+    const idn = d.identity || {};
+    const app = idn.appearance || {};
+    const ageMatch = /^\s*(\d+)/.exec(String(app.age || ''));
+    const text = (v) => (typeof v === 'string' ? v : '');
+    const cantrips = Array.isArray(d.cantripsKnownIds) ? d.cantripsKnownIds.slice() : [];
+    const known = Array.isArray(d.spellsKnownIds) ? d.spellsKnownIds.slice() : [];
+
+    return {
+      schema_version: 1,
+      mode: 'adult',
+      identity: {
+        name: text(idn.name),
+        race: d.race || '',
+        subrace: d.subrace || '',
+        classes: [{ name: cls.id, level: 1, subclass: d.subclass || '' }],
+        background: d.background || '',
+        alignment: text(idn.alignment),
+        xp: 0,
+        age: ageMatch ? parseInt(ageMatch[1], 10) : 0,
+        appearance: {
+          height: text(app.height), weight: text(app.weight), eyes: text(app.eyes),
+          hair: text(app.hair), skin: text(app.skin), notes: text(app.notes),
+        },
+      },
+      stats,
+      stats_bonuses: { STR: 0, DEX: 0, CON: 0, INT: 0, WIS: 0, CHA: 0 },
+      saves,
+      skills: skillMap,
+      combat: {
+        ac: { base: 10, armor: 0, shield: 0, other: 0 },
+        initiative_bonus: 0,
+        speed: speedOf(race, subrace),
+        hp: { current: hpMax, max: hpMax, temp: 0 },
+        hit_dice: { type: 'd' + hitDie, max: 1, current: 1 },
+        death_saves: { successes: 0, failures: 0 },
+        conditions: [],
+        exhaustion: 0,
+        concentration: null,
+        actions_used: { action: false, bonus: false, reaction: false },
+      },
+      spells: {
+        ability: R.spellcastingAbility(cls.id),
+        save_dc_override: null,
+        attack_bonus_override: null,
+        slots: LR.computeSlotsAtLevel(cls, classProg, d.subclass || null, 1) || [],
+        cantrips_known: cantrips,
+        spells_known: known,
+        spells_prepared: known.slice(),
+      },
+      attacks: [],
+      features,
+      artificer: null,
+      nymra_traits: null,
+      inventory: { items, coins },
+      personality: { trait: '', ideal: '', bond: '', flaw: '', backstory: '', allies_md: '' },
+      allies: [],
+      languages,
+      proficiencies: {
+        armor: Array.isArray(cls.armor_proficiencies) ? cls.armor_proficiencies.slice() : [],
+        weapons: Array.isArray(cls.weapon_proficiencies) ? cls.weapon_proficiencies.slice() : [],
+        tools: background && Array.isArray(background.tools) ? background.tools.slice() : [],
+        vehicles: [],
+      },
+      senses: { darkvision: darkvisionOf(race, subrace), blindsight: 0, tremorsense: 0, truesight: 0 },
+      inspiration: false,
+      rest: { last_short: null, last_long: null },
+      journal: { current_session: 0 },
+      creation_meta: { wizardVersion: '1.0', method: 'wizard', createdAt: new Date().toISOString() },
+    };
+  }
+
+  function api() {
+    const a = root.NymraAPI;
+    if (!a) throw new Error(API_MISSING);
+    return a;
+  }
+
+  async function save(doc) {
+    try {
+      await api().saveCharacter(doc);
+    } catch (e) {
+      throw new Error('Не удалось сохранить персонажа: ' + errorText(e));
+    }
+  }
+
+  async function run(draft) {
+    const doc = await assemble(draft);
+    api();
+    await save(doc);
+    W.State.clear();
+    const level = parseInt(draft && draft.data && draft.data.startingLevel, 10);
+    if (level > 1) {
+      W.State.writeTargetLevel(level);
+      env.go('/wizard?mode=levelup&autoTarget=' + level);
+    } else {
+      env.go('/play?from=wizard');
+    }
+    return doc;
+  }
+
+  function firstClass(doc) {
+    const list = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : null;
+    return list && list[0] && typeof list[0] === 'object' ? list[0] : null;
+  }
+
+  function applyLevelupDelta(character, draft, ctx) {
+    const doc = JSON.parse(JSON.stringify(character || {}));
+    const cls = (ctx && ctx.cls_data) || {};
+    const classProg = (ctx && ctx.classProg) || null;
+    if (!doc.identity || typeof doc.identity !== 'object') doc.identity = {};
+    const entry = firstClass(doc);
+    if (!entry) throw new Error('У персонажа не задан класс или уровень.');
+    const toLevel = Number(draft.toLevel);
+
+    entry.level = toLevel;
+    const xp = typeof doc.identity.xp === 'number' ? doc.identity.xp : 0;
+    const threshold = R.xpForLevel(toLevel);
+    doc.identity.xp = xp < threshold ? threshold : xp;
+
+    const ensureSpells = () => {
+      if (!doc.spells || typeof doc.spells !== 'object') doc.spells = { ability: null, save_dc_override: null, attack_bonus_override: null, slots: [], cantrips_known: [], spells_known: [], spells_prepared: [] };
+      for (const k of ['slots', 'cantrips_known', 'spells_known', 'spells_prepared']) if (!Array.isArray(doc.spells[k])) doc.spells[k] = [];
+      return doc.spells;
+    };
+    if (draft.subclass) {
+      entry.subclass = draft.subclass;
+      if ((draft.subclass === 'eldritch_knight' || draft.subclass === 'arcane_trickster') && !(doc.spells && doc.spells.ability)) {
+        ensureSpells().ability = 'INT';
+      }
+    }
+
+    if (!doc.stats || typeof doc.stats !== 'object') doc.stats = {};
+    const conBefore = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
+    const raise = (k, n) => { doc.stats[k] = Math.min(20, (typeof doc.stats[k] === 'number' ? doc.stats[k] : 0) + n); };
+    if (draft.asi && draft.asi.type === 'plus2' && R.ABILITY_KEYS.includes(draft.asi.ability)) raise(draft.asi.ability, 2);
+    if (draft.asi && draft.asi.type === 'plus1plus1' && Array.isArray(draft.asi.abilities)) {
+      draft.asi.abilities.filter((k) => R.ABILITY_KEYS.includes(k)).forEach((k) => raise(k, 1));
+    }
+
+    const die = R.hitDieOf(cls);
+    const hp = draft.hp || { method: 'average', rollResult: null };
+    const gain = LR.hpAtLevel({ method: hp.method, die, conMod: R.statMod(conBefore), rollResult: hp.rollResult });
+    if (!doc.combat || typeof doc.combat !== 'object') doc.combat = {};
+    const c = doc.combat;
+    if (!c.hp || typeof c.hp !== 'object') c.hp = { current: 0, max: 0, temp: 0 };
+    c.hp.max = (Number(c.hp.max) || 0) + gain;
+    c.hp.current = (Number(c.hp.current) || 0) + gain;
+    if (!c.hit_dice || typeof c.hit_dice !== 'object') c.hit_dice = { type: 'd' + die, max: 0, current: 0 };
+    c.hit_dice.max = (Number(c.hit_dice.max) || 0) + 1;
+    c.hit_dice.current = (Number(c.hit_dice.current) || 0) + 1;
+
+    const subclass = entry.subclass || null;
+    if (!Array.isArray(doc.features)) doc.features = [];
+    doc.features.push(...LR.newFeaturesAtLevel(classProg, subclass, toLevel));
+
+    const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);
+    if (slots) ensureSpells().slots = slots.map((s) => ({ level: s.level, max: s.max, current: s.max }));
+
+    const newCantrips = Array.isArray(draft.cantripsKnownIds) ? draft.cantripsKnownIds : [];
+    const newSpells = Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [];
+    if (newCantrips.length) {
+      const sp = ensureSpells();
+      for (const id of newCantrips) if (!sp.cantrips_known.includes(id)) sp.cantrips_known.push(id);
+    }
+    if (newSpells.length) {
+      const sp = ensureSpells();
+      for (const id of newSpells) {
+        if (sp.spells_known.includes(id)) continue;
+        sp.spells_known.push(id);
+        if (!sp.spells_prepared.includes(id)) sp.spells_prepared.push(id);
+      }
+    }
+    return doc;
+  }
+
+  function addressTarget() {
+    try {
+      const n = parseInt(new URLSearchParams(env.search()).get('autoTarget'), 10);
+      return Number.isInteger(n) ? n : 0;
+    } catch (e) { return 0; }
+  }
+
+  async function runLevelup(draft) {
+    const API = api();
+    let doc;
+    try {
+      doc = await API.loadCharacter();
+    } catch (e) {
+      throw new Error('Не удалось загрузить персонажа: ' + errorText(e));
+    }
+    const entry = firstClass(doc);
+    if (!entry || entry.name !== draft.forClassId || Number(entry.level) !== Number(draft.fromLevel)) {
+      const name = entry && entry.name ? entry.name : '?';
+      const level = entry && entry.level !== undefined && entry.level !== null ? entry.level : '?';
+      throw new Error('Персонаж изменился (сейчас ' + name + ' L' + level + ', ожидался ' + draft.forClassId + ' L' + draft.fromLevel + '). Черновик отменён.');
+    }
+    const classes = await W.SRD.getClasses();
+    const cls = classes.find((c) => c && c.id === entry.name);
+    if (!cls) throw new Error('Класс ' + entry.name + ' не найден в classes.json.');
+    const progression = await W.SRD.getClassProgression();
+    const classProg = progression[entry.name];
+    if (!classProg) throw new Error('Прогрессия класса ' + entry.name + ' не найдена в class_progression.json.');
+    const next = applyLevelupDelta(doc, draft, { cls_data: cls, classProg });
+    await save(next);
+    W.State.clear();
+    const stored = W.State.readTargetLevel();
+    // Storage that refused the target level (or lost it) falls back to the address's target.
+    const target = stored > 0 ? stored : addressTarget();
+    const saved = firstClass(next);
+    const level = saved && Number.isFinite(Number(saved.level)) ? Number(saved.level) : 1;
+    if (target > level) {
+      env.go('/wizard?mode=levelup&autoTarget=' + target);
+    } else {
+      if (stored > 0) W.State.removeTargetLevel();
+      env.go('/play?from=wizard&levelup=ok');
+    }
+    return next;
+  }
+
+  W.Finalize = {
+    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, findSubrace, errorText, env, API_MISSING,
+  };
+  if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,80 @@
+// The wizard's draft in local storage, written at most once per 500 ms (a leading write and one
+// trailing write that carries the latest draft).
+(function (root) {
+  'use strict';
+  const W = (root.NymraWizard = root.NymraWizard || {});
+  const KEY = 'nymra-wizard-draft';
+  const TARGET_KEY = 'nymra.wizard.targetLevel';
+  const THROTTLE_MS = 500;
+
+  let lastWrite = null;
+  let pending = null;
+
+  function storage() {
+    try { return root.localStorage || null; } catch (e) { return null; }
+  }
+
+  function isAvailable() {
+    const ls = storage();
+    if (!ls) return false;
+    try {
+      const probe = '__nymra_probe__';
+      ls.setItem(probe, '1');
+      ls.removeItem(probe);
+      return true;
+    } catch (e) { return false; }
+  }
+
+  function write(draft) {
+    lastWrite = Date.now();
+    try {
+      const record = Object.assign({}, draft, { updatedAt: new Date().toISOString() });
+      storage().setItem(KEY, JSON.stringify(record));
+    } catch (e) {
+      console.warn('wizard draft: write failed', e);
+    }
+  }
+
+  function save(draft) {
+    const now = Date.now();
+    if (pending) { clearTimeout(pending); pending = null; }
+    if (lastWrite === null || now - lastWrite >= THROTTLE_MS) { write(draft); return; }
+    pending = setTimeout(() => { pending = null; write(draft); }, lastWrite + THROTTLE_MS - now);
+  }
+
+  function clear() {
+    if (pending) { clearTimeout(pending); pending = null; }
+    lastWrite = null;
+    try { const ls = storage(); if (ls) ls.removeItem(KEY); } catch (e) { /* storage unreachable */ }
+  }
+
+  function load() {
+    let text;
+    try { const ls = storage(); if (!ls) return null; text = ls.getItem(KEY); } catch (e) { return null; }
+    if (text === null || text === undefined) return null;
+    try {
+      const d = JSON.parse(text);
+      return d && typeof d === 'object' && !Array.isArray(d) ? d : null;
+    } catch (e) {
+      console.warn('wizard draft: unreadable, ignored', e);
+      return null;
+    }
+  }
+
+  // Target level of a chain of level-ups: a whole number, 0 when missing or unreadable.
+  function readTargetLevel() {
+    try {
+      const n = parseInt(storage().getItem(TARGET_KEY), 10);
+      return Number.isInteger(n) ? n : 0;
+    } catch (e) { return 0; }
+  }
+  function writeTargetLevel(level) {
+    try { storage().setItem(TARGET_KEY, String(level)); return true; } catch (e) { return false; }
+  }
+  function removeTargetLevel() {
+    try { storage().removeItem(TARGET_KEY); } catch (e) { /* storage unreachable */ }
+  }
+
+  W.State = { KEY, TARGET_KEY, load, save, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel };
+  if (typeof module !== 'undefined' && module.exports) module.exports = W.State;
+})(typeof window !== 'undefined' ? window : globalThis);

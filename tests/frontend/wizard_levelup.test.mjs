@@ -1,0 +1,151 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
+
+const W = loadWizard();
+const { Finalize: F, SRD, State } = W;
+
+const FIGHTER = { id: 'fighter', hit_die: 10 };
+const FIGHTER_PROG = {
+  features: [{ level: 2, name_ru: 'Всплеск действий', uses: { max: 1, recovery: 'short_rest' } }, { level: 3, name_ru: 'Архетип' }],
+  subclasses: { eldritch_knight: { features: [{ level: 3, name_ru: 'Связь с оружием' }], spell_slots: [{ level: 3, slots: [2] }] }, champion: { features: [] } },
+};
+const WARLOCK_PROG = { spell_slots: [{ level: 1, slot_level: 1, slot_count: 1 }, { level: 3, slot_level: 2, slot_count: 2 }] };
+
+function character(over = {}) {
+  return Object.assign({
+    identity: { name: 'Ари', classes: [{ name: 'fighter', level: 2, subclass: '' }], xp: 1000 },
+    stats: { STR: 16, DEX: 12, CON: 15, INT: 10, WIS: 10, CHA: 8 },
+    combat: { hp: { current: 5, max: 20, temp: 3 }, hit_dice: { type: 'd10', max: 2, current: 1 } },
+    spells: { ability: null, slots: [], cantrips_known: [], spells_known: ['a'], spells_prepared: ['a'] },
+    features: [{ name: 'old' }], extra: { kept: true },
+  }, over);
+}
+const draft = (over = {}) => Object.assign({ mode: 'levelup', forClassId: 'fighter', fromLevel: 2, toLevel: 3, hp: { method: 'average', rollResult: null }, asi: null, subclass: null }, over);
+
+test('level-up delta: level, experience, hit points, hit dice, features, unchanged input', () => {
+  const before = character();
+  const frozen = JSON.stringify(before);
+  const after = F.applyLevelupDelta(before, draft({ asi: { type: 'plus2', ability: 'CON' } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.equal(JSON.stringify(before), frozen, 'the character given is not changed');
+  assert.equal(after.identity.classes[0].level, 3);
+  assert.equal(after.identity.xp, 1000, 'higher experience stays');
+  assert.equal(after.stats.CON, 17);
+  assert.deepEqual(after.combat.hp, { current: 13, max: 28, temp: 3 }, 'gain 6 + the +2 of CON 15 before the increase');
+  assert.deepEqual(after.combat.hit_dice, { type: 'd10', max: 3, current: 2 });
+  assert.deepEqual(after.features.map((f) => f.name), ['old', 'Архетип']);
+  assert.deepEqual(after.extra, { kept: true });
+
+  const fresh = F.applyLevelupDelta(character({ identity: { classes: [{ name: 'fighter', level: 1 }] } }), draft({ fromLevel: 1, toLevel: 2 }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.equal(fresh.identity.xp, 300);
+  assert.deepEqual(fresh.features.at(-1).uses, { max: 1, recovery: 'short_rest' });
+});
+
+test('level-up delta: ability caps, rolled hit points and sub-class spellcasting', () => {
+  const capped = F.applyLevelupDelta(character({ stats: { STR: 19, DEX: 20 } }), draft({ asi: { type: 'plus1plus1', abilities: ['STR', 'DEX'] } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.deepEqual([capped.stats.STR, capped.stats.DEX], [20, 20]);
+  assert.equal(capped.combat.hp.max, 26, 'CON missing counts as 10');
+
+  const rolled = F.applyLevelupDelta(character(), draft({ hp: { method: 'roll', rollResult: 1 } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.equal(rolled.combat.hp.max, 23);
+  assert.throws(() => F.applyLevelupDelta(character(), draft({ hp: { method: 'roll', rollResult: null } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG }), /invalid rollResult/);
+
+  const ek = F.applyLevelupDelta(character(), draft({ subclass: 'eldritch_knight' }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.equal(ek.identity.classes[0].subclass, 'eldritch_knight');
+  assert.equal(ek.spells.ability, 'INT');
+  assert.deepEqual(ek.spells.slots, [{ level: 1, max: 2, current: 2 }]);
+  assert.deepEqual(ek.features.slice(1).map((f) => f.name), ['Архетип', 'Связь с оружием']);
+
+  const champ = F.applyLevelupDelta(character(), draft({ subclass: 'champion' }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.deepEqual(champ.spells.slots, [], 'no slot table: the slots stay');
+  assert.equal(champ.spells.ability, null);
+});
+
+test('level-up delta: warlock pact slots, new spells, missing spells and combat records', () => {
+  const lock = character({ identity: { classes: [{ name: 'warlock', level: 2 }] }, spells: { ability: 'CHA', slots: [{ level: 1, max: 2, current: 0 }], cantrips_known: ['c1'], spells_known: ['s1'], spells_prepared: [] } });
+  const after = F.applyLevelupDelta(lock, draft({ forClassId: 'warlock', cantripsKnownIds: ['c1', 'c2'], spellsKnownIds: ['s1', 's2'] }), { cls_data: { id: 'warlock', hit_die: 8 }, classProg: WARLOCK_PROG });
+  assert.deepEqual(after.spells.slots, [{ level: 2, max: 2, current: 2 }]);
+  assert.deepEqual(after.spells.cantrips_known, ['c1', 'c2']);
+  assert.deepEqual(after.spells.spells_known, ['s1', 's2']);
+  assert.deepEqual(after.spells.spells_prepared, ['s2']);
+
+  const bare = { identity: { classes: [{ name: 'warlock', level: 2 }] } };
+  const grown = F.applyLevelupDelta(bare, draft({ forClassId: 'warlock', spellsKnownIds: ['s2'] }), { cls_data: { id: 'warlock' }, classProg: WARLOCK_PROG });
+  assert.deepEqual(grown.combat.hp, { current: 5, max: 5, temp: 0 }, 'd8 default when the class has no hit die');
+  assert.deepEqual(grown.combat.hit_dice, { type: 'd8', max: 1, current: 1 });
+  assert.deepEqual(grown.spells.spells_known, ['s2']);
+  assert.equal(grown.spells.ability, null);
+  assert.throws(() => F.applyLevelupDelta({}, draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG }), /не задан класс/);
+});
+
+function setup({ stored, search = '', doc = character(), saveFails = false } = {}) {
+  const store = new Map();
+  if (stored !== undefined) store.set('nymra.wizard.targetLevel', stored);
+  globalThis.localStorage = {
+    getItem: (k) => (stored === 'refuse' ? (() => { throw new Error('denied'); })() : (store.has(k) ? store.get(k) : null)),
+    setItem: (k, v) => store.set(k, String(v)), removeItem: (k) => store.delete(k),
+  };
+  const visited = [];
+  F.env.go = (url) => visited.push(url);
+  F.env.search = () => search;
+  const saves = [];
+  globalThis.NymraAPI = {
+    loadSRD: async (area) => ({ classes: [FIGHTER], class_progression: { fighter: FIGHTER_PROG } })[area],
+    loadCharacter: async () => JSON.parse(JSON.stringify(doc)),
+    saveCharacter: async (d) => { if (saveFails) throw new Error('full'); saves.push(d); },
+  };
+  SRD.resetCache();
+  return { store, visited, saves };
+}
+
+test('runLevelup: the chain goes on below the target, ends at it, and falls back to the address target', async () => {
+  let s = setup({ stored: '5' });
+  await F.runLevelup(draft());
+  assert.deepEqual(s.visited, ['/wizard?mode=levelup&autoTarget=5']);
+  assert.equal(s.saves[0].identity.classes[0].level, 3);
+
+  s = setup({ stored: '3' });
+  await F.runLevelup(draft());
+  assert.deepEqual(s.visited, ['/play?from=wizard&levelup=ok']);
+  assert.equal(s.store.has('nymra.wizard.targetLevel'), false, 'the reached target is removed');
+
+  for (const stored of ['refuse', undefined]) {
+    s = setup({ stored, search: '?mode=levelup&autoTarget=5' });
+    await F.runLevelup(draft());
+    assert.deepEqual(s.visited, ['/wizard?mode=levelup&autoTarget=5'], `storage ${stored}: the address target carries the chain`);
+  }
+  s = setup({ search: '?mode=levelup' });
+  await F.runLevelup(draft());
+  assert.deepEqual(s.visited, ['/play?from=wizard&levelup=ok']);
+});
+
+test('runLevelup refuses a changed character, an unknown class and a failed save, saving nothing', async () => {
+  let s = setup({ doc: character({ identity: { classes: [{ name: 'fighter', level: 4 }] } }) });
+  await assert.rejects(F.runLevelup(draft()), { message: 'Персонаж изменился (сейчас fighter L4, ожидался fighter L2). Черновик отменён.' });
+  s = setup({ doc: character({ identity: {} }) });
+  await assert.rejects(F.runLevelup(draft()), { message: 'Персонаж изменился (сейчас ? L?, ожидался fighter L2). Черновик отменён.' });
+  s = setup({ doc: character({ identity: { classes: [{ name: 'monk', level: 2 }] } }) });
+  await assert.rejects(F.runLevelup(draft({ forClassId: 'monk' })), { message: 'Класс monk не найден в classes.json.' });
+  s = setup({ saveFails: true });
+  State.save({ mode: 'levelup' });
+  await assert.rejects(F.runLevelup(draft()), { message: 'Не удалось сохранить персонажа: full' });
+  assert.deepEqual(s.visited, []);
+  assert.notEqual(State.load(), null);
+  State.clear();
+});
+
+test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, () => {
+  const classes = W.Rules.asList(readArea('classes'));
+  const prog = readArea('class_progression');
+  for (const cls of classes) {
+    let doc = { identity: { classes: [{ name: cls.id, level: 1, subclass: '' }], xp: 0 }, stats: { CON: 12 }, combat: { hp: { current: 10, max: 10, temp: 0 }, hit_dice: { type: 'd' + cls.hit_die, max: 1, current: 1 } } };
+    for (let to = 2; to <= 20; to++) {
+      const sub = W.Rules.subclassUnlockLevels(cls.id, prog[cls.id]).includes(to) && prog[cls.id] && prog[cls.id].subclasses ? Object.keys(prog[cls.id].subclasses)[0] : null;
+      doc = F.applyLevelupDelta(doc, draft({ forClassId: cls.id, fromLevel: to - 1, toLevel: to, subclass: sub }), { cls_data: cls, classProg: prog[cls.id] });
+    }
+    assert.equal(doc.identity.classes[0].level, 20, cls.id);
+    assert.equal(doc.combat.hit_dice.max, 20, cls.id);
+    assert.equal(doc.identity.xp, 355000);
+    for (const s of (doc.spells && doc.spells.slots) || []) assert.ok(s.level >= 1 && s.level <= 9 && s.max === s.current, cls.id);
+  }
+});

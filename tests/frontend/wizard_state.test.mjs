@@ -1,0 +1,60 @@
+import { test, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadWizard } from '../support/wizard_node.mjs';
+
+const { State } = loadWizard();
+
+function fakeStorage() {
+  const writes = [];
+  const store = new Map();
+  globalThis.localStorage = {
+    getItem: (k) => (store.has(k) ? store.get(k) : null),
+    setItem: (k, v) => { store.set(k, v); if (k === State.KEY) writes.push(JSON.parse(v)); },
+    removeItem: (k) => store.delete(k),
+  };
+  return { writes, store };
+}
+
+test('draft writes: one at once, one trailing write with the latest draft, clear cancels it', () => {
+  mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+  try {
+    const { writes, store } = fakeStorage();
+    State.clear();
+    State.save({ step: 1 });
+    mock.timers.tick(100);
+    State.save({ step: 2 });
+    mock.timers.tick(100);
+    State.save({ step: 3 });
+    assert.deepEqual(writes.map((w) => w.step), [1]);
+    mock.timers.tick(300);
+    assert.deepEqual(writes.map((w) => w.step), [1, 3], 'the pending write is replaced, not added');
+    assert.ok(writes[1].updatedAt);
+    mock.timers.tick(100);
+    State.save({ step: 4 });
+    State.clear();
+    mock.timers.tick(1000);
+    assert.equal(store.has(State.KEY), false, 'clearing leaves no draft behind');
+    State.save({ step: 5 });
+    assert.equal(writes.at(-1).step, 5, 'after a clear the next save writes at once');
+  } finally { mock.timers.reset(); }
+});
+
+test('draft load: missing, unreadable and unreachable storage count as no draft', () => {
+  const { store } = fakeStorage();
+  assert.equal(State.load(), null);
+  store.set(State.KEY, '{');
+  const warn = mock.method(console, 'warn', () => {});
+  assert.equal(State.load(), null);
+  warn.mock.restore();
+  store.set(State.KEY, '{"mode":"create","step":3}');
+  assert.deepEqual(State.load(), { mode: 'create', step: 3 });
+  Object.defineProperty(globalThis, 'localStorage', { configurable: true, get() { throw new Error('SecurityError'); } });
+  assert.equal(State.load(), null);
+  assert.equal(State.isAvailable(), false);
+  assert.equal(State.readTargetLevel(), 0);
+  const quiet = mock.method(console, 'warn', () => {});
+  assert.doesNotThrow(() => { State.save({ step: 1 }); State.clear(); });
+  assert.equal(quiet.mock.callCount(), 1, 'the failed write is logged');
+  quiet.mock.restore();
+  delete globalThis.localStorage;
+});

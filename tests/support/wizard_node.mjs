@@ -1,0 +1,31 @@
+// Loads the wizard's pure scripts into node's global scope, in the page's order, with a storage
+// facade stand-in that serves the project's reference data from data/srd/.
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const require = createRequire(import.meta.url);
+export const DATA_DIR = path.join(ROOT, 'data', 'srd');
+
+const WIZARD_SCRIPTS = ['state', 'srd', 'rules', 'progression', 'levelup_rules', 'finalize', 'abilities_logic', 'spells_picker'];
+
+export function hasArea(area) { return fs.existsSync(path.join(DATA_DIR, area + '.json')); }
+export function readArea(area) { return JSON.parse(fs.readFileSync(path.join(DATA_DIR, area + '.json'), 'utf8')); }
+
+// Skip message for tests that need reference areas that have not landed yet.
+export function missingAreas(...areas) {
+  const missing = areas.filter((a) => !hasArea(a));
+  return missing.length ? `reference data not present yet: data/srd/{${missing.join(',')}}.json` : false;
+}
+
+export function loadWizard() {
+  globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
+  for (const optional of ['i18n_dnd.js', 'item_autofill.js']) {
+    const file = path.join(ROOT, 'public', optional);
+    if (fs.existsSync(file)) require(file);
+  }
+  for (const name of WIZARD_SCRIPTS) require(path.join(ROOT, 'public', 'wizard', name + '.js'));
+  return globalThis.NymraWizard;
+}
