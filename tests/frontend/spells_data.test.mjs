@@ -3,8 +3,9 @@
 // assembled area file data/srd/spells.json matches the parts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { basename } from 'node:path';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join } from 'node:path';
 import { createRequire } from 'node:module';
 import { assembleSpells, partFiles, AREA_FILE } from '../../tools/assemble_spells.mjs';
 
@@ -114,5 +115,23 @@ test('the area file data/srd/spells.json is assembled from the current parts', (
   for (let i = 1; i < spells.length; i++) {
     const [a, b] = [spells[i - 1], spells[i]];
     assert.ok(a.level < b.level || (a.level === b.level && a.id < b.id), `order at ${b.id}`);
+  }
+});
+
+test('the assembler sorts across parts by level then id and refuses a repeated id', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'spells-parts-'));
+  try {
+    const put = (name, records) => writeFileSync(join(dir, name), JSON.stringify(records));
+    put('level-10.json', [{ id: 'a', level: 10 }]);
+    put('level-2.json', [{ id: 'zap', level: 2 }, { id: 'bolt', level: 2 }]);
+    put('level-0.json', [{ id: 'spark', level: 0 }]);
+    put('notes.json', [{ id: 'ignored', level: 1 }]);
+    const text = assembleSpells(dir);
+    assert.deepEqual(JSON.parse(text).map((s) => s.id), ['spark', 'bolt', 'zap', 'a']);
+    assert.ok(text.endsWith('\n'));
+    put('level-3.json', [{ id: 'bolt', level: 3 }]);
+    assert.throws(() => assembleSpells(dir), /bolt/);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
 });
