@@ -17,40 +17,12 @@ export const DATA_DIR = path.join(ROOT, 'data', 'srd');
 const require = createRequire(import.meta.url);
 
 // ---------------------------------------------------------------------------------------
-// Front-end tables the data must agree with. The real modules are loaded when they exist;
-// until then the keys below (the same lists) stand in for them.
+// Front-end tables the data must agree with: the game-term dictionaries (public/i18n_dnd.js)
+// and the wizard's equipment id table (public/wizard/rules.js; until that module exists, the
+// same table below stands in for it).
 
-const FALLBACK_DICTIONARY_KEYS = {
-  LANGUAGES_RU: ['common', 'draconic', 'dwarvish', 'elvish', 'gnomish', 'halfling', 'infernal',
-    'orc', 'abyssal', 'celestial', 'sylvan', 'undercommon', 'primordial', 'druidic',
-    'thieves_cant', 'giant', 'goblin', 'auran', 'aquan', 'gith'],
-  TOOLS_RU: ['artisans_tools', 'disguise_kit', 'forgery_kit', 'gaming_set', 'herbalism_kit',
-    'musical_instrument', 'navigators_tools', 'thieves_tools', 'land_vehicles',
-    'water_vehicles', 'smiths_tools', 'poisoners_kit', 'alchemists_supplies',
-    'brewers_supplies', 'calligraphers_supplies', 'carpenters_tools', 'cartographers_tools',
-    'cobblers_tools', 'cooks_utensils', 'glassblowers_tools', 'jewelers_tools',
-    'leatherworkers_tools', 'masons_tools', 'painters_supplies', 'potters_tools',
-    'tinkers_tools', 'weavers_tools', 'woodcarvers_tools', 'con_tools'],
-  ARMOR_PROF_RU: ['light', 'medium', 'heavy', 'shields'],
-  WEAPON_PROF_RU: ['simple', 'martial', 'clubs', 'daggers', 'darts', 'javelins', 'maces',
-    'quarterstaffs', 'scimitars', 'sickles', 'slings', 'spears', 'hand_crossbows',
-    'light_crossbows', 'longswords', 'rapiers', 'shortswords'],
-  ITEMS_RU: ['common_clothes', 'fine_clothes', 'travelers_clothes', 'dark_common_clothes',
-    'costume', 'gold', 'belaying_pin', 'silk_rope', 'lucky_charm', 'insignia_of_rank',
-    'trophy', 'trophy_from_animal', 'signet_ring', 'scroll_of_pedigree', 'favor_of_admirer',
-    'letter_from_colleague', 'letter_of_introduction', 'map_of_home_city', 'token_of_parents',
-    'pet_mouse', 'holy_symbol', 'prayer_book', 'vestments', 'incense', 'bottle_of_ink',
-    'quill', 'scroll_case', 'small_knife', 'hunting_trap', 'iron_pot', 'winter_blanket',
-    'staff', 'crowbar', 'shovel'],
-  WEAPON_PROPS_RU: ['ammunition', 'finesse', 'heavy', 'light', 'loading', 'monk', 'range',
-    'reach', 'special', 'thrown', 'two-handed', 'versatile'],
-  DAMAGE_TYPES_RU: ['bludgeoning', 'piercing', 'slashing', 'acid', 'cold', 'fire', 'force',
-    'lightning', 'necrotic', 'poison', 'psychic', 'radiant', 'thunder'],
-  COST_UNIT_RU: ['cp', 'sp', 'ep', 'gp', 'pp'],
-  EQUIPMENT_CATEGORIES_RU: ['simple_weapon', 'martial_weapon', 'simple_melee_weapon',
-    'martial_melee_weapon', 'musical_instrument', 'artisans_tools', 'gaming_set',
-    'holy_symbol', 'arcane_focus', 'druidic_focus'],
-};
+const DICTIONARY_NAMES = ['LANGUAGES_RU', 'TOOLS_RU', 'ARMOR_PROF_RU', 'WEAPON_PROF_RU', 'ITEMS_RU',
+  'WEAPON_PROPS_RU', 'DAMAGE_TYPES_RU', 'COST_UNIT_RU', 'EQUIPMENT_CATEGORIES_RU'];
 
 function fallbackEquipMap() {
   const map = {};
@@ -89,15 +61,11 @@ function tryRequire(relative) {
   try { return require(file); } catch { return null; }
 }
 
-// The dictionaries as key sets: from public/i18n_dnd.js when it loads, else the lists above.
+// The dictionaries' keys, as sets by dictionary name.
 export function loadDictionaryKeys() {
-  const mod = tryRequire('public/i18n_dnd.js') || globalThis.NymraI18nDnd;
+  const mod = require(path.join(ROOT, 'public', 'i18n_dnd.js'));
   const keys = {};
-  for (const [name, fallback] of Object.entries(FALLBACK_DICTIONARY_KEYS)) {
-    const dict = mod && mod[name];
-    keys[name] = new Set(dict && typeof dict === 'object' ? Object.keys(dict) : fallback);
-  }
-  keys.source = mod ? 'public/i18n_dnd.js' : 'built-in lists';
+  for (const name of DICTIONARY_NAMES) keys[name] = new Set(Object.keys(mod[name] ?? {}));
   return keys;
 }
 
@@ -255,9 +223,20 @@ function checkRaces(value, { dicts }) {
   return p.list;
 }
 
-function backgroundItemKnown(id, { dicts, equipMap }) {
+// The background step names an item through the dictionaries (or it is a coin or an entry
+// of the equipment id table).
+function backgroundItemNamed(id, { dicts, equipMap }) {
   return COIN_IDS.has(id) || Object.hasOwn(equipMap, id) || dicts.ITEMS_RU.has(id) ||
     dicts.TOOLS_RU.has(id) || dicts.EQUIPMENT_CATEGORIES_RU.has(id);
+}
+
+// The assembly finds an equipment entry for the item, or names it by name_ru or ITEMS_RU.
+function backgroundItemAssembled(item, { dicts, equipMap, areas }) {
+  const row = Object.hasOwn(equipMap, item.id) ? equipMap[item.id] : null;
+  if (COIN_IDS.has(item.id) || row?.type === 'item') return true;
+  const indexes = new Set(recordsOf(areas.srd_equipment ?? []).map((e) => e.index));
+  if (!row && indexes.has(item.id.replace(/_/g, '-'))) return true;
+  return isRussian(item.name_ru) || dicts.ITEMS_RU.has(item.id);
 }
 
 function checkBackgrounds(value, ctx) {
@@ -280,8 +259,10 @@ function checkBackgrounds(value, ctx) {
       for (const item of b.equipment) {
         const qty = item.quantity ?? item.qty ?? 1;
         p.require(at, isInt(qty) && qty >= 0, `equipment ${item.id}: quantity must be a whole number`);
-        p.require(at, backgroundItemKnown(item.id, ctx) || isRussian(item.name_ru),
-          `equipment ${item.id} is no coin, no equipment id and no dictionary item, and has no name_ru`);
+        p.require(at, backgroundItemNamed(item.id, ctx),
+          `equipment ${item.id} is no coin, no equipment id and no dictionary item`);
+        p.require(at, backgroundItemAssembled(item, ctx),
+          `equipment ${item.id} has no equipment entry and no Russian name`);
       }
     }
   }

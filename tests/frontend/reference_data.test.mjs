@@ -45,6 +45,7 @@ const faults = [
   ['backgrounds', [{ ...background(), tools: ['lockpicks'] }], /"lockpicks" is not a tool/],
   ['backgrounds', [{ ...background(), equipment: [{ id: 'mystery_box' }] }], /equipment mystery_box/],
   ['backgrounds', [{ ...background(), feature: { name_ru: 'Приют' } }], /feature: description_ru/],
+  ['backgrounds', [{ ...background(), equipment: [{ id: 'musical_instrument' }] }], /musical_instrument has no equipment entry and no Russian name/],
   ['skills', [{ id: 'x', name_ru: 'Икс', name_en: 'X', ability: 'dexterity' }], /18 skills/],
   ['xp_to_level', [{ level: 1, xp_required: 0 }], /20 rows/],
   ['srd_equipment', [{ index: 'club', name: 'Club', name_ru: 'Дубинка', cost: { quantity: 1, unit: 'sp' },
@@ -73,4 +74,21 @@ test('class subclass ids must equal the progression subclass keys', () => {
   });
   assert.deepEqual(checkArea('classes', [cls], withProgression(['evocation'])), []);
   assert.match(checkArea('classes', [cls], withProgression(['evocation', 'abjuration'])).join('\n'), /differ from class_progression/);
+});
+
+test('the areas hold the expected entries', () => {
+  const ids = (area) => (areas[area] ?? []).map((r) => r.id);
+  if (areas.races) {
+    for (const id of ['dwarf', 'elf', 'halfling', 'human', 'dragonborn', 'gnome', 'half_elf', 'half_orc', 'tiefling']) {
+      assert.ok(ids('races').includes(id), id);
+    }
+    const sub = (race) => areas.races.find((r) => r.id === race).subraces.map((s) => s.id);
+    assert.ok(sub('dwarf').includes('hill') && sub('elf').includes('high') &&
+      sub('halfling').includes('lightfoot') && sub('gnome').includes('rock'));
+  }
+  if (areas.backgrounds) {
+    for (const id of ['acolyte', 'criminal', 'folk_hero', 'noble', 'sage', 'soldier', 'charlatan', 'entertainer',
+      'guild_artisan', 'hermit', 'outlander', 'sailor', 'urchin']) assert.ok(ids('backgrounds').includes(id), id);
+  }
+  if (areas.srd_equipment) assert.equal(areas.srd_equipment.length, 237);
 });
