@@ -18,73 +18,26 @@ const require = createRequire(import.meta.url);
 
 // ---------------------------------------------------------------------------------------
 // Front-end tables the data must agree with: the game-term dictionaries (public/i18n_dnd.js)
-// and the wizard's equipment id table (public/wizard/rules.js; until that module exists, the
-// same table below stands in for it).
+// and the wizard's equipment id table with its category filter (public/wizard/rules.js).
 
 const DICTIONARY_NAMES = ['LANGUAGES_RU', 'TOOLS_RU', 'ARMOR_PROF_RU', 'WEAPON_PROF_RU', 'ITEMS_RU',
   'WEAPON_PROPS_RU', 'DAMAGE_TYPES_RU', 'COST_UNIT_RU', 'EQUIPMENT_CATEGORIES_RU'];
 
-function fallbackEquipMap() {
-  const map = {};
-  for (const id of ['chain_mail', 'scale_mail', 'leather_armor', 'studded_leather_armor',
-    'chain_shirt', 'breastplate', 'ring_mail', 'shield', 'handaxe', 'longsword', 'shortsword',
-    'rapier', 'longbow', 'shortbow', 'quarterstaff', 'mace', 'warhammer', 'greataxe', 'dagger',
-    'javelin', 'scimitar', 'light_hammer', 'dart', 'dungeoneers_pack', 'explorers_pack',
-    'burglars_pack', 'priests_pack', 'scholars_pack', 'diplomats_pack', 'entertainers_pack',
-    'thieves_tools', 'component_pouch', 'spellbook', 'lute']) {
-    map[id] = { type: 'item', index: id.replace(/_/g, '-'), qty: 1 };
-  }
-  Object.assign(map, {
-    half_plate: { type: 'item', index: 'half-plate-armor', qty: 1 },
-    splint: { type: 'item', index: 'splint-armor', qty: 1 },
-    padded: { type: 'item', index: 'padded-armor', qty: 1 },
-    light_crossbow: { type: 'item', index: 'crossbow-light', qty: 1 },
-    arrows_20: { type: 'item', index: 'arrow', qty: 20 },
-    bolts_20: { type: 'item', index: 'crossbow-bolt', qty: 20 },
-    darts_5: { type: 'item', index: 'dart', qty: 5 },
-    daggers_2: { type: 'item', index: 'dagger', qty: 2 },
-    holy_symbol: { type: 'category', filter: { equipment_category: 'Adventuring Gear', gear_category: 'Holy Symbols' } },
-    arcane_focus: { type: 'category', filter: { equipment_category: 'Adventuring Gear', gear_category: 'Arcane Foci' } },
-    druidic_focus: { type: 'category', filter: { equipment_category: 'Adventuring Gear', gear_category: 'Druidic Foci' } },
-    musical_instrument: { type: 'category', filter: { equipment_category: 'Tools', tool_category: 'Musical Instrument' } },
-    martial_weapon: { type: 'category', filter: { equipment_category: 'Weapon', weapon_category: 'Martial' } },
-    simple_weapon: { type: 'category', filter: { equipment_category: 'Weapon', weapon_category: 'Simple' } },
-    simple_melee_weapon: { type: 'category', filter: { equipment_category: 'Weapon', category_range: 'Simple Melee' } },
-    martial_melee_weapon: { type: 'category', filter: { equipment_category: 'Weapon', category_range: 'Martial Melee' } },
-  });
-  return map;
-}
-
-function tryRequire(relative) {
-  const file = path.join(ROOT, relative);
-  if (!fs.existsSync(file)) return null;
-  try { return require(file); } catch { return null; }
-}
+const frontEnd = (relative) => require(path.join(ROOT, 'public', relative));
 
 // The dictionaries' keys, as sets by dictionary name.
 export function loadDictionaryKeys() {
-  const mod = require(path.join(ROOT, 'public', 'i18n_dnd.js'));
+  const mod = frontEnd('i18n_dnd.js');
   const keys = {};
   for (const name of DICTIONARY_NAMES) keys[name] = new Set(Object.keys(mod[name] ?? {}));
   return keys;
 }
 
-// The wizard's equipment id table: from public/wizard/rules.js when it loads, else the table above.
 export function loadEquipMap() {
-  const mod = tryRequire('public/wizard/rules.js');
-  const fromModule = (mod && mod.EQUIP_MAP) || globalThis.NymraWizard?.Rules?.EQUIP_MAP;
-  return fromModule && typeof fromModule === 'object' ? fromModule : fallbackEquipMap();
+  return frontEnd('wizard/rules.js').EQUIP_MAP;
 }
 
-// The wizard's category filter: every field must equal the value; for equipment_category
-// and gear_category the entry's field is an object compared by its name.
-export function matchesFilter(entry, filter) {
-  return Object.entries(filter).every(([field, value]) => {
-    const v = entry[field];
-    if (field === 'equipment_category' || field === 'gear_category') return v && v.name === value;
-    return v === value;
-  });
-}
+const matchesFilter = (entry, filter) => frontEnd('wizard/rules.js').matchesFilter(entry, filter);
 
 export const COIN_IDS = new Set(['gold', 'gp', 'sp', 'cp', 'pp', 'ep']);
 export const ABILITIES = ['strength', 'dexterity', 'constitution', 'intelligence', 'wisdom', 'charisma'];
