@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,15 +152,21 @@ TEST(SrdAreaStore, ConcurrentFirstCallersShareOneOpening) {
   EXPECT_EQ(s.opens, 1);
 }
 
-// The built-in bundle opens with the built-in key and carries every area of data/srd.
-TEST(BuiltInSrd, ServesTheAreasOfTheDataFolder) {
-  const auto skills = load_srd_resource("skills.json");
-  ASSERT_TRUE(skills.ok()) << skills.error();
-  const auto parsed = nlohmann::json::parse(skills.value());
-  ASSERT_TRUE(parsed.is_array());
-  EXPECT_EQ(parsed.size(), 18u);
+// The built-in bundle opens with the built-in key and carries exactly the areas of data/srd.
+TEST(BuiltInSrd, ServesEveryAreaOfTheDataFolder) {
+  namespace fs = std::filesystem;
+  int files = 0;
+  for (const auto& file : fs::directory_iterator(fs::path(NYMRA_SOURCE_DIR) / "data" / "srd")) {
+    if (file.path().extension() != ".json") continue;
+    ++files;
+    const std::string name = file.path().filename().string();
+    const auto text = load_srd_resource(name);
+    ASSERT_TRUE(text.ok()) << name << ": " << text.error();
+    std::ifstream in(file.path());
+    EXPECT_EQ(nlohmann::json::parse(text.value()), nlohmann::json::parse(in)) << name;
+  }
+  EXPECT_GT(files, 0);
   EXPECT_EQ(srd_area_lookup("no_such_area").error(), "unknown srd area: no_such_area");
-  EXPECT_EQ(load_srd_resource("xp_to_level.json").ok(), true);
 }
 
 }  // namespace
