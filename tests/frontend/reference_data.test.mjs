@@ -92,3 +92,8 @@ test('the areas hold the expected entries', () => {
   }
   if (areas.srd_equipment) assert.equal(areas.srd_equipment.length, 237);
 });
+
+test('equipment names follow the Russian name table that generates them', async () => {
+  const { default: names } = await import('../../tools/srd_data/equipment_names_ru.json', { with: { type: 'json' } });
+  for (const e of areas.srd_equipment ?? []) assert.equal(e.name_ru, names[e.index], e.index);
+});
