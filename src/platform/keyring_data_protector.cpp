@@ -1,0 +1,99 @@
+#include "platform/keyring_data_protector.hpp"
+
+#include <openssl/crypto.h>
+
+#include <string>
+
+#include "platform/aes_gcm_blob.hpp"
+#include "platform/secret_service.hpp"
+
+namespace nymra {
+namespace {
+
+const keyring::Attributes kKeyAttributes = {{"service", keyring::kService}, {"purpose", "data-protection-key"}};
+const char* const kKeyLabel = "Nymra data-protection key (nymra-desktop)";
+
+// Holds key bytes and wipes them when it goes out of scope.
+struct KeyHolder {
+  blob::Key key{};
+  ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
+};
+
+struct WipedString {
+  std::string text;
+  ~WipedString() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+enum class KeyState { present, missing };
+
+Result<KeyState> read_key(KeyHolder& holder) {
+  keyring::Lookup lookup = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
+  WipedString secret{std::move(lookup.value)};
+  if (lookup.kind == keyring::Lookup::failed) return fail(secret.text);
+  if (lookup.kind == keyring::Lookup::missing) return KeyState::missing;
+  if (secret.text.size() != blob::kKeySize) {
+    return fail("the data-protection key in the keyring is damaged (" + std::to_string(secret.text.size()) +
+                " bytes instead of " + std::to_string(blob::kKeySize) + ")");
+  }
+  std::copy(secret.text.begin(), secret.text.end(), holder.key.begin());
+  return KeyState::present;
+}
+
+// Finds the user's key, creating it on first use. After creating, the key is read back so
+// that a concurrent first use by another process settles on the one the keyring kept.
+Status obtain_key(KeyHolder& holder) {
+  auto state = read_key(holder);
+  if (!state) return fail(state.error());
+  if (state.value() == KeyState::present) return success();
+
+  auto fresh = blob::random_key();
+  if (!fresh) return fail(fresh.error());
+  KeyHolder created{fresh.value()};
+  OPENSSL_cleanse(fresh.value().data(), fresh.value().size());
+  std::string_view bytes(reinterpret_cast<const char*>(created.key.data()), created.key.size());
+  if (Status stored = keyring::store(keyring::Schema::data_protection_key, kKeyAttributes, kKeyLabel, bytes,
+                                     "application/octet-stream");
+      !stored) {
+    return fail("the data-protection key could not be created: " + stored.error());
+  }
+  state = read_key(holder);
+  if (!state) return fail(state.error());
+  if (state.value() == KeyState::missing) return fail("the data-protection key vanished from the keyring");
+  return success();
+}
+
+}  // namespace
+
+Result<Bytes> KeyringDataProtector::protect(std::span<const std::uint8_t> plain) {
+  KeyHolder holder;
+  if (Status key = obtain_key(holder); !key) return fail("CryptProtectData failed: " + key.error());
+  auto sealed = blob::seal(holder.key, plain);
+  if (!sealed) return fail("CryptProtectData failed: " + sealed.error());
+  return sealed;
+}
+
+Result<Bytes> KeyringDataProtector::unprotect(std::span<const std::uint8_t> blob_bytes) {
+  if (Status shape = blob::check_shape(blob_bytes); !shape) return fail("CryptUnprotectData failed: " + shape.error());
+  KeyHolder holder;
+  auto state = read_key(holder);
+  if (!state) return fail("CryptUnprotectData failed: " + state.error());
+  if (state.value() == KeyState::missing) {
+    return fail(
+        "CryptUnprotectData failed: this user's keyring holds no data-protection key, so the blob was sealed "
+        "for another user or another keyring");
+  }
+  auto opened = blob::open(holder.key, blob_bytes);
+  if (!opened) return fail("CryptUnprotectData failed: " + opened.error());
+  return opened;
+}
+
+DataProtector& default_data_protector() {
+  static KeyringDataProtector protector;
+  return protector;
+}
+
+Result<Bytes> dpapi_protect(std::span<const std::uint8_t> plain) { return default_data_protector().protect(plain); }
+
+Result<Bytes> dpapi_unprotect(std::span<const std::uint8_t> blob) { return default_data_protector().unprotect(blob); }
+
+}  // namespace nymra

@@ -1,0 +1,144 @@
+#include "platform/secret_service.hpp"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace nymra::keyring {
+namespace {
+
+const SecretSchema kCredentialSchema = {
+    "app.nymra.Credential",
+    SECRET_SCHEMA_NONE,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const SecretSchema kKeySchema = {
+    "app.nymra.DataProtectionKey",
+    SECRET_SCHEMA_NONE,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const SecretSchema* schema_of(Schema schema) {
+  return schema == Schema::credential ? &kCredentialSchema : &kKeySchema;
+}
+
+const char* const kLocked = "the keyring is locked";
+
+struct ErrorHolder {
+  GError* error = nullptr;
+  ~ErrorHolder() { g_clear_error(&error); }
+  std::string text(const char* fallback) const { return error ? error->message : fallback; }
+};
+
+template <class T>
+struct GObjectDeleter {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct HashTableDeleter {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using HashTablePtr = std::unique_ptr<GHashTable, HashTableDeleter>;
+
+struct ItemListDeleter {
+  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListDeleter>;
+
+HashTablePtr build_attributes(const Attributes& attributes) {
+  HashTablePtr table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+  for (const auto& [name, value] : attributes) {
+    g_hash_table_insert(table.get(), g_strdup(name.c_str()), g_strdup(value.c_str()));
+  }
+  return table;
+}
+
+// libsecret keeps one shared connection per process; each call takes a reference to it.
+Result<GObjectPtr<SecretService>> service() {
+  ErrorHolder error;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
+  if (!service) return fail(std::string("the keyring is unreachable: ") + error.text("no Secret Service"));
+  return GObjectPtr<SecretService>(service);
+}
+
+Result<ItemListPtr> search(SecretService* service, Schema schema, const Attributes& attributes,
+                           SecretSearchFlags flags) {
+  ErrorHolder error;
+  HashTablePtr table = build_attributes(attributes);
+  GList* items = secret_service_search_sync(service, schema_of(schema), table.get(), flags, nullptr, &error.error);
+  if (error.error) {
+    g_list_free_full(items, g_object_unref);
+    return fail(error.text("search failed"));
+  }
+  return ItemListPtr(items);
+}
+
+}  // namespace
+
+Status connect() {
+  auto connection = service();
+  if (!connection) return fail(connection.error());
+  return success();
+}
+
+Lookup lookup(Schema schema, const Attributes& attributes) {
+  auto connection = service();
+  if (!connection) return {Lookup::failed, connection.error()};
+  // Without SECRET_SEARCH_UNLOCK a locked item is still listed, with no secret loaded.
+  auto items = search(connection.value().get(), schema, attributes, SECRET_SEARCH_LOAD_SECRETS);
+  if (!items) return {Lookup::failed, items.error()};
+  GList* list = items.value().get();
+  if (!list) return {Lookup::missing, {}};
+  auto* item = static_cast<SecretItem*>(list->data);
+  if (secret_item_get_locked(item)) return {Lookup::failed, kLocked};
+  SecretValue* value = secret_item_get_secret(item);
+  if (!value) return {Lookup::failed, "the secret could not be loaded"};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value, &length);
+  Lookup found{Lookup::found, std::string(bytes, length)};
+  secret_value_unref(value);
+  return found;
+}
+
+Status store(Schema schema, const Attributes& attributes, const std::string& label, std::string_view secret,
+             const char* content_type) {
+  auto connection = service();
+  if (!connection) return fail(connection.error());
+  SecretService* svc = connection.value().get();
+
+  // Asking to write into a locked collection would start an unlock prompt; refuse instead.
+  ErrorHolder error;
+  GObjectPtr<SecretCollection> collection(
+      secret_collection_for_alias_sync(svc, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error.error));
+  if (!collection) return fail(error.text("the keyring has no default collection"));
+  if (secret_collection_get_locked(collection.get())) return fail(kLocked);
+
+  HashTablePtr table = build_attributes(attributes);
+  SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), content_type);
+  gboolean stored = secret_service_store_sync(svc, schema_of(schema), table.get(), SECRET_COLLECTION_DEFAULT,
+                                              label.c_str(), value, nullptr, &error.error);
+  secret_value_unref(value);
+  if (!stored) return fail(error.text("the secret could not be stored"));
+  return success();
+}
+
+Result<bool> remove(Schema schema, const Attributes& attributes) {
+  auto connection = service();
+  if (!connection) return fail(connection.error());
+  auto items = search(connection.value().get(), schema, attributes, SECRET_SEARCH_ALL);
+  if (!items) return fail(items.error());
+  bool deleted = false;
+  for (GList* node = items.value().get(); node; node = node->next) {
+    auto* item = static_cast<SecretItem*>(node->data);
+    if (secret_item_get_locked(item)) return fail(kLocked);
+    ErrorHolder error;
+    if (!secret_item_delete_sync(item, nullptr, &error.error)) return fail(error.text("the secret could not be deleted"));
+    deleted = true;
+  }
+  return deleted;
+}
+
+}  // namespace nymra::keyring

@@ -1,0 +1,33 @@
+#include "store/app_paths.hpp"
+
+#include <cstdlib>
+
+namespace nymra {
+
+EnvReader process_environment() {
+  return [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+Result<std::filesystem::path> xdg_data_home(const EnvReader& env) {
+  // The XDG rule: an unset, empty or relative XDG_DATA_HOME is ignored.
+  if (auto data_home = env("XDG_DATA_HOME"); data_home && !data_home->empty() && data_home->front() == '/') {
+    return std::filesystem::path(*data_home);
+  }
+  auto home = env("HOME");
+  if (!home || home->empty() || home->front() != '/') {
+    return fail("XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)");
+  }
+  return std::filesystem::path(*home) / ".local" / "share";
+}
+
+Result<std::filesystem::path> resolve_app_data_dir(const EnvReader& env) {
+  auto data_home = xdg_data_home(env);
+  if (!data_home) return data_home;
+  return data_home.value() / kAppIdentifier;
+}
+
+}  // namespace nymra

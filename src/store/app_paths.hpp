@@ -1,0 +1,28 @@
+#pragma once
+// The per-user application data folder: the XDG data home ($XDG_DATA_HOME when it is an
+// absolute path, else $HOME/.local/share) joined with the application identifier. The
+// desktop program and the console tool both use this rule, so they find the same folders.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/result.hpp"
+
+namespace nymra {
+
+inline constexpr const char* kAppIdentifier = "nymra-desktop";
+inline constexpr const char* kCharactersFolder = "characters";
+
+// Reads one environment variable; nullopt when it is not set.
+using EnvReader = std::function<std::optional<std::string>(const char* name)>;
+
+EnvReader process_environment();
+
+// The XDG data home, or an error text naming the variables that were read.
+Result<std::filesystem::path> xdg_data_home(const EnvReader& env);
+
+// The application data folder (not created).
+Result<std::filesystem::path> resolve_app_data_dir(const EnvReader& env = process_environment());
+
+}  // namespace nymra

@@ -1,0 +1,110 @@
+#include "store/character_store.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "store/app_paths.hpp"
+#include "store/character_id.hpp"
+#include "store/os_error.hpp"
+#include "store/protected_json.hpp"
+
+namespace nymra {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Follows links, as a load or delete of a linked character file should.
+bool exists_following_links(const fs::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The text after the last "." when the name has one that is not its first character.
+struct NameParts {
+  std::string_view stem;
+  std::string_view extension;
+  bool has_extension;
+};
+
+NameParts split_name(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, {}, false};
+  return {name.substr(0, dot), name.substr(dot + 1), true};
+}
+
+}  // namespace
+
+CharacterStore::CharacterStore()
+    : CharacterStore([] { return resolve_app_data_dir(); }, default_data_protector()) {}
+
+CharacterStore::CharacterStore(AppDataResolver app_data_dir, DataProtector& protector)
+    : app_data_dir_(std::move(app_data_dir)), protector_(protector) {}
+
+Result<fs::path> CharacterStore::characters_dir() {
+  auto base = app_data_dir_();
+  if (!base) return fail("app_data_dir failed: " + base.error());
+  fs::path dir = base.value() / kCharactersFolder;
+  std::error_code code;
+  fs::create_directories(dir, code);
+  if (code) return fail("create_dir_all " + dir.string() + ": " + os_error_text(code));
+  return dir;
+}
+
+Result<fs::path> CharacterStore::character_path(std::string_view id) {
+  auto dir = characters_dir();
+  if (!dir) return dir;
+  return dir.value() / (std::string(id) + ".json");
+}
+
+Status CharacterStore::save_character(std::string_view id, const Json& data) {
+  auto valid = validate_character_id(id);
+  if (!valid) return fail(valid.error());
+  auto path = character_path(valid.value());
+  if (!path) return fail(path.error());
+  return write_encrypted_json(path.value(), data, protector_);
+}
+
+Result<Json> CharacterStore::load_character(std::string_view id) {
+  auto valid = validate_character_id(id);
+  if (!valid) return fail(valid.error());
+  auto path = character_path(valid.value());
+  if (!path) return fail(path.error());
+  if (!exists_following_links(path.value())) return fail("character " + valid.value() + " not found");
+  return read_encrypted_json(path.value(), protector_);
+}
+
+Result<std::vector<std::string>> CharacterStore::list_characters() {
+  auto dir = characters_dir();
+  if (!dir) return fail(dir.error());
+
+  std::error_code code;
+  fs::directory_iterator entries(dir.value(), code);
+  if (code) return fail(os_error_text(code));
+
+  std::vector<std::string> ids;
+  for (fs::directory_iterator end; entries != end; entries.increment(code)) {
+    if (code) return fail(os_error_text(code));
+    const std::string name = entries->path().filename().string();
+    NameParts parts = split_name(name);
+    if (!parts.has_extension || parts.extension != "json") continue;
+    if (validate_character_id(parts.stem)) ids.emplace_back(parts.stem);
+  }
+  if (code) return fail(os_error_text(code));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+Status CharacterStore::delete_character(std::string_view id) {
+  auto valid = validate_character_id(id);
+  if (!valid) return fail(valid.error());
+  auto path = character_path(valid.value());
+  if (!path) return fail(path.error());
+  if (!exists_following_links(path.value())) return success();
+  if (::unlink(path.value().c_str()) != 0) return fail(os_error_text(errno));
+  return success();
+}
+
+}  // namespace nymra

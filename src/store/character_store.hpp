@@ -1,0 +1,39 @@
+#pragma once
+// Character documents as protected JSON files, one "<id>.json" per id in the folder
+// "characters" of the application data folder. The store keeps no state: every call
+// resolves the folders and touches the file system anew. Documents are opaque JSON.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result.hpp"
+#include "platform/data_protector.hpp"
+#include "store/json_text.hpp"
+
+namespace nymra {
+
+class CharacterStore {
+ public:
+  using AppDataResolver = std::function<Result<std::filesystem::path>()>;
+
+  // The real store: the user's application data folder and keyring protection.
+  CharacterStore();
+  CharacterStore(AppDataResolver app_data_dir, DataProtector& protector);
+
+  Status save_character(std::string_view id, const Json& data);
+  Result<Json> load_character(std::string_view id);
+  Result<std::vector<std::string>> list_characters();
+  Status delete_character(std::string_view id);
+
+  // The characters folder, created with its missing ancestors.
+  Result<std::filesystem::path> characters_dir();
+  Result<std::filesystem::path> character_path(std::string_view id);
+
+ private:
+  AppDataResolver app_data_dir_;
+  DataProtector& protector_;
+};
+
+}  // namespace nymra

@@ -1,0 +1,27 @@
+#pragma once
+// JSON text in the one form the store reads and writes: compact, object keys in byte order
+// (the map-ordered object type), a repeated key keeps its last value, at most 128 nested
+// arrays or objects, and nothing but white space after the value.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/result.hpp"
+
+namespace nymra {
+
+using Json = nlohmann::json;
+
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Parses one JSON value. A failure's text describes the fault and ends with
+// "at line L column C" where the position is known. A leading byte-order mark is refused.
+Result<Json> parse_json_text(std::string_view text);
+
+// The compact text of a value; refuses values nested deeper than the reader accepts, so
+// that nothing is written that could not be read back.
+Result<std::string> compact_json(const Json& value);
+
+}  // namespace nymra

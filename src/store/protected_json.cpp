@@ -1,0 +1,124 @@
+#include "store/protected_json.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <span>
+
+#include "store/file_bytes.hpp"
+#include "store/storage_error.hpp"
+
+namespace nymra {
+namespace fs = std::filesystem;
+
+namespace {
+
+Error storage_failure(const StorageError& error) { return fail(error.to_string()); }
+Error io_failure(int errno_value) {
+  return storage_failure(StorageError::io(std::error_code(errno_value, std::system_category())));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now so that a failing close is reported.
+  int close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int fsync_retrying(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Writes the complete blob to the temporary file and flushes it to the disk.
+int write_durably(const fs::path& temporary, std::span<const std::uint8_t> blob) {
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (file.get() < 0) return errno;
+  if (int error = write_all(file.get(), blob)) return error;
+  if (int error = fsync_retrying(file.get())) return error;
+  if (file.close() != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+// Makes the rename itself durable. A file system that cannot flush folders answers EINVAL;
+// there is nothing more to do then.
+int fsync_folder(const fs::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return errno;
+  int error = fsync_retrying(dir.get());
+  return error == EINVAL ? 0 : error;
+}
+
+}  // namespace
+
+fs::path temporary_path_for(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".tmp");
+}
+
+Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
+  auto text = compact_json(value);
+  if (!text) return storage_failure(StorageError::json(text.error()));
+
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.value().data());
+  auto blob = protector.protect({bytes, text.value().size()});
+  if (!blob) return storage_failure(StorageError::dpapi(DpapiError{blob.error()}));
+
+  const fs::path parent = path.parent_path();
+  if (parent.empty()) return storage_failure(StorageError::io_text("no parent dir"));
+
+  std::error_code code;
+  fs::create_directories(parent, code);
+  if (code) return storage_failure(StorageError::io(code));
+
+  const fs::path temporary = temporary_path_for(path);
+  if (int error = write_durably(temporary, blob.value())) return io_failure(error);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return io_failure(errno);
+  if (int error = fsync_folder(parent)) return io_failure(error);
+  return success();
+}
+
+Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
+  auto content = read_whole_file(path);
+  if (!content) return storage_failure(StorageError::io_text(content.error()));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.value().data());
+
+  auto plain = protector.unprotect({bytes, content.value().size()});
+  if (!plain) return storage_failure(StorageError::dpapi(DpapiError{plain.error()}));
+
+  std::string_view text(reinterpret_cast<const char*>(plain.value().data()), plain.value().size());
+  auto value = parse_json_text(text);
+  if (!value) return storage_failure(StorageError::json(value.error()));
+  return value;
+}
+
+}  // namespace nymra

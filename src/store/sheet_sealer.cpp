@@ -1,0 +1,74 @@
+#include "store/sheet_sealer.hpp"
+
+#include "store/file_bytes.hpp"
+#include "store/json_text.hpp"
+#include "store/os_error.hpp"
+#include "store/protected_json.hpp"
+#include "store/utf8.hpp"
+
+namespace nymra {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The id becomes a file name: refuse anything that would leave the characters folder or
+// name no file of its own. Other ids outside the store's id rule are kept as given.
+bool is_safe_file_id(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env, std::ostream& out,
+                     std::ostream& err, DataProtector& protector) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!is_valid_utf8(args[i])) {
+      err << "sheet_sealer: argument " << i << " is not valid UTF-8 text\n";
+      return 101;
+    }
+  }
+  if (args.size() < 2) {
+    err << "usage: sheet_sealer <plain-json-path> [id]\n";
+    return 2;
+  }
+  const std::string& input = args[1];
+  const std::string id = args.size() > 2 ? args[2] : "default";
+  if (!is_safe_file_id(id)) {
+    err << "invalid id \"" << id
+        << "\": the id names the output file, so it must not be empty, \".\" or \"..\", nor contain \"/\", "
+           "\"\\\" or a NUL byte\n";
+    return 1;
+  }
+
+  auto content = read_whole_file(input);
+  if (!content) {
+    err << "read " << input << ": " << content.error() << "\n";
+    return 1;
+  }
+  auto value = parse_json_text(content.value());
+  if (!value) {
+    err << "parse json: " << value.error() << "\n";
+    return 1;
+  }
+  auto data_home = xdg_data_home(env);
+  if (!data_home) {
+    err << data_home.error() << "\n";
+    return 1;
+  }
+  const fs::path folder = data_home.value() / kAppIdentifier / kCharactersFolder;
+  std::error_code code;
+  fs::create_directories(folder, code);
+  if (code) {
+    err << "mkdir " << folder.string() << ": " << os_error_text(code) << "\n";
+    return 1;
+  }
+  const fs::path output = folder / (id + ".json");
+  if (Status written = write_encrypted_json(output, value.value(), protector); !written) {
+    err << "write_encrypted_json " << output.string() << ": " << written.error() << "\n";
+    return 1;
+  }
+  out << "OK: encrypted character written to " << output.string() << "\n";
+  return 0;
+}
+
+}  // namespace nymra

@@ -1,0 +1,67 @@
+#include "store/token_store.hpp"
+
+#include <memory>
+
+#include "platform/secret_service.hpp"
+
+namespace nymra {
+namespace {
+
+using EntryResult = Result<std::unique_ptr<CredentialEntry>>;
+
+EntryResult open(CredentialStore& credentials, const char* user) {
+  auto entry = credentials.open_entry(keyring::kService, user);
+  if (!entry) return fail("keyring entry: " + entry.error());
+  return entry;
+}
+
+}  // namespace
+
+Json session_tokens_json(const std::optional<SessionTokens>& tokens) {
+  if (!tokens) return nullptr;
+  return Json{{"access", tokens->access}, {"refresh", tokens->refresh}};
+}
+
+TokenStore::TokenStore() : TokenStore(default_credential_store()) {}
+
+TokenStore::TokenStore(CredentialStore& credentials) : credentials_(credentials) {}
+
+Result<std::optional<SessionTokens>> TokenStore::load_session() {
+  using Loaded = std::optional<SessionTokens>;
+  auto access_entry = open(credentials_, "access");
+  if (!access_entry) return fail(access_entry.error());
+  SecretRead access = access_entry.value()->get_password();
+  if (access.kind == SecretRead::missing) return Loaded{};
+  if (access.kind == SecretRead::failed) return fail("get access: " + access.value);
+
+  auto refresh_entry = open(credentials_, "refresh");
+  if (!refresh_entry) return fail(refresh_entry.error());
+  SecretRead refresh = refresh_entry.value()->get_password();
+  if (refresh.kind == SecretRead::missing) return Loaded{};
+  if (refresh.kind == SecretRead::failed) return fail("get refresh: " + refresh.value);
+
+  return Loaded{SessionTokens{std::move(access.value), std::move(refresh.value)}};
+}
+
+Status TokenStore::save_session(const std::string& access, const std::string& refresh) {
+  auto access_entry = open(credentials_, "access");
+  if (!access_entry) return fail(access_entry.error());
+  if (Status set = access_entry.value()->set_password(access); !set) return fail("set access: " + set.error());
+
+  auto refresh_entry = open(credentials_, "refresh");
+  if (!refresh_entry) return fail(refresh_entry.error());
+  if (Status set = refresh_entry.value()->set_password(refresh); !set) return fail("set refresh: " + set.error());
+  return success();
+}
+
+Status TokenStore::clear_session() {
+  for (const char* user : {"access", "refresh"}) {
+    auto entry = open(credentials_, user);
+    if (!entry) return fail(entry.error());
+    SecretDelete deleted = entry.value()->delete_credential();
+    if (deleted.kind == SecretDelete::failed) return fail(std::string("delete ") + user + ": " + deleted.error);
+  }
+  return success();
+}
+
+}  // namespace nymra

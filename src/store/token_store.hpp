@@ -1,0 +1,36 @@
+#pragma once
+// The sign-in token pair, kept as two credential entries of service "nymra-desktop" (users
+// "access" and "refresh"). A pair counts as stored only when both entries exist; the two
+// are written and deleted one at a time, not as one unit.
+#include <optional>
+#include <string>
+
+#include "app/result.hpp"
+#include "platform/credential_store.hpp"
+#include "store/json_text.hpp"
+
+namespace nymra {
+
+struct SessionTokens {
+  std::string access;
+  std::string refresh;
+  bool operator==(const SessionTokens&) const = default;
+};
+
+// {"access": …, "refresh": …}, or null when no pair is stored.
+Json session_tokens_json(const std::optional<SessionTokens>& tokens);
+
+class TokenStore {
+ public:
+  TokenStore();  // over the user's keyring
+  explicit TokenStore(CredentialStore& credentials);
+
+  Result<std::optional<SessionTokens>> load_session();
+  Status save_session(const std::string& access, const std::string& refresh);
+  Status clear_session();
+
+ private:
+  CredentialStore& credentials_;
+};
+
+}  // namespace nymra

@@ -1,0 +1,137 @@
+// The console tool's run over an in-memory protector and environment: arguments, exit
+// codes, messages, and that a refused run writes nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "store/character_store.hpp"
+#include "store/file_bytes.hpp"
+#include "store/sheet_sealer.hpp"
+#include "store_fakes.hpp"
+
+namespace nymra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InMemoryProtector;
+using testing::TempDir;
+
+class SealerTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  InMemoryProtector protector;
+  std::map<std::string, std::string> environment{{"XDG_DATA_HOME", (dir.path() / "data").string()}};
+  std::string out, err;
+
+  fs::path characters() const { return dir.path() / "data" / "nymra-desktop" / "characters"; }
+
+  fs::path input(const std::string& content, const std::string& name = "in.json") {
+    std::ofstream(dir.path() / name, std::ios::binary) << content;
+    return dir.path() / name;
+  }
+
+  int run(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/sheet_sealer");
+    EnvReader env = [this](const char* name) -> std::optional<std::string> {
+      auto it = environment.find(name);
+      if (it == environment.end()) return std::nullopt;
+      return it->second;
+    };
+    std::ostringstream out_stream, err_stream;
+    int code = run_sheet_sealer(args, env, out_stream, err_stream, protector);
+    out = out_stream.str();
+    err = err_stream.str();
+    return code;
+  }
+
+  Json stored(const std::string& id) {
+    CharacterStore store([this]() -> Result<fs::path> { return dir.path() / "data" / "nymra-desktop"; }, protector);
+    auto loaded = store.load_character(id);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return loaded ? loaded.value() : Json();
+  }
+};
+
+TEST_F(SealerTest, SealsIntoTheStoreThatTheDesktopProgramReads) {
+  fs::path file = input(R"({"b":1,"a":{"y":1,"x":2},"b":2})" "\n");
+  ASSERT_EQ(run({file}), 0) << err;
+  EXPECT_EQ(out, "OK: encrypted character written to " + (characters() / "default.json").string() + "\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(stored("default").dump(), R"({"a":{"x":2,"y":1},"b":2})");
+
+  input("[1,2]");
+  ASSERT_EQ(run({file, "hero", "ignored", "also ignored"}), 0) << err;
+  EXPECT_EQ(stored("hero"), Json::parse("[1,2]"));
+  ASSERT_EQ(run({file, "hero"}), 0);  // replaces, and says so again
+  EXPECT_EQ(out, "OK: encrypted character written to " + (characters() / "hero.json").string() + "\n");
+
+  ASSERT_EQ(run({file, "my hero"}), 0);  // outside the store's id rule, yet a safe file name
+  EXPECT_TRUE(fs::exists(characters() / "my hero.json"));
+}
+
+TEST_F(SealerTest, ArgumentFaults) {
+  EXPECT_EQ(run({}), 2);
+  EXPECT_EQ(err, "usage: sheet_sealer <plain-json-path> [id]\n");
+  EXPECT_EQ(out, "");
+
+  EXPECT_EQ(run({input("{}"), "caf\xC3"}), 101);
+  EXPECT_EQ(err, "sheet_sealer: argument 2 is not valid UTF-8 text\n");
+
+  for (const std::string& id : std::vector<std::string>{"", ".", "..", "../escape", "a/b", "a\\b", std::string("a\0b", 3)}) {
+    EXPECT_EQ(run({input("{}"), id}), 1) << id;
+    EXPECT_TRUE(err.starts_with("invalid id \"")) << err;
+    EXPECT_TRUE(err.ends_with("must not be empty, \".\" or \"..\", nor contain \"/\", \"\\\" or a NUL byte\n")) << err;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+  EXPECT_FALSE(fs::exists(dir.path() / "escape.json"));
+}
+
+TEST_F(SealerTest, StepFailuresEachHaveTheirMessage) {
+  struct Case {
+    std::string content;  // empty: no input file
+    std::map<std::string, std::string> env;
+    std::string message;
+  } cases[] = {
+      {"", {{"XDG_DATA_HOME", "/tmp"}}, "read " + (dir.path() / "absent.json").string() + ": No such file or directory (os error 2)\n"},
+      {"", {}, "read " + (dir.path() / "absent.json").string() + ": No such file or directory (os error 2)\n"},
+      {"\xEF\xBB\xBF{}", {}, "parse json: unexpected byte-order mark at line 1 column 1\n"},
+      {"{} x", {}, "parse json: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input at line 1 column 4\n"},
+      {std::string(200, '['), {}, "parse json: nesting deeper than 128 levels at line 1 column 129\n"},
+      {"{}", {}, "XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)\n"},
+      {"{}", {{"XDG_DATA_HOME", ""}, {"HOME", ""}}, "XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)\n"},
+  };
+  for (const Case& c : cases) {
+    environment = c.env;
+    fs::path file = c.content.empty() ? dir.path() / "absent.json" : input(c.content);
+    EXPECT_EQ(run({file}), 1);
+    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST_F(SealerTest, HomeStandsInForAnUnsetDataHome) {
+  environment = {{"HOME", (dir.path() / "home").string()}};
+  ASSERT_EQ(run({input("{}")}), 0) << err;
+  EXPECT_TRUE(fs::exists(dir.path() / "home" / ".local" / "share" / "nymra-desktop" / "characters" / "default.json"));
+}
+
+TEST_F(SealerTest, FolderAndWriteFailuresLeaveTheStoredCharacter) {
+  ASSERT_EQ(run({input(R"({"hp":10})")}), 0);
+  const std::string before = read_whole_file(characters() / "default.json").value();
+
+  protector.refuse_protect = true;
+  EXPECT_EQ(run({input(R"({"hp":0})")}), 1);
+  EXPECT_EQ(err, "write_encrypted_json " + (characters() / "default.json").string() +
+                     ": dpapi: DPAPI: CryptProtectData failed: the keyring is locked\n");
+  EXPECT_EQ(read_whole_file(characters() / "default.json").value(), before);
+
+  std::ofstream(dir.path() / "file-home") << "not a folder";
+  environment = {{"XDG_DATA_HOME", (dir.path() / "file-home").string()}};
+  EXPECT_EQ(run({input("{}")}), 1);
+  EXPECT_EQ(err, "mkdir " + (dir.path() / "file-home" / "nymra-desktop" / "characters").string() +
+                     ": Not a directory (os error 20)\n");
+}
+
+}  // namespace
+}  // namespace nymra

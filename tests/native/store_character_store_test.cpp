@@ -1,0 +1,180 @@
+// The character store over an in-memory protector: the id rule, save/load/list/delete, the
+// folder resolver's failures, and files that must never be lost or changed by a failure.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/app_paths.hpp"
+#include "store/character_id.hpp"
+#include "store/character_store.hpp"
+#include "store/file_bytes.hpp"
+#include "store_fakes.hpp"
+
+namespace nymra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InMemoryProtector;
+using testing::TempDir;
+
+TEST(CharacterId, RuleAndItsThreeTextsInOrder) {
+  struct Case {
+    std::string id;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"default", ""},
+      {"-_09AZaz", ""},
+      {std::string(64, 'a'), ""},
+      {std::string(65, 'a'), "id too long"},
+      {std::string(65, '.'), "id too long"},
+      {"", "empty id"},
+      {"a.b", "invalid id (only a-zA-Z0-9_-)"},
+      {"a b", "invalid id (only a-zA-Z0-9_-)"},
+      {" default", "invalid id (only a-zA-Z0-9_-)"},
+      {"ä", "invalid id (only a-zA-Z0-9_-)"},
+      {"../x", "invalid id (only a-zA-Z0-9_-)"},
+      {"..", "invalid id (only a-zA-Z0-9_-)"},
+      {std::string("a\0b", 3), "invalid id (only a-zA-Z0-9_-)"},
+  };
+  for (const Case& c : cases) {
+    auto valid = validate_character_id(c.id);
+    if (c.error.empty()) {
+      ASSERT_TRUE(valid) << c.id;
+      EXPECT_EQ(valid.value(), c.id);
+    } else {
+      ASSERT_FALSE(valid) << c.id;
+      EXPECT_EQ(valid.error(), c.error) << c.id;
+    }
+  }
+}
+
+TEST(AppDataFolder, FollowsTheXdgDataHomeRule) {
+  struct Case {
+    std::optional<std::string> xdg, home;
+    std::string expected;  // the folder, or the error text
+  } cases[] = {
+      {"/data", "/home/u", "/data/nymra-desktop"},
+      {"", "/home/u", "/home/u/.local/share/nymra-desktop"},
+      {"relative/dir", "/home/u", "/home/u/.local/share/nymra-desktop"},
+      {std::nullopt, "/home/u", "/home/u/.local/share/nymra-desktop"},
+      {std::nullopt, std::nullopt, "XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)"},
+      {"", "", "XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)"},
+  };
+  for (const Case& c : cases) {
+    EnvReader env = [&](const char* name) { return std::string(name) == "HOME" ? c.home : c.xdg; };
+    auto dir = resolve_app_data_dir(env);
+    EXPECT_EQ(dir ? dir.value().string() : dir.error(), c.expected);
+  }
+}
+
+class CharacterStoreTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  InMemoryProtector protector;
+  CharacterStore store{[this]() -> Result<fs::path> { return dir.path() / "nymra-desktop"; }, protector};
+  fs::path characters() const { return dir.path() / "nymra-desktop" / "characters"; }
+};
+
+TEST_F(CharacterStoreTest, SavedDocumentComesBackWithKeysInByteOrder) {
+  ASSERT_TRUE(store.save_character("default", Json::parse(R"({"stats":{"str":10,"dex":12},"identity":{"name":"Лира"}})")));
+  auto loaded = store.load_character("default");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded.value().dump(), R"({"identity":{"name":"Лира"},"stats":{"dex":12,"str":10}})");
+  EXPECT_TRUE(fs::is_regular_file(characters() / "default.json"));
+
+  ASSERT_TRUE(store.save_character("default", nullptr));
+  EXPECT_EQ(store.load_character("default").value(), Json(nullptr));
+}
+
+TEST_F(CharacterStoreTest, MissingCharactersLoadAsNotFoundAndDeleteAsDone) {
+  auto loaded = store.load_character("ghost");
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), "character ghost not found");
+  EXPECT_TRUE(fs::is_directory(characters()));
+
+  EXPECT_TRUE(store.delete_character("ghost"));
+
+  ASSERT_TRUE(store.save_character("hero", Json::object()));
+  ASSERT_TRUE(store.delete_character("hero"));
+  EXPECT_FALSE(fs::exists(characters() / "hero.json"));
+  EXPECT_EQ(store.load_character("hero").error(), "character hero not found");
+}
+
+TEST_F(CharacterStoreTest, InvalidIdsTouchNothing) {
+  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  for (const std::string& id : std::vector<std::string>{"../default", "", "a b", "héros", std::string(65, 'a')}) {
+    auto expected = validate_character_id(id).error();
+    EXPECT_EQ(store.save_character(id, Json::object()).error(), expected);
+    EXPECT_EQ(store.load_character(id).error(), expected);
+    EXPECT_EQ(store.delete_character(id).error(), expected);
+  }
+  EXPECT_EQ(store.list_characters().value(), std::vector<std::string>{"default"});
+  EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 1}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(CharacterStoreTest, ListingKeepsValidJsonIdsInByteOrder) {
+  EXPECT_EQ(store.list_characters().value(), std::vector<std::string>{});
+  for (const char* name : {"default.json", "B.json", "a.json", ".default.json.tmp", "notes.txt", "x.JSON",
+                           "bad id.json", "a.b.json"}) {
+    std::ofstream(characters() / name) << "x";
+  }
+  fs::create_directory(characters() / "folder.json");  // the kind of entry is not checked
+  EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "a", "default", "folder"}));
+}
+
+TEST_F(CharacterStoreTest, FolderFailuresCarryTheirContext) {
+  CharacterStore unresolved([]() -> Result<fs::path> { return fail("no home"); }, protector);
+  EXPECT_EQ(unresolved.save_character("default", Json::object()).error(), "app_data_dir failed: no home");
+  EXPECT_EQ(unresolved.load_character("default").error(), "app_data_dir failed: no home");
+  EXPECT_EQ(unresolved.list_characters().error(), "app_data_dir failed: no home");
+  EXPECT_EQ(unresolved.delete_character("default").error(), "app_data_dir failed: no home");
+
+  std::ofstream(dir.path() / "blocker") << "a file where the folder should be";
+  CharacterStore blocked([&]() -> Result<fs::path> { return dir.path() / "blocker"; }, protector);
+  const std::string expected = "create_dir_all " + (dir.path() / "blocker" / "characters").string() +
+                               ": Not a directory (os error 20)";
+  EXPECT_EQ(blocked.save_character("default", Json::object()).error(), expected);
+  EXPECT_EQ(blocked.list_characters().error(), expected);
+}
+
+TEST_F(CharacterStoreTest, UnreadableFilesFailWithTheirReasonAndStayUnchanged) {
+  InMemoryProtector other_user;
+  CharacterStore other_store{[this]() -> Result<fs::path> { return dir.path() / "nymra-desktop"; }, other_user};
+  ASSERT_TRUE(other_store.save_character("foreign", Json{{"hp", 3}}));
+  ASSERT_TRUE(store.save_character("cut", Json{{"hp", 4}}));
+  fs::resize_file(characters() / "cut.json", fs::file_size(characters() / "cut.json") - 5);
+  std::ofstream(characters() / "plain.json") << R"({"hp":5})";
+  fs::create_directory(characters() / "dir.json");
+
+  struct Case {
+    std::string id, error;
+  } cases[] = {
+      {"foreign", "dpapi: DPAPI: CryptUnprotectData failed: authentication failed"},
+      {"cut", "dpapi: DPAPI: CryptUnprotectData failed: authentication failed"},
+      {"plain", "dpapi: DPAPI: CryptUnprotectData failed: not a protected blob (unknown format byte 0x7B)"},
+      {"dir", "io: Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = characters() / (c.id + ".json");
+    const std::string before = fs::is_regular_file(file) ? read_whole_file(file).value() : "";
+    auto loaded = store.load_character(c.id);
+    ASSERT_FALSE(loaded) << c.id;
+    EXPECT_TRUE(loaded.error().starts_with(c.error)) << loaded.error();
+    if (fs::is_regular_file(file)) {
+      EXPECT_EQ(read_whole_file(file).value(), before);
+    }
+  }
+  EXPECT_EQ(store.delete_character("dir").error(), "Is a directory (os error 21)");
+}
+
+TEST_F(CharacterStoreTest, FailedSaveKeepsThePreviousDocument) {
+  ASSERT_TRUE(store.save_character("default", Json{{"hp", 10}}));
+  protector.refuse_protect = true;
+  EXPECT_EQ(store.save_character("default", Json{{"hp", 0}}).error(),
+            "dpapi: DPAPI: CryptProtectData failed: the keyring is locked");
+  EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 10}}));
+}
+
+}  // namespace
+}  // namespace nymra

@@ -1,0 +1,167 @@
+// The protected JSON file: its text form, the writer's folder and temporary-file handling,
+// and the reader's refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/file_bytes.hpp"
+#include "store/protected_json.hpp"
+#include "store_fakes.hpp"
+
+namespace nymra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InMemoryProtector;
+using testing::TempDir;
+
+std::string plain_text_of(const fs::path& file, DataProtector& protector) {
+  std::string blob = read_whole_file(file).value();
+  auto opened = protector.unprotect({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()});
+  return std::string(opened.value().begin(), opened.value().end());
+}
+
+void write_sealed_text(const fs::path& file, std::string_view text, DataProtector& protector) {
+  auto blob = protector.protect({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).value();
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), blob.size());
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+class ProtectedJsonTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  InMemoryProtector protector;
+  fs::path target() const { return dir.path() / "default.json"; }
+};
+
+TEST_F(ProtectedJsonTest, StoresCompactTextWithKeysInByteOrder) {
+  Json value = Json::parse(R"({"b":1,"a":{"d":2,"c":3},"Z":[1.5,"é\n",null,true],"_":-0.1})");
+  ASSERT_TRUE(write_encrypted_json(target(), value, protector));
+  EXPECT_EQ(plain_text_of(target(), protector), R"({"Z":[1.5,"é\n",null,true],"_":-0.1,"a":{"c":3,"d":2},"b":1})");
+
+  auto back = read_encrypted_json(target(), protector);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back.value(), value);
+  EXPECT_EQ(back.value().begin().key(), "Z");
+}
+
+TEST_F(ProtectedJsonTest, ReaderAcceptsOnlyWellFormedTextWithinDepth) {
+  struct Case {
+    std::string text;
+    std::string expected;  // the value's compact text, or the error text's beginning
+  } cases[] = {
+      {R"({"x":1,"x":2})", R"({"x":2})"},
+      {"{}\r\n ", "{}"},
+      {"{}\t", "{}"},
+      {"{} x", "json: syntax error while parsing value"},
+      {"{}\n{}", "json: syntax error"},
+      {"", "json: syntax error while parsing value - unexpected end of input"},
+      {"\xEF\xBB\xBF{}", "json: unexpected byte-order mark at line 1 column 1"},
+      {nested(128), nested(128)},
+      {nested(129), "json: nesting deeper than 128 levels at line 1 column 129"},
+      {"{\"a\":\n" + nested(200), "json: nesting deeper than 128 levels at line 2 column 128"},
+      {R"(["[[[[", "\"{"])", R"(["[[[[","\"{"])"},
+  };
+  for (const Case& c : cases) {
+    write_sealed_text(target(), c.text, protector);
+    auto value = read_encrypted_json(target(), protector);
+    if (value) {
+      EXPECT_EQ(value.value().dump(), c.expected) << c.text;
+    } else {
+      EXPECT_TRUE(value.error().starts_with(c.expected)) << c.text << " -> " << value.error();
+    }
+  }
+}
+
+TEST_F(ProtectedJsonTest, ParseErrorsEndWithLineAndColumn) {
+  write_sealed_text(target(), "{\n  \"a\": 1,\n  \"b\" 2\n}", protector);
+  auto value = read_encrypted_json(target(), protector);
+  ASSERT_FALSE(value);
+  EXPECT_TRUE(value.error().ends_with(" at line 3 column 7")) << value.error();
+}
+
+TEST_F(ProtectedJsonTest, CreatesMissingParentFoldersAndLeavesNoTemporaryFile) {
+  fs::path deep = dir.path() / "a" / "b" / "c" / "hero.json";
+  ASSERT_TRUE(write_encrypted_json(deep, Json{{"long", std::string(5000, 'x')}}, protector));
+  ASSERT_TRUE(write_encrypted_json(deep, Json{{"short", 1}}, protector));
+
+  EXPECT_EQ(plain_text_of(deep, protector), R"({"short":1})");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(deep.parent_path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"hero.json"});
+  EXPECT_EQ(temporary_path_for(deep), deep.parent_path() / ".hero.json.tmp");
+}
+
+TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
+  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  const std::string before = read_whole_file(target()).value();
+
+  Json too_deep = Json::array();
+  for (int i = 0; i < 199; ++i) too_deep = Json::array({too_deep});
+  struct Case {
+    Json value;
+    bool refuse_protect;
+    std::string error;
+  } cases[] = {
+      {too_deep, false, "json: nesting deeper than 128 levels"},
+      {Json("\xFF"), false, "json: invalid UTF-8 byte at index 0: 0xFF"},
+      {Json{{"hp", 1}}, true, "dpapi: DPAPI: CryptProtectData failed: the keyring is locked"},
+  };
+  for (const Case& c : cases) {
+    protector.refuse_protect = c.refuse_protect;
+    Status written = write_encrypted_json(target(), c.value, protector);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), c.error);
+    EXPECT_EQ(read_whole_file(target()).value(), before);
+    EXPECT_FALSE(fs::exists(temporary_path_for(target())));
+  }
+}
+
+TEST_F(ProtectedJsonTest, PathWithoutParentFolderIsRefused) {
+  Status written = write_encrypted_json("default.json", Json::object(), protector);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "io: no parent dir");
+  EXPECT_FALSE(fs::exists("default.json"));
+}
+
+TEST_F(ProtectedJsonTest, ReaderNamesWhyAFileDoesNotOpen) {
+  InMemoryProtector other_user;
+  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, other_user));
+  std::string sealed = read_whole_file(target()).value();
+
+  struct Case {
+    std::string content;
+    std::string error;
+  } cases[] = {
+      {R"({"hp":10})", "dpapi: DPAPI: CryptUnprotectData failed: not a protected blob (unknown format byte 0x7B)"},
+      {"", "dpapi: DPAPI: CryptUnprotectData failed: the blob is empty"},
+      {sealed.substr(0, 20), "dpapi: DPAPI: CryptUnprotectData failed: the blob is truncated (20 bytes, at least 29 expected)"},
+      {sealed.substr(0, sealed.size() - 1), "dpapi: DPAPI: CryptUnprotectData failed: authentication failed"},
+      {sealed, "dpapi: DPAPI: CryptUnprotectData failed: authentication failed: the blob was sealed with another user's key"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(target(), std::ios::binary | std::ios::trunc) << c.content;
+    auto value = read_encrypted_json(target(), protector);
+    ASSERT_FALSE(value);
+    EXPECT_TRUE(value.error().starts_with(c.error)) << value.error();
+  }
+
+  EXPECT_EQ(read_encrypted_json(dir.path() / "missing.json", protector).error(),
+            "io: No such file or directory (os error 2)");
+  EXPECT_EQ(read_encrypted_json(dir.path(), protector).error(), "io: Is a directory (os error 21)");
+}
+
+TEST_F(ProtectedJsonTest, LeftoverTemporaryFileNeitherHarmsTheTargetNorTheNextSave) {
+  // What a writer killed between writing and renaming leaves behind.
+  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  std::ofstream(temporary_path_for(target()), std::ios::binary) << "half a blob";
+
+  EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 10}}));
+  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 7}}, protector));
+  EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 7}}));
+  EXPECT_FALSE(fs::exists(temporary_path_for(target())));
+}
+
+}  // namespace
+}  // namespace nymra
