@@ -1,0 +1,146 @@
+// The character store and its data protection against the real Secret Service.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "keyring_support.hpp"
+#include "platform/data_protector.hpp"
+#include "platform/secret_service.hpp"
+#include "store/app_paths.hpp"
+#include "store/character_store.hpp"
+#include "store/file_bytes.hpp"
+
+namespace nymra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const keyring::Attributes kKeyAttributes = {{"service", "nymra-desktop"}, {"purpose", "data-protection-key"}};
+
+class KeyringCharacterStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ignored;
+    fs::remove_all(characters(), ignored);
+  }
+  static fs::path characters() { return resolve_app_data_dir().value() / "characters"; }
+  CharacterStore store;
+};
+
+TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
+  const Json sheet = Json::parse(R"({"identity":{"name":"Мирра"},"combat":{"hp":{"max":12}},"stats":{"str":8}})");
+  ASSERT_TRUE(store.save_character("default", sheet));
+  ASSERT_TRUE(store.save_character("B", Json::array({1, 2})));
+
+  auto loaded = store.load_character("default");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded.value(), sheet);
+  EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "default"}));
+
+  // The file is the blob, not the text: nothing of the document shows through.
+  const std::string file = read_whole_file(characters() / "default.json").value();
+  EXPECT_EQ(file[0], '\x01');
+  EXPECT_EQ(file.find("identity"), std::string::npos);
+
+  ASSERT_TRUE(store.delete_character("default"));
+  EXPECT_EQ(store.load_character("default").error(), "character default not found");
+  EXPECT_EQ(store.list_characters().value(), std::vector<std::string>{"B"});
+}
+
+TEST_F(KeyringCharacterStore, KeyStaysInTheKeyringOnly) {
+  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  keyring::Lookup key = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
+  ASSERT_EQ(key.kind, keyring::Lookup::found);
+  ASSERT_EQ(key.value.size(), 32u);
+
+  const std::string file = read_whole_file(characters() / "default.json").value();
+  EXPECT_EQ(file.find(key.value), std::string::npos);
+  std::ofstream(characters() / "plain.json") << "{}";
+  EXPECT_EQ(store.load_character("plain").error().find(key.value), std::string::npos);
+
+  // The key is not mistaken for a sign-in credential and vice versa.
+  EXPECT_EQ(keyring::lookup(keyring::Schema::credential, {{"service", "nymra-desktop"}, {"user", "access"}}).kind,
+            keyring::Lookup::missing);
+}
+
+TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
+  ASSERT_TRUE(store.save_character("mine", Json{{"hp", 5}}));
+  keyring::Lookup original = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
+  ASSERT_EQ(original.kind, keyring::Lookup::found);
+
+  // A keyring without the key (another user's, or a new one) cannot open the file...
+  ASSERT_TRUE(keyring::remove(keyring::Schema::data_protection_key, kKeyAttributes).value());
+  auto without_key = store.load_character("mine");
+  ASSERT_FALSE(without_key);
+  EXPECT_EQ(without_key.error(),
+            "dpapi: DPAPI: CryptUnprotectData failed: this user's keyring holds no data-protection key, so the "
+            "blob was sealed for another user or another keyring");
+
+  // ...nor can a different key, which the next save creates.
+  ASSERT_TRUE(store.save_character("theirs", Json{{"hp", 6}}));
+  auto other_key = store.load_character("mine");
+  ASSERT_FALSE(other_key);
+  EXPECT_TRUE(other_key.error().starts_with(
+      "dpapi: DPAPI: CryptUnprotectData failed: authentication failed: the blob was sealed with another user's key"))
+      << other_key.error();
+  EXPECT_EQ(store.load_character("theirs").value(), Json({{"hp", 6}}));
+
+  // Put the first key back: the first file opens again, the second no longer does.
+  ASSERT_TRUE(keyring::store(keyring::Schema::data_protection_key, kKeyAttributes, "restored", original.value,
+                             "application/octet-stream"));
+  EXPECT_EQ(store.load_character("mine").value(), Json({{"hp", 5}}));
+  EXPECT_FALSE(store.load_character("theirs"));
+}
+
+TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
+  const fs::path input = fs::temp_directory_path() / "nymra-sealer-input.json";
+  std::ofstream(input) << R"({"stats":{"dex":14},"identity":{"name":"Ёж"},"stats":{"dex":15}})" "\n";
+  const std::string sealer = std::string(NYMRA_BINARY_DIR) + "/sheet_sealer";
+
+  auto sealed = testing::run_process({sealer, input.string(), "hero", "ignored"});
+  ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+  EXPECT_EQ(sealed.out, "OK: encrypted character written to " + (characters() / "hero.json").string() + "\n");
+  EXPECT_EQ(store.load_character("hero").value().dump(), R"({"identity":{"name":"Ёж"},"stats":{"dex":15}})");
+
+  ASSERT_EQ(testing::run_process({sealer, input.string()}).exit_code, 0);
+  EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"default", "hero"}));
+
+  auto unsafe = testing::run_process({sealer, input.string(), "../escape"});
+  EXPECT_EQ(unsafe.exit_code, 1);
+  EXPECT_TRUE(unsafe.err.starts_with("invalid id \"../escape\"")) << unsafe.err;
+  EXPECT_FALSE(fs::exists(characters().parent_path() / "escape.json"));
+
+  // Without a reachable keyring nothing is written and the stored character stays.
+  const std::string before = read_whole_file(characters() / "hero.json").value();
+  auto cut_off = testing::run_process({sealer, input.string(), "hero"},
+                                      {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
+  EXPECT_EQ(cut_off.exit_code, 1);
+  EXPECT_TRUE(cut_off.err.starts_with("write_encrypted_json " + (characters() / "hero.json").string() +
+                                      ": dpapi: DPAPI: CryptProtectData failed: the keyring is unreachable: "))
+      << cut_off.err;
+  EXPECT_EQ(read_whole_file(characters() / "hero.json").value(), before);
+  fs::remove(input);
+}
+
+// Runs in a keyring of its own (see LockedKeyring.Reported): saves once, locks the default
+// collection, and checks that every keyring step reports the lock instead of prompting.
+TEST(LockedKeyring, StoresReportTheLock) {
+  if (!testing::in_mode("locked")) GTEST_SKIP() << "runs only inside LockedKeyring.Reported";
+  CharacterStore store;
+  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+
+  ASSERT_TRUE(testing::lock_default_collection());
+  EXPECT_EQ(store.load_character("default").error(), "dpapi: DPAPI: CryptUnprotectData failed: the keyring is locked");
+  EXPECT_EQ(store.save_character("default", Json{{"hp", 2}}).error(),
+            "dpapi: DPAPI: CryptProtectData failed: the keyring is locked");
+}
+
+TEST(LockedKeyring, Reported) {
+  if (testing::in_mode("locked")) GTEST_SKIP();
+  auto run = testing::run_self_in_fresh_keyring("LockedKeyring.StoresReportTheLock", "locked");
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace nymra
