@@ -1,2 +1,4 @@
-// Process entry of the desktop program (start-up is being built).
-int main() { return 0; }
+// Process entry of the desktop program: everything happens in run().
+#include "app/run.hpp"
+
+int main(int argc, char** argv) { return nymra::run(argc, argv); }

@@ -1,0 +1,32 @@
+# The embedded front-end file table: tools/embed_gen compresses every file of public/ and the
+# dice kit's distribution folder (served under /vendor/dice-box/) into one blob and emits the
+# perfect-hash table over their keys. The globs re-run at build time, so adding, changing or
+# removing a file under public/ rebuilds the table.
+set(NYMRA_DICE_KIT_DIR ${CMAKE_SOURCE_DIR}/node_modules/@3d-dice/dice-box)
+if(NOT EXISTS ${NYMRA_DICE_KIT_DIR}/dist)
+  message(FATAL_ERROR "The dice kit is missing: run scripts/install-deps.sh (npm ci) first.")
+endif()
+
+add_executable(embed_gen ${CMAKE_SOURCE_DIR}/tools/embed_gen/main.cpp)
+target_include_directories(embed_gen PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(embed_gen PRIVATE PkgConfig::BROTLI Threads::Threads)
+
+file(GLOB_RECURSE NYMRA_PUBLIC_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/public/*)
+file(GLOB_RECURSE NYMRA_DICE_KIT_FILES CONFIGURE_DEPENDS ${NYMRA_DICE_KIT_DIR}/dist/*)
+
+set(NYMRA_EMBEDDED_CPP ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
+set(NYMRA_EMBEDDED_BIN ${CMAKE_BINARY_DIR}/generated/embedded_files.bin)
+add_custom_command(
+  OUTPUT ${NYMRA_EMBEDDED_CPP} ${NYMRA_EMBEDDED_BIN}
+  COMMAND embed_gen ${NYMRA_EMBEDDED_CPP} ${NYMRA_EMBEDDED_BIN}
+          --dir / ${CMAKE_SOURCE_DIR}/public
+          --dir /vendor/dice-box/ ${NYMRA_DICE_KIT_DIR}/dist
+          --file /vendor/dice-box/README.md ${NYMRA_DICE_KIT_DIR}/README.md
+  DEPENDS embed_gen ${NYMRA_PUBLIC_FILES} ${NYMRA_DICE_KIT_FILES} ${NYMRA_DICE_KIT_DIR}/README.md
+  COMMENT "Embedding the front-end files"
+  VERBATIM)
+add_custom_target(nymra_embedded_files DEPENDS ${NYMRA_EMBEDDED_CPP})
+list(APPEND NYMRA_GENERATED_SOURCES ${NYMRA_EMBEDDED_CPP})
+list(APPEND NYMRA_GENERATED_TARGETS nymra_embedded_files)
+# The generated source pulls the blob in with .incbin: recompile it when the blob changes.
+set_source_files_properties(${NYMRA_EMBEDDED_CPP} PROPERTIES OBJECT_DEPENDS ${NYMRA_EMBEDDED_BIN})

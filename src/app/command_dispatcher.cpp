@@ -1,0 +1,92 @@
+#include "app/command_dispatcher.hpp"
+
+#include <memory>
+
+namespace nymra {
+namespace {
+
+// The JSON reader's description of a value of the wrong kind.
+std::string unexpected(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string: return "string " + value.dump();
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "byte array";
+  }
+}
+
+std::string invalid_args(std::string_view key, std::string_view command, const std::string& detail) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + detail;
+}
+
+CommandResult run_body(const CommandRow& row, const AppHandle& app, const CommandArgs& args) {
+  if (row.gets_app()) return std::get<AppCommandBody>(row.body)(app, args);
+  return std::get<PlainCommandBody>(row.body)(args);
+}
+
+}  // namespace
+
+std::optional<std::string> take_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
+                                          const std::optional<nlohmann::json>& args, CommandArgs& out) {
+  for (const ArgSpec& spec : specs) {
+    if (!args) {
+      return invalid_args(spec.key, command,
+                          "command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
+                              " but the IPC call used a bytes payload");
+    }
+    const nlohmann::json* value = nullptr;
+    if (args->is_object()) {
+      if (auto it = args->find(spec.key); it != args->end()) value = &*it;
+    }
+    if (!value) {
+      return invalid_args(spec.key, command,
+                          "command " + std::string(command) + " missing required key " + std::string(spec.key));
+    }
+    if (spec.kind == ArgKind::Text && !value->is_string()) {
+      return invalid_args(spec.key, command, "invalid type: " + unexpected(*value) + ", expected a string");
+    }
+    out.values_[std::string(spec.key)] = *value;
+  }
+  return std::nullopt;
+}
+
+bool handle_command(const CommandTable& table, const AppHandle& app, CommandCall& call) {
+  const CommandRow* row = nullptr;
+  for (const CommandRow& candidate : table) {
+    if (candidate.name == call.name) {
+      row = &candidate;
+      break;
+    }
+  }
+  if (!row) return false;
+
+  if (row->runs == Runs::AtOnce) {
+    CommandArgs args;
+    if (auto error = take_arguments(row->name, row->args, call.args, args)) {
+      call.respond(fail(*error));
+    } else {
+      call.respond(run_body(*row, app, args));
+    }
+    return true;
+  }
+
+  // A task owns the whole call: it takes the arguments, runs the body and answers through
+  // the main loop.
+  auto owned = std::make_shared<CommandCall>(std::move(call));
+  app.runtime().spawn([row, app, owned] {
+    CommandArgs args;
+    auto error = take_arguments(row->name, row->args, owned->args, args);
+    auto result = std::make_shared<CommandResult>(error ? CommandResult(fail(*error)) : run_body(*row, app, args));
+    app.run_on_main([owned, result] { owned->respond(std::move(*result)); });
+  });
+  return true;
+}
+
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+}  // namespace nymra

@@ -1,0 +1,86 @@
+#pragma once
+// The page command dispatcher: exact-name matching against the command table, arguments
+// taken by key in the row's order, bodies run at once on the main thread or as tasks.
+//
+// A row reads like the contract it implements:
+//   {"load_character", {text("id")}, Runs::AtOnce,
+//    [](const AppHandle& app, const CommandArgs& args) { return load_character(app, args.text("id")); }},
+// A body that takes `const AppHandle&` gets the application handle; one that takes only
+// `const CommandArgs&` does not.
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/application.hpp"
+#include "app/result.hpp"
+
+namespace nymra {
+
+// A value (sent to the page as JSON; null for "nothing") or an error text (the rejection).
+using CommandResult = Result<nlohmann::json>;
+
+enum class ArgKind { Text, AnyJson };
+struct ArgSpec {
+  std::string_view key;
+  ArgKind kind;
+};
+constexpr ArgSpec text(std::string_view key) { return {key, ArgKind::Text}; }
+constexpr ArgSpec any_json(std::string_view key) { return {key, ArgKind::AnyJson}; }
+
+enum class Runs { AtOnce, AsTask };
+
+// The arguments of one call, already taken and checked against the row.
+class CommandArgs {
+ public:
+  const std::string& text(std::string_view key) const { return values_.at(std::string(key)).get_ref<const std::string&>(); }
+  const nlohmann::json& json(std::string_view key) const { return values_.at(std::string(key)); }
+
+ private:
+  friend std::optional<std::string> take_arguments(std::string_view, const std::vector<ArgSpec>&,
+                                                   const std::optional<nlohmann::json>&, CommandArgs&);
+  std::map<std::string, nlohmann::json> values_;
+};
+
+using AppCommandBody = std::function<CommandResult(const AppHandle&, const CommandArgs&)>;
+using PlainCommandBody = std::function<CommandResult(const CommandArgs&)>;
+
+struct CommandRow {
+  std::string_view name;
+  std::vector<ArgSpec> args;  // in the order in which they are taken
+  Runs runs;
+  std::variant<AppCommandBody, PlainCommandBody> body;
+
+  bool gets_app() const { return body.index() == 0; }
+};
+
+using CommandTable = std::vector<CommandRow>;
+
+// The program's own page commands (src/app/command_table.cpp).
+const CommandTable& command_table();
+
+// One page command call as the bridge delivers it. `args` is empty when the page sent a raw
+// byte payload. `respond` must be called exactly once; task answers are sent from the main
+// thread.
+struct CommandCall {
+  std::string name;
+  std::optional<nlohmann::json> args;
+  std::function<void(CommandResult)> respond;
+};
+
+// Takes the row's arguments in order; the first that cannot be taken gives the error text.
+std::optional<std::string> take_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
+                                          const std::optional<nlohmann::json>& args, CommandArgs& out);
+
+// Answers (or starts the task that answers) a call whose name is in the table and returns
+// true; returns false without answering for any other name.
+bool handle_command(const CommandTable& table, const AppHandle& app, CommandCall& call);
+
+// The text with which a call to an unknown command is rejected.
+std::string command_not_found(std::string_view name);
+
+}  // namespace nymra

@@ -1,0 +1,49 @@
+#include "app/deep_link.hpp"
+
+#include <algorithm>
+
+#include "app/application.hpp"
+#include "app/url.hpp"
+
+namespace nymra {
+
+std::optional<std::string> DeepLinks::accept(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 2) return std::nullopt;
+  auto url = Url::parse(arguments[1]);
+  if (!url) return std::nullopt;
+  if (std::find(schemes_.begin(), schemes_.end(), url.value().scheme()) == schemes_.end()) return std::nullopt;
+  std::string text = url.value().text();
+  std::lock_guard lock(mutex_);
+  current_ = {text};
+  return text;
+}
+
+std::vector<std::string> DeepLinks::current() const {
+  std::lock_guard lock(mutex_);
+  return current_;
+}
+
+void apply_link_rule(const AppHandle& app, const std::vector<std::string>& arguments) {
+  if (auto link = app.deep_links().accept(arguments)) app.emit(kDeepLinkEvent, nlohmann::json::array({*link}));
+}
+
+void on_deep_link_urls(const AppHandle& app, const DeepLinkHandler& handler, const nlohmann::json& payload) {
+  if (!payload.is_array()) return;
+  std::vector<std::string> links;
+  for (const auto& item : payload) {
+    if (!item.is_string()) return;
+    auto url = Url::parse(item.get_ref<const std::string&>());
+    if (!url) return;  // one bad item drops the whole event
+    links.push_back(url.value().text());
+  }
+  for (auto& link : links) {
+    app.runtime().spawn([app, handler, link = std::move(link)] { handler(app, link); });
+  }
+}
+
+void on_second_instance(const AppHandle& app, const std::vector<std::string>& arguments, const std::string&) {
+  apply_link_rule(app, arguments);
+  app.host().focus_main_window();
+}
+
+}  // namespace nymra

@@ -1,0 +1,60 @@
+#include "app/page_calls.hpp"
+
+namespace nymra {
+namespace {
+
+std::string argument_text(const CommandCall& call, const char* key) {
+  if (call.args && call.args->is_object()) {
+    if (auto it = call.args->find(key); it != call.args->end() && it->is_string()) return it->get<std::string>();
+  }
+  return {};
+}
+
+CommandResult platform_command(const AppHandle& app, const CommandCall& call) {
+  const AppContext& context = app.context();
+  const std::string& name = call.name;
+  const bool scoped = name == "plugin:opener|open_url";
+  std::string url;
+  if (scoped) url = argument_text(call, "url");
+  if (auto allowed = check_grant(context.grants, name, scoped ? &url : nullptr); !allowed) return fail(allowed.error());
+
+  if (name == "plugin:app|version") return nlohmann::json(context.package.version);
+  if (name == "plugin:app|name") return nlohmann::json(context.product_name);
+  if (name == "plugin:app|identifier") return nlohmann::json(context.identifier);
+  if (name == "plugin:event|listen" || name == "plugin:event|unlisten") return nlohmann::json();  // page-side
+  if (name.starts_with("plugin:window|")) return app.host().window_query(name.substr(name.find('|') + 1));
+  if (name == "plugin:deep-link|get_current") {
+    auto links = app.deep_links().current();
+    return links.empty() ? nlohmann::json() : nlohmann::json(links);
+  }
+  if (name == "plugin:process|exit") {
+    int code = 0;
+    if (call.args && call.args->is_object()) {
+      if (auto it = call.args->find("code"); it != call.args->end() && it->is_number_integer()) code = it->get<int>();
+    }
+    app.run_on_main([app, code] { app.host().exit(code); });
+    return nlohmann::json();
+  }
+  if (name == "plugin:process|restart") {
+    app.run_on_main([app] { app.host().restart(); });
+    return nlohmann::json();
+  }
+  if (name == "plugin:opener|open_url") {
+    if (auto opened = app.host().open_url(url); !opened) return fail(opened.error());
+    return nlohmann::json();
+  }
+  if (name.starts_with("plugin:updater|")) return fail("the updater is not available in this build");
+  return fail(name + " is not available in this build");
+}
+
+}  // namespace
+
+void route_page_call(const CommandTable& table, const AppHandle& app, CommandCall call) {
+  if (std::string_view(call.name).starts_with(kPlatformPrefix)) {
+    call.respond(platform_command(app, call));
+    return;
+  }
+  if (!handle_command(table, app, call)) call.respond(fail(command_not_found(call.name)));
+}
+
+}  // namespace nymra

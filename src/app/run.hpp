@@ -1,0 +1,9 @@
+#pragma once
+
+namespace nymra {
+
+// Builds and runs the desktop program; answers the process exit code (0 when the window
+// closes or a later start handed over, 101 after a fatal start-up failure).
+int run(int argc, char** argv);
+
+}  // namespace nymra

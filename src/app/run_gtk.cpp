@@ -1,0 +1,114 @@
+// The desktop program's start-up: single instance, context thread, application, window.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/context_thread.hpp"
+#include "app/deep_link.hpp"
+#include "app/run.hpp"
+#include "app/test_commands.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/window_host_gtk.hpp"
+
+namespace nymra {
+namespace {
+
+std::string current_directory() {
+  std::error_code ec;
+  auto path = std::filesystem::current_path(ec);
+  return ec ? std::string() : path.string();
+}
+
+bool env_flag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::string_view(value) == "1";
+}
+
+// Test hooks exist only when the desktop tests ask for them.
+TestHooks test_hooks() {
+  TestHooks hooks;
+  if (!env_flag("NYMRA_TEST_HOOKS")) return hooks;
+  hooks.console_to_stdout = true;
+  if (const char* path = std::getenv("NYMRA_TEST_PAGE_SCRIPT")) {
+    std::ifstream in(path);
+    hooks.page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return hooks;
+}
+
+// The setup step: from now on every link that arrives goes to the sign-in completion.
+void on_setup(Application& app) {
+  app.listen(kDeepLinkEvent, [handle = app.handle(), completion = sign_in_completion()](const nlohmann::json& payload) {
+    on_deep_link_urls(handle, completion, payload);
+  });
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+
+  // The context: on its own thread with an 8 MiB stack.
+  auto context = build_context_on_thread(embedded_file_table());
+  if (!context) {
+    std::fprintf(stderr, "error while running nymra: %s\n", context.error().c_str());
+    return 101;
+  }
+
+  // Single instance first: a later start hands over and ends before any window exists.
+  SingleInstance single_instance(context.value().identifier);
+  switch (single_instance.start(current_directory(), arguments)) {
+    case SingleInstance::Role::HandedOver: return 0;
+    case SingleInstance::Role::First:
+    case SingleInstance::Role::Independent: break;
+  }
+
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "error while running nymra: cannot open the display\n");
+    return 101;
+  }
+
+  static const CommandTable commands =
+      env_flag("NYMRA_TEST_HOOKS") ? command_table_with_test_commands() : command_table();
+  GtkHost host;
+  auto app = std::make_shared<Application>(std::move(context.value()), host);
+  host.attach(app, &commands, test_hooks());
+
+  single_instance.listen([&host, handle = app->handle()](Handover record) {
+    host.run_on_main([handle, record = std::move(record)] {
+      on_second_instance(handle, record.arguments, record.working_directory);
+    });
+  });
+
+  // Deep links: the cold-start rule on our own command line (nothing listens yet).
+  apply_link_rule(app->handle(), arguments);
+
+  // When the loop is ready: the window "main", then the setup step.
+  bool ready_failed = false;
+  host.run_on_main([&] {
+    if (auto opened = host.open_main_window(); !opened) {
+      std::fprintf(stderr, "error while running nymra: the window could not be created: %s\n", opened.error().c_str());
+      ready_failed = true;
+      gtk_main_quit();
+      return;
+    }
+    on_setup(*app);
+  });
+
+  gtk_main();
+  if (ready_failed) return 101;
+  if (host.restart_requested()) {
+    // The lock and the socket are close-on-exec: the new image takes them over afresh.
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "restart failed\n");
+    return 101;
+  }
+  return host.exit_code();
+}
+
+}  // namespace nymra

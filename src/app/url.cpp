@@ -1,0 +1,201 @@
+#include "app/url.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nymra {
+namespace {
+
+bool is_special(std::string_view scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
+}
+
+std::string_view default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return "80";
+  if (scheme == "https" || scheme == "wss") return "443";
+  if (scheme == "ftp") return "21";
+  return {};
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// Percent-encodes controls, non-ASCII bytes and the characters in `extra`.
+std::string encode(std::string_view s, std::string_view extra) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x21 || c >= 0x7f || extra.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string form_decode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Resolves "." and ".." segments of a path that starts with "/".
+std::string remove_dot_segments(std::string_view path) {
+  std::vector<std::string_view> segments;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view segment = path.substr(start, end - start);
+    std::string lowered = lower(segment);
+    const bool last = end == path.size();
+    if (lowered == "." || lowered == "%2e") {
+      if (last) segments.emplace_back();
+    } else if (lowered == ".." || lowered == ".%2e" || lowered == "%2e." || lowered == "%2e%2e") {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.emplace_back();
+    } else {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (auto segment : segments) {
+    out += '/';
+    out += segment;
+  }
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+Result<Url> Url::parse(std::string_view input) {
+  // Leading and trailing controls and spaces are dropped, tabs and newlines removed.
+  while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
+  while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
+  std::string text;
+  for (char c : input) {
+    if (c != '\t' && c != '\n' && c != '\r') text += c;
+  }
+
+  Url url;
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+    return fail("relative URL without a base");
+  }
+  for (std::size_t i = 1; i < colon; ++i) {
+    unsigned char c = text[i];
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return fail("relative URL without a base");
+  }
+  url.scheme_ = lower(std::string_view(text).substr(0, colon));
+  std::string_view rest = std::string_view(text).substr(colon + 1);
+  const bool special = is_special(url.scheme_);
+
+  if (auto hash = rest.find('#'); hash != std::string_view::npos) {
+    url.fragment_ = encode(rest.substr(hash + 1), " \"<>`");
+    rest = rest.substr(0, hash);
+  }
+  if (auto question = rest.find('?'); question != std::string_view::npos) {
+    url.query_ = encode(rest.substr(question + 1), special ? " \"#<>'" : " \"#<>");
+    rest = rest.substr(0, question);
+  }
+
+  auto is_slash = [&](char c) { return c == '/' || (special && c == '\\'); };
+  if (special || rest.starts_with("//")) {
+    url.has_authority_ = true;
+    while (!rest.empty() && is_slash(rest.front())) rest.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !is_slash(rest[end])) ++end;
+    std::string_view authority = rest.substr(0, end);
+    rest = rest.substr(end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+      url.userinfo_ = encode(authority.substr(0, at), " \"<>`#?{}/:;=@[\\]^|");
+      authority = authority.substr(at + 1);
+    }
+    std::string_view host = authority;
+    if (auto port_colon = authority.rfind(':');
+        port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos) {
+      std::string_view port = authority.substr(port_colon + 1);
+      if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+          port.size() > 5 || (!port.empty() && std::stoi(std::string(port)) > 65535)) {
+        return fail("invalid port number");
+      }
+      if (port != default_port(url.scheme_)) url.port_ = std::string(port);
+      host = authority.substr(0, port_colon);
+    }
+    for (unsigned char c : host) {
+      if (c <= 0x20 || c == 0x7f || std::string_view("<>^|%\"`{}\\").find(static_cast<char>(c)) != std::string_view::npos) {
+        return fail("invalid domain character");
+      }
+    }
+    if (host.empty() && special && url.scheme_ != "file") return fail("empty host");
+    url.host_ = special ? lower(host) : std::string(host);
+  }
+
+  std::string path;
+  for (char c : rest) path += (special && c == '\\') ? '/' : c;
+  if (special || (url.has_authority_ && !path.empty()) || path.starts_with("/")) {
+    if (!path.starts_with("/")) path.insert(path.begin(), '/');
+    path = remove_dot_segments(path);
+    if (!special && !url.has_authority_ && path.empty()) path = "/";
+  }
+  url.path_ = encode(path, " \"<>`{}");
+  return url;
+}
+
+std::vector<std::pair<std::string, std::string>> Url::query_pairs() const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (!query_) return pairs;
+  std::string_view rest = *query_;
+  while (!rest.empty()) {
+    std::size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    if (!pair.empty()) {
+      std::size_t eq = pair.find('=');
+      pairs.emplace_back(form_decode(pair.substr(0, eq)),
+                         eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return pairs;
+}
+
+std::string Url::text() const {
+  std::string out = scheme_ + ":";
+  if (has_authority_) {
+    out += "//";
+    if (!userinfo_.empty()) out += userinfo_ + "@";
+    out += host_;
+    if (!port_.empty()) out += ":" + port_;
+  }
+  out += path_;
+  if (query_) out += "?" + *query_;
+  if (fragment_) out += "#" + *fragment_;
+  return out;
+}
+
+}  // namespace nymra

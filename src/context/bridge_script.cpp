@@ -1,0 +1,83 @@
+#include "context/bridge_script.hpp"
+
+namespace nymra {
+
+std::string_view page_bridge_script() {
+  // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
+  // the script message handler and gets back {"ok": value} or {"err": text}; an error text
+  // rejects the promise as the plain string. Events arrive through the emit function that
+  // the program calls; listeners receive {event, payload}.
+  return R"JS((function () {
+  'use strict';
+  if (window.__NYMRA__ || !window.webkit || !window.webkit.messageHandlers ||
+      !window.webkit.messageHandlers.nymra) return;
+  const channel = window.webkit.messageHandlers.nymra;
+
+  function invoke(command, args) {
+    let message;
+    try {
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        message = JSON.stringify({ cmd: String(command), bytes: true });
+      } else {
+        message = JSON.stringify({ cmd: String(command), args: args === undefined ? {} : args });
+      }
+    } catch (e) {
+      return Promise.reject(String(e && e.message || e));
+    }
+    return channel.postMessage(message).then(function (reply) {
+      const answer = JSON.parse(reply);
+      if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
+      return answer.ok === undefined ? null : answer.ok;
+    });
+  }
+
+  const listeners = new Map();
+  let nextListenerId = 1;
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('listen: handler must be a function');
+    const name = String(event);
+    const id = nextListenerId++;
+    if (!listeners.has(name)) listeners.set(name, new Map());
+    listeners.get(name).set(id, handler);
+    return Promise.resolve(function unlisten() {
+      const forEvent = listeners.get(name);
+      if (forEvent) forEvent.delete(id);
+    });
+  }
+  function emitToPage(event, payload) {
+    const forEvent = listeners.get(event);
+    if (!forEvent) return;
+    for (const [id, handler] of Array.from(forEvent)) {
+      try { handler({ event: event, id: id, payload: payload }); } catch (e) { console.error(e); }
+    }
+  }
+
+  const updater = Object.freeze({
+    check: function () {
+      return invoke('plugin:updater|check', {}).then(function (offer) {
+        if (!offer) return null;
+        return Object.assign({}, offer, {
+          downloadAndInstall: function () { return invoke('plugin:updater|download_and_install', {}); },
+        });
+      });
+    },
+  });
+
+  const bridge = Object.freeze({
+    invoke: invoke,
+    listen: listen,
+    deepLink: Object.freeze({ getCurrent: function () { return invoke('plugin:deep-link|get_current', {}); } }),
+    process: Object.freeze({
+      exit: function (code) { return invoke('plugin:process|exit', { code: code === undefined ? 0 : code }); },
+      relaunch: function () { return invoke('plugin:process|restart', {}); },
+    }),
+    opener: Object.freeze({ openUrl: function (url) { return invoke('plugin:opener|open_url', { url: url }); } }),
+    updater: updater,
+  });
+  Object.defineProperty(window, '__NYMRA__', { value: bridge, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, '__NYMRA_EMIT__', { value: emitToPage, writable: false, configurable: false, enumerable: false });
+})();
+)JS";
+}
+
+}  // namespace nymra

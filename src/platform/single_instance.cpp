@@ -1,0 +1,191 @@
+#include "platform/single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace nymra {
+namespace {
+
+constexpr std::uint32_t kMaxHandoverBytes = 1 << 20;
+
+std::string errno_text() { return std::strerror(errno); }
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  auto bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size) {
+  auto bytes = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = ::recv(fd, bytes, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void set_timeout(int fd, int seconds) {
+  timeval tv{seconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path) return fail("socket path too long: " + text);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> SingleInstance::runtime_folder(const std::string& identifier) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::filesystem::path base = (runtime && *runtime) ? std::filesystem::path(runtime)
+                                                     : std::filesystem::path("/tmp") /
+                                                           ("nymra-runtime-" + std::to_string(getuid()));
+  std::filesystem::path folder = base / identifier;
+  if (!runtime || !*runtime) {
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return fail("mkdir " + base.string() + ": " + errno_text());
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("mkdir " + folder.string() + ": " + errno_text());
+  // Only a folder of our own that nobody else may enter is trusted (no symlink either).
+  for (const auto& path : {base, folder}) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return fail("stat " + path.string() + ": " + errno_text());
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+      if (path == base && runtime && *runtime) continue;  // the session's own runtime dir is trusted as given
+      return fail("unsafe runtime folder " + path.string());
+    }
+  }
+  return folder;
+}
+
+SingleInstance::SingleInstance(std::string identifier) : identifier_(std::move(identifier)) {}
+
+SingleInstance::~SingleInstance() {
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    ::unlink(socket_path_.c_str());
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+SingleInstance::Role SingleInstance::start(const std::string& working_directory,
+                                           const std::vector<std::string>& arguments) {
+  auto folder = runtime_folder(identifier_);
+  if (!folder) {
+    std::fprintf(stderr, "single instance: %s; going on as an independent instance\n", folder.error().c_str());
+    return Role::Independent;
+  }
+  socket_path_ = folder.value() / (identifier_ + "-sic.sock");
+  const auto lock_path = folder.value() / (identifier_ + "-sim.lock");
+  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_fd_ < 0) {
+    std::fprintf(stderr, "single instance: open %s: %s\n", lock_path.c_str(), errno_text().c_str());
+    return Role::Independent;
+  }
+  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return Role::First;
+  ::close(lock_fd_);
+  lock_fd_ = -1;
+
+  // A later start: hand over when the running instance listens, else go on alone.
+  auto address = socket_address(socket_path_);
+  if (!address) return Role::Independent;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Role::Independent;
+  set_timeout(fd, 10);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0) {
+    ::close(fd);
+    return Role::Independent;
+  }
+  Role role = Role::Independent;
+  char ack = 0;
+  if (write_handover_message(fd, kHandoverTag, encode_handover(working_directory, arguments)) &&
+      read_all(fd, &ack, 1) && ack == 1) {
+    role = Role::HandedOver;
+  }
+  ::close(fd);
+  return role;
+}
+
+void SingleInstance::listen(std::function<void(Handover)> on_handover) {
+  auto address = socket_address(socket_path_);
+  if (!address) {
+    std::fprintf(stderr, "single instance: %s\n", address.error().c_str());
+    return;
+  }
+  ::unlink(socket_path_.c_str());  // left behind by an instance that died; we hold the lock
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0 ||
+      ::listen(listen_fd_, 8) != 0) {
+    std::fprintf(stderr, "single instance: listen on %s: %s\n", socket_path_.c_str(), errno_text().c_str());
+    return;
+  }
+  ::chmod(socket_path_.c_str(), 0600);
+  std::thread([fd = listen_fd_, on_handover = std::move(on_handover)] {
+    for (;;) {
+      int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (peer < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;  // the listening socket is gone
+      }
+      ucred credentials{};
+      socklen_t length = sizeof credentials;
+      if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != getuid()) {
+        ::close(peer);
+        continue;
+      }
+      set_timeout(peer, 5);
+      auto record = read_handover_message(peer);
+      if (record) {  // a record with another tag is answered as handled and ignored
+        const char ack = 1;
+        write_all(peer, &ack, 1);
+        if (record.value()) on_handover(std::move(*record.value()));
+      }
+      ::close(peer);
+    }
+  }).detach();
+}
+
+Result<std::optional<Handover>> read_handover_message(int fd) {
+  std::uint32_t header[2];
+  if (!read_all(fd, header, sizeof header)) return fail("short hand-over header");
+  const std::uint32_t tag = header[0], size = header[1];
+  if (size > kMaxHandoverBytes) return fail("hand-over message too large");
+  std::string data(size, '\0');
+  if (size > 0 && !read_all(fd, data.data(), size)) return fail("short hand-over message");
+  return decode_handover(tag, data);
+}
+
+Status write_handover_message(int fd, std::uint32_t tag, const std::string& data) {
+  const std::uint32_t header[2] = {tag, static_cast<std::uint32_t>(data.size())};
+  if (!write_all(fd, header, sizeof header) || !write_all(fd, data.data(), data.size())) {
+    return fail("send hand-over: " + errno_text());
+  }
+  return success();
+}
+
+}  // namespace nymra

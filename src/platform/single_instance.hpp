@@ -1,0 +1,53 @@
+#pragma once
+// One running instance per user: a lock file held by the first instance and a Unix domain
+// socket on which it receives the hand-over record of a later start. Both live in a folder
+// of the user's runtime directory that only the user can enter ($XDG_RUNTIME_DIR/<id>, mode
+// 0700); the listener also checks the connecting peer's user id.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/handover.hpp"
+#include "app/result.hpp"
+
+namespace nymra {
+
+class SingleInstance {
+ public:
+  enum class Role {
+    First,        // this process holds the lock and listens
+    HandedOver,   // the running instance took this start's arguments: exit with 0
+    Independent,  // an instance holds the lock but nobody listens: go on alone
+  };
+
+  explicit SingleInstance(std::string identifier);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // Decides this start's role; a later start hands `arguments` over here.
+  Role start(const std::string& working_directory, const std::vector<std::string>& arguments);
+
+  // First instance only: accepts hand-overs on a thread of its own; `on_handover` is called
+  // on that thread for every well-formed record from the same user.
+  void listen(std::function<void(Handover)> on_handover);
+
+  // The folder that holds the lock and the socket; created 0700 and checked.
+  static Result<std::filesystem::path> runtime_folder(const std::string& identifier);
+
+ private:
+  std::string identifier_;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  std::filesystem::path socket_path_;
+};
+
+// Reads one framed hand-over message (tag, length, data) from a connected socket: an error
+// for a broken frame, nothing for a record with another tag.
+Result<std::optional<Handover>> read_handover_message(int fd);
+// Writes one framed message.
+Status write_handover_message(int fd, std::uint32_t tag, const std::string& data);
+
+}  // namespace nymra

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "context/app_context.hpp"
+#include "context/capabilities.hpp"
+#include "test_support.hpp"
+
+using namespace nymra;
+
+TEST(AppContext, CompiledInValues) {
+  AppContext c = build_context(fakes::empty_table());
+  EXPECT_EQ(c.identifier, "nymra-desktop");
+  EXPECT_EQ(c.window.label, "main");
+  EXPECT_EQ(c.window.page, "/play.html");
+  EXPECT_EQ(c.window.title, "Nymra");
+  EXPECT_EQ(std::make_pair(c.window.width, c.window.height), std::make_pair(1280, 800));
+  EXPECT_EQ(std::make_pair(c.window.min_width, c.window.min_height), std::make_pair(1024, 700));
+  EXPECT_EQ(c.plugins["deep-link"]["desktop"]["schemes"], nlohmann::json::array({"nymra"}));
+  EXPECT_EQ(c.plugins["updater"]["endpoints"][0], c.api_base_url + "/api/update/manifest.json");
+  EXPECT_TRUE(c.content_security_policy.empty());
+  EXPECT_EQ(c.package.semver.minor, 3);
+  EXPECT_NE(c.bridge_script.find("__NYMRA__"), std::string::npos);
+}
+
+TEST(AppContext, WindowIconIsACreamLetterOnDarkRed) {
+  const WindowIcon icon = build_context(fakes::empty_table()).window_icon;
+  ASSERT_EQ(icon.rgba.size(), 4096u);
+  auto pixel = [&](int x, int y) { return &icon.rgba[(y * 32 + x) * 4]; };
+  for (int i = 0; i < 32 * 32; ++i) EXPECT_EQ(icon.rgba[i * 4 + 3], 0xFF);
+  const std::uint8_t* corner = pixel(0, 0);
+  EXPECT_EQ(std::vector<int>(corner, corner + 3), (std::vector<int>{0x7A, 0x2C, 0x2C}));
+  const std::uint8_t* stem = pixel(10, 16);  // inside the left stem
+  EXPECT_EQ(std::vector<int>(stem, stem + 3), (std::vector<int>{0xFF, 0xFC, 0xE7}));
+  const std::uint8_t* middle = pixel(16, 16);  // on the diagonal
+  EXPECT_GT(middle[1], 0xC0);
+}
+
+TEST(Capabilities, UrlScopeGlob) {
+  EXPECT_TRUE(glob_match("https://nymra.app/**", "https://nymra.app/"));
+  EXPECT_TRUE(glob_match("https://nymra.app/**", "https://nymra.app/a/b?c"));
+  EXPECT_FALSE(glob_match("https://nymra.app/**", "https://nymra.app"));
+  EXPECT_FALSE(glob_match("https://nymra.app/**", "https://nymra.apple.com/"));
+  EXPECT_TRUE(glob_match("a/*/c", "a/b/c"));
+  EXPECT_FALSE(glob_match("a/*/c", "a/b/x/c"));
+  const CapabilityGrants grants = main_window_grants("https://nymra.app");
+  const std::string inside = "HTTPS://NYMRA.APP/help", outside = "https://nymra.app.evil/";
+  EXPECT_TRUE(check_grant(grants, "plugin:opener|open_url", &inside));
+  EXPECT_FALSE(check_grant(grants, "plugin:opener|open_url", &outside));
+  EXPECT_FALSE(check_grant(grants, "plugin:opener|open_url", nullptr));
+  EXPECT_TRUE(check_grant(grants, "plugin:process|restart", nullptr));
+  EXPECT_FALSE(check_grant(grants, "plugin:window|set_title", nullptr));
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/command_dispatcher.hpp"
+#include "app/page_calls.hpp"
+#include "test_support.hpp"
+
+using namespace nymra;
+using nlohmann::json;
+
+namespace {
+
+struct CommandDispatch : ::testing::Test {
+  fakes::RecordingHost host;
+  std::shared_ptr<Application> app = fakes::make_app(host);
+  std::atomic<int> body_runs{0};
+  CommandTable table = {
+      {"save_character", {text("id"), any_json("data")}, Runs::AtOnce,
+       [this](const AppHandle&, const CommandArgs& args) -> CommandResult {
+         ++body_runs;
+         return json{{"id", args.text("id")}, {"data", args.json("data")}};
+       }},
+      {"load_session", {}, Runs::AtOnce, [this](const CommandArgs&) -> CommandResult {
+         ++body_runs;
+         return json();
+       }},
+      {"fail_always", {}, Runs::AtOnce, [](const CommandArgs&) -> CommandResult { return fail("character x not found"); }},
+      {"slow_task", {text("packId")}, Runs::AsTask,
+       [this](const AppHandle& app, const CommandArgs& args) -> CommandResult {
+         ++body_runs;
+         app.pending_state().replace("from " + args.text("packId"));
+         return json(std::string("css of ") + args.text("packId"));
+       }},
+  };
+
+  // Routes one call the way the bridge does and waits for its answer.
+  CommandResult call(const std::string& name, std::optional<json> args) {
+    auto answer = std::make_shared<std::promise<CommandResult>>();
+    auto future = answer->get_future();
+    route_page_call(table, app->handle(), CommandCall{name, std::move(args), [answer](CommandResult r) {
+                                                         answer->set_value(std::move(r));
+                                                       }});
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    return future.get();
+  }
+};
+
+}  // namespace
+
+TEST_F(CommandDispatch, NamesMatchExactly) {
+  for (const char* name : {"Save_character", "save_character ", "save_", "save_characterx", "", "SAVE_CHARACTER"}) {
+    auto result = call(name, json{{"id", "default"}, {"data", 1}});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), std::string("Command ") + name + " not found");
+  }
+  EXPECT_EQ(body_runs, 0);
+  EXPECT_TRUE(call("save_character", json{{"id", "default"}, {"data", 1}}));
+}
+
+TEST_F(CommandDispatch, ArgumentErrorsAreReportedWordForWord) {
+  const std::pair<json, std::string> cases[] = {
+      {json::object(),
+       "invalid args `id` for command `save_character`: command save_character missing required key id"},
+      {json{{"id", 7}},  // only the first failing argument is reported
+       "invalid args `id` for command `save_character`: invalid type: integer `7`, expected a string"},
+      {json{{"id", 1.5}, {"data", 1}},
+       "invalid args `id` for command `save_character`: invalid type: floating point `1.5`, expected a string"},
+      {json{{"id", true}}, "invalid args `id` for command `save_character`: invalid type: boolean `true`, expected a string"},
+      {json{{"id", nullptr}}, "invalid args `id` for command `save_character`: invalid type: null, expected a string"},
+      {json{{"id", json::array()}}, "invalid args `id` for command `save_character`: invalid type: sequence, expected a string"},
+      {json{{"id", json::object()}}, "invalid args `id` for command `save_character`: invalid type: map, expected a string"},
+      {json{{"ID", "default"}, {"data", 1}},
+       "invalid args `id` for command `save_character`: command save_character missing required key id"},
+      {json{{"id", "default"}},
+       "invalid args `data` for command `save_character`: command save_character missing required key data"},
+      {json::array({"default", 1}),
+       "invalid args `id` for command `save_character`: command save_character missing required key id"},
+  };
+  for (const auto& [args, error] : cases) {
+    auto result = call("save_character", args);
+    ASSERT_FALSE(result) << args;
+    EXPECT_EQ(result.error(), error);
+  }
+  auto bytes = call("save_character", std::nullopt);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error(),
+            "invalid args `id` for command `save_character`: command save_character expected a value for key id but "
+            "the IPC call used a bytes payload");
+  EXPECT_EQ(body_runs, 0);  // an argument error leaves no trace
+}
+
+TEST_F(CommandDispatch, ValuesAndBodyErrorsReachThePage) {
+  auto saved = call("save_character", json{{"id", "default"}, {"data", nullptr}, {"ignored", 1}});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved.value(), (json{{"id", "default"}, {"data", nullptr}}));  // null is a value for "data"
+  // A command without arguments ignores whatever it is sent, even a byte payload.
+  EXPECT_TRUE(call("load_session", json{{"x", 1}}));
+  EXPECT_TRUE(call("load_session", std::nullopt));
+  auto failed = call("fail_always", json::object());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "character x not found");
+}
+
+TEST_F(CommandDispatch, TaskCommandsRunOffTheCallingThreadWithTheAppHandle) {
+  auto result = call("slow_task", json{{"packId", "feathers"}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result.value(), "css of feathers");
+  EXPECT_EQ(app->pending_state().peek(), "from feathers");
+  auto wrong = call("slow_task", json{{"packId", 3}});
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "invalid args `packId` for command `slow_task`: invalid type: integer `3`, expected a string");
+}
+
+TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
+  for (const char* refused : {"plugin:window|set_title", "plugin:window|set_size", "plugin:window|close",
+                              "plugin:window|hide", "plugin:webview|set_webview_position", "plugin:fs|read_file"}) {
+    auto result = call(refused, json::object());
+    ASSERT_FALSE(result) << refused;
+    EXPECT_NE(result.error().find("not allowed"), std::string::npos) << result.error();
+  }
+  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://evil.example/"}}));
+  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://nymra.app.evil.example/"}}));
+  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://nymra.app@evil.example/"}}));
+  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}));
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_TRUE(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "/help"}}));
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0], std::string(NYMRA_WEB_BASE_URL) + "/help");
+
+  auto updater = call("plugin:updater|check", json::object());
+  ASSERT_FALSE(updater);
+  EXPECT_EQ(updater.error(), "the updater is not available in this build");
+  auto version = call("plugin:app|version", json::object());
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version.value(), NYMRA_VERSION);
+  EXPECT_TRUE(call("plugin:process|exit", json{{"code", 3}}));
+  EXPECT_EQ(host.exit_code, 3);
+}

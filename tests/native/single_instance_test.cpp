@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/single_instance.hpp"
+
+using namespace nymra;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private runtime folder per test, as a session would have.
+struct RuntimeDir : ::testing::Test {
+  fs::path dir;
+  std::string old;
+  void SetUp() override {
+    char pattern[] = "/tmp/nymra-si-test.XXXXXX";
+    dir = mkdtemp(pattern);
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) old = v;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    if (old.empty()) unsetenv("XDG_RUNTIME_DIR"); else setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+    fs::remove_all(dir);
+  }
+};
+
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Handover> records;
+  void add(Handover h) {
+    std::lock_guard lock(mutex);
+    records.push_back(std::move(h));
+    changed.notify_all();
+  }
+  std::size_t wait_for(std::size_t count) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return records.size() >= count; });
+    return records.size();
+  }
+};
+
+int connect_to(const fs::path& socket_path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, socket_path.c_str());
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+}  // namespace
+
+TEST_F(RuntimeDir, LaterStartHandsOverToTheListeningInstance) {
+  SingleInstance first("nymra-test");
+  ASSERT_EQ(first.start("/first", {"nymra"}), SingleInstance::Role::First);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "nymra-test").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // Locked but not listening yet: the later start goes on alone.
+  SingleInstance early("nymra-test");
+  EXPECT_EQ(early.start("/early", {"nymra"}), SingleInstance::Role::Independent);
+
+  Inbox inbox;
+  first.listen([&](Handover h) { inbox.add(std::move(h)); });
+  SingleInstance later("nymra-test");
+  EXPECT_EQ(later.start("/work dir", {"/usr/bin/nymra", "nymra://auth?state=s&code=c"}), SingleInstance::Role::HandedOver);
+  ASSERT_EQ(inbox.wait_for(1), 1u);
+  EXPECT_EQ(inbox.records[0].working_directory, "/work dir");
+  EXPECT_EQ(inbox.records[0].arguments, (std::vector<std::string>{"/usr/bin/nymra", "nymra://auth?state=s&code=c"}));
+}
+
+TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
+  SingleInstance first("nymra-test");
+  ASSERT_EQ(first.start("/", {"nymra"}), SingleInstance::Role::First);
+  Inbox inbox;
+  first.listen([&](Handover h) { inbox.add(std::move(h)); });
+  const fs::path socket_path = dir / "nymra-test" / "nymra-test-sic.sock";
+
+  {  // a short header, then hang up
+    int fd = connect_to(socket_path);
+    ASSERT_EQ(write(fd, "\x06\x06", 2), 2);
+    close(fd);
+  }
+  {  // a length far beyond any command line
+    int fd = connect_to(socket_path);
+    const std::uint32_t header[2] = {kHandoverTag, 0x7fffffff};
+    ASSERT_EQ(write(fd, header, sizeof header), static_cast<ssize_t>(sizeof header));
+    close(fd);
+  }
+  {  // another tag: answered as handled, ignored
+    int fd = connect_to(socket_path);
+    ASSERT_TRUE(write_handover_message(fd, 99, std::string("x|y\0", 4)));
+    char ack = 0;
+    EXPECT_EQ(read(fd, &ack, 1), 1);
+    EXPECT_EQ(ack, 1);
+    close(fd);
+  }
+  SingleInstance later("nymra-test");
+  EXPECT_EQ(later.start("/ok", {"nymra"}), SingleInstance::Role::HandedOver);
+  ASSERT_EQ(inbox.wait_for(1), 1u);
+  EXPECT_EQ(inbox.records[0].working_directory, "/ok");
+}
+
+TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
+  fs::create_directories(dir / "nymra-test");
+  chmod((dir / "nymra-test").c_str(), 0777);
+  EXPECT_FALSE(SingleInstance::runtime_folder("nymra-test"));
+  SingleInstance instance("nymra-test");
+  EXPECT_EQ(instance.start("/", {"nymra"}), SingleInstance::Role::Independent);
+}
