@@ -1,0 +1,42 @@
+#include "store/page_commands.hpp"
+
+#include "store/character_store.hpp"
+#include "store/token_store.hpp"
+
+namespace nymra::page_commands {
+namespace {
+
+Result<Json> null_or_error(const Status& status) {
+  if (!status) return fail(status.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Result<Json> save_character(std::string_view id, const Json& data) {
+  return null_or_error(CharacterStore().save_character(id, data));
+}
+
+Result<Json> load_character(std::string_view id) { return CharacterStore().load_character(id); }
+
+Result<Json> list_characters() {
+  auto ids = CharacterStore().list_characters();
+  if (!ids) return fail(ids.error());
+  return Json(ids.value());
+}
+
+Result<Json> delete_character(std::string_view id) { return null_or_error(CharacterStore().delete_character(id)); }
+
+Result<Json> save_session(const std::string& access, const std::string& refresh) {
+  return null_or_error(TokenStore().save_session(access, refresh));
+}
+
+Result<Json> load_session() {
+  auto tokens = TokenStore().load_session();
+  if (!tokens) return fail(tokens.error());
+  return session_tokens_json(tokens.value());
+}
+
+Result<Json> clear_session() { return null_or_error(TokenStore().clear_session()); }
+
+}  // namespace nymra::page_commands

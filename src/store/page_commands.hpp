@@ -1,0 +1,22 @@
+#pragma once
+// The store's page commands as the dispatcher calls them: each answers the JSON value the
+// page receives (null for "nothing") or the error text that rejects the page's promise.
+// They use the user's real folders and keyring.
+#include <string>
+#include <string_view>
+
+#include "app/result.hpp"
+#include "store/json_text.hpp"
+
+namespace nymra::page_commands {
+
+Result<Json> save_character(std::string_view id, const Json& data);
+Result<Json> load_character(std::string_view id);
+Result<Json> list_characters();
+Result<Json> delete_character(std::string_view id);
+
+Result<Json> save_session(const std::string& access, const std::string& refresh);
+Result<Json> load_session();
+Result<Json> clear_session();
+
+}  // namespace nymra::page_commands
