@@ -5,11 +5,24 @@
 // Only commands whose body exists are listed: any other name is answered "Command {} not
 // found" by the bridge.
 #include "app/command_dispatcher.hpp"
+#include "store/page_commands.hpp"
 
 namespace nymra {
 
 const CommandTable& command_table() {
+  namespace store = page_commands;
   static const CommandTable table = {
+      {"save_character", {text("id"), any_json("data")}, Runs::AtOnce,
+       [](const AppHandle&, const CommandArgs& args) { return store::save_character(args.text("id"), args.json("data")); }},
+      {"load_character", {text("id")}, Runs::AtOnce,
+       [](const AppHandle&, const CommandArgs& args) { return store::load_character(args.text("id")); }},
+      {"list_characters", {}, Runs::AtOnce, [](const AppHandle&, const CommandArgs&) { return store::list_characters(); }},
+      {"delete_character", {text("id")}, Runs::AtOnce,
+       [](const AppHandle&, const CommandArgs& args) { return store::delete_character(args.text("id")); }},
+      {"save_session", {text("access"), text("refresh")}, Runs::AtOnce,
+       [](const CommandArgs& args) { return store::save_session(args.text("access"), args.text("refresh")); }},
+      {"load_session", {}, Runs::AtOnce, [](const CommandArgs&) { return store::load_session(); }},
+      {"clear_session", {}, Runs::AtOnce, [](const CommandArgs&) { return store::clear_session(); }},
   };
   return table;
 }
