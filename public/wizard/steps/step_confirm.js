@@ -1,0 +1,36 @@
+// Level-up step "Обзор": what this level-up is about, with the character's current numbers.
+(function (root) {
+  'use strict';
+  const W = root.NymraWizard;
+  const { Rules: R, Main } = W;
+  const { el } = Main.ui;
+
+  async function render(draft, ctx) {
+    const { content } = ctx;
+    const anchor = Main.getAnchorCharacter() || {};
+    const entry = (anchor.identity && Array.isArray(anchor.identity.classes) && anchor.identity.classes[0]) || {};
+    const target = Main.getAddressTarget();
+    if (target > 1 && target >= draft.toLevel) {
+      content.appendChild(el('div', { class: 'wz-banner wz-chain-note' }, 'Повышение ', el('b', { text: String(draft.toLevel - 1) }), ' из ',
+        el('b', { text: String(target - 1) }), ' (цель — уровень ', el('b', { text: String(target) }), '). После применения визард продолжит автоматически.'));
+    }
+    content.appendChild(el('h2', { text: 'Повышение уровня' }));
+    content.appendChild(el('p', {}, el('b', { text: String(entry.name || draft.forClassId) + (entry.subclass ? ' · ' + entry.subclass : '') }),
+      ' — уровень ', el('b', { text: String(draft.fromLevel) }), ' → ', el('b', { text: String(draft.toLevel) }), '.'));
+    const before = R.profBonus(draft.fromLevel); const after = R.profBonus(draft.toLevel);
+    const combat = anchor.combat || {};
+    const hp = combat.hp || {}; const hd = combat.hit_dice || {};
+    const show = (v) => (v === undefined || v === null ? '—' : String(v));
+    const list = el('dl', { class: 'wz-pairs' });
+    const pair = (k, v) => { list.appendChild(el('dt', { text: k })); list.appendChild(el('dd', { text: v })); };
+    pair('Бонус мастерства', R.signed(before) + ' → ' + R.signed(after) + (before === after ? ' (без изменений)' : ''));
+    if (anchor.identity && typeof anchor.identity.xp === 'number') pair('Опыт', String(anchor.identity.xp));
+    pair('Хиты сейчас', show(hp.current) + ' / ' + show(hp.max));
+    pair('Кости хитов', (hd.current === undefined || hd.current === null ? 0 : hd.current) + ' / ' + (hd.max === undefined || hd.max === null ? 0 : hd.max) + ' ' + (hd.type || ''));
+    content.appendChild(list);
+    content.appendChild(el('p', { class: 'wz-hint', text: 'На следующих шагах: хиты, ASI (если уровень даёт), архетип (если первый раз), список новых умений, итоговое применение.' }));
+  }
+
+  W.Steps = W.Steps || {};
+  W.Steps.step_confirm = { title: 'Обзор', render, validate: () => true };
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,71 @@
+// Level-up step "Хиты": average or a rolled hit die, with a preview of the new maximum.
+(function (root) {
+  'use strict';
+  const W = root.NymraWizard;
+  const { Rules: R, SRD, Main, LevelupRules: LR } = W;
+  const { el } = Main.ui;
+
+  function conMod() {
+    const a = Main.getAnchorCharacter();
+    const con = a && a.stats && typeof a.stats.CON === 'number' ? a.stats.CON : 10;
+    return R.statMod(con);
+  }
+  function gainOf(hp, die) {
+    try { return LR.hpAtLevel({ method: hp.method, die, conMod: conMod(), rollResult: hp.rollResult }); } catch (e) { return null; }
+  }
+
+  async function render(draft, ctx) {
+    const { content } = ctx;
+    const cls = (await SRD.getClasses()).find((c) => c && c.id === draft.forClassId);
+    const die = R.hitDieOf(cls);
+    const anchor = Main.getAnchorCharacter() || {};
+    const cur = (anchor.combat && anchor.combat.hp) || {};
+    const hp = () => Main.getDraft().hp || { method: 'average', rollResult: null };
+    content.appendChild(el('h2', { text: 'Хиты' }));
+    content.appendChild(el('p', { class: 'wz-hint', text: 'Используется текущий модификатор Телосложения (' + R.signed(conMod()) + ').' }));
+    const avg = el('input', { type: 'radio', name: 'wz-hp-method', value: 'average', id: 'wz-hp-average' });
+    const roll = el('input', { type: 'radio', name: 'wz-hp-method', value: 'roll', id: 'wz-hp-roll' });
+    avg.checked = hp().method !== 'roll';
+    roll.checked = hp().method === 'roll';
+    const avgGain = LR.hpAtLevel({ method: 'average', die, conMod: conMod() });
+    content.appendChild(el('label', { class: 'wz-radio' }, avg, ' Среднее (', el('b', { text: '+' + avgGain }), ') — рекомендуется'));
+    content.appendChild(el('label', { class: 'wz-radio' }, roll, ' Бросить d' + die));
+    const result = el('div', { class: 'wz-roll-result', id: 'wz-roll-result' });
+    const rollBtn = el('button', { type: 'button', class: 'btn', id: 'wz-roll-hp', text: 'Бросить d' + die });
+    const rollBlock = el('div', { class: 'wz-roll-block' }, rollBtn, result);
+    const previewLine = el('div', { class: 'wz-preview-line', id: 'wz-hp-preview' });
+    content.appendChild(rollBlock);
+    content.appendChild(previewLine);
+    const redraw = () => {
+      const h = hp();
+      rollBlock.hidden = h.method !== 'roll';
+      result.textContent = typeof h.rollResult === 'number' ? 'Результат: ' + h.rollResult + ' → +' + gainOf(h, die) : 'Ещё не брошено';
+      const gain = gainOf(h, die);
+      const max = Number(cur.max) || 0; const now = Number(cur.current) || 0;
+      previewLine.textContent = gain === null ? 'Брось d' + die + ' для предпросмотра новых хитов.'
+        : 'Новый максимум хитов: ' + max + ' → ' + (max + gain) + '. Текущие: ' + now + ' → ' + (now + gain) + '.';
+    };
+    const setMethod = (m) => {
+      const h = hp();
+      Main.handleChange({ hp: { method: m, rollResult: m === 'average' ? null : h.rollResult } });
+      redraw();
+    };
+    avg.addEventListener('change', () => avg.checked && setMethod('average'));
+    roll.addEventListener('change', () => roll.checked && setMethod('roll'));
+    rollBtn.addEventListener('click', () => {
+      Main.handleChange({ hp: { method: 'roll', rollResult: LR.rollHitDie(die) } });
+      redraw();
+    });
+    redraw();
+  }
+
+  function validateMessage(draft) {
+    const hp = (draft && draft.hp) || {};
+    if (hp.method === 'average') return null;
+    if (hp.method === 'roll') return typeof hp.rollResult === 'number' ? null : 'Кинь кость хитов кнопкой [Бросить], чтобы зафиксировать результат.';
+    return 'Выбери способ определения хитов: среднее или бросок.';
+  }
+
+  W.Steps = W.Steps || {};
+  W.Steps.step_hp = { title: 'Хиты', render, validate: (d) => validateMessage(d) === null, validateMessage };
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,87 @@
+// Level-up step "Применить": a preview of every change before the level-up is saved.
+(function (root) {
+  'use strict';
+  const W = root.NymraWizard;
+  const { Rules: R, SRD, Main, Finalize: F } = W;
+  const { el } = Main.ui;
+  const LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
+
+  function cut(text, n) { const s = String(text || ''); return s.length > n ? s.slice(0, n - 1) + '…' : s; }
+  function withMod(v) { return typeof v === 'number' ? v + ' (' + R.signed(R.statMod(v)) + ')' : '—'; }
+  function rowAt(classProg, level) {
+    const t = classProg && classProg.spell_slots;
+    return Array.isArray(t) ? t.find((r) => r && Number(r.level) === Number(level)) || null : null;
+  }
+  function cantripsOf(row) {
+    if (typeof row.cantrips_known === 'number') return row.cantrips_known;
+    return typeof row.cantrips === 'number' ? row.cantrips : null;
+  }
+
+  async function render(draft, ctx) {
+    const { content } = ctx;
+    const anchor = Main.getAnchorCharacter() || {};
+    const classes = await SRD.getClasses();
+    const prog = await SRD.getClassProgression();
+    const cls = classes.find((c) => c && c.id === draft.forClassId) || { id: draft.forClassId };
+    const classProg = prog[draft.forClassId] || null;
+    let next;
+    try {
+      next = F.applyLevelupDelta(anchor, draft, { cls_data: cls, classProg });
+    } catch (e) {
+      content.appendChild(el('h2', { text: 'Применение' }));
+      content.appendChild(el('p', { class: 'wz-error-line', text: 'Ошибка при расчёте предпросмотра: ' + Main.errorText(e) }));
+      return;
+    }
+    content.appendChild(el('h2', { text: 'Подтверждение' }));
+    content.appendChild(el('p', { text: (cls.name_ru || draft.forClassId) + ' ' + draft.fromLevel + ' → ' + draft.toLevel }));
+    const oc = anchor.combat || {}; const nc = next.combat;
+    const ohp = oc.hp || {}; const ohd = oc.hit_dice || {};
+    const n = (v) => (v === undefined || v === null ? 0 : v);
+    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Хиты:' }), ' ' + n(ohp.max) + ' → ', el('b', { text: String(nc.hp.max) }), ' (max); '
+      + n(ohp.current) + ' → ', el('b', { text: String(nc.hp.current) }), ' (cur).'));
+    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости хитов:' }), ' ' + n(ohd.current) + '/' + n(ohd.max) + ' → ',
+      el('b', { text: nc.hit_dice.current + '/' + nc.hit_dice.max }), ' ' + (nc.hit_dice.type || '')));
+
+    const os = anchor.stats || {};
+    const tbody = el('tbody');
+    R.ABILITY_KEYS.forEach((k) => {
+      tbody.appendChild(el('tr', { class: os[k] !== next.stats[k] ? 'changed' : '' }, el('td', { text: LABELS[k] }), el('td', { text: withMod(os[k]) }), el('td', { text: withMod(next.stats[k]) })));
+    });
+    content.appendChild(el('h3', { text: 'Характеристики' }));
+    content.appendChild(el('table', { class: 'wz-table' }, el('thead', {}, el('tr', {}, el('th', { text: 'Характеристика' }), el('th', { text: 'Было' }), el('th', { text: 'Станет' }))), tbody));
+    if (draft.subclass) content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Архетип:' }), ' ' + draft.subclass));
+
+    const before = Array.isArray(anchor.features) ? anchor.features.length : 0;
+    const added = next.features.slice(before);
+    content.appendChild(el('h3', { text: 'Новые умения (' + added.length + ')' }));
+    if (!added.length) content.appendChild(el('p', { text: 'Новых умений нет.' }));
+    else content.appendChild(el('ul', { class: 'wz-list' }, ...added.map((f) => el('li', {}, el('b', { text: f.name + '.' }), ' ' + cut(f.description, 200)))));
+
+    const oldSlots = anchor.spells && Array.isArray(anchor.spells.slots) ? anchor.spells.slots : [];
+    const newSlots = next.spells && Array.isArray(next.spells.slots) ? next.spells.slots : [];
+    if (oldSlots.length || newSlots.length) {
+      const levels = Array.from(new Set(oldSlots.concat(newSlots).map((s) => s.level))).sort((a, b) => a - b);
+      const cell = (list, l) => { const s = list.find((x) => x.level === l); return s ? s.current + '/' + s.max : '—'; };
+      content.appendChild(el('h3', { text: 'Слоты заклинаний' }));
+      content.appendChild(el('table', { class: 'wz-table' }, el('thead', {}, el('tr', {}, el('th', { text: 'Уровень' }), el('th', { text: 'Было' }), el('th', { text: 'Станет' }))),
+        el('tbody', {}, ...levels.map((l) => el('tr', {}, el('td', { text: 'Круг ' + l }), el('td', { text: cell(oldSlots, l) }), el('td', { text: cell(newSlots, l) }))))));
+      content.appendChild(el('p', { class: 'wz-hint', text: 'При повышении уровня все слоты восстанавливаются.' }));
+    }
+
+    const to = rowAt(classProg, draft.toLevel); const from = rowAt(classProg, draft.fromLevel);
+    if (to) {
+      const growth = [];
+      if (from && typeof to.spells_known === 'number' && typeof from.spells_known === 'number' && to.spells_known > from.spells_known) {
+        const g = to.spells_known - from.spells_known;
+        growth.push('+' + g + (g === 1 ? ' заклинание' : ' заклинаний'));
+      }
+      const tc = cantripsOf(to); const fc = from ? cantripsOf(from) : null;
+      if (tc !== null && fc !== null && tc > fc) growth.push('+' + (tc - fc) + (tc - fc === 1 ? ' заговор' : ' заговоров'));
+      if (growth.length) content.appendChild(el('p', { class: 'wz-hint', text: 'Новых на уровне ' + draft.toLevel + ': ' + growth.join(', ') + '. Выбор сделан на шаге «Заклинания».' }));
+    }
+    content.appendChild(el('p', { class: 'wz-warn', text: 'После «Применить» изменения сохранятся целиком в конце визарда (без промежуточных сохранений). Откатить можно только через резервную копию.' }));
+  }
+
+  W.Steps = W.Steps || {};
+  W.Steps.step_review_lvl = { title: 'Применить', render, validate: () => true };
+})(typeof window !== 'undefined' ? window : globalThis);
