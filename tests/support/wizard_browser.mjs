@@ -1,0 +1,53 @@
+// Helpers for driving the wizard page in chromium in browser mode (character in local storage).
+import { readArea } from './wizard_node.mjs';
+
+export const BROWSER_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true, isDev: false, isDesktop: false }; };
+
+export function nameRu(area, id) {
+  const e = readArea(area).find((x) => x.id === id);
+  return e.name_ru || e.name_en || id;
+}
+
+export async function stepLabel(page) {
+  return (await page.locator('#wz-progress li.active').textContent()).replace(/^\d+\.\s*/, '');
+}
+
+// Waits until the progress list marks the given step as the current one.
+export async function atStep(page, label) {
+  await page.waitForFunction((l) => {
+    const li = document.querySelector('#wz-progress li.active');
+    return li && li.textContent.replace(/^\d+\.\s*/, '') === l;
+  }, label);
+}
+
+export async function next(page, expectLabel) {
+  await page.click('#wz-next');
+  if (expectLabel) await atStep(page, expectLabel);
+}
+
+export async function clickCard(page, title) {
+  await page.locator('#wz-main .wz-card', { has: page.locator('.wz-card-title', { hasText: new RegExp('^' + title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$') }) }).first().click();
+}
+
+export async function storedCharacter(page) {
+  return page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
+}
+
+// Scripts of the wizard page that other parts of the front end provide; until they exist the
+// test server answers them with the landing page, whose markup fails to parse as a script.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+const PUBLIC = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'public');
+const SHARED_SCRIPTS = ['nymra_modal.js', 'nymra_tooltip.js', 'session.js', 'sw-update.js', 'i18n_dnd.js', 'mode.js', 'api.js', 'theme.js'];
+export function missingSharedScripts() { return SHARED_SCRIPTS.filter((f) => !fs.existsSync(path.join(PUBLIC, f))); }
+
+// Page errors other than the parse failures of shared scripts that are not there yet.
+export function unexpectedErrors(errors) {
+  const missing = missingSharedScripts().length;
+  return errors.filter((e) => {
+    if (missing && /Unexpected token '<'/.test(e)) return false;
+    if (/Failed to load resource/.test(e)) return false;
+    return true;
+  });
+}
