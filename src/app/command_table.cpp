@@ -6,6 +6,7 @@
 // found" by the bridge.
 #include "app/command_dispatcher.hpp"
 #include "store/page_commands.hpp"
+#include "store/srd_data.hpp"
 
 namespace nymra {
 
@@ -19,6 +20,11 @@ const CommandTable& command_table() {
       {"list_characters", {}, Runs::AtOnce, [](const AppHandle&, const CommandArgs&) { return store::list_characters(); }},
       {"delete_character", {text("id")}, Runs::AtOnce,
        [](const AppHandle&, const CommandArgs& args) { return store::delete_character(args.text("id")); }},
+      {"load_srd_resource", {text("name")}, Runs::AtOnce, [](const CommandArgs& args) -> CommandResult {
+         auto area = load_srd_resource(args.text("name"));
+         if (!area) return fail(area.error());
+         return nlohmann::json(std::move(area.value()));  // the text itself; the page parses it
+       }},
       {"save_session", {text("access"), text("refresh")}, Runs::AtOnce,
        [](const CommandArgs& args) { return store::save_session(args.text("access"), args.text("refresh")); }},
       {"load_session", {}, Runs::AtOnce, [](const CommandArgs&) { return store::load_session(); }},
