@@ -1,0 +1,183 @@
+// Combat roll entries: skill, save and attack clicks become dice tray entries, and held
+// inspiration gives the next twenty-sided throw advantage once, then is spent.
+(function (root) {
+  'use strict';
+
+  const ABILITY_KEYS = ['str', 'dex', 'con', 'int', 'wis', 'cha'];
+
+  const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+  // Misc bonuses and the older ready bonus may be stored as text ("2"); empty counts 0.
+  const numeric = (v) => (v === '' || v === null || v === undefined ? 0 : finite(Number(v), 0));
+  const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+
+  function buildAttackTrayEntries(atk, ctx) {
+    const a = atk && typeof atk === 'object' ? atk : {};
+    const c = ctx && typeof ctx === 'object' ? ctx : {};
+    const abilityMod = finite(c.abilityMod, 0);
+    const pb = finite(c.pb, 0);
+    const name = (typeof a.name === 'string' ? a.name.trim() : '') || 'Атака';
+    const hitLabel = name + ' — попадание';
+    const dmgLabel = name + ' — урон';
+    if (!a.ability && (has(a, 'attack_bonus') || has(a, 'damage_formula'))) {
+      return {
+        hit: { formula: '1d20', mod: numeric(a.attack_bonus), label: hitLabel, kind: 'd20' },
+        dmg: { formula: a.damage_formula == null ? '' : String(a.damage_formula), mod: 0, label: dmgLabel, kind: 'damage' },
+      };
+    }
+    const dice = a.damage_dice == null || a.damage_dice === '' ? '1d4' : String(a.damage_dice);
+    return {
+      hit: { formula: '1d20', mod: abilityMod + (a.proficient ? pb : 0) + numeric(a.attack_bonus_misc), label: hitLabel, kind: 'd20' },
+      dmg: {
+        formula: dice,
+        mod: (a.damage_uses_ability === false ? 0 : abilityMod) + numeric(a.damage_bonus_misc),
+        label: dmgLabel,
+        kind: 'damage',
+      },
+    };
+  }
+
+  function proficiencyShare(level, pb) {
+    if (level === 0.5) return Math.floor(pb / 2);
+    if (level === 1) return pb;
+    if (level === 2) return 2 * pb;
+    return 0;
+  }
+
+  function buildSkillTrayEntry(name, abilityMod, profLevel, pb) {
+    const p = finite(pb, 0);
+    return {
+      formula: '1d20',
+      mod: finite(abilityMod, 0) + proficiencyShare(profLevel, p),
+      label: name == null ? '' : String(name),
+      kind: 'd20',
+    };
+  }
+
+  function buildSaveTrayEntry(name, abilityMod, proficient, pb) {
+    return {
+      formula: '1d20',
+      mod: finite(abilityMod, 0) + (proficient ? finite(pb, 0) : 0),
+      label: 'Спас. ' + (name == null ? '' : String(name)),
+      kind: 'd20',
+    };
+  }
+
+  function shouldApplyInspiration(kind, hasInspiration) {
+    return !!hasInspiration && kind === 'd20';
+  }
+
+  // The inspiration cycle. `env` reaches the page: tray(), hasInspiration(), spend(),
+  // showAdvantage(flag) and storeModifiers().
+  function createInspirationCycle(env) {
+    let armed = null; // { prevAdv } while armed
+
+    return {
+      isArmed: () => !!armed,
+      arm(entry) {
+        const tray = env.tray();
+        if (!tray || !entry || armed) return false;
+        if (!shouldApplyInspiration(entry.kind, env.hasInspiration())) return false;
+        armed = { prevAdv: !!tray.getMode().advantage };
+        tray.setMode({ advantage: true });
+        env.showAdvantage(true);
+        return true;
+      },
+      // Runs for the next thrown result after arming, whatever it was.
+      consume() {
+        if (!armed) return false;
+        const { prevAdv } = armed;
+        armed = null;
+        const tray = env.tray();
+        if (tray) tray.setMode({ advantage: prevAdv });
+        env.showAdvantage(prevAdv);
+        env.storeModifiers();
+        env.spend();
+        return true;
+      },
+    };
+  }
+
+  /* ---------- the sheet's side ---------- */
+
+  const tray = () => (root.NymraDiceTray && root.NymraDiceTray.DiceTray) || null;
+  const sheet = () => root.NymraSheet || null;
+
+  const cycle = createInspirationCycle({
+    tray,
+    hasInspiration() {
+      const s = sheet();
+      const doc = s && s.base;
+      return !!(doc && doc.combat && doc.combat.inspiration);
+    },
+    spend() {
+      const s = sheet();
+      const doc = s && s.base;
+      if (!doc || !doc.combat || typeof doc.combat !== 'object') return;
+      const next = Object.assign({}, doc, { combat: Object.assign({}, doc.combat, { inspiration: false }) });
+      if (typeof s.setBase === 'function') s.setBase(next);
+      if (typeof root.nymraQueueSave === 'function') root.nymraQueueSave();
+      if (typeof s.redraw === 'function') s.redraw('topWidgets');
+    },
+    showAdvantage(flag) {
+      const panel = root.NymraDicePanel;
+      if (panel && typeof panel.showToggle === 'function') panel.showToggle('advantage', flag);
+    },
+    storeModifiers() {
+      const panel = root.NymraDicePanel;
+      if (panel && typeof panel.storeModifiers === 'function') panel.storeModifiers();
+    },
+  });
+
+  function maybeApplyInspiration(entry) {
+    if (!tray()) return false;
+    return cycle.arm(entry);
+  }
+
+  // The attack shown in a row: rows carry data-kind ("attack" or "weapon") and data-index.
+  // The attack table may publish its own lookup as NymraSheet.attackForRow(kind, index).
+  function attackForRow(row) {
+    const data = row && (row.dataset || row);
+    if (!data) return null;
+    const kind = data.kind;
+    const index = Number(data.index);
+    if (!Number.isInteger(index) || index < 0) return null;
+    const s = sheet();
+    if (s && typeof s.attackForRow === 'function') return s.attackForRow(kind, index) || null;
+    const doc = s && s.base;
+    if (kind === 'attack' && doc && Array.isArray(doc.attacks)) return doc.attacks[index] || null;
+    return null;
+  }
+
+  function pushAttackRoll(row, which) {
+    const t = tray();
+    if (!t) return false;
+    const atk = attackForRow(row);
+    if (!atk) return false;
+    const s = sheet();
+    const state = s && s.state;
+    const key = typeof atk.ability === 'string' ? atk.ability.toLowerCase() : '';
+    const ability = state && state.abilities && ABILITY_KEYS.includes(key) ? state.abilities[key] : null;
+    const abilityMod = ability && Number.isFinite(ability.score) ? Math.floor((ability.score - 10) / 2) : 0;
+    const entries = buildAttackTrayEntries(atk, { abilityMod, pb: state ? state.pb : 0 });
+    const entry = which === 'dmg' ? entries.dmg : entries.hit;
+    maybeApplyInspiration(entry);
+    t.add(entry);
+    return true;
+  }
+
+  const NymraCombatDice = {
+    buildAttackTrayEntries,
+    buildSkillTrayEntry,
+    buildSaveTrayEntry,
+    shouldApplyInspiration,
+    maybeApplyInspiration,
+    consumeInspiration: () => cycle.consume(),
+    pushAttackRoll,
+    _createInspirationCycle: createInspirationCycle,
+  };
+
+  root.NymraCombatDice = NymraCombatDice;
+  root.maybeApplyInspiration = maybeApplyInspiration;
+  root.pushAttackRoll = pushAttackRoll;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraCombatDice;
+})(typeof window !== 'undefined' ? window : globalThis);
