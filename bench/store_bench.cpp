@@ -85,14 +85,14 @@ int main() {
   double unprotect = median_ms([&] { (void)nymra::dpapi_unprotect(blob); });
 
   std::printf("document: %zu bytes of compact JSON, %d rounds each (median)\n", text.size(), kRounds);
-  std::printf("save_character:                 %8.3f ms\n", save);
-  std::printf("load_character:                 %8.3f ms\n", load);
-  std::printf("bare write + fsync + rename:    %8.3f ms\n", bare);
-  std::printf("  same, then fsync of the folder: %8.3f ms\n", bare_durable);
-  std::printf("  of which compact JSON text:   %8.3f ms\n", serialise);
-  std::printf("  of which JSON parse:          %8.3f ms\n", parse);
-  std::printf("  of which dpapi_protect:       %8.3f ms (keyring key lookup + AES-256-GCM)\n", protect);
-  std::printf("  of which dpapi_unprotect:     %8.3f ms\n", unprotect);
+  std::printf("save_character:                  %8.3f ms\n", save);
+  std::printf("load_character:                  %8.3f ms\n", load);
+  std::printf("bare write + fsync + rename:     %8.3f ms\n", bare);
+  std::printf("%-33s%8.3f ms\n", "  the same + fsync of the folder:", bare_durable);
+  std::printf("  of which compact JSON text:    %8.3f ms\n", serialise);
+  std::printf("  of which JSON parse:           %8.3f ms\n", parse);
+  std::printf("  of which dpapi_protect:        %8.3f ms (keyring key lookup + AES-256-GCM)\n", protect);
+  std::printf("  of which dpapi_unprotect:      %8.3f ms\n", unprotect);
   (void)store.delete_character("bench");
   ::unlink(bare_target.c_str());
   return 0;
