@@ -87,11 +87,13 @@
     return getCasterInfo(classProg, classId, level || 1).isCaster;
   }
 
-  // Whether a level-up from → to needs the spells step.
+  // Whether a level-up from → to needs the spells step. A preparing caster chooses its spells on
+  // the sheet, but new cantrips only here: it gets the step when its cantrip count grows.
   function levelupNeedsSpells(classProg, classId, fromLevel, toLevel) {
     const now = getCasterInfo(classProg, classId, toLevel);
-    if (!now.isCaster || now.isPrepared) return false;
+    if (!now.isCaster) return false;
     const before = getCasterInfo(classProg, classId, fromLevel);
+    if (now.isPrepared) return now.cantrips > before.cantrips;
     return now.cantrips > before.cantrips || now.spellsKnown > before.spellsKnown;
   }
 

@@ -40,7 +40,9 @@ test('step presence, highest spell level, locks and the gate', () => {
   assert.equal(S.createNeedsSpells(PROG.ranger, 'ranger', 1), false);
   assert.equal(S.createNeedsSpells(PROG.ranger, 'ranger', 2), true);
   assert.equal(S.levelupNeedsSpells(PROG.warlock, 'warlock', 1, 3), true);
-  assert.equal(S.levelupNeedsSpells(PROG.cleric, 'cleric', 1, 1), false, 'preparing casters have no level-up spells step');
+  assert.equal(S.levelupNeedsSpells(PROG.cleric, 'cleric', 1, 1), false, 'a preparing caster without new cantrips has no spells step');
+  assert.equal(S.levelupNeedsSpells({ spell_slots: [{ level: 3, cantrips: 3, slots: [4, 2] }, { level: 4, cantrips: 4, slots: [4, 3] }] }, 'cleric', 3, 4), true, 'new cantrips of a preparing caster are chosen here');
+  assert.equal(S.levelupNeedsSpells({ spell_slots: [{ level: 2, cantrips: 3, slots: [3] }, { level: 3, cantrips: 3, slots: [4, 2] }] }, 'cleric', 2, 3), false);
   assert.equal(S.maxSpellLevelForCaster(PROG.warlock, 3), 2);
   assert.equal(S.maxSpellLevelForCaster(PROG.wizard, 3), 2);
   assert.equal(S.maxSpellLevelForCaster(PROG.wizard, 2), 0);

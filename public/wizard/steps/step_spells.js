@@ -87,7 +87,8 @@
       content.appendChild(box);
     };
     section('Заговоры', cantrips, chosenC, t.cantripsFree, t.targetCantrips, true);
-    section('Заклинания', spells, chosenS, t.spellsFree, t.targetSpells, false);
+    // A preparing caster's spells are prepared on the sheet; its level-up only adds cantrips.
+    if (!(c.levelup && info.isPrepared)) section('Заклинания', spells, chosenS, t.spellsFree, t.targetSpells, false);
   }
 
   async function validateAsync(draft) {

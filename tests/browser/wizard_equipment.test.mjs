@@ -1,0 +1,77 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser, openPage } from '../support/browser.mjs';
+import { missingAreas } from '../support/wizard_node.mjs';
+import { BROWSER_MODE, atStep, unexpectedErrors } from '../support/wizard_browser.mjs';
+
+const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression');
+
+function fighterDraft(step) {
+  return JSON.stringify({ version: 1, mode: 'create', step, startedAt: '2026-01-01T00:00:00.000Z', data: {
+    race: 'human', subrace: null, class: 'fighter', subclass: null, background: 'soldier', startingLevel: 1,
+    stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
+    skillProficiencies: [], equipmentChoices: [], identity: { name: '', alignment: '', appearance: {} } } });
+}
+// The draft as stored, once the throttled trailing write has happened.
+async function draftIn(page) {
+  await page.waitForTimeout(600);
+  return page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data);
+}
+
+test('equipment step: default options stored at once, category items picked, taken items marked, options switched', { skip, timeout: 60000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) } });
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Снаряжение');
+    assert.deepEqual((await draftIn(page)).equipmentChoices, [0, 1, 2, 3].map(() => ({ optionIdx: 0, resolved: [] })));
+    assert.match(await page.textContent('fieldset[data-group="0"]'), /×20/, 'arrows_20 is labelled with its multiplier');
+
+    await page.click('.wz-pick-item[data-group="1"][data-pos="0"]');
+    await page.waitForSelector('.nymra-item-picker.show');
+    await page.fill('.nip-search', 'меч');
+    const names = await page.locator('.nip-card .nip-name').allTextContents();
+    assert.ok(names.length > 0 && names.every((n) => n.toLowerCase().includes('меч')), names.join(', '));
+    await page.locator('.nip-card[data-index="longsword"]').click();
+    await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
+    assert.match(await page.textContent('.wz-pick-item[data-group="1"][data-pos="0"]'), /.+/);
+    assert.deepEqual((await draftIn(page)).equipmentChoices[1], { optionIdx: 0, resolved: ['longsword'] });
+
+    // Two martial weapons: the group's earlier pick is dropped; the first pick shows as taken for the second.
+    await page.check('input[name="wz-equip-1"][value="1"]');
+    await page.waitForSelector('.wz-pick-item[data-group="1"][data-pos="1"]');
+    assert.deepEqual((await draftIn(page)).equipmentChoices[1], { optionIdx: 1, resolved: [] });
+    await page.click('.wz-pick-item[data-group="1"][data-pos="0"]');
+    await page.locator('.nip-card[data-index="longsword"]').click();
+    await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
+    await page.click('.wz-pick-item[data-group="1"][data-pos="1"]');
+    await page.waitForSelector('.nymra-item-picker.show');
+    assert.equal(await page.locator('.nip-card[data-index="longsword"] .nip-badge').textContent(), 'Уже взято');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
+    assert.deepEqual((await draftIn(page)).equipmentChoices[1], { optionIdx: 1, resolved: ['longsword'] });
+    assert.deepEqual(unexpectedErrors(errors), []);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('a resumed draft whose step lies beyond the step list opens on the last step', { skip, timeout: 60000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    for (const [step, label] of [[99, 'Личность'], [-3, 'Раса'], ['x', 'Раса']]) {
+      const { page, errors, context } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(step) } });
+      await page.click('#wz-resume-continue');
+      await atStep(page, label);
+      assert.deepEqual(unexpectedErrors(errors), []);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
