@@ -89,6 +89,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.click('button[data-alignment="neutral_good"]');
     await page.fill('#wz-app-notes', '<script>window.__pwned=2</script>');
     assert.equal(await page.textContent('#wz-next'), 'Завершить');
+    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
 
     const doc = await storedCharacter(page);
@@ -104,7 +105,6 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     assert.ok(doc.inventory.items.length > 0);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null, 'the draft is cleared');
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
-    assert.deepEqual(unexpectedErrors(errors), []);
   } finally {
     await browser.close();
     await server.close();

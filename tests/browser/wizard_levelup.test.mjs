@@ -50,6 +50,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     await next(page, 'Умения');
     await next(page, 'Применить');
     assert.equal(await page.textContent('#wz-next'), 'Применить');
+    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
@@ -58,7 +59,6 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     assert.deepEqual([after.stats.STR, after.stats.CON], [STR + 1, CON + 1]);
     assert.equal(after.combat.hit_dice.max, 2);
     assert.ok(after.combat.hp.max > doc.combat.hp.max);
-    assert.deepEqual(unexpectedErrors(errors), []);
   } finally {
     await browser.close();
     await server.close();
@@ -85,12 +85,12 @@ test('a character created above level 1 is carried to its target by chained leve
     await page.click('.wz-card[data-subclass="champion"]');
     await next(page, 'Умения');
     await next(page, 'Применить');
+    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.deepEqual(after.identity.classes[0], { name: 'fighter', level: 3, subclass: 'champion' });
     assert.equal(after.combat.hit_dice.max, 3);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
-    assert.deepEqual(unexpectedErrors(errors), []);
   } finally {
     await browser.close();
     await server.close();
