@@ -442,8 +442,13 @@
     showError, errorText, start,
     ui: { el, card, collapsible, line },
   };
+  // Deferred scripts run while the document is already "interactive", before the step modules
+  // have loaded: start on the content-loaded event (or the load event as a fall-back).
   if (doc) {
-    if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', start);
-    else root.setTimeout(start, 0);
+    if (doc.readyState === 'complete') root.setTimeout(start, 0);
+    else {
+      doc.addEventListener('DOMContentLoaded', start);
+      root.addEventListener('load', start);
+    }
   }
 })(typeof window !== 'undefined' ? window : globalThis);

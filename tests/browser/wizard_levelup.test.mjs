@@ -116,3 +116,40 @@ test('a level-up refuses a character without class and one at level 20', { skip,
     await server.close();
   }
 });
+
+test('a known-spell caster picks exactly its new spell at a level-up; slots follow the new level', { skip, timeout: 60000 }, async () => {
+  const W = loadWizard();
+  const doc = await W.Finalize.assemble({ mode: 'create', data: {
+    race: 'tiefling', class: 'warlock', subclass: 'fiend', background: 'charlatan', startingLevel: 1,
+    stats: { STR: 8, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 15 }, equipmentChoices: [],
+    cantripsKnownIds: ['eldritch_blast', 'mage_hand'], spellsKnownIds: ['hellish_rebuke', 'charm_person'], identity: { name: 'Ава' },
+  } });
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+    await atStep(page, 'Обзор');
+    assert.deepEqual(await page.locator('#wz-progress li').allTextContents(), ['1. Обзор', '2. Хиты', '3. Заклинания', '4. Умения', '5. Применить']);
+    await next(page, 'Хиты');
+    await next(page, 'Заклинания');
+    assert.equal(await page.locator('.wz-spell-section h3', { hasText: 'Заговоры' }).count(), 0, 'no new cantrips at this level');
+    assert.match(await page.textContent('.wz-spell-head'), /Заклинаний: 0 \/ 1 \(новых на уровне 2\)\./);
+    await page.click('#wz-next');
+    await page.waitForSelector('#wz-error.show');
+    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 заклинание(й).');
+    await page.click('#wz-error-close');
+    await page.click('input[data-spell="unseen_servant"]');
+    await page.waitForSelector('input[data-spell="comprehend_languages"]:disabled');
+    await next(page, 'Умения');
+    await next(page, 'Применить');
+    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
+    await Promise.all([page.waitForURL(/levelup=ok$/), page.click('#wz-next')]);
+    const after = await storedCharacter(page);
+    assert.deepEqual(after.spells.spells_known, ['hellish_rebuke', 'charm_person', 'unseen_servant']);
+    assert.ok(after.spells.spells_prepared.includes('unseen_servant'));
+    assert.deepEqual(after.spells.slots, [{ level: 1, max: 2, current: 2 }]);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
