@@ -1,9 +1,14 @@
 // Reference data service: the one-time opening of the built-in bundle (decrypt + parse) and
-// the cost of a lookup afterwards (a copy of the area's text).
+// the cost of a lookup afterwards (a copy of the area's text), beside a bare AES-GCM
+// decryption and JSON parse of the same bytes.
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "store/sealed_blob.hpp"
 #include "store/srd_bundle.hpp"
 #include "store/srd_data.hpp"
 
@@ -16,6 +21,24 @@ int main() {
   const auto t1 = Clock::now();
   std::printf("bundle: %zu bytes sealed\n", nymra::srd_bundle::kBlobSize);
   std::printf("first opening (decrypt + parse): %.2f ms\n", ms(t1 - t0));
+
+  // The same work without the service around it, repeated to show a stable figure.
+  nymra::BlobKey key;
+  std::copy(std::begin(nymra::srd_bundle::kKey), std::end(nymra::srd_bundle::kKey), key.begin());
+  const std::span<const unsigned char> blob(nymra::srd_bundle::kBlob, nymra::srd_bundle::kBlobSize);
+  constexpr int kBareRounds = 20;
+  double decrypt_ms = 0, parse_ms = 0;
+  for (int i = 0; i < kBareRounds; ++i) {
+    const auto a = Clock::now();
+    auto plain = nymra::decrypt_blob(blob, key);
+    const auto b = Clock::now();
+    auto parsed = nlohmann::json::parse(plain.value());
+    const auto c = Clock::now();
+    decrypt_ms += ms(b - a);
+    parse_ms += ms(c - b);
+  }
+  std::printf("bare AES-GCM decryption: %.2f ms, bare parse of the area map: %.2f ms (mean of %d)\n",
+              decrypt_ms / kBareRounds, parse_ms / kBareRounds, kBareRounds);
 
   const char* areas[] = {"spells", "srd_equipment", "races", "skills"};
   for (const char* area : areas) {
