@@ -29,3 +29,11 @@ export function loadWizard() {
   for (const name of WIZARD_SCRIPTS) require(path.join(ROOT, 'public', 'wizard', name + '.js'));
   return globalThis.NymraWizard;
 }
+
+// The frame and the step modules too (they load without a page; only their helpers are usable).
+export function loadWizardSteps() {
+  const W = loadWizard();
+  require(path.join(ROOT, 'public', 'wizard', 'main.js'));
+  for (const f of fs.readdirSync(path.join(ROOT, 'public', 'wizard', 'steps')).sort()) require(path.join(ROOT, 'public', 'wizard', 'steps', f));
+  return W;
+}

@@ -1,0 +1,43 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadWizardSteps } from '../support/wizard_node.mjs';
+
+const W = loadWizardSteps();
+const { step_race: race, step_class: cls, step_background: bg, step_equipment: eq } = W.Steps;
+
+test('every step module of both step lists is registered', () => {
+  for (const name of Object.keys(W.Main.STEP_LABELS)) assert.equal(typeof W.Steps[name].render, 'function', name);
+});
+
+test('race texts: speed, size and racial bonus', () => {
+  for (const [speed, text] of [[undefined, '—'], [30, '30'], [{ walk: 30, fly: 50 }, '30, полёт 50'], [{ walk: 0, swim: 0 }, '—'],
+    [{ walk: 25, swim: 20, climb: 20, burrow: 5 }, '25, плавание 20, лазание 20, копание 5'], ['fast', '—']]) {
+    assert.equal(race.formatSpeed(speed), text, JSON.stringify(speed));
+  }
+  for (const [size, text] of [['M', 'Средний'], ['medium', 'Средний'], ['g', 'Громадный'], ['colossal', 'colossal'], ['', '—']]) assert.equal(race.formatSize(size), text);
+  const I = globalThis.NymraI18nDnd;
+  const str = I ? I.ABILITY_RU_FULL.strength : 'strength';
+  const cha = I ? I.ABILITY_RU_FULL.charisma : 'charisma';
+  assert.equal(race.renderAbilityBonusText({ ability_bonus: { strength: 2, charisma: -1 } }), `+2 ${str}, -1 ${cha}`);
+  assert.equal(race.renderAbilityBonusText({ ability_bonus_rule: 'mpmm_flex', ability_bonus: { strength: 2 } }), '+2 и +1 в любые две (выбор)');
+  assert.equal(race.renderAbilityBonusText({}), '—');
+});
+
+test('class texts: the starting level is held in 1..20 and the hint counts the level-ups and the gold', () => {
+  for (const [typed, level] of [['0', 1], ['25', 20], ['abc', 1], ['7', 7]]) assert.equal(cls.readLevel(typed), level, typed);
+  assert.equal(cls.levelHint(1), 'Стандартный старт. Снаряжение по PHB.');
+  assert.equal(cls.levelHint(2), 'Создадим L1, затем пройдёшь 1 повышение уровня с выбором ASI/черт/подкласса/особенностей. Стартовое золото от DMG (Starting Equipment by Level): +200 зм.');
+  assert.match(cls.levelHint(5), /пройдёшь 4 повышения уровня.*\+500 зм\.$/);
+  assert.match(cls.levelHint(6), /пройдёшь 5 повышений уровня.*\+500 зм\.$/);
+});
+
+test('equipment texts: item quantities and names of ids outside the equipment data', () => {
+  for (const [item, q] of [[{ quantity: 3 }, 3], [{ qty: 2 }, 2], [{ quantity: 0 }, 1], [{}, 1], [{ quantity: 'x', qty: 4 }, 4]]) assert.equal(eq.extractQty(item), q, JSON.stringify(item));
+  const I = globalThis.NymraI18nDnd;
+  assert.equal(bg.translateItem('no_such_item'), 'no_such_item');
+  if (I) assert.equal(bg.translateItem('thieves_tools'), I.TOOLS_RU.thieves_tools);
+  const equipment = [{ index: 'arrow', name: 'Arrow', name_ru: 'Стрела' }, { index: 'dagger', name: 'Dagger' }];
+  assert.equal(eq.itemLabel('arrows_20', equipment), 'Стрела ×20');
+  assert.equal(eq.itemLabel('dagger', equipment), 'Dagger');
+  assert.match(eq.itemLabel('simple_weapon', equipment), / \(выбор\)$/);
+});
