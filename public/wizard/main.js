@@ -376,6 +376,7 @@
     const stored = State.load();
     if (stored && stored.mode === 'levelup' && stored.forClassId === entry.name && Number(stored.fromLevel) === entry.level) {
       S.draft = (await resumePrompt(stored)) ? stored : null;
+      if (!S.draft) State.clear();
     } else if (stored) {
       State.clear();
     }

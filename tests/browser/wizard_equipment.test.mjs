@@ -59,7 +59,7 @@ test('equipment step: default options stored at once, category items picked, tak
   }
 });
 
-test('a resumed draft whose step lies beyond the step list opens on the last step', { skip, timeout: 60000 }, async () => {
+test('a resumed draft opens on its step, held within the step list; a restart drops it', { skip, timeout: 60000 }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -70,6 +70,12 @@ test('a resumed draft whose step lies beyond the step list opens on the last ste
       assert.deepEqual(unexpectedErrors(errors), []);
       await context.close();
     }
+    const { page, context } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) } });
+    await page.click('#wz-resume-restart');
+    await atStep(page, 'Раса');
+    assert.equal(await page.locator('.wz-card.selected').count(), 0, '"Начать заново" begins an empty draft');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
+    await context.close();
   } finally {
     await browser.close();
     await server.close();
