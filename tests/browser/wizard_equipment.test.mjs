@@ -81,3 +81,29 @@ test('a resumed draft opens on its step, held within the step list; a restart dr
     await server.close();
   }
 });
+
+test('the spells step follows the class and the starting level', { skip, timeout: 60000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) } });
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Класс');
+    const hasSpells = () => page.locator('#wz-progress li', { hasText: 'Заклинания' }).count();
+    assert.equal(await hasSpells(), 0);
+    await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Следопыт$/ }) }).click();
+    await page.waitForSelector('#wz-starting-level');
+    assert.equal(await hasSpells(), 0, 'a ranger does not cast at level 1');
+    await page.fill('#wz-starting-level', '2');
+    await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
+    const labels = await page.locator('#wz-progress li').allTextContents();
+    assert.deepEqual(labels.slice(-2), ['7. Заклинания', '8. Личность']);
+    await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Воин$/ }) }).click();
+    await page.waitForFunction(() => ![...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
+    assert.equal(await page.inputValue('#wz-starting-level'), '2', 'the starting level survives a change of class');
+    assert.deepEqual(unexpectedErrors(errors), []);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
