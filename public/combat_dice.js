@@ -113,8 +113,7 @@
       const s = sheet();
       const doc = s && s.base;
       if (!doc || !doc.combat || typeof doc.combat !== 'object') return;
-      const next = Object.assign({}, doc, { combat: Object.assign({}, doc.combat, { inspiration: false }) });
-      if (typeof s.setBase === 'function') s.setBase(next);
+      doc.combat.inspiration = false; // the sheet edits its base document in place
       if (typeof root.nymraQueueSave === 'function') root.nymraQueueSave();
       if (typeof s.redraw === 'function') s.redraw('topWidgets');
     },
