@@ -180,7 +180,12 @@
     try {
       if (typeof document === 'undefined') return false;
       const canvas = document.createElement('canvas');
-      return !!(canvas.getContext('webgl') || canvas.getContext('experimental-webgl'));
+      const gl = canvas.getContext('webgl') || canvas.getContext('experimental-webgl');
+      if (!gl) return false;
+      // Give the probe's context back at once: a page may hold only a few at a time.
+      const lose = gl.getExtension && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return true;
     } catch (_) {
       return false;
     }
@@ -445,7 +450,9 @@
     function clear() {
       queue = [];
       lastQueue = null;
-      if (box) {
+      // Clearing the kit under a throw would leave that throw unanswered; its dice go when
+      // it lands (the kit clears them before the next throw).
+      if (box && !inFlight) {
         try { box.clear(); } catch (_) { /* nothing to remove */ }
       }
       notifyPool();

@@ -267,12 +267,16 @@ test('3D mode: a second throw while the dice roll is ignored, and late entries s
   assert.equal(await tray.roll(), null);
   assert.equal(await tray.reroll(), null);
   tray.pushDie(6); // must not stack onto the d6 being thrown
+  assert.deepEqual(tray.getState().queue.map((e) => e.formula), ['1d20', '1d6', '1d6']);
+  tray.clear(); // a reset under the throw empties the queue but leaves the kit's throw alone
+  assert.equal(kit.calls.clears, 0);
   tray.add({ formula: '1d20', label: 'Позже', kind: 'd20' });
   kit.release();
   const r = await first;
+  assert.equal(tray.getState().mode, 'webgl');
   assert.equal(r.dice[0].value, 11);
   assert.equal(results.length, 1);
-  assert.deepEqual(tray.getState().queue.map((e) => e.formula + ':' + e.label), ['1d6:', '1d20:Позже']);
+  assert.deepEqual(tray.getState().queue.map((e) => e.formula + ':' + e.label), ['1d20:Позже']);
 });
 
 test('a failed 3D throw falls back to text and says so; a failed load too', async () => {
