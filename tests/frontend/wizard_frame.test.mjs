@@ -1,0 +1,32 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadWizardSteps } from '../support/wizard_node.mjs';
+
+// A page that never fires its content-loaded event: the frame's functions run without a start.
+globalThis.document = { readyState: 'loading', addEventListener() {}, getElementById: () => null };
+globalThis.addEventListener = () => {};
+const store = new Map();
+globalThis.localStorage = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, v), removeItem: (k) => store.delete(k) };
+const W = loadWizardSteps();
+
+test('a step-list rebuild that finishes after a newer one does not replace it', async () => {
+  let release;
+  const progression = new Promise((ok) => { release = ok; });
+  globalThis.NymraAPI = { loadSRD: (area) => (area === 'class_progression' ? progression : Promise.resolve([])) };
+  W.SRD.resetCache();
+  const withClass = (cls) => (d) => Object.assign({}, d, { data: { class: cls, startingLevel: 1 } });
+
+  W.Main.handleChange(withClass('wizard')); // waits for the progression
+  W.Main.handleChange(withClass(null)); // decided at once: no spells step
+  await new Promise((r) => setTimeout(r, 10));
+  const newer = W.Main.getSteps();
+  assert.ok(!newer.includes('step_spells'));
+  release({ wizard: { spell_slots: [{ level: 1, cantrips: 3, slots: [2] }] } });
+  await new Promise((r) => setTimeout(r, 10));
+  assert.deepEqual(W.Main.getSteps(), newer, 'the older result is dropped');
+
+  W.Main.handleChange(withClass('wizard'));
+  await new Promise((r) => setTimeout(r, 10));
+  assert.equal(W.Main.getSteps().at(-2), 'step_spells', 'a current rebuild still applies');
+  assert.equal(W.Main.getDraft().step, 1, 'the change records the current position');
+});
