@@ -12,7 +12,8 @@
   const MAX_DICE = 100;
   // The dice the kit's default theme can show; other sides are rolled in text and never fed
   // to the kit, so its faces always land on the dice the evaluator counts.
-  const KIT_SIDES = [4, 6, 8, 10, 12, 20];
+  // (A d100 is thrown as a tens and a units die and answered as one value of 1 to 100.)
+  const KIT_SIDES = [4, 6, 8, 10, 12, 20, 100];
   const INIT_TIMEOUT_MS = 30000;
   const ROLL_TIMEOUT_MS = 20000;
   const NOTICE_LOAD_FAILED = '3D-кубики не загрузились — бросаем текстом.';
@@ -170,7 +171,7 @@
         next++;
         return (pair.value - 0.5) / pair.sides;
       }
-      return fallback();
+      return fallback(sides);
     };
   }
 
@@ -357,7 +358,7 @@
         } else {
           try {
             const items = await withTimeout(box.roll(groups), env.rollTimeoutMs, 'dice-box roll');
-            outcome = evaluateFormula(formula, faceSource(facePairs(items), () => Math.random()));
+            outcome = evaluateFormula(formula, faceSource(facePairs(items), rng));
           } catch (error) {
             dropKit('Dice-box roll failed, rolling as text:', error, NOTICE_ROLL_FAILED);
             outcome = evaluateFormula(formula, rng);

@@ -95,7 +95,7 @@ test('one formula holds at most the dice cap; the kit is fed exactly the counted
   assert.deepEqual(Dice._extractDiceGroups(`${cap}d6+1d6+3`), [`${cap}d6`]);
   assert.deepEqual(Dice._extractDiceGroups('2d20kh1+5+-1d4'), ['2d20', '1d4']);
   // Tokens the evaluator refuses, dice without sides and sides the kit cannot show feed nothing.
-  assert.deepEqual(Dice._extractDiceGroups('1 d8+2d6!+1d0+0d6+1d3+1d100+1d8'), ['1d8']);
+  assert.deepEqual(Dice._extractDiceGroups('1 d8+2d6!+1d0+0d6+1d3+1d100+1d8'), ['1d100', '1d8']);
   assert.deepEqual(quietly(() => Dice.evaluateFormula('1000000d6', () => 0)).value.dice, []);
 });
 
