@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/context_thread.hpp"
 #include "app/deep_link.hpp"
@@ -29,17 +27,6 @@ bool env_flag(const char* name) {
   return value && std::string_view(value) == "1";
 }
 
-// Test hooks exist only when the desktop tests ask for them.
-TestHooks test_hooks() {
-  TestHooks hooks;
-  if (!env_flag("NYMRA_TEST_HOOKS")) return hooks;
-  hooks.console_to_stdout = true;
-  if (const char* path = std::getenv("NYMRA_TEST_PAGE_SCRIPT")) {
-    std::ifstream in(path);
-    hooks.page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return hooks;
-}
 
 // The setup step: from now on every link that arrives goes to the sign-in completion.
 void on_setup(Application& app) {
@@ -77,7 +64,7 @@ int run(int argc, char** argv) {
       env_flag("NYMRA_TEST_HOOKS") ? command_table_with_test_commands() : command_table();
   GtkHost host;
   auto app = std::make_shared<Application>(std::move(context.value()), host);
-  host.attach(app, &commands, test_hooks());
+  host.attach(app, &commands, TestHooks{env_flag("NYMRA_TEST_HOOKS")});
 
   single_instance.listen([&host, handle = app->handle()](Handover record) {
     host.run_on_main([handle, record = std::move(record)] {

@@ -83,13 +83,6 @@ Status GtkHost::open_main_window() {
       allow_list, nullptr);
   webkit_user_content_manager_add_script(content_manager_, bridge);
   webkit_user_script_unref(bridge);
-  if (!hooks_.page_script.empty()) {
-    WebKitUserScript* test_script = webkit_user_script_new(
-        hooks_.page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-        allow_list, nullptr);
-    webkit_user_content_manager_add_script(content_manager_, test_script);
-    webkit_user_script_unref(test_script);
-  }
   g_signal_connect(content_manager_, (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
                    G_CALLBACK(on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeHandlerName,
@@ -101,7 +94,7 @@ Status GtkHost::open_main_window() {
   webkit_settings_set_enable_developer_extras(settings, def.devtools);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_webgl(settings, TRUE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, hooks_.console_to_stdout);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, hooks_.enabled);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                        content_manager_, "settings", settings, nullptr));
@@ -109,6 +102,12 @@ Status GtkHost::open_main_window() {
   if (!view_) return fail("cannot create the web view");
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  if (hooks_.enabled) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    GIOChannel* input = g_io_channel_unix_new(0);
+    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_test_input, this);
+    g_io_channel_unref(input);
+  }
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window_) return fail("cannot create the window");
@@ -243,6 +242,24 @@ void GtkHost::on_destroy(GtkWidget*, gpointer self_ptr) {
   self->window_ = nullptr;
   self->view_ = nullptr;
   gtk_main_quit();
+}
+
+void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::printf("nymra-test: load-finished %s\n", webkit_web_view_get_uri(view));
+  std::fflush(stdout);
+}
+
+gboolean GtkHost::on_test_input(GIOChannel* channel, GIOCondition, gpointer self_ptr) {
+  auto* self = static_cast<GtkHost*>(self_ptr);
+  gchar* line = nullptr;
+  gsize length = 0;
+  if (g_io_channel_read_line(channel, &line, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
+    return G_SOURCE_REMOVE;  // end of input: the test keeps no more scripts for us
+  }
+  if (self->view_) webkit_web_view_evaluate_javascript(self->view_, line, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_free(line);
+  return G_SOURCE_CONTINUE;
 }
 
 void GtkHost::emit_to_page(const std::string& event, const nlohmann::json& payload) {

@@ -18,9 +18,11 @@ namespace nymra {
 inline constexpr const char* kAppScheme = "nymra-app";
 inline constexpr const char* kAppHost = "app.localhost";
 
+// Only for the desktop tests (NYMRA_TEST_HOOKS=1): the page's console and every finished
+// page load go to standard output, and each line read from standard input is run as a
+// script in the current page.
 struct TestHooks {
-  bool console_to_stdout = false;  // the page's console goes to standard output
-  std::string page_script;         // a script run in every page after its own (tests only)
+  bool enabled = false;
 };
 
 class GtkHost final : public Host {
@@ -54,6 +56,8 @@ class GtkHost final : public Host {
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_test_input(GIOChannel* channel, GIOCondition, gpointer self);
 
   bool is_own_page(const char* uri) const;
 

@@ -1,0 +1,119 @@
+// The real desktop program in a real window under Xvfb: the first page, the page bridge,
+// a second start with a deep link, and closing the window.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
+
+const app = startNymra();
+after(() => app.stop());
+
+function windowsNamedNymra() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Nymra$'], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  } catch {
+    return [];  // xdotool exits 1 when nothing matches
+  }
+}
+
+test('the window "main" opens on /play.html with the bridge in place', async () => {
+  const first = await app.waitForLoad();
+  assert.equal(first, `nymra-test: load-finished ${ORIGIN}/play.html`);
+  const page = await app.evaluate(`return { bridge: typeof window.__NYMRA__.invoke + typeof window.__NYMRA__.listen,
+    writable: Object.getOwnPropertyDescriptor(window, '__NYMRA__').writable }`);
+  assert.deepEqual(page, { bridge: 'functionfunction', writable: false });
+  const ids = windowsNamedNymra();
+  assert.equal(ids.length, 1);
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', ids[0]], { encoding: 'utf8' });
+  assert.match(geometry, /Geometry: 1280x800/);
+});
+
+test('invoke reaches the command handler and its answers come back', async () => {
+  assert.deepEqual(
+    await app.evaluate(`return await window.__NYMRA__.invoke('test_echo', { text: 'Привет', extra: { a: [1, null] } })`),
+    { text: 'Привет', extra: { a: [1, null] } });
+  // A task command answers from the runtime, and its event reaches the page's listener.
+  assert.deepEqual(await app.evaluate(`
+    const seen = new Promise((resolve) => window.__NYMRA__.listen('test:echoed', (e) => resolve(e.payload)));
+    const answer = await window.__NYMRA__.invoke('test_echo_task', { text: 'из задачи' });
+    return [answer, await seen];`), ['из задачи', 'из задачи']);
+
+  const rejections = await app.evaluate(`
+    const reason = (p) => p.then(() => 'resolved', (e) => e);
+    return [
+      await reason(window.__NYMRA__.invoke('no_such_command', {})),
+      await reason(window.__NYMRA__.invoke('Test_echo', { text: 'x', extra: 1 })),
+      await reason(window.__NYMRA__.invoke('test_echo', { extra: 1 })),
+      await reason(window.__NYMRA__.invoke('test_echo', { text: 7, extra: 1 })),
+      await reason(window.__NYMRA__.invoke('test_echo', new Uint8Array([1, 2]))),
+      await reason(window.__NYMRA__.invoke('plugin:window|set_title', { title: 'x' })),
+      await reason(window.__NYMRA__.opener.openUrl('https://example.org/')),
+      await reason(window.__NYMRA__.updater.check()),
+    ];`);
+  assert.deepEqual(rejections, [
+    'Command no_such_command not found',
+    'Command Test_echo not found',
+    'invalid args `text` for command `test_echo`: command test_echo missing required key text',
+    'invalid args `text` for command `test_echo`: invalid type: integer `7`, expected a string',
+    'invalid args `text` for command `test_echo`: command test_echo expected a value for key text but the IPC call used a bytes payload',
+    'plugin:window|set_title not allowed on window "main": the command is not granted',
+    'Not allowed to open url https://example.org/: it is outside the scope of plugin:opener|open_url',
+    'the updater is not available in this build',
+  ]);
+});
+
+test('hostile page requests are answered with the landing page and nothing breaks', async () => {
+  const landing = await app.evaluate(`return await (await fetch('/index.html')).text()`);
+  const answers = await app.evaluate(`
+    const out = [];
+    for (const p of ['/wizard/..%2Fplay.html', '/%2e%2e/%2e%2e/etc/passwd', '/play.html%00.js', '/%00', '/%ZZ%', '/no/such/file.js']) {
+      const r = await fetch(p);
+      out.push([r.status, await r.text()]);
+    }
+    const play = await fetch('/play%2Ehtml');
+    out.push([play.status, play.headers.get('content-type')]);
+    return out;`);
+  for (const [status, body] of answers.slice(0, -1)) {
+    assert.equal(status, 200);
+    assert.equal(body, landing);
+  }
+  assert.deepEqual(answers.at(-1), [200, 'text/html; charset=utf-8']);
+  // The window never leaves the program's own origin.
+  await app.evaluate(`location.href = 'https://example.org/'; return null`);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await app.evaluate(`return location.origin`), ORIGIN);
+  assert.equal(app.child.exitCode, null);
+});
+
+test('a second start hands its nymra: link to the running instance and exits with 0', async () => {
+  await app.evaluate(`window.__links = []; await window.__NYMRA__.listen('deep-link://new-url', (e) => window.__links.push(e.payload)); return null`);
+  const later = await runNymra(['NYMRA://auth?state=s1&code=c1']);
+  assert.equal(later.code, 0, later.output);
+  const links = await app.evaluate(`
+    for (let i = 0; i < 100 && window.__links.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
+    return { links: window.__links, current: await window.__NYMRA__.deepLink.getCurrent() };`);
+  assert.deepEqual(links, { links: [['nymra://auth?state=s1&code=c1']], current: ['nymra://auth?state=s1&code=c1'] });
+  assert.equal(windowsNamedNymra().length, 1, 'no second window');
+  // A later start without a link only hands over.
+  assert.equal((await runNymra([])).code, 0);
+});
+
+test('closing the window ends the process with 0', async () => {
+  const [id] = windowsNamedNymra();
+  execFileSync(process.env.CLOSE_WINDOW_BIN || 'build/tests/close_window', [id]);
+  const { code } = await app.exited;
+  assert.equal(code, 0);
+});
+
+test('a first start keeps its link as the current link; the page can end the process', async () => {
+  const cold = startNymra(['nymra://auth?state=cold&code=c']);
+  try {
+    await cold.waitForLoad();
+    assert.deepEqual(await cold.evaluate(`return await window.__NYMRA__.deepLink.getCurrent()`),
+      ['nymra://auth?state=cold&code=c']);
+    await cold.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
+    assert.equal((await cold.exited).code, 0);
+  } finally {
+    await cold.stop();
+  }
+});

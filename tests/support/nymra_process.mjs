@@ -1,0 +1,92 @@
+// Starts the real desktop program (NYMRA_BIN) with its test hooks on: the page's console
+// and every finished page load come out on standard output, and each line written to
+// standard input runs as a script in the current page. Used by the desktop tests and the
+// shell benchmark; they run under Xvfb (with-display.sh).
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+
+export const NYMRA_BIN = process.env.NYMRA_BIN || path.resolve('build/nymra');
+export const ORIGIN = 'nymra-app://app.localhost';
+
+export function startNymra(args = [], { env = {} } = {}) {
+  const child = spawn(NYMRA_BIN, args, {
+    env: { ...process.env, NYMRA_TEST_HOOKS: '1', ...env },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  const lines = [];
+  const waiters = [];
+  let stderr = '';
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  // WebKit writes the page's console to standard error, our own lines go to standard output.
+  function readLines(stream, onChunk) {
+    let buffered = '';
+    stream.on('data', (chunk) => {
+      onChunk(chunk);
+      buffered += chunk;
+      let newline;
+      while ((newline = buffered.indexOf('\n')) >= 0) {
+        const line = buffered.slice(0, newline);
+        buffered = buffered.slice(newline + 1);
+        lines.push(line);
+        for (const waiter of [...waiters]) waiter(line);
+      }
+    });
+  }
+  readLines(child.stdout, () => {});
+  readLines(child.stderr, (chunk) => { stderr += chunk; });
+
+  // Resolves with the first line (already seen or still to come) that `match` accepts.
+  function waitForLine(match, timeoutMs = 20000) {
+    const seen = lines.find(match);
+    if (seen !== undefined) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        waiters.splice(waiters.indexOf(check), 1);
+        reject(new Error(`timed out waiting for output; output:\n${lines.join('\n')}`));
+      }, timeoutMs);
+      function check(line) {
+        if (!match(line)) return;
+        clearTimeout(timer);
+        waiters.splice(waiters.indexOf(check), 1);
+        resolve(line);
+      }
+      waiters.push(check);
+    });
+  }
+
+  let nextId = 1;
+  // Runs `body` (the text of an async function body) in the page and resolves with what it
+  // returns, or rejects with what it throws; the value travels as JSON through the console.
+  async function evaluate(body, timeoutMs = 20000) {
+    const id = `r${nextId++}`;
+    const script = `(async () => { ${body} })().then(
+      (v) => console.log('nymra-eval ${id} ok ' + JSON.stringify(v === undefined ? null : v)),
+      (e) => console.log('nymra-eval ${id} err ' + JSON.stringify(String(e && e.message !== undefined ? e.message : e))));`;
+    child.stdin.write(script.replace(/\n/g, ' ') + '\n');
+    const line = await waitForLine((l) => l.includes(`nymra-eval ${id} `), timeoutMs);
+    const rest = line.slice(line.indexOf(`nymra-eval ${id} `) + `nymra-eval ${id} `.length);
+    const value = JSON.parse(rest.slice(3));
+    if (rest.startsWith('ok ')) return value;
+    throw Object.assign(new Error(String(value)), { reason: value });
+  }
+
+  const loads = () => lines.filter((l) => l.startsWith('nymra-test: load-finished ')).map((l) => l.split(' ').pop());
+  const waitForLoad = () => waitForLine((l) => l.startsWith('nymra-test: load-finished '));
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    return exited;
+  };
+  return { child, lines, loads, waitForLine, waitForLoad, evaluate, exited, stop, stderr: () => stderr };
+}
+
+// Runs the program to its end (for a later start that hands over).
+export function runNymra(args = [], { env = {}, timeoutMs = 20000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(NYMRA_BIN, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (c) => { output += c; });
+    child.stderr.on('data', (c) => { output += c; });
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('timed out: ' + output)); }, timeoutMs);
+    child.on('exit', (code) => { clearTimeout(timer); resolve({ code, output }); });
+  });
+}
