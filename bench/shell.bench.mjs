@@ -23,6 +23,7 @@ const stats = (xs) => {
 };
 console.log(`process start -> load event of /play.html (${STARTS} starts): ${stats(startTimes)}`);
 
+await app.gotoBlank();
 const rounds = await app.evaluate(`
   const n = 2000, out = {};
   for (const [name, cmd, args] of [['at once', 'test_echo', { text: 'x', extra: null }], ['as task', 'test_echo_task', { text: 'x' }]]) {

@@ -25,8 +25,13 @@ std::string invalid_args(std::string_view key, std::string_view command, const s
 }
 
 CommandResult run_body(const CommandRow& row, const AppHandle& app, const CommandArgs& args) {
-  if (row.gets_app()) return std::get<AppCommandBody>(row.body)(app, args);
-  return std::get<PlainCommandBody>(row.body)(args);
+  // A body that throws still answers the page (and never takes the main loop down).
+  try {
+    if (row.gets_app()) return std::get<AppCommandBody>(row.body)(app, args);
+    return std::get<PlainCommandBody>(row.body)(args);
+  } catch (const std::exception& e) {
+    return fail(std::string(row.name) + ": " + e.what());
+  }
 }
 
 }  // namespace

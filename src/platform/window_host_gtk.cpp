@@ -144,6 +144,9 @@ void GtkHost::serve_scheme_request(WebKitURISchemeRequest* request, gpointer sel
     return;
   }
   auto served = serve_request(*self->app_->context().files, request_path_of(uri));
+  if (self->hooks_.enabled && request_path_of(uri) == kTestBlankPage) {
+    served = ServedFile{"<!doctype html><meta charset=\"utf-8\"><title>Nymra</title>", "text/html"};
+  }
   if (!served) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -257,7 +260,15 @@ gboolean GtkHost::on_test_input(GIOChannel* channel, GIOCondition, gpointer self
   if (g_io_channel_read_line(channel, &line, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
     return G_SOURCE_REMOVE;  // end of input: the test keeps no more scripts for us
   }
-  if (self->view_) webkit_web_view_evaluate_javascript(self->view_, line, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::string_view command(line, length);
+  while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.remove_suffix(1);
+  if (!self->view_) {
+    // no page to talk to
+  } else if (command.starts_with("navigate ")) {
+    webkit_web_view_load_uri(self->view_, (origin() + std::string(command.substr(9))).c_str());
+  } else {
+    webkit_web_view_evaluate_javascript(self->view_, line, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
   g_free(line);
   return G_SOURCE_CONTINUE;
 }

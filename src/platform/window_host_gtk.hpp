@@ -19,8 +19,10 @@ inline constexpr const char* kAppScheme = "nymra-app";
 inline constexpr const char* kAppHost = "app.localhost";
 
 // Only for the desktop tests (NYMRA_TEST_HOOKS=1): the page's console and every finished
-// page load go to standard output, and each line read from standard input is run as a
-// script in the current page.
+// page load come out on the output, each line read from standard input is run as a script
+// in the current page ("navigate <path>" loads a page instead), and an empty page of the
+// program's origin is served at kTestBlankPage, so tests need not race the front end.
+inline constexpr std::string_view kTestBlankPage = "/__test__/blank.html";
 struct TestHooks {
   bool enabled = false;
 };

@@ -19,6 +19,8 @@ function windowsNamedNymra() {
 test('the window "main" opens on /play.html with the bridge in place', async () => {
   const first = await app.waitForLoad();
   assert.equal(first, `nymra-test: load-finished ${ORIGIN}/play.html`);
+  // The rest runs on an empty page of the same origin, out of the front end's way.
+  await app.gotoBlank();
   const page = await app.evaluate(`return { bridge: typeof window.__NYMRA__.invoke + typeof window.__NYMRA__.listen,
     writable: Object.getOwnPropertyDescriptor(window, '__NYMRA__').writable }`);
   assert.deepEqual(page, { bridge: 'functionfunction', writable: false });
@@ -109,6 +111,7 @@ test('a first start keeps its link as the current link; the page can end the pro
   const cold = startNymra(['nymra://auth?state=cold&code=c']);
   try {
     await cold.waitForLoad();
+    await cold.gotoBlank();
     assert.deepEqual(await cold.evaluate(`return await window.__NYMRA__.deepLink.getCurrent()`),
       ['nymra://auth?state=cold&code=c']);
     await cold.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});

@@ -28,6 +28,7 @@ struct CommandDispatch : ::testing::Test {
          ++body_runs;
          return json();
        }},
+      {"throws", {}, Runs::AsTask, [](const CommandArgs&) -> CommandResult { throw std::runtime_error("boom"); }},
       {"fail_always", {}, Runs::AtOnce, [](const CommandArgs&) -> CommandResult { return fail("character x not found"); }},
       {"slow_task", {text("packId")}, Runs::AsTask,
        [this](const AppHandle& app, const CommandArgs& args) -> CommandResult {
@@ -100,6 +101,9 @@ TEST_F(CommandDispatch, ValuesAndBodyErrorsReachThePage) {
   // A command without arguments ignores whatever it is sent, even a byte payload.
   EXPECT_TRUE(call("load_session", json{{"x", 1}}));
   EXPECT_TRUE(call("load_session", std::nullopt));
+  auto thrown = call("throws", json::object());  // still answered, even from a task
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error(), "throws: boom");
   auto failed = call("fail_always", json::object());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "character x not found");

@@ -7,6 +7,7 @@ import path from 'node:path';
 
 export const NYMRA_BIN = process.env.NYMRA_BIN || path.resolve('build/nymra');
 export const ORIGIN = 'nymra-app://app.localhost';
+const BLANK_PAGE = '/__test__/blank.html';
 
 export function startNymra(args = [], { env = {} } = {}) {
   const child = spawn(NYMRA_BIN, args, {
@@ -70,13 +71,29 @@ export function startNymra(args = [], { env = {} } = {}) {
     throw Object.assign(new Error(String(value)), { reason: value });
   }
 
+  // Leaves the front end for an empty page of the same origin (test hooks only), so that
+  // later scripts do not race the pages' own navigation. Retries when a page navigated
+  // over the request.
+  async function gotoBlank() {
+    for (let attempt = 0; attempt < 5; attempt++) {
+      child.stdin.write(`navigate ${BLANK_PAGE}\n`);
+      const start = lines.length;
+      try {
+        await waitForLine((l) => lines.lastIndexOf(l) >= start && l === `nymra-test: load-finished ${ORIGIN}${BLANK_PAGE}`, 5000);
+      } catch { continue; }
+      await new Promise((r) => setTimeout(r, 300));
+      if (loads().at(-1) === `${ORIGIN}${BLANK_PAGE}`) return;
+    }
+    throw new Error('the window did not stay on the blank test page');
+  }
+
   const loads = () => lines.filter((l) => l.startsWith('nymra-test: load-finished ')).map((l) => l.split(' ').pop());
   const waitForLoad = () => waitForLine((l) => l.startsWith('nymra-test: load-finished '));
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     return exited;
   };
-  return { child, lines, loads, waitForLine, waitForLoad, evaluate, exited, stop, stderr: () => stderr };
+  return { child, lines, loads, waitForLine, waitForLoad, gotoBlank, evaluate, exited, stop, stderr: () => stderr };
 }
 
 // Runs the program to its end (for a later start that hands over).
