@@ -160,7 +160,6 @@ Result<Url> Url::parse(std::string_view input) {
   if (special || (url.has_authority_ && !path.empty()) || path.starts_with("/")) {
     if (!path.starts_with("/")) path.insert(path.begin(), '/');
     path = remove_dot_segments(path);
-    if (!special && !url.has_authority_ && path.empty()) path = "/";
   }
   url.path_ = encode(path, " \"<>`{}");
   return url;
