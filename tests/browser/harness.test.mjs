@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 
@@ -13,8 +14,13 @@ test('the static test server resolves paths like the desktop shell and the page 
     }
     const escaped = await (await fetch(server.url + '/%2e%2e/package.json')).text();
     assert.ok(!escaped.includes('"devDependencies"'), 'a ".." path must not leave public/');
-    const { page, errors } = await openPage(browser, server.url + '/play.html');
-    assert.equal(await page.title(), 'Nymra');
+    // The sheet in web-application mode with a stored character loads without any error.
+    const sample = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
+    const { page, errors } = await openPage(browser, server.url + '/play.html', {
+      localStorage: { 'nymra.character': sample },
+      beforeLoad: () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; },
+    });
+    await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

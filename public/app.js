@@ -1,0 +1,358 @@
+// The play sheet's start-up and wiring: load the character, build the flat state, draw and
+// wire every block in a fixed order, and keep the document saved.
+//
+// Blocks live in files of their own, loaded by play.html before this script. Each one adds
+// itself to the list `NymraSheetBlocks`:
+//   (window.NymraSheetBlocks = window.NymraSheetBlocks || []).push({
+//     name: 'header',            // its place in DRAW_ORDER / WIRE_ORDER below
+//     draw(sheet) {},            // rebuilds the block from sheet.state and sheet.base
+//     wire(sheet) {},            // binds its controls, once
+//     lazy(sheet) {},            // optional: starts a background load (start-up step 9)
+//   });
+// `sheet` is `NymraSheet` (below). A block that is not in the order lists runs after those
+// that are, in the order the blocks were added.
+
+/* The two values of the page: the loaded document and the flat state made from it. */
+var baseCharacter = null; // eslint-disable-line no-var
+var state = null; // eslint-disable-line no-var
+
+(function () {
+  const DRAW_ORDER = [
+    'header', 'abilities', 'topWidgets', 'speeds', 'experience', 'coins', 'inventory',
+    'hitDiceType', 'luck', 'saves', 'skills', 'passives', 'hitPoints', 'hitDice', 'deathSaves',
+    'conditions', 'exhaustion', 'concentration', 'actions', 'attacks', 'classLevel',
+    'levelUpGlow', 'features', 'optionalFeatures', 'spellbookButton', 'infusionsButton',
+    'knownSpells', 'spellSlots',
+  ];
+  const LATE_DRAW_ORDER = ['languages', 'proficiencies'];
+  const WIRE_ORDER = [
+    'hitPoints', 'deathSaves', 'exhaustion', 'concentration', 'actions', 'luck', 'features',
+    'journalTabs', 'theme', 'themePicker', 'journal', 'modals', 'experience', 'tooltips',
+    'collapsible', 'markdown', 'coins', 'inventory', 'attacks', 'levelUpHelp', 'acBonus',
+    'initiativeBonus', 'inspiration', 'speeds', 'languages', 'proficiencies', 'header',
+    'characterMenu', 'diceTray', 'diePicker', 'knownSpells', 'spellSlots', 'hitDieSpending',
+  ];
+  const SAVE_DELAY_MS = 800;
+  const LEVELUP_BANNER = 'Уровень повышен. Не забудь добавить новые заклинания / маневры / инвокации вручную, если положены.';
+
+  const Text = window.NymraText;
+  const blocks = () => (Array.isArray(window.NymraSheetBlocks) ? window.NymraSheetBlocks : []);
+  let autosave = null;
+  let srdNamesPromise = null;
+  let srdEquipmentPromise = null;
+
+  const sheet = {
+    get base() { return baseCharacter; },
+    get state() { return state; },
+    api: window.NymraAPI,
+    srdNames: { races: [], classes: [], backgrounds: [] },
+    srdEquipment: null,
+    // A new base document from elsewhere (the spellbook, the infusion catalogue).
+    setBase(doc) {
+      baseCharacter = doc;
+      if (autosave) autosave.touch();
+    },
+    queueSave() {
+      if (typeof window.nymraQueueSave === 'function') window.nymraQueueSave();
+    },
+    // Writes a pending save before the sheet leaves the page (to the wizard, a reload).
+    async navigate(url) {
+      if (autosave) {
+        try { await autosave.flush(); } catch (_) { /* the status line shows the failure */ }
+      }
+      window.location.href = url;
+    },
+    // Drops a pending save and blocks new ones until `resume`, so that no late write brings
+    // back a character that is being deleted.
+    async holdSaves() {
+      if (!autosave) return { hadPending: false };
+      const held = autosave.suspend();
+      await held.idle;
+      return held;
+    },
+    resumeSaves(held) {
+      if (autosave) autosave.resume(!!(held && held.hadPending));
+    },
+    redraw(...names) {
+      for (const name of names) runStep('draw', name);
+    },
+    openModal(id) {
+      const el = document.getElementById(id);
+      if (el) el.classList.add('show');
+    },
+    closeModal(id) {
+      const el = document.getElementById(id);
+      if (el) el.classList.remove('show');
+    },
+    loadSrdNames,
+    loadSrdEquipment,
+    setSaveStatus,
+  };
+  window.NymraSheet = sheet;
+
+  function runHook(block, kind) {
+    try {
+      block[kind](sheet);
+    } catch (error) {
+      console.error('[sheet] ' + block.name + ' ' + kind + ' failed:', error);
+    }
+  }
+
+  function runStep(kind, name) {
+    for (const block of blocks()) {
+      if (block && block.name === name && typeof block[kind] === 'function') runHook(block, kind);
+    }
+  }
+
+  function runInOrder(kind, order, skip) {
+    for (const name of order) runStep(kind, name);
+    for (const block of blocks()) {
+      if (!block || typeof block[kind] !== 'function') continue;
+      if (order.includes(block.name) || (skip && skip.includes(block.name))) continue;
+      runHook(block, kind);
+    }
+  }
+
+  function setSaveStatus(kind, text) {
+    const el = document.getElementById('save-status');
+    if (!el) return;
+    el.className = 'save-status ' + kind;
+    el.textContent = text;
+  }
+
+  // ---- failures of the load ----
+
+  function failureBlock(parts) {
+    const block = document.createElement('div');
+    block.className = 'load-error';
+    block.setAttribute('role', 'alert');
+    for (const part of parts) {
+      if (typeof part === 'string') block.append(document.createTextNode(part));
+      else {
+        const code = document.createElement('code');
+        code.textContent = part.code;
+        block.append(code);
+      }
+    }
+    document.body.prepend(block);
+  }
+
+  function handleLoadFailure(error, params) {
+    const desktop = !!(window.NymraMode && window.NymraMode.isDesktop);
+    if (error && error.status === 404) {
+      if (!params.has('from')) {
+        window.location.replace('/wizard?mode=create');
+        return;
+      }
+      failureBlock([desktop
+        ? 'Визард завершился, но персонаж не сохранился.'
+        : 'Визард завершился, но персонаж не сохранился. Проверьте логи сервера.']);
+      return;
+    }
+    console.error('Не удалось загрузить персонажа:', error);
+    const text = Text.errorText(error);
+    failureBlock(desktop
+      ? ['Ошибка загрузки персонажа: ' + text + '.']
+      : ['Ошибка загрузки персонажа: ' + text + '. Запусти сервер: ', { code: 'node server.mjs' }, '.']);
+  }
+
+  // ---- reference data loaded in the background ----
+
+  function loadSrdNames() {
+    if (srdNamesPromise) return srdNamesPromise;
+    const area = (name) => Promise.resolve()
+      .then(() => sheet.api.loadSRD(name))
+      .then((list) => (Array.isArray(list) ? list : []))
+      .catch(() => []);
+    srdNamesPromise = Promise.all([area('races'), area('classes'), area('backgrounds')])
+      .then(([races, classes, backgrounds]) => {
+        sheet.srdNames = { races, classes, backgrounds };
+        sheet.redraw('header', 'features');
+        return sheet.srdNames;
+      });
+    return srdNamesPromise;
+  }
+
+  function equipmentIndex(list) {
+    const index = new Map();
+    const key = (v) => (typeof v === 'string' ? v.trim().toLowerCase() : '');
+    for (const entry of list) {
+      if (!entry) continue;
+      if (key(entry.name_ru)) index.set(key(entry.name_ru), entry);
+      if (key(entry.name)) index.set(key(entry.name), entry);
+    }
+    return index;
+  }
+
+  // Older items stored without a slot get their weapon, armour or shield fields by name.
+  function enrichInventory(list) {
+    const autofill = window.NymraItemAutofill;
+    const items = baseCharacter && baseCharacter.inventory && baseCharacter.inventory.items;
+    if (!autofill || typeof autofill.srdItemToInventoryFields !== 'function' || !Array.isArray(items)) return;
+    const index = equipmentIndex(list);
+    let changed = false;
+    for (const item of items) {
+      if (!item || item.slot || typeof item.name !== 'string') continue;
+      const entry = index.get(item.name.trim().toLowerCase());
+      if (!entry) continue;
+      const fields = autofill.srdItemToInventoryFields(entry) || {};
+      if (!fields.slot) continue;
+      item.slot = fields.slot;
+      if (typeof item.weight_lb !== 'number' || item.weight_lb === 0) item.weight_lb = fields.weight_lb;
+      item.weapon = fields.weapon === undefined ? null : fields.weapon;
+      item.armor = fields.armor === undefined ? null : fields.armor;
+      item.shield = fields.shield === undefined ? null : fields.shield;
+      changed = true;
+    }
+    if (changed) {
+      sheet.queueSave();
+      sheet.redraw('inventory', 'attacks');
+    }
+  }
+
+  // Resolves to the equipment list, or null after a failure (the next call tries again).
+  function loadSrdEquipment() {
+    if (!srdEquipmentPromise) {
+      srdEquipmentPromise = Promise.resolve()
+        .then(() => sheet.api.loadSRD('srd_equipment'))
+        .then((list) => {
+          const entries = Array.isArray(list) ? list : [];
+          sheet.srdEquipment = entries;
+          try { enrichInventory(entries); } catch (e) { console.warn('[sheet] equipment enrichment skipped:', e); }
+          return entries;
+        })
+        .catch(() => {
+          srdEquipmentPromise = null;
+          return null;
+        });
+    }
+    return srdEquipmentPromise;
+  }
+
+  // ---- generic modal behaviour ----
+
+  function wireModals() {
+    document.addEventListener('click', (event) => {
+      const target = event.target;
+      if (!(target instanceof Element)) return;
+      const backdrop = target.closest('.modal-backdrop');
+      if (!backdrop || backdrop.classList.contains('nymra-modal')) return;
+      if (target === backdrop || target.closest('[data-close]')) backdrop.classList.remove('show');
+    });
+    document.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      document.querySelectorAll('.modal-backdrop.show:not(.nymra-modal)').forEach((m) => m.classList.remove('show'));
+    });
+  }
+
+  function showLevelUpBanner() {
+    const banner = document.createElement('div');
+    banner.className = 'banner banner--levelup';
+    banner.setAttribute('role', 'status');
+    const text = document.createElement('span');
+    text.textContent = LEVELUP_BANNER;
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'banner__close';
+    close.textContent = '✕';
+    close.setAttribute('aria-label', 'Закрыть');
+    close.addEventListener('click', () => banner.remove());
+    banner.append(text, close);
+    document.body.prepend(banner);
+  }
+
+  function setUpAutosave() {
+    autosave = window.NymraAutosave.create({
+      delay: SAVE_DELAY_MS,
+      build: () => (state && baseCharacter ? window.NymraMapper.toCharacter(state, baseCharacter) : null),
+      write: (doc) => sheet.api.saveCharacter(doc),
+      onSaved(doc, info) {
+        if (!info.baseChanged) baseCharacter = doc;
+        setSaveStatus('saved', '✓ Лист сохранён в ' + Text.clockText(new Date()));
+      },
+      onError(error) {
+        setSaveStatus('error', '⚠ Не сохранилось: ' + Text.errorText(error));
+      },
+    });
+    window.nymraQueueSave = () => autosave.queue();
+    // Leaving the page some other way (a link, a reload, closing) still writes the last edits.
+    window.addEventListener('pagehide', () => { autosave.flush(); });
+  }
+
+  async function repairArtificer(doc) {
+    const artificer = window.NymraArtificer;
+    if (!artificer || typeof artificer.isArtificer !== 'function' || !artificer.isArtificer(doc)) return doc;
+    try {
+      const progression = await sheet.api.loadSRD('class_progression');
+      const result = artificer.repairSpellcasting(doc, progression);
+      return result && result.changed ? result.ch : doc;
+    } catch (error) {
+      console.warn('[artificer] repair skipped:', error);
+      return doc;
+    }
+  }
+
+  async function init() {
+    // The stored theme applies before anything is drawn, failure blocks included.
+    if (window.NymraTheme) window.NymraTheme.init();
+
+    let params = new URLSearchParams(window.location.search);
+    if (params.get('from') === 'wizard' && params.get('levelup') === 'ok') {
+      showLevelUpBanner();
+      window.history.replaceState(null, '', window.location.pathname);
+      params = new URLSearchParams('');
+    }
+
+    try {
+      window.__nymraSettings = await sheet.api.loadSettings();
+    } catch (error) {
+      console.warn('Не удалось загрузить настройки фич:', error);
+      window.__nymraSettings = {};
+    }
+
+    let doc;
+    let flatState;
+    let needsSave = false;
+    try {
+      const loaded = await sheet.api.loadCharacter();
+      doc = window.NymraMapper.migrateLegacyCharacterFields(loaded);
+      if (JSON.stringify(doc) !== JSON.stringify(loaded)) needsSave = true;
+      const repaired = await repairArtificer(doc);
+      if (repaired !== doc) needsSave = true;
+      doc = repaired;
+      flatState = window.NymraMapper.toState(doc);
+    } catch (error) {
+      handleLoadFailure(error, params);
+      return;
+    }
+    baseCharacter = doc;
+    state = flatState;
+
+    runInOrder('draw', DRAW_ORDER, LATE_DRAW_ORDER);
+    for (const block of blocks()) if (block && typeof block.lazy === 'function') runHook(block, 'lazy');
+    loadSrdEquipment();
+    loadSrdNames();
+    for (const name of LATE_DRAW_ORDER) runStep('draw', name);
+
+    const builtIn = {
+      modals: wireModals,
+      tooltips: () => { if (window.NymraTooltip) window.NymraTooltip.init(); },
+    };
+    for (const name of WIRE_ORDER) {
+      if (builtIn[name]) builtIn[name]();
+      runStep('wire', name);
+    }
+    for (const block of blocks()) {
+      if (block && typeof block.wire === 'function' && !WIRE_ORDER.includes(block.name)) runHook(block, 'wire');
+    }
+    if (window.NymraColumnResize && typeof window.NymraColumnResize.bindColumnResize === 'function') {
+      window.NymraColumnResize.bindColumnResize();
+    }
+
+    setUpAutosave();
+    if (needsSave) window.nymraQueueSave();
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
+  else init();
+})();

@@ -1,0 +1,169 @@
+// The sheet header's left end (the character's name, editable in place, and the sub-line
+// race · level · class · subclass · background · proficiency bonus) and the character menu
+// "⋮" whose one item throws the character away and opens the creation wizard.
+(function (root) {
+  const NO_NAME = 'Без имени';
+  const BUILT_IN_RACES = { nymra: 'Нымра' };
+
+  function firstClass(doc) {
+    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
+    return classes[0] || null;
+  }
+
+  function storedName(doc) {
+    const name = doc && doc.identity && doc.identity.name;
+    return typeof name === 'string' && name ? name : NO_NAME;
+  }
+
+  const byId = (list, id) => (Array.isArray(list) ? list.find((x) => x && x.id === id) : null) || null;
+
+  // The sub-line's parts; the one marked `bold` is the level.
+  function subLineParts(doc, pb, names) {
+    const identity = (doc && doc.identity) || {};
+    const srd = names || {};
+    const parts = [];
+    const raceId = identity.race;
+    const race = byId(srd.races, raceId);
+    parts.push({ text: raceId ? (race && race.name_ru) || BUILT_IN_RACES[raceId] || String(raceId) : '—' });
+    const cls = firstClass(doc);
+    const level = cls && Number(cls.level) > 0 ? Number(cls.level) : 1;
+    parts.push({ text: level + ' уровень', bold: true });
+    if (cls && cls.name) {
+      const srdClass = byId(srd.classes, cls.name);
+      parts.push({ text: (srdClass && srdClass.name_ru) || String(cls.name) });
+      if (cls.subclass) {
+        const sub = srdClass ? byId(srdClass.subclasses, cls.subclass) : null;
+        parts.push({ text: (sub && sub.name_ru) || String(cls.subclass) });
+      }
+    }
+    if (identity.background) {
+      const bg = byId(srd.backgrounds, identity.background);
+      parts.push({ text: (bg && bg.name_ru) || String(identity.background) });
+    }
+    const bonus = Number(pb) || 0;
+    parts.push({ text: 'БМ ' + (bonus >= 0 ? '+' : '') + bonus });
+    return parts;
+  }
+
+  function draw(sheet) {
+    const doc = sheet.base;
+    const nameEl = document.getElementById('char-name');
+    const name = storedName(doc);
+    if (nameEl && document.activeElement !== nameEl) nameEl.textContent = name;
+    document.title = name + ' · Лист персонажа';
+    const sub = document.getElementById('char-sub');
+    if (!sub) return;
+    sub.replaceChildren();
+    subLineParts(doc, sheet.state && sheet.state.pb, sheet.srdNames).forEach((part, i) => {
+      if (i > 0) sub.append(document.createTextNode(' · '));
+      if (part.bold) {
+        const b = document.createElement('b');
+        b.textContent = part.text;
+        sub.append(b);
+      } else {
+        sub.append(document.createTextNode(part.text));
+      }
+    });
+  }
+
+  function placeCaretAtEnd(el) {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    range.collapse(false);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+  }
+
+  function wireName(sheet) {
+    const el = document.getElementById('char-name');
+    if (!el) return;
+    let cancelled = false;
+    const startEdit = () => {
+      if (el.isContentEditable) return;
+      try { el.contentEditable = 'plaintext-only'; } catch (_) { el.contentEditable = 'true'; }
+      el.classList.add('topbar__name--edit');
+      if (document.activeElement !== el) el.focus();
+      placeCaretAtEnd(el);
+    };
+    el.addEventListener('click', startEdit);
+    el.addEventListener('focus', startEdit);
+    el.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        el.blur();
+      } else if (event.key === 'Escape') {
+        event.preventDefault();
+        cancelled = true;
+        el.blur();
+      }
+    });
+    el.addEventListener('blur', () => {
+      el.contentEditable = 'false';
+      el.classList.remove('topbar__name--edit');
+      const before = storedName(sheet.base);
+      const typed = cancelled ? before : (el.textContent || '').replace(/\s+/g, ' ').trim() || NO_NAME;
+      cancelled = false;
+      el.textContent = typed === before ? before : typed;
+      if (typed === before) return;
+      const doc = sheet.base;
+      if (!doc.identity || typeof doc.identity !== 'object') doc.identity = {};
+      doc.identity.name = typed;
+      document.title = typed + ' · Лист персонажа';
+      sheet.queueSave();
+    });
+  }
+
+  function wireMenu(sheet) {
+    const button = document.getElementById('char-menu-btn');
+    const menu = document.getElementById('char-menu');
+    const reset = document.getElementById('char-menu-reset');
+    const confirmReset = document.getElementById('reset-confirm-yes');
+    if (!button || !menu) return;
+    const setOpen = (open) => {
+      menu.hidden = !open;
+      button.setAttribute('aria-expanded', String(open));
+    };
+    button.addEventListener('click', (event) => {
+      event.stopPropagation();
+      setOpen(menu.hidden);
+    });
+    document.addEventListener('click', (event) => {
+      if (!menu.hidden && !menu.contains(event.target) && !button.contains(event.target)) setOpen(false);
+    });
+    if (reset) {
+      reset.addEventListener('click', () => {
+        setOpen(false);
+        sheet.openModal('reset-confirm-modal');
+      });
+    }
+    if (confirmReset) {
+      let busy = false;
+      confirmReset.addEventListener('click', async () => {
+        if (busy) return;
+        busy = true;
+        sheet.closeModal('reset-confirm-modal');
+        // No queued save may land after the delete and bring the character back.
+        const held = await sheet.holdSaves();
+        try {
+          await sheet.api.deleteCharacter();
+          window.location.href = '/wizard?mode=create';
+        } catch (error) {
+          sheet.resumeSaves(held);
+          console.error('Reset failed:', error);
+          if (root.NymraModal) {
+            root.NymraModal.alert({ title: 'Не удалось сбросить персонажа', message: root.NymraText.errorText(error) });
+          }
+        } finally {
+          busy = false;
+        }
+      });
+    }
+  }
+
+  const NymraSheetHeader = { draw, wireName, wireMenu, subLineParts, NO_NAME };
+  root.NymraSheetHeader = NymraSheetHeader;
+  const list = (root.NymraSheetBlocks = root.NymraSheetBlocks || []);
+  list.push({ name: 'header', draw, wire: wireName });
+  list.push({ name: 'characterMenu', wire: wireMenu });
+})(window);

@@ -1,0 +1,382 @@
+// The play sheet in chromium: browser mode with the character in local storage, and desktop
+// mode against a stand-in bridge object.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser, openPage } from '../support/browser.mjs';
+
+const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
+const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
+const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
+
+let server;
+let browser;
+before(async () => {
+  server = await startStaticServer({
+    routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
+  });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function withName(name) {
+  const doc = JSON.parse(SAMPLE);
+  doc.identity.name = name;
+  return JSON.stringify(doc);
+}
+
+async function openSheet(query = '', stored = { 'nymra.character': SAMPLE }, beforeLoad = WEB_MODE) {
+  const opened = await openPage(browser, server.url + '/play.html' + query, { localStorage: stored, beforeLoad });
+  return opened;
+}
+
+const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
+
+async function renameTo(page, name) {
+  await page.click('#char-name');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+}
+
+test('browser mode: the stored character opens with its name and Russian sub-line; an edit is saved 800 ms later', async () => {
+  const { page, context, errors } = await openSheet();
+  try {
+    await page.waitForFunction(() => document.querySelector('#char-sub').textContent.includes('Эльф'));
+    assert.equal(await page.textContent('#char-name'), 'Мира Тенистая');
+    assert.equal(await page.title(), 'Мира Тенистая · Лист персонажа');
+    assert.equal(await page.textContent('#char-sub'), 'Эльф · 3 уровень · Волшебник · Мудрец · БМ +2');
+    assert.equal(await page.textContent('#char-sub b'), '3 уровень');
+
+    await renameTo(page, 'Ария');
+    const editedAt = Date.now();
+    await page.waitForTimeout(400);
+    assert.equal((await storedDoc(page)).identity.name, 'Мира Тенистая', 'nothing is written before 800 ms');
+    await page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
+    assert.ok(Date.now() - editedAt >= 750);
+    assert.equal(await page.getAttribute('#save-status', 'class'), 'save-status saved');
+    const doc = await storedDoc(page);
+    assert.equal(doc.identity.name, 'Ария');
+    assert.deepEqual(doc.sealed_extra, { kept: true }, 'unknown members survive the save');
+    assert.equal(await page.title(), 'Ария · Лист персонажа');
+
+    // Escape puts the stored name back and queues nothing.
+    await page.click('#char-name');
+    await page.keyboard.type(' и ещё');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.textContent('#char-name'), 'Ария');
+    await page.waitForTimeout(1000);
+    assert.equal((await storedDoc(page)).identity.name, 'Ария');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('an edit made just before the page is left is not lost', async () => {
+  const { page, context } = await openSheet();
+  try {
+    await page.waitForSelector('#char-sub b');
+    await renameTo(page, 'Перед уходом');
+    await page.evaluate(() => window.NymraSheet.navigate('/wizard?mode=levelup'));
+    await page.waitForURL(/\/wizard\?mode=levelup$/);
+    assert.equal((await storedDoc(page)).identity.name, 'Перед уходом', 'the sheet flushes before its own navigation');
+
+    await page.goto(server.url + '/play.html');
+    await page.waitForSelector('#char-sub b');
+    await renameTo(page, 'Перед перезагрузкой');
+    await page.reload();
+    await page.waitForSelector('#char-sub b');
+    assert.equal(await page.textContent('#char-name'), 'Перед перезагрузкой', 'a reload writes the pending save on page hide');
+  } finally {
+    await context.close();
+  }
+});
+
+test('no character opens the creation wizard; after the wizard it shows a block instead', async () => {
+  for (const stored of [{}, { 'nymra.character': '{"identity":{},"stats":{}}' }, { 'nymra.character': '{"combat":{},"identity":{},"stats":{}}' }]) {
+    const { page, context } = await openSheet('', stored);
+    try {
+      await page.waitForURL(/\/wizard\?mode=create$/);
+      assert.equal(await page.title(), 'wizard stand-in');
+    } finally {
+      await context.close();
+    }
+  }
+
+  const { page, context } = await openSheet('?from=wizard', {});
+  try {
+    await page.waitForSelector('.load-error');
+    assert.equal(await page.textContent('.load-error'), 'Визард завершился, но персонаж не сохранился. Проверьте логи сервера.');
+    assert.match(page.url(), /\/play\.html\?from=wizard$/);
+  } finally {
+    await context.close();
+  }
+
+  const broken = await openSheet('', { 'nymra.character': '{' });
+  try {
+    await broken.page.waitForSelector('.load-error');
+    assert.equal(await broken.page.textContent('.load-error'), 'Ошибка загрузки персонажа: corrupt. Запусти сервер: node server.mjs.');
+    assert.equal(await broken.page.textContent('.load-error code'), 'node server.mjs');
+  } finally {
+    await broken.context.close();
+  }
+});
+
+test('after a level-up the banner shows once and the address loses its query', async () => {
+  const { page, context } = await openSheet('?from=wizard&levelup=ok');
+  try {
+    await page.waitForSelector('.banner--levelup');
+    assert.match(await page.textContent('.banner--levelup'), /^Уровень повышен\./);
+    assert.equal(new URL(page.url()).search, '');
+    await page.click('.banner--levelup .banner__close');
+    assert.equal(await page.$('.banner--levelup'), null);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a name with markup shows as text', async () => {
+  const evil = '<img src=x onerror="window.__pwned=1">Зло';
+  const { page, context } = await openSheet('', { 'nymra.character': withName(evil) });
+  try {
+    await page.waitForSelector('#char-sub b');
+    assert.equal(await page.textContent('#char-name'), evil);
+    assert.equal(await page.$('.topbar img'), null);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  } finally {
+    await context.close();
+  }
+});
+
+test('theme picker switches among the five themes and the choice survives a reload', async () => {
+  const { page, context } = await openSheet();
+  try {
+    await page.waitForSelector('#char-sub b');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'witchlight');
+    await page.click('#theme-picker-btn');
+    await page.waitForSelector('#theme-picker-modal.show');
+    const cards = await page.$$eval('.theme-card', (els) => els.map((e) => [e.dataset.themeId, e.textContent.trim(), e.classList.contains('theme-card--active')]));
+    assert.deepEqual(cards, [
+      ['witchlight', 'Колдовской огонёк', true], ['light', 'Светлая', false], ['dark', 'Тёмная', false],
+      ['parchment', 'Пергамент', false], ['nymra-feathers', 'Перья Нымра', false],
+    ]);
+    const swatch = await page.$eval('.theme-card[data-theme-id="dark"] .theme-card__swatch--bg', (e) => getComputedStyle(e).backgroundColor);
+    assert.equal(swatch, 'rgb(26, 21, 48)', 'a card shows its own theme colours');
+
+    for (const [id, bg] of [['parchment', 'rgb(236, 225, 196)'], ['dark', 'rgb(26, 21, 48)']]) {
+      await page.click(`.theme-card[data-theme-id="${id}"]`);
+      assert.equal(await page.getAttribute('html', 'data-theme'), id);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), bg);
+      assert.equal(await page.getAttribute(`.theme-card[data-theme-id="${id}"]`, 'class'), 'theme-card theme-card--active');
+    }
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('#theme-picker-modal.show'), null);
+    await page.reload();
+    await page.waitForSelector('#char-sub b');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra-theme')), 'dark');
+  } finally {
+    await context.close();
+  }
+});
+
+test('modal dialogs: answers, escaping, keys', async () => {
+  const { page, context, errors } = await openSheet();
+  try {
+    await page.waitForSelector('#char-sub b');
+    const ask = (fn) => page.evaluate(fn);
+    const answer = (kind, options) => page.evaluate(([k, o]) => { window.__answer = window.NymraModal[k](o); }, [kind, options]);
+    const result = () => page.evaluate(() => window.__answer);
+
+    await answer('alert', { title: 'Т', message: '<b>жирный</b>' });
+    assert.equal(await page.textContent('.nymra-modal .modal__body p'), '<b>жирный</b>');
+    assert.equal(await page.$('.nymra-modal .modal__body b'), null);
+    assert.equal(await page.textContent('.nymra-modal .modal__title'), 'Т');
+    await page.keyboard.press('Escape');
+    assert.equal(await result(), true);
+    assert.equal(await page.$('.nymra-modal'), null);
+
+    for (const close of ['backdrop', 'x', 'escape']) {
+      await answer('confirm', { message: 'да?' });
+      if (close === 'backdrop') await page.mouse.click(5, 5);
+      if (close === 'x') await page.click('.nymra-modal .modal__close');
+      if (close === 'escape') await page.keyboard.press('Escape');
+      assert.equal(await result(), false, close);
+    }
+
+    await answer('confirm', { message: 'удалить?', okLabel: 'Удалить', danger: true });
+    await page.keyboard.press('Enter');
+    assert.notEqual(await page.$('.nymra-modal'), null, 'Enter does nothing without a primary button');
+    assert.equal(await page.getAttribute('.nymra-modal [data-modal-btn="1"]', 'class'), 'btn btn--danger');
+    await page.click('.nymra-modal [data-modal-btn="1"]');
+    assert.equal(await result(), true);
+
+    await answer('confirm', {});
+    await page.keyboard.press('Enter');
+    assert.equal(await result(), true, 'Enter takes the primary button');
+
+    // The page's own dialogs: Escape closes every open one.
+    await ask(() => { document.getElementById('theme-picker-modal').classList.add('show'); document.getElementById('reset-confirm-modal').classList.add('show'); });
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$$eval('.modal-backdrop.show', (els) => els.length), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('tooltips: shown from data-tip as text, placed inside the window, hidden on leave and scroll', async () => {
+  const { page, context } = await openSheet();
+  try {
+    await page.waitForSelector('#char-sub b');
+    await page.hover('#theme-picker-btn');
+    await page.waitForSelector('.nymra-tooltip');
+    const first = await page.$eval('.nymra-tooltip', (t) => ({ id: t.id, text: t.textContent, role: t.getAttribute('role') }));
+    assert.deepEqual(first, { id: 'nymra-tooltip-1', text: 'Выбор темы', role: 'tooltip' });
+    assert.equal(await page.getAttribute('#theme-picker-btn', 'aria-describedby'), 'nymra-tooltip-1');
+    const place = await page.evaluate(() => {
+      const a = document.getElementById('theme-picker-btn').getBoundingClientRect();
+      const t = document.querySelector('.nymra-tooltip').getBoundingClientRect();
+      return { below: t.top >= a.bottom, right: window.innerWidth - t.right };
+    });
+    assert.ok(place.below, 'an anchor near the top gets its tooltip below');
+    assert.ok(place.right >= 3.5, 'the tooltip stays inside the window');
+
+    await page.mouse.move(600, 400);
+    assert.equal(await page.$('.nymra-tooltip'), null);
+    await page.hover('#char-menu-btn');
+    assert.equal(await page.$eval('.nymra-tooltip', (t) => t.id), 'nymra-tooltip-2');
+    await page.evaluate(() => document.getElementById('col-left').dispatchEvent(new Event('scroll')));
+    assert.equal(await page.$('.nymra-tooltip'), null);
+
+    await page.evaluate(() => {
+      const b = document.createElement('b');
+      b.setAttribute('data-tip', '<i>не разметка</i>');
+      b.id = 'tip-probe';
+      b.textContent = 'probe';
+      document.getElementById('col-center').prepend(b);
+    });
+    await page.hover('#tip-probe');
+    assert.equal(await page.$eval('.nymra-tooltip', (t) => t.textContent), '<i>не разметка</i>');
+    assert.equal(await page.$('.nymra-tooltip i'), null);
+  } finally {
+    await context.close();
+  }
+});
+
+// ---- desktop mode against a stand-in bridge ----
+
+function fakeBridge({ doc, loadError = null, saveError = null, deleteError = null }) {
+  return [({ doc, loadError, saveError, deleteError }) => {
+    window.__calls = [];
+    let stored = doc;
+    window.__NYMRA__ = {
+      invoke(command, args) {
+        window.__calls.push([command, args ? JSON.parse(JSON.stringify(args)) : args]);
+        if (window.__record) window.__record(command);
+        if (command === 'load_character') return loadError ? Promise.reject(loadError) : Promise.resolve(stored);
+        if (command === 'save_character') {
+          if (saveError) return Promise.reject(saveError);
+          stored = args.data;
+          return new Promise((ok) => setTimeout(() => ok(null), 50));
+        }
+        if (command === 'delete_character') return deleteError ? Promise.reject(deleteError) : Promise.resolve(null);
+        if (command === 'load_srd_resource') return Promise.reject('srd: no such area');
+        return Promise.reject('no session');
+      },
+      listen: () => Promise.resolve(() => {}),
+    };
+  }, { doc, loadError, saveError, deleteError }];
+}
+
+async function openDesktop(options, query = '') {
+  const context = await browser.newContext();
+  const log = [];
+  await context.exposeFunction('__record', (command) => { log.push(command); });
+  const page = await context.newPage();
+  page.commands = log;
+  const [fn, arg] = fakeBridge(options);
+  await page.addInitScript(fn, arg);
+  await page.goto(server.url + '/play.html' + query);
+  return { page, context };
+}
+
+
+test('desktop: load failures show the store text as text, "not found" opens the wizard', async () => {
+  const failing = await openDesktop({ loadError: 'io: <b>broken</b> file' });
+  try {
+    await failing.page.waitForSelector('.load-error');
+    assert.equal(await failing.page.textContent('.load-error'), 'Ошибка загрузки персонажа: io: <b>broken</b> file.');
+    assert.equal(await failing.page.$('.load-error b'), null);
+  } finally {
+    await failing.context.close();
+  }
+  const missing = await openDesktop({ loadError: 'character default not found' });
+  try {
+    await missing.page.waitForURL(/\/wizard\?mode=create$/);
+  } finally {
+    await missing.context.close();
+  }
+});
+
+test('desktop: saves through the bridge; a failed save shows the store text; reset drops a queued save', async () => {
+  const doc = JSON.parse(SAMPLE);
+  const { page, context } = await openDesktop({ doc, saveError: 'dpapi: DPAPI: <i>refused</i>' });
+  try {
+    await page.waitForSelector('#char-sub b');
+    await renameTo(page, 'Ошибка');
+    await page.waitForFunction(() => document.querySelector('#save-status').classList.contains('error'));
+    assert.equal(await page.textContent('#save-status'), '⚠ Не сохранилось: dpapi: DPAPI: <i>refused</i>');
+    assert.equal(await page.$('#save-status i'), null);
+  } finally {
+    await context.close();
+  }
+
+  const ok = await openDesktop({ doc });
+  try {
+    await ok.page.waitForSelector('#char-sub b');
+    await renameTo(ok.page, 'Новое имя');
+    await ok.page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
+    const save = await ok.page.evaluate(() => window.__calls.find((c) => c[0] === 'save_character')[1]);
+    assert.equal(save.id, 'default');
+    assert.equal(save.data.identity.name, 'Новое имя');
+
+    // An edit, then at once the reset: the queued save must not follow the delete.
+    await renameTo(ok.page, 'Не сохранять');
+    await ok.page.click('#char-menu-btn');
+    await ok.page.click('#char-menu-reset');
+    await ok.page.click('#reset-confirm-yes');
+    await ok.page.waitForURL(/\/wizard\?mode=create$/);
+    await ok.page.waitForTimeout(1200);
+    assert.equal(ok.page.commands.at(-1), 'delete_character', ok.page.commands.join(', '));
+    assert.equal(ok.page.commands.filter((c) => c === 'save_character').length, 1);
+  } finally {
+    await ok.context.close();
+  }
+});
+
+test('desktop: a failed reset shows the store text, stays, and keeps the queued edit', async () => {
+  const { page, context } = await openDesktop({ doc: JSON.parse(SAMPLE), deleteError: 'io: <u>locked</u>' });
+  try {
+    await page.waitForSelector('#char-sub b');
+    await renameTo(page, 'Сохранится');
+    await page.click('#char-menu-btn');
+    await page.click('#char-menu-reset');
+    await page.click('#reset-confirm-yes');
+    await page.waitForSelector('.nymra-modal');
+    assert.equal(await page.textContent('.nymra-modal .modal__title'), 'Не удалось сбросить персонажа');
+    assert.equal(await page.textContent('.nymra-modal .modal__body p'), 'io: <u>locked</u>');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
+    assert.equal(page.commands.filter((c) => c === 'save_character').length, 1);
+    assert.ok(page.commands.indexOf('save_character') > page.commands.indexOf('delete_character'));
+    assert.match(page.url(), /\/play\.html$/);
+  } finally {
+    await context.close();
+  }
+});
