@@ -11,6 +11,13 @@
 //   });
 // `sheet` is `NymraSheet` (below). A block that is not in the order lists runs after those
 // that are, in the order the blocks were added.
+//
+// NymraSheet: `base` and `state` (the two values below), `api` (NymraAPI), `queueSave()`
+// after an edit, `saveNow()` for a write that must land at once (rejects on failure),
+// `setBase(doc)` for a new document from elsewhere, `navigate(url)` to leave the sheet
+// (pending edits are written first), `holdSaves()` / `resumeSaves(held)` around a delete,
+// `redraw(...names)`, `openModal(id)` / `closeModal(id)`, `setSaveStatus(kind, text)`,
+// the reference caches `srdNames` / `srdEquipment` with `loadSrdNames()` / `loadSrdEquipment()`.
 
 /* The two values of the page: the loaded document and the flat state made from it. */
 var baseCharacter = null; // eslint-disable-line no-var
@@ -61,6 +68,10 @@ var state = null; // eslint-disable-line no-var
         try { await autosave.flush(); } catch (_) { /* the status line shows the failure */ }
       }
       window.location.href = url;
+    },
+    // Writes the document at once (after a write in flight); rejects with the failure.
+    saveNow() {
+      return autosave ? autosave.saveNow() : Promise.resolve();
     },
     // Drops a pending save and blocks new ones until `resume`, so that no late write brings
     // back a character that is being deleted.

@@ -1,7 +1,9 @@
 // The sheet's debounced autosave: a burst of edits becomes one write of the whole document,
-// `delay` ms after the last edit. Writes never overlap: a save asked for during a write runs
-// after it. `flush` writes a pending save at once (before the sheet navigates or the page is
-// hidden); `suspend` drops a pending save and blocks new ones (before a delete).
+// `delay` ms after the last edit. Writes never overlap: they run one after another on one
+// chain, and a write asked for while another waits on the chain joins that one. `flush`
+// writes a pending save at once (before the sheet navigates or the page is hidden),
+// `saveNow` writes at once and reports the outcome, `suspend` drops a pending save and
+// blocks new ones (before a delete).
 (function (root) {
   // options: {delay, build() → document or null, write(document) → promise,
   //           onSaved(document, {baseChanged}), onError(failure), setTimeout, clearTimeout}
@@ -11,56 +13,68 @@
     const setTimer = o.setTimeout || ((fn, ms) => setTimeout(fn, ms));
     const clearTimer = o.clearTimeout || ((id) => clearTimeout(id));
     let timer = null;
-    let writing = null;
-    let again = false;
+    let tail = Promise.resolve();
+    let waiting = null; // a write on the chain that has not started yet
+    let inFlight = 0;
+    let chained = 0; // writes on the chain that have not finished
     let stopped = false;
     // Grows with every queued save and every outside change of the base document, so a
     // finished write can tell whether the base changed while it was in flight.
     let generation = 0;
 
+    // Builds and writes the document; rejects with the failure after reporting it.
     async function writeOnce() {
-      let doc;
+      if (stopped) return;
+      inFlight += 1;
       try {
-        doc = o.build();
-      } catch (failure) {
-        if (o.onError) o.onError(failure);
-        return;
+        let doc;
+        try {
+          doc = o.build();
+        } catch (failure) {
+          if (o.onError) o.onError(failure);
+          throw failure;
+        }
+        if (!doc) return;
+        const startedAt = generation;
+        try {
+          await o.write(doc);
+        } catch (failure) {
+          if (o.onError) o.onError(failure);
+          throw failure;
+        }
+        if (o.onSaved) o.onSaved(doc, { baseChanged: generation !== startedAt });
+      } finally {
+        inFlight -= 1;
       }
-      if (!doc) return;
-      const startedAt = generation;
-      try {
-        await o.write(doc);
-      } catch (failure) {
-        if (o.onError) o.onError(failure);
-        return;
-      }
-      if (o.onSaved) o.onSaved(doc, { baseChanged: generation !== startedAt });
     }
 
-    function drain() {
-      if (writing) {
-        again = true;
-        return writing;
+    // A write starts at once when the chain is idle (so a save asked for while the page is
+    // being hidden begins before it goes), else after the last write on the chain.
+    function enqueueWrite() {
+      if (waiting) return waiting;
+      let run;
+      if (chained === 0) {
+        run = writeOnce();
+      } else {
+        run = tail.then(() => {
+          waiting = null;
+          return writeOnce();
+        });
+        waiting = run;
       }
-      writing = (async () => {
-        do {
-          again = false;
-          await writeOnce();
-        } while (again && !stopped);
-      })().finally(() => { writing = null; });
-      return writing;
-    }
-
-    function fire() {
-      timer = null;
-      if (!stopped) drain();
+      chained += 1;
+      tail = run.catch(() => {}).then(() => { chained -= 1; });
+      return run;
     }
 
     function queue() {
       if (stopped) return;
       generation += 1;
       if (timer !== null) clearTimer(timer);
-      timer = setTimer(fire, delay);
+      timer = setTimer(() => {
+        timer = null;
+        enqueueWrite().catch(() => {});
+      }, delay);
     }
 
     function cancel() {
@@ -70,18 +84,24 @@
       return true;
     }
 
-    // Writes a pending save now; resolves once no write is in flight.
+    // Writes a pending save now; resolves (never rejects) once the chain is idle.
     function flush() {
-      if (stopped) return writing || Promise.resolve();
-      if (cancel()) return drain();
-      return writing || Promise.resolve();
+      if (!stopped && cancel()) enqueueWrite().catch(() => {});
+      return tail;
     }
 
-    // Drops a pending save and refuses new ones; `idle` resolves when a write in flight ends.
+    // Writes now, after any write in flight; resolves on success, rejects with the failure.
+    function saveNow() {
+      if (stopped) return Promise.resolve();
+      cancel();
+      return enqueueWrite();
+    }
+
+    // Drops a pending save and refuses new ones; `idle` resolves when the chain is idle.
     function suspend() {
       const hadPending = cancel();
       stopped = true;
-      return { hadPending, idle: writing || Promise.resolve() };
+      return { hadPending, idle: tail };
     }
 
     function resume(requeue) {
@@ -90,10 +110,10 @@
     }
 
     return {
-      queue, flush, cancel, suspend, resume,
+      queue, flush, saveNow, cancel, suspend, resume,
       touch() { generation += 1; },
       isPending: () => timer !== null,
-      isWriting: () => writing !== null,
+      isWriting: () => inFlight > 0,
     };
   }
 

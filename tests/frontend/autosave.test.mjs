@@ -96,6 +96,32 @@ test('flush writes a pending save at once; suspend drops it and refuses new ones
   assert.deepEqual(log.writes, [1, 3], 'resume puts the dropped save back');
 });
 
+test('saveNow writes at once after a write in flight and reports the outcome', async () => {
+  let release;
+  let fail = false;
+  const { log, saver, edit, clock } = harness({
+    writeImpl: (doc) => {
+      if (doc.version === 1) return new Promise((r) => { release = r; });
+      if (fail) throw 'io: read-only';
+      return null;
+    },
+  });
+  edit();
+  clock.advance(800);
+  edit();
+  const now = saver.saveNow();
+  assert.equal(saver.isPending(), false, 'the queued timer is replaced by the immediate write');
+  await settle();
+  assert.deepEqual(log.writes, [1]);
+  release();
+  await now;
+  assert.deepEqual(log.writes, [1, 2]);
+  assert.equal(log.maxActive, 1);
+  fail = true;
+  await assert.rejects(saver.saveNow(), (e) => e === 'io: read-only');
+  assert.deepEqual(log.errors, ['io: read-only']);
+});
+
 test('a failed write reports the store text; a throwing build does not stop later saves', async () => {
   let fail = true;
   const { clock, log, edit } = harness({ writeImpl: () => { if (fail) throw 'io: disk full'; } });
