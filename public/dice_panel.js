@@ -64,7 +64,10 @@
     }
     formulaEl.textContent = root.NymraDiceTray.buildFormula(list, tray().getMode()) || '—';
     line.hidden = false;
-    if (list.length > shownEntries) restartAnimation(line, 'dice-pool--bump');
+    if (list.length > shownEntries) {
+      restartAnimation(line, 'dice-pool--bump');
+      line.addEventListener('animationend', () => line.classList.remove('dice-pool--bump'), { once: true });
+    }
     shownEntries = list.length;
   }
 
