@@ -83,3 +83,33 @@ test('the inspiration cycle arms once, restores the earlier advantage and spends
   assert.equal(already.tray.getMode().advantage, true);
   assert.equal(make(false, false).cycle.arm(skill), false);
 });
+
+test('an attack row queues its hit or damage entry with the sheet\'s numbers, arming inspiration on a hit', () => {
+  const Dice = loadPublic('dice_tray.js');
+  const saved = [];
+  globalThis.nymraQueueSave = () => saved.push('save');
+  globalThis.NymraSheet = {
+    base: { combat: { inspiration: true }, attacks: [{ name: 'Длинный меч', ability: 'STR', proficient: true, attack_bonus_misc: 1, damage_dice: '1d8' }] },
+    state: { abilities: { str: { score: 16 } }, pb: 2 },
+    redraw() {},
+  };
+  const tray = Dice.DiceTray;
+  try {
+    assert.equal(Combat.pushAttackRoll({ dataset: { kind: 'attack', index: '0' } }, 'dmg'), true);
+    assert.equal(tray.getMode().advantage, false, 'damage never arms');
+    assert.equal(Combat.pushAttackRoll({ dataset: { kind: 'attack', index: '0' } }, 'hit'), true);
+    assert.equal(Combat.pushAttackRoll({ dataset: { kind: 'attack', index: '3' } }, 'hit'), false);
+    assert.equal(Combat.pushAttackRoll({ dataset: { kind: 'weapon', index: '0' } }, 'hit'), false);
+    assert.deepEqual(tray.getState().queue, [
+      { formula: '1d8', mod: 3, label: 'Длинный меч — урон', kind: 'damage' },
+      { formula: '1d20', mod: 6, label: 'Длинный меч — попадание', kind: 'd20' },
+    ]);
+    assert.equal(tray.getMode().advantage, true);
+    assert.equal(Combat.consumeInspiration(), true);
+    assert.deepEqual([tray.getMode().advantage, globalThis.NymraSheet.base.combat.inspiration, saved], [false, false, ['save']]);
+  } finally {
+    tray.clear();
+    delete globalThis.NymraSheet;
+    delete globalThis.nymraQueueSave;
+  }
+});
