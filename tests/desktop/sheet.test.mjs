@@ -1,0 +1,130 @@
+// The play sheet in the real desktop window: a character sealed with sheet_sealer opens with
+// its name in the header, an edit is saved through the store, the theme choice survives a
+// restart, and without a character the window goes to the creation wizard.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+
+const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
+
+const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
+const CLOSE_WINDOW = process.env.CLOSE_WINDOW_BIN || path.join(BINARY_DIR, 'tests', 'close_window');
+const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-sheet-'));
+const running = [];
+after(async () => {
+  for (const app of running) await app.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+function seal(doc) {
+  const file = path.join(work, 'character.json');
+  fs.writeFileSync(file, JSON.stringify(doc));
+  execFileSync(SEALER, [file], { stdio: 'pipe' });
+}
+
+function start() {
+  const app = startNymra();
+  running.push(app);
+  return app;
+}
+
+// Polls a page expression until it is truthy and returns its value.
+function waitInPage(app, expression, timeoutMs = 15000) {
+  return app.evaluate(`
+    const end = Date.now() + ${timeoutMs};
+    for (;;) {
+      const value = (() => ${expression})();
+      if (value) return value;
+      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
+      await new Promise((r) => setTimeout(r, 50));
+    }`, timeoutMs + 5000);
+}
+
+
+// Closes the window the way a user does, so the web view writes its storage to disk.
+async function closeWindow(app) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Nymra|Лист персонажа'], { encoding: 'utf8' })
+    .trim().split('\n').filter(Boolean);
+  for (const id of ids) execFileSync(CLOSE_WINDOW, [id]);
+  const { code } = await app.exited;
+  assert.equal(code, 0);
+}
+
+const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
+const loadedUrl = (line) => line.slice('nymra-test: load-finished '.length);
+
+test('the sheet in the desktop window: sealed character, autosave, theme across a restart, reset', async () => {
+  seal({ ...SAMPLE, identity: { ...SAMPLE.identity, name: 'Печать <b>Нымра</b>' } });
+  let app = start();
+  assert.equal(loadedUrl(await app.waitForLoad()), `${ORIGIN}/play.html`);
+  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`);
+  assert.deepEqual(await app.evaluate(`return {
+    name: document.getElementById('char-name').textContent,
+    markup: document.querySelectorAll('#char-name b').length,
+    title: document.title,
+    sub: document.getElementById('char-sub').textContent }`), {
+    name: 'Печать <b>Нымра</b>',
+    markup: 0,
+    title: 'Печать <b>Нымра</b> · Лист персонажа',
+    sub: 'Эльф · 3 уровень · Волшебник · Мудрец · БМ +2',
+  });
+
+  // An edit of the name: nothing is written at once, the store has it 800 ms later.
+  const early = await app.evaluate(`
+    const el = document.getElementById('char-name');
+    el.focus();
+    el.textContent = 'Ария';
+    el.blur();
+    await new Promise((r) => setTimeout(r, 400));
+    const stored = await window.__NYMRA__.invoke('load_character', { id: 'default' });
+    return { status: document.getElementById('save-status').textContent, name: stored.identity.name };`);
+  assert.deepEqual(early, { status: '✓ Сохранено', name: 'Печать <b>Нымра</b>' });
+  const status = await waitInPage(app, `/^✓ Лист сохранён в/.test(document.getElementById('save-status').textContent) && document.getElementById('save-status').textContent`);
+  assert.match(status, SAVED_RE);
+  const stored = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
+  assert.equal(stored.identity.name, 'Ария');
+  assert.deepEqual(stored.sealed_extra, { kept: true }, 'members the sheet does not know survive');
+
+  // The theme picker: choose "Пергамент".
+  await app.evaluate(`
+    document.getElementById('theme-picker-btn').click();
+    document.querySelector('.theme-card[data-theme-id="parchment"]').click();
+    return null;`);
+  assert.equal(await app.evaluate(`return document.documentElement.getAttribute('data-theme')`), 'parchment');
+  await closeWindow(app);
+
+  app = start();
+  assert.equal(loadedUrl(await app.waitForLoad()), `${ORIGIN}/play.html`);
+  await waitInPage(app, `document.querySelector('#char-sub b')`);
+  assert.deepEqual(await app.evaluate(`return [document.documentElement.getAttribute('data-theme'), document.getElementById('char-name').textContent]`),
+    ['parchment', 'Ария']);
+
+  // "Создать нового персонажа": the store forgets the character and the wizard opens.
+  await app.evaluate(`
+    document.getElementById('char-menu-btn').click();
+    document.getElementById('char-menu-reset').click();
+    document.getElementById('reset-confirm-yes').click();
+    return null;`).catch(() => {});
+  const wizard = await app.waitForLine((l) => l.startsWith('nymra-test: load-finished ') && l.includes('/wizard'));
+  assert.equal(loadedUrl(wizard), `${ORIGIN}/wizard?mode=create`);
+  await app.gotoBlank();
+  const missing = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' }).then(() => 'found', (e) => String(e))`);
+  assert.match(missing, /not found/i);
+  await app.stop();
+});
+
+test('without a usable character the window goes to the creation wizard', async () => {
+  for (const doc of [null, { identity: SAMPLE.identity, stats: SAMPLE.stats }]) {
+    if (doc) seal(doc);
+    const app = start();
+    assert.equal(loadedUrl(await app.waitForLoad()), `${ORIGIN}/play.html`);
+    const next = await app.waitForLine((l) => l.startsWith('nymra-test: load-finished ') && !l.endsWith('/play.html'));
+    assert.equal(loadedUrl(next), `${ORIGIN}/wizard?mode=create`);
+    await app.stop();
+  }
+});
