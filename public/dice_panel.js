@@ -207,7 +207,7 @@
       if (rollBtn) rollBtn.setAttribute('aria-busy', 'true');
       try {
         const result = await run();
-        if (!result) return;
+        if (!result || !result.parts.length) return; // ignored, or nothing to throw
         if (!repeat && rerollBtn) rerollBtn.disabled = false;
         showMode();
         if (t.getState().mode === 'text' && textLine) textLine.textContent = resultLine(result, repeat);

@@ -174,6 +174,11 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     // The log's own clear.
     await page.click('#rl-btn-clear');
     assert.equal(await page.textContent('#roll-log-list'), 'Пока пусто');
+    // Nothing left to repeat: no record, and the last line stays.
+    await page.click('#dt-btn-reroll');
+    await page.waitForTimeout(100);
+    assert.deepEqual(await logRecords(page), []);
+    assert.equal(await page.textContent('#dt-text-result'), '<img src=x onerror="window.__owned=1">Скрытность → 8 (повтор)');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
