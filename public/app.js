@@ -287,6 +287,8 @@ var state = null; // eslint-disable-line no-var
     });
     window.nymraQueueSave = () => autosave.queue();
     // Leaving the page some other way (a link, a reload, closing) still writes the last edits.
+    // `beforeunload` is the one event a web view's close request fires before it goes.
+    window.addEventListener('beforeunload', () => { autosave.flush(); });
     window.addEventListener('pagehide', () => { autosave.flush(); });
   }
 

@@ -60,6 +60,7 @@
     installed = true;
     const doc = root.document;
     doc.addEventListener('pointerover', (event) => {
+      if (anchor && !anchor.isConnected) hide(); // its block was redrawn under the pointer
       const a = anchorOf(event.target);
       if (a && a !== anchor) show(a);
     });

@@ -21,7 +21,11 @@
 
   const has = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-  const num = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+  // A number, or a text that holds one (hand-written files); anything else is the fallback.
+  function num(v, fallback) {
+    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
+  }
 
   function notRenderable() {
     const error = new Error('character not renderable (missing combat/identity/stats)');
@@ -170,7 +174,7 @@
 
   function migrateCoinItems(items, coins) {
     const purse = Object.assign({ cp: 0, sp: 0, ep: 0, gp: 0, pp: 0 }, isObject(coins) ? coins : {});
-    for (const c of ['cp', 'sp', 'ep', 'gp', 'pp']) purse[c] = num(Number(purse[c]), 0);
+    for (const c of ['cp', 'sp', 'ep', 'gp', 'pp']) purse[c] = num(purse[c], 0);
     const kept = items.slice();
     let removed = false;
     for (let i = kept.length - 1; i >= 0; i--) {

@@ -127,6 +127,31 @@ test('no character opens the creation wizard; after the wizard it shows a block 
   }
 });
 
+test('older stored forms are brought up to date at load and saved without an edit', async () => {
+  const doc = JSON.parse(SAMPLE);
+  doc.inventory = {
+    items: [
+      { name: 'Gold', qty: 15 },
+      { name: ' длинный меч', qty: 2, weight_lb: 0, worn: true, notes: 'фамильный' },
+      { name: 'Кинжал', qty: 1, slot: 'weapon', weapon: { properties: ['Finesse', 'Light', 'Thrown'] } },
+    ],
+  };
+  const { page, context } = await openSheet('', { 'nymra.character': JSON.stringify(doc) });
+  try {
+    await page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).inventory.items.some((i) => i.slot === 'weapon' && i.weapon && i.weapon.damage_dice === '1d8'));
+    const saved = await storedDoc(page);
+    assert.deepEqual(saved.inventory.coins, { cp: 0, sp: 0, ep: 0, gp: 15, pp: 0 });
+    const [sword, dagger] = saved.inventory.items;
+    assert.equal(saved.inventory.items.length, 2);
+    assert.deepEqual([sword.slot, sword.weight_lb, sword.qty, sword.worn, sword.notes, sword.weapon.properties],
+      ['weapon', 3, 2, true, 'фамильный', ['versatile']]);
+    assert.deepEqual(dagger.weapon.properties, ['finesse', 'light', 'thrown']);
+  } finally {
+    await context.close();
+  }
+});
+
 test('after a level-up the banner shows once and the address loses its query', async () => {
   const { page, context } = await openSheet('?from=wizard&levelup=ok');
   try {

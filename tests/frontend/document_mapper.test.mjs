@@ -48,6 +48,16 @@ test('toState reads the document into the flat state', () => {
   assert.deepEqual(s.skillProf, { 'Магия': 1, 'Скрытность': 2 }, 'a homebrew skill is not read');
 });
 
+test('numbers kept as texts in a hand-written file are read as numbers, not as zero', () => {
+  const base = character();
+  base.combat.hp = { current: '14', max: '17', temp: '' };
+  base.stats.DEX = '14';
+  const s = M.toState(base);
+  assert.deepEqual(s.hp, { cur: 14, max: 17, temp: 0 });
+  assert.equal(s.abilities.dex.score, 14);
+  assert.equal(M.toCharacter(s, base).stats.DEX, 14);
+});
+
 test('toState refuses a document the sheet cannot show, with status 404', () => {
   const drop = (path) => {
     const doc = character();
