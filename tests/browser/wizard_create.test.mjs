@@ -13,7 +13,9 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE });
+    // A new user without a character is sent from the sheet to the creation wizard.
+    const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE });
+    await page.waitForURL(/\/wizard\?mode=create$/);
     await atStep(page, 'Раса');
     assert.equal(await page.title(), 'Визард персонажа · Нымра');
     assert.equal(await page.isDisabled('#wz-back'), true);
@@ -104,6 +106,9 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     for (const f of readArea('class_progression').wizard.features.filter((x) => x.level === 1 && !x.upgrades)) assert.ok(classFeatures.includes(f.name_ru), `level-1 feature ${f.name_ru}`);
     assert.ok(doc.inventory.items.length > 0);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null, 'the draft is cleared');
+    // The sheet opens with the new character, its name shown as text.
+    await page.waitForFunction((name) => document.getElementById('char-name') && document.getElementById('char-name').textContent === name, NAME);
+    assert.equal(await page.locator('#char-name img').count(), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
   } finally {
     await browser.close();
