@@ -126,6 +126,8 @@ Status GtkHost::open_main_window() {
   gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
   g_object_unref(pixbuf);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, (origin() + def.page).c_str());
@@ -242,9 +244,35 @@ GtkWidget* GtkHost::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
 
 void GtkHost::on_destroy(GtkWidget*, gpointer self_ptr) {
   auto* self = static_cast<GtkHost*>(self_ptr);
+  if (self->close_timer_) g_source_remove(self->close_timer_);
+  self->close_timer_ = 0;
   self->window_ = nullptr;
   self->view_ = nullptr;
   gtk_main_quit();
+}
+
+// Closing the window first lets the page run its unload handlers (the sheet writes a pending
+// save there), then the view's "close" signal destroys the window. A page that does not
+// answer within two seconds, or a second close request, does not keep the window open.
+gboolean GtkHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+  auto* self = static_cast<GtkHost*>(self_ptr);
+  if (!self->view_ || self->closing_) return FALSE;
+  self->closing_ = true;
+  webkit_web_view_try_close(self->view_);
+  self->close_timer_ = g_timeout_add(2000, on_close_timeout, self);
+  return TRUE;
+}
+
+void GtkHost::on_view_close(WebKitWebView*, gpointer self_ptr) {
+  auto* self = static_cast<GtkHost*>(self_ptr);
+  if (self->window_) gtk_widget_destroy(self->window_);
+}
+
+gboolean GtkHost::on_close_timeout(gpointer self_ptr) {
+  auto* self = static_cast<GtkHost*>(self_ptr);
+  self->close_timer_ = 0;
+  if (self->window_) gtk_widget_destroy(self->window_);
+  return G_SOURCE_REMOVE;
 }
 
 void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {

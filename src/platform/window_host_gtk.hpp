@@ -58,6 +58,9 @@ class GtkHost final : public Host {
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+  static gboolean on_close_timeout(gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_test_input(GIOChannel* channel, GIOCondition, gpointer self);
 
@@ -69,6 +72,8 @@ class GtkHost final : public Host {
   TestHooks hooks_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool closing_ = false;  // a close request has asked the page to close
+  guint close_timer_ = 0;  // the fall-back that closes a window whose page does not answer
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;
   int exit_code_ = 0;

@@ -90,10 +90,15 @@ test('the sheet in the desktop window: sealed character, autosave, theme across 
   assert.equal(stored.identity.name, 'Ария');
   assert.deepEqual(stored.sealed_extra, { kept: true }, 'members the sheet does not know survive');
 
-  // The theme picker: choose "Пергамент".
+  // The theme picker: choose "Пергамент"; then an edit, and the window is closed at once:
+  // the page writes the pending save before the window goes.
   await app.evaluate(`
     document.getElementById('theme-picker-btn').click();
     document.querySelector('.theme-card[data-theme-id="parchment"]').click();
+    const el = document.getElementById('char-name');
+    el.focus();
+    el.textContent = 'Ария Закрывающая';
+    el.blur();
     return null;`);
   assert.equal(await app.evaluate(`return document.documentElement.getAttribute('data-theme')`), 'parchment');
   await closeWindow(app);
@@ -102,7 +107,7 @@ test('the sheet in the desktop window: sealed character, autosave, theme across 
   assert.equal(loadedUrl(await app.waitForLoad()), `${ORIGIN}/play.html`);
   await waitInPage(app, `document.querySelector('#char-sub b')`);
   assert.deepEqual(await app.evaluate(`return [document.documentElement.getAttribute('data-theme'), document.getElementById('char-name').textContent]`),
-    ['parchment', 'Ария']);
+    ['parchment', 'Ария Закрывающая']);
 
   // "Создать нового персонажа": the store forgets the character and the wizard opens.
   await app.evaluate(`
