@@ -76,11 +76,11 @@
       const layer = doc.createElement('div');
       layer.className = 'modal-backdrop nymra-item-picker';
       layer.innerHTML = '<div class="modal nip-dialog" role="dialog" aria-modal="true">'
-        + '<div class="nip-head"><h3 class="modal-title">' + esc(title || 'Выбор предмета') + '</h3>'
-        + '<button type="button" class="nip-close" aria-label="Закрыть">✕</button></div>'
-        + '<input type="search" class="nip-search" placeholder="Поиск по названию...">'
-        + '<div class="nip-grid"></div>'
-        + '<div class="modal-foot"><button type="button" class="btn nip-cancel">Отмена</button></div></div>';
+        + '<div class="modal__head"><h3 class="modal__title">' + esc(title || 'Выбор предмета') + '</h3>'
+        + '<button type="button" class="modal__close nip-close" aria-label="Закрыть">✕</button></div>'
+        + '<div class="modal__body"><input type="search" class="nip-search" placeholder="Поиск по названию...">'
+        + '<div class="nip-grid"></div></div>'
+        + '<div class="modal__foot"><button type="button" class="btn nip-cancel">Отмена</button></div></div>';
       const grid = layer.querySelector('.nip-grid');
       const search = layer.querySelector('.nip-search');
       const draw = () => { grid.innerHTML = buildPickerHtml(filterByQuery(list, search.value), taken); };

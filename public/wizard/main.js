@@ -305,7 +305,7 @@
       main.appendChild(el('div', { class: 'wz-resume' },
         el('p', { text: 'У вас есть незавершённый черновик создания персонажа (шаг ' + draft.step + ', обновлён ' + formatTime(draft.updatedAt || draft.startedAt) + ').' }),
         el('div', { class: 'wz-resume-actions' },
-          el('button', { type: 'button', class: 'btn btn-primary', id: 'wz-resume-continue', text: 'Продолжить', onclick: () => resolve(true) }),
+          el('button', { type: 'button', class: 'btn btn--primary', id: 'wz-resume-continue', text: 'Продолжить', onclick: () => resolve(true) }),
           el('button', { type: 'button', class: 'btn', id: 'wz-resume-restart', text: 'Начать заново', onclick: () => resolve(false) }))));
     });
   }

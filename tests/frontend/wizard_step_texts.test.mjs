@@ -21,6 +21,7 @@ test('race texts: speed, size and racial bonus', () => {
   assert.equal(race.renderAbilityBonusText({ ability_bonus: { strength: 2, charisma: -1 } }), `+2 ${str}, -1 ${cha}`);
   assert.equal(race.renderAbilityBonusText({ ability_bonus_rule: 'mpmm_flex', ability_bonus: { strength: 2 } }), '+2 и +1 в любые две (выбор)');
   assert.equal(race.renderAbilityBonusText({}), '—');
+  if (I) assert.equal(race.renderAbilityBonusText({ ability_bonus: { CON: 2, Wis: 1 } }), `+2 ${I.ABILITY_RU.CON}, +1 ${I.ABILITY_RU.WIS}`, 'three-letter keys are named too');
 });
 
 test('class texts: the starting level is held in 1..20 and the hint counts the level-ups and the gold', () => {

@@ -154,7 +154,7 @@
       const unrolled = !pool.length && A.ABILITIES.every((k) => d.stats[k] === null || d.stats[k] === undefined);
       if (unrolled) {
         content.appendChild(el('p', { text: 'Бросает 4d6, отбрасывает младший. Повторяет 6 раз.' }));
-        content.appendChild(el('button', { type: 'button', class: 'btn btn-primary', id: 'wz-roll-4d6', text: 'Бросить 6×(4d6 без младшего)',
+        content.appendChild(el('button', { type: 'button', class: 'btn btn--primary', id: 'wz-roll-4d6', text: 'Бросить 6×(4d6 без младшего)',
           onclick: () => { Main.updateData({ _pool: A.rollFourD6DropLowest() }); rerender(); } }));
         return;
       }

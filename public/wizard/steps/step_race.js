@@ -22,10 +22,17 @@
     const key = String(size).toLowerCase();
     return SIZE_RU[key] || String(size);
   }
+  // Full English names through ABILITY_RU_FULL; the three-letter keys that the race data
+  // also uses through ABILITY_RU, so that no bonus reads as a bare "CON".
+  function abilityName(k) {
+    if (R.hasDict('ABILITY_RU_FULL', k)) return R.dict('ABILITY_RU_FULL', k);
+    const key = R.abilityKey(k);
+    return key && R.hasDict('ABILITY_RU', key) ? R.dict('ABILITY_RU', key) : k;
+  }
   function bonusText(bonus) {
     const entries = Object.entries(bonus || {});
     if (!entries.length) return '—';
-    return entries.map(([k, v]) => (Number(v) > 0 ? '+' : '') + v + ' ' + R.dict('ABILITY_RU_FULL', k)).join(', ');
+    return entries.map(([k, v]) => (Number(v) > 0 ? '+' : '') + v + ' ' + abilityName(k)).join(', ');
   }
   function renderAbilityBonusText(race) {
     if (race && race.ability_bonus_rule === 'mpmm_flex') return '+2 и +1 в любые две (выбор)';
