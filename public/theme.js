@@ -18,7 +18,6 @@
   const TOGGLE_PARTNER = {
     witchlight: 'dark', light: 'dark', dark: 'witchlight', parchment: 'dark', 'nymra-feathers': 'light',
   };
-  const SUN_THEMES = ['light', 'parchment', 'day'];
 
   // env: {storage, document, bridge}; any of them may be missing (node, no shell).
   function create(env) {
@@ -147,18 +146,9 @@
       return Promise.all([registerFrom('list_installed_dlc_themes'), registerFrom('fetch_dlc_manifest')]);
     }
 
-    // The wizard's day/night button: toggles, and shows a sun or a moon for the current theme.
-    function bindToggle(button) {
-      if (!button) return () => {};
-      const show = (id) => { button.textContent = SUN_THEMES.includes(id) ? '☀️' : '🌙'; };
-      button.addEventListener('click', () => toggle());
-      show(current);
-      return onChange(show);
-    }
-
     return {
       STORAGE_KEY, DEFAULT,
-      get, set, toggle, cycle, init, list, onChange, bindToggle,
+      get, set, toggle, cycle, init, list, onChange,
       registerPack,
       get current() { return current; },
     };
