@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libgtest-dev googletest
   gnome-keyring dbus dbus-x11 libsecret-tools
   xvfb xauth xdotool
-  chromium
+  chromium fonts-noto-color-emoji fonts-dejavu-core
   nodejs npm
 )
 
