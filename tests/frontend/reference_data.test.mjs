@@ -79,7 +79,8 @@ test('class subclass ids must equal the progression subclass keys', () => {
 test('the areas hold the expected entries', () => {
   const ids = (area) => (areas[area] ?? []).map((r) => r.id);
   if (areas.races) {
-    for (const id of ['dwarf', 'elf', 'halfling', 'human', 'dragonborn', 'gnome', 'half_elf', 'half_orc', 'tiefling']) {
+    // The wizard's appearance hints are keyed by these race ids ("half-elf", not "half_elf").
+    for (const id of ['dwarf', 'elf', 'halfling', 'human', 'dragonborn', 'gnome', 'half-elf', 'half-orc', 'tiefling']) {
       assert.ok(ids('races').includes(id), id);
     }
     const sub = (race) => areas.races.find((r) => r.id === race).subraces.map((s) => s.id);
