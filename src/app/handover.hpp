@@ -23,6 +23,4 @@ std::string encode_handover(const std::string& working_directory, const std::vec
 // every "|" (so an argument holding "|" arrives as several).
 std::optional<Handover> decode_handover(std::uint32_t tag, std::string_view data);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace nymra

@@ -1,5 +1,7 @@
 #include "app/page_calls.hpp"
 
+#include "app/url.hpp"
+
 namespace nymra {
 namespace {
 
@@ -40,7 +42,9 @@ CommandResult platform_command(const AppHandle& app, const CommandCall& call) {
     return nlohmann::json();
   }
   if (name == "plugin:opener|open_url") {
-    if (auto opened = app.host().open_url(url); !opened) return fail(opened.error());
+    // Open the address in the form that passed the scope check, so that no other reading
+    // of the text given by the page can lead elsewhere.
+    if (auto opened = app.host().open_url(Url::parse(url).value().text()); !opened) return fail(opened.error());
     return nlohmann::json();
   }
   if (name.starts_with("plugin:updater|")) return fail("the updater is not available in this build");

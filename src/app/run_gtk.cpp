@@ -90,8 +90,13 @@ int run(int argc, char** argv) {
   gtk_main();
   if (ready_failed) return 101;
   if (host.restart_requested()) {
-    // The lock and the socket are close-on-exec: the new image takes them over afresh.
-    execv("/proc/self/exe", argv);
+    // The lock and the socket are close-on-exec: the new image takes them over afresh. It
+    // gets the command line as this process was given it (GTK has taken its own options out
+    // of argv).
+    std::vector<char*> command_line;
+    for (auto& argument : arguments) command_line.push_back(argument.data());
+    command_line.push_back(nullptr);
+    execv("/proc/self/exe", command_line.data());
     std::fprintf(stderr, "restart failed\n");
     return 101;
   }

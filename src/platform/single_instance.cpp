@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,14 +122,12 @@ SingleInstance::Role SingleInstance::start(const std::string& working_directory,
     ::close(fd);
     return Role::Independent;
   }
-  Role role = Role::Independent;
+  // The running instance listens: hand over and wait for its answer, then end this start
+  // whatever the answer, so that a second window never opens beside the listening one.
   char ack = 0;
-  if (write_handover_message(fd, kHandoverTag, encode_handover(working_directory, arguments)) &&
-      read_all(fd, &ack, 1) && ack == 1) {
-    role = Role::HandedOver;
-  }
+  if (write_handover_message(fd, kHandoverTag, encode_handover(working_directory, arguments))) read_all(fd, &ack, 1);
   ::close(fd);
-  return role;
+  return Role::HandedOver;
 }
 
 void SingleInstance::listen(std::function<void(Handover)> on_handover) {
@@ -149,8 +148,10 @@ void SingleInstance::listen(std::function<void(Handover)> on_handover) {
     for (;;) {
       int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;  // the listening socket is gone
+        if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) return;  // the listening socket is gone
+        // Anything else (out of descriptors or memory, an aborted peer) passes: keep listening.
+        if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
       }
       ucred credentials{};
       socklen_t length = sizeof credentials;

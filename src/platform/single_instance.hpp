@@ -18,7 +18,7 @@ class SingleInstance {
  public:
   enum class Role {
     First,        // this process holds the lock and listens
-    HandedOver,   // the running instance took this start's arguments: exit with 0
+    HandedOver,   // the running instance listens and was sent this start's arguments: exit with 0
     Independent,  // an instance holds the lock but nobody listens: go on alone
   };
 

@@ -310,6 +310,11 @@ void GtkHost::emit_to_page(const std::string& event, const nlohmann::json& paylo
 
 bool GtkHost::focus_main_window() {
   if (!window_) return false;
+  // Only the keyboard focus: a hidden or minimised window is not shown or restored for it.
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  if (!gtk_widget_get_visible(window_) || !surface || (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED)) {
+    return true;
+  }
   gtk_window_present(GTK_WINDOW(window_));
   return true;
 }

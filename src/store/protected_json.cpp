@@ -93,8 +93,9 @@ Status write_encrypted_json(const fs::path& path, const Json& value, DataProtect
   auto blob = protector.protect({bytes, text.value().size()});
   if (!blob) return storage_failure(StorageError::dpapi(DpapiError{blob.error()}));
 
+  // A bare name and the root itself have no folder of their own to write into.
   const fs::path parent = path.parent_path();
-  if (parent.empty()) return storage_failure(StorageError::io_text("no parent dir"));
+  if (parent.empty() || !path.has_relative_path()) return storage_failure(StorageError::io_text("no parent dir"));
 
   std::error_code code;
   fs::create_directories(parent, code);

@@ -132,8 +132,11 @@ TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
   EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}));
   EXPECT_TRUE(host.opened.empty());
   EXPECT_TRUE(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "/help"}}));
-  ASSERT_EQ(host.opened.size(), 1u);
+  // What is opened is the address in the form that passed the scope check.
+  EXPECT_TRUE(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "\\@evil.example/"}}));
+  ASSERT_EQ(host.opened.size(), 2u);
   EXPECT_EQ(host.opened[0], std::string(NYMRA_WEB_BASE_URL) + "/help");
+  EXPECT_EQ(host.opened[1], std::string(NYMRA_WEB_BASE_URL) + "/@evil.example/");
 
   auto updater = call("plugin:updater|check", json::object());
   ASSERT_FALSE(updater);

@@ -108,6 +108,10 @@ TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
     EXPECT_EQ(ack, 1);
     close(fd);
   }
+  // A record that the listener refuses still ends the later start: no second window opens
+  // beside a listening instance.
+  SingleInstance oversized("nymra-test");
+  EXPECT_EQ(oversized.start("/big", {"nymra", std::string(2 << 20, 'x')}), SingleInstance::Role::HandedOver);
   SingleInstance later("nymra-test");
   EXPECT_EQ(later.start("/ok", {"nymra"}), SingleInstance::Role::HandedOver);
   ASSERT_EQ(inbox.wait_for(1), 1u);

@@ -119,10 +119,13 @@ TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
 }
 
 TEST_F(ProtectedJsonTest, PathWithoutParentFolderIsRefused) {
-  Status written = write_encrypted_json("default.json", Json::object(), protector);
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "io: no parent dir");
+  for (const char* path : {"default.json", "/", ""}) {
+    Status written = write_encrypted_json(path, Json::object(), protector);
+    ASSERT_FALSE(written) << path;
+    EXPECT_EQ(written.error(), "io: no parent dir") << path;
+  }
   EXPECT_FALSE(fs::exists("default.json"));
+  EXPECT_FALSE(fs::exists("/..tmp"));  // the root has no name to put a temporary file beside
 }
 
 TEST_F(ProtectedJsonTest, ReaderNamesWhyAFileDoesNotOpen) {
