@@ -1,11 +1,18 @@
 #include "platform/keyring_data_protector.hpp"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/aes_gcm_blob.hpp"
 #include "platform/secret_service.hpp"
+#include "platform/single_instance.hpp"
 
 namespace nymra {
 namespace {
@@ -26,6 +33,38 @@ struct WipedString {
 
 enum class KeyState { present, missing };
 
+// Storing a key replaces one stored under the same attributes. Without this lock, two of the
+// user's programs using the keyring for the first time at once (the desktop program and the
+// console tool) could each store a key, the later one replacing the key with which the
+// earlier one has already sealed a file. The lock lives in the user's private runtime
+// folder; when that folder is unusable, or another holder keeps the lock for seconds, the
+// creation goes on without it.
+class KeyCreationLock {
+ public:
+  KeyCreationLock() {
+    auto folder = SingleInstance::runtime_folder(keyring::kService);
+    if (!folder) return;
+    fd_ = ::open((folder.value() / "data-protection-key.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600);
+    if (fd_ < 0) return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  ~KeyCreationLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeyCreationLock(const KeyCreationLock&) = delete;
+  KeyCreationLock& operator=(const KeyCreationLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 Result<KeyState> read_key(KeyHolder& holder) {
   keyring::Lookup lookup = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
   WipedString secret{std::move(lookup.value)};
@@ -39,10 +78,16 @@ Result<KeyState> read_key(KeyHolder& holder) {
   return KeyState::present;
 }
 
-// Finds the user's key, creating it on first use. After creating, the key is read back so
-// that a concurrent first use by another process settles on the one the keyring kept.
+// Finds the user's key, creating it on first use (under the creation lock), and reads it
+// back after creating it.
 Status obtain_key(KeyHolder& holder) {
   auto state = read_key(holder);
+  if (!state) return fail(state.error());
+  if (state.value() == KeyState::present) return success();
+
+  // Under the lock, look again: another program may have created the key meanwhile.
+  KeyCreationLock lock;
+  state = read_key(holder);
   if (!state) return fail(state.error());
   if (state.value() == KeyState::present) return success();
 

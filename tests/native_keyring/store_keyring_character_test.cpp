@@ -142,5 +142,44 @@ TEST(LockedKeyring, Reported) {
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
 }
 
+// Runs in a keyring of its own that holds no key yet (see FirstUse.Reported): several
+// programs that seal at the same moment must settle on one key, so every file opens.
+TEST(FirstUse, ConcurrentFirstUsesShareOneKey) {
+  if (!testing::in_mode("first-use")) GTEST_SKIP() << "runs only inside FirstUse.Reported";
+  const fs::path input = fs::temp_directory_path() / "nymra-first-use.json";
+  std::ofstream(input) << R"({"hp":3})";
+  const std::string sealer = std::string(NYMRA_BINARY_DIR) + "/sheet_sealer";
+  std::vector<pid_t> children;
+  for (int i = 0; i < 8; ++i) {
+    const std::string id = "first" + std::to_string(i);
+    pid_t child = fork();
+    if (child == 0) {
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl(sealer.c_str(), sealer.c_str(), input.c_str(), id.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  CharacterStore store;
+  for (int i = 0; i < 8; ++i) {
+    auto loaded = store.load_character("first" + std::to_string(i));
+    EXPECT_TRUE(loaded) << loaded.error();
+  }
+  fs::remove(input);
+}
+
+TEST(FirstUse, Reported) {
+  if (testing::in_mode("first-use")) GTEST_SKIP();
+  auto run = testing::run_self_in_fresh_keyring("FirstUse.ConcurrentFirstUsesShareOneKey", "first-use");
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace nymra
