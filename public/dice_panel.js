@@ -247,7 +247,9 @@
       root.NymraRollLog.RollLog.add(record);
       renderRollLog();
       markNewest();
-      if (root.NymraCombatDice) root.NymraCombatDice.consumeInspiration();
+      // A spent inspiration gives its advantage back: entries still queued (a repeat, or a
+      // die added during a 3D throw) are shown under the flags they will now be thrown with.
+      if (root.NymraCombatDice && root.NymraCombatDice.consumeInspiration()) renderPool();
     });
     bindRollLog();
   }

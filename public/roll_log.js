@@ -99,7 +99,9 @@
   function tooltipMarkup(entry) {
     const dice = entry.rolls.map((r) => {
       const roll = isObject(r) ? r : {};
-      const sides = Number.isFinite(Number(roll.d)) && Number(roll.d) > 0 ? Number(roll.d) : 20;
+      // A record without sides counts as a d20; any other type without a silhouette (a d0,
+      // a d3) shows its face alone.
+      const sides = roll.d == null || roll.d === '' || !Number.isFinite(Number(roll.d)) ? 20 : Number(roll.d);
       let cls = 'roll-tip__die';
       if (roll.dropped) cls += ' roll-tip__die--dropped';
       if (roll.natural === 'max') cls += ' roll-tip__die--max';

@@ -213,6 +213,21 @@ test('inspiration grants advantage to the next d20 throw once and is spent', asy
     // Spent: the next skill click throws a plain d20.
     await skillClick();
     assert.equal(await page.textContent('#dt-pool-formula'), '1d20+5');
+
+    // Inspiration again, armed by a click, then spent by the repeat: the skill still queued
+    // goes back to a plain d20, on the queue line and in the throw.
+    await page.evaluate(() => { NymraSheet.base.combat.inspiration = true; });
+    await skillClick();
+    assert.equal(await page.textContent('#dt-pool-formula'), '2d20↑+5+2d20↑+5');
+    await seedFaces(page, 2, 4, 15, 19, 3);
+    await page.click('#dt-btn-reroll');
+    await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 2);
+    assert.equal(await pressed(page, 'dt-tgl-adv'), 'false');
+    assert.equal(await page.textContent('#dt-pool-formula'), '1d20+5+1d20+5');
+    await seedFaces(page, 10, 11);
+    await page.click('#dt-btn-roll');
+    await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 3);
+    assert.equal((await logRecords(page))[2].formula, '1d20+5+1d20+5');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

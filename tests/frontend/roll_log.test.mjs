@@ -119,6 +119,15 @@ test('one item: label, formula, badge, escaped tooltip with struck and outlined 
     .replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&amp;/g, '&');
   assert.ok(!/<svg onload|<script/.test(innerTip), innerTip);
   assert.ok(innerTip.includes(NymraDice.renderDie('d20', 18)), 'a record without usable sides shows a d20');
+
+  // A die of a type without a silhouette shows its face alone; one without sides is a d20.
+  const dieTips = (rolls) => /data-tip-html="([^"]*)"/.exec(Log.renderEntry({ formula: 'x', result: 0, rolls }))[1]
+    .replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&')
+    .match(/<span class="roll-tip__die[^"]*">.*?<\/b><\/span>/g);
+  const [d0, d3, bare] = dieTips([{ d: 0, value: 0 }, { d: 3, value: 2 }, { value: 7 }]);
+  assert.ok(d0.endsWith('"><b>0</b></span>') && !d0.includes('<svg'), d0);
+  assert.ok(d3.endsWith('"><b>2</b></span>') && !d3.includes('<svg'), d3);
+  assert.ok(bare.includes(NymraDice.renderDie('d20', 18) + '<b>7</b>'), bare);
 });
 
 test('the list: clusters newest first under their age, and the empty state', () => {
