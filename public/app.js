@@ -203,7 +203,9 @@ var state = null; // eslint-disable-line no-var
     const index = equipmentIndex(list);
     let changed = false;
     for (const item of items) {
-      if (!item || item.slot || typeof item.name !== 'string') continue;
+      // The empty text is the slot of other gear, chosen in the item editor: only a missing
+      // slot marks an older item.
+      if (!item || (item.slot !== undefined && item.slot !== null) || typeof item.name !== 'string') continue;
       const entry = index.get(item.name.trim().toLowerCase());
       if (!entry) continue;
       const fields = autofill.srdItemToInventoryFields(entry) || {};

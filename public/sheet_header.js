@@ -75,6 +75,15 @@
     selection.addRange(range);
   }
 
+  // The edited name, trimmed; the no-break spaces that an editable element types for
+  // repeated blanks and pasted line breaks become plain blanks. A name left untouched is the
+  // stored one, whatever blanks it holds, so it is not saved again.
+  function editedName(el, stored) {
+    const raw = el.textContent || '';
+    if (raw === stored) return stored;
+    return raw.replace(/\u00a0/g, ' ').replace(/[\r\n]+/g, ' ').trim() || NO_NAME;
+  }
+
   function wireName(sheet) {
     const el = document.getElementById('char-name');
     if (!el) return;
@@ -102,7 +111,7 @@
       el.contentEditable = 'false';
       el.classList.remove('topbar__name--edit');
       const before = storedName(sheet.base);
-      const typed = cancelled ? before : (el.textContent || '').replace(/\s+/g, ' ').trim() || NO_NAME;
+      const typed = cancelled ? before : editedName(el, before);
       cancelled = false;
       el.textContent = typed === before ? before : typed;
       if (typed === before) return;

@@ -134,6 +134,7 @@ test('older stored forms are brought up to date at load and saved without an edi
       { name: 'Gold', qty: 15 },
       { name: ' длинный меч', qty: 2, weight_lb: 0, worn: true, notes: 'фамильный' },
       { name: 'Кинжал', qty: 1, slot: 'weapon', weapon: { properties: ['Finesse', 'Light', 'Thrown'] } },
+      { name: 'Копьё', qty: 1, slot: '', weapon: null, armor: null, shield: null },
     ],
   };
   const { page, context } = await openSheet('', { 'nymra.character': JSON.stringify(doc) });
@@ -142,8 +143,9 @@ test('older stored forms are brought up to date at load and saved without an edi
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).inventory.items.some((i) => i.slot === 'weapon' && i.weapon && i.weapon.damage_dice === '1d8'));
     const saved = await storedDoc(page);
     assert.deepEqual(saved.inventory.coins, { cp: 0, sp: 0, ep: 0, gp: 15, pp: 0 });
-    const [sword, dagger] = saved.inventory.items;
-    assert.equal(saved.inventory.items.length, 2);
+    const [sword, dagger, spear] = saved.inventory.items;
+    assert.equal(saved.inventory.items.length, 3);
+    assert.deepEqual([spear.slot, spear.weapon], ['', null], 'an item kept as other gear stays so');
     assert.deepEqual([sword.slot, sword.weight_lb, sword.qty, sword.worn, sword.notes, sword.weapon.properties],
       ['weapon', 3, 2, true, 'фамильный', ['versatile']]);
     assert.deepEqual(dagger.weapon.properties, ['finesse', 'light', 'thrown']);
@@ -165,14 +167,20 @@ test('after a level-up the banner shows once and the address loses its query', a
   }
 });
 
-test('a name with markup shows as text', async () => {
-  const evil = '<img src=x onerror="window.__pwned=1">Зло';
+test('a name with markup shows as text, and leaving it untouched saves nothing', async () => {
+  const evil = '<img src=x onerror="window.__pwned=1">Зло  и  тьма';
   const { page, context } = await openSheet('', { 'nymra.character': withName(evil) });
   try {
     await page.waitForSelector('#char-sub b');
     assert.equal(await page.textContent('#char-name'), evil);
     assert.equal(await page.$('.topbar img'), null);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+
+    await page.click('#char-name');
+    await page.keyboard.press('Tab');
+    await page.waitForTimeout(1000);
+    assert.equal(await page.textContent('#save-status'), '✓ Сохранено');
+    assert.equal((await storedDoc(page)).identity.name, evil);
   } finally {
     await context.close();
   }
