@@ -27,6 +27,12 @@
     return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
   }
 
+  // A copy of the turn's actions with the three flags as booleans; other members stay.
+  function copyActions(actions) {
+    const a = isObject(actions) ? actions : {};
+    return Object.assign({}, a, { action: !!a.action, bonus: !!a.bonus, reaction: !!a.reaction });
+  }
+
   function notRenderable() {
     const error = new Error('character not renderable (missing combat/identity/stats)');
     error.status = 404;
@@ -76,7 +82,7 @@
       exhaustion: num(combat.exhaustion, 0),
       conditions: new Set(Array.isArray(combat.conditions) ? combat.conditions : []),
       concentration: typeof combat.concentration === 'string' ? combat.concentration : '',
-      actions: { action: !!actions.action, bonus: !!actions.bonus, reaction: !!actions.reaction },
+      actions: copyActions(actions),
       luck: luckPoints ? num(luckPoints.current, 3) : 3,
       xp: num(doc.identity.xp, 0),
       abilities,
@@ -101,7 +107,7 @@
     combat.exhaustion = state.exhaustion;
     combat.conditions = Array.from(state.conditions || []);
     combat.concentration = state.concentration ? state.concentration : null;
-    combat.actions_used = { action: !!state.actions.action, bonus: !!state.actions.bonus, reaction: !!state.actions.reaction };
+    combat.actions_used = copyActions(state.actions);
     if (isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)) {
       doc.child_specifics.luck_points.current = state.luck;
     }

@@ -24,6 +24,7 @@ function character(extra = {}) {
       conditions: ['Отравлен'],
       exhaustion: 1,
       concentration: null,
+      actions_used: { action: false, bonus: false, reaction: false, movement: 15 },
     },
     inventory: { items: [], coins: { cp: 0, sp: 0, ep: 0, gp: 10, pp: 0 } },
     homebrew_notes: { keep: ['me'] },
@@ -38,7 +39,7 @@ test('toState reads the document into the flat state', () => {
   assert.deepEqual(s.deathSaves, { success: 1, fail: 2 });
   assert.deepEqual([...s.conditions], ['Отравлен']);
   assert.equal(s.concentration, '');
-  assert.deepEqual(s.actions, { action: false, bonus: false, reaction: false });
+  assert.deepEqual(s.actions, { action: false, bonus: false, reaction: false, movement: 15 });
   assert.equal(s.luck, 3);
   assert.equal(s.xp, 6500);
   assert.deepEqual(s.abilities.str, { score: 17, name: 'Сила', abbr: 'СИЛ' });
@@ -95,6 +96,9 @@ test('toCharacter round trip: a table of state edits and what they write', () =>
     ['luck without a place is not stored', (s) => { s.luck = 1; }, (d) => assert.equal(d.child_specifics, undefined)],
     ['experience', (s) => { s.xp = 7000; }, (d) => assert.equal(d.identity.xp, 7000)],
     ['unknown members pass through', () => {}, (d) => assert.deepEqual(d.homebrew_notes, { keep: ['me'] })],
+    ['actions used: the flags, and members the sheet does not know stay', (s) => { s.actions.bonus = true; }, (d) => {
+      assert.deepEqual(d.combat.actions_used, { action: false, bonus: true, reaction: false, movement: 15 });
+    }],
   ];
   for (const [name, edit, check] of cases) {
     const base = character();
