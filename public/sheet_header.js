@@ -24,7 +24,8 @@
     const parts = [];
     const raceId = identity.race;
     const race = byId(srd.races, raceId);
-    parts.push({ text: raceId ? (race && race.name_ru) || BUILT_IN_RACES[raceId] || String(raceId) : '—' });
+    const builtIn = Object.prototype.hasOwnProperty.call(BUILT_IN_RACES, raceId) ? BUILT_IN_RACES[raceId] : '';
+    parts.push({ text: raceId ? (race && race.name_ru) || builtIn || String(raceId) : '—' });
     const cls = firstClass(doc);
     const level = cls && Number(cls.level) > 0 ? Number(cls.level) : 1;
     parts.push({ text: level + ' уровень', bold: true });

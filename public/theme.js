@@ -19,6 +19,9 @@
     witchlight: 'dark', light: 'dark', dark: 'witchlight', parchment: 'dark', 'nymra-feathers': 'light',
   };
 
+  // Pack ids come from the shell: only a table's own entries count.
+  const own = (table, key) => Object.prototype.hasOwnProperty.call(table, key);
+
   // env: {storage, document, bridge}; any of them may be missing (node, no shell).
   function create(env) {
     const e = env || {};
@@ -28,7 +31,7 @@
 
     const registry = BUILT_IN.map((t) => Object.assign({}, t));
     const listeners = [];
-    const pendingCss = {};
+    const pendingCss = new Map();
     let current = DEFAULT;
 
     function read(key) {
@@ -41,7 +44,7 @@
       try { if (storage) storage.removeItem(key); } catch (_) { /* ignored */ }
     }
     const find = (id) => registry.find((t) => t.id === id) || null;
-    const translate = (id) => (typeof id === 'string' && LEGACY_VALUES[id]) || id;
+    const translate = (id) => (typeof id === 'string' && own(LEGACY_VALUES, id) ? LEGACY_VALUES[id] : id);
     const isRegistered = (id) => !!find(translate(id));
 
     function applyAttribute(id) {
@@ -50,14 +53,15 @@
 
     function registerPack(id) {
       if (typeof id !== 'string' || !id || find(id)) return false;
-      registry.push({ id, name_ru: PACK_NAMES[id] || id, file: '', dlc: true });
+      const name = own(PACK_NAMES, id) ? PACK_NAMES[id] : id;
+      registry.push({ id, name_ru: name, file: '', dlc: true });
       return true;
     }
 
     // Fetches a pack's style sheet through the shell and adds it once to the page.
     function loadPackCss(id) {
-      if (!bridge || !doc || pendingCss[id] || doc.getElementById('dlc-style-' + id)) return;
-      pendingCss[id] = Promise.resolve()
+      if (!bridge || !doc || pendingCss.has(id) || doc.getElementById('dlc-style-' + id)) return;
+      pendingCss.set(id, Promise.resolve()
         .then(() => bridge.invoke('load_dlc_theme', { packId: id }))
         .then((css) => {
           if (typeof css !== 'string' || doc.getElementById('dlc-style-' + id)) return;
@@ -68,7 +72,7 @@
           if (current === id) applyAttribute(id);
         })
         .catch(() => { /* the base palette shows */ })
-        .finally(() => { delete pendingCss[id]; });
+        .finally(() => { pendingCss.delete(id); }));
     }
 
     function set(id) {
@@ -92,7 +96,7 @@
     }
 
     function toggle() {
-      return set(TOGGLE_PARTNER[current] || DEFAULT);
+      return set(own(TOGGLE_PARTNER, current) ? TOGGLE_PARTNER[current] : DEFAULT);
     }
 
     function cycle() {

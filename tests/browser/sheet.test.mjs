@@ -23,9 +23,9 @@ after(async () => {
   await server?.close();
 });
 
-function withName(name) {
+function withName(name, identity = {}) {
   const doc = JSON.parse(SAMPLE);
-  doc.identity.name = name;
+  Object.assign(doc.identity, identity, { name });
   return JSON.stringify(doc);
 }
 
@@ -169,10 +169,11 @@ test('after a level-up the banner shows once and the address loses its query', a
 
 test('a name with markup shows as text, and leaving it untouched saves nothing', async () => {
   const evil = '<img src=x onerror="window.__pwned=1">Зло  и  тьма';
-  const { page, context } = await openSheet('', { 'nymra.character': withName(evil) });
+  const { page, context } = await openSheet('', { 'nymra.character': withName(evil, { race: 'constructor' }) });
   try {
     await page.waitForSelector('#char-sub b');
     assert.equal(await page.textContent('#char-name'), evil);
+    assert.match(await page.textContent('#char-sub'), /^constructor · 3 уровень · /, 'an unknown race shows its id');
     assert.equal(await page.$('.topbar img'), null);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
 

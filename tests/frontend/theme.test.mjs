@@ -72,7 +72,7 @@ test('desktop: packs from the shell are registered, a stored pack returns, its C
   const bridge = {
     invoke(command, args) {
       calls.push([command, args]);
-      if (command === 'list_installed_dlc_themes') return Promise.resolve(['theme-forest']);
+      if (command === 'list_installed_dlc_themes') return Promise.resolve(['theme-forest', 'constructor']);
       if (command === 'fetch_dlc_manifest') return Promise.reject('no session');
       if (command === 'load_dlc_theme') return new Promise((ok) => { answerCss = ok; });
       return Promise.reject('unknown');
@@ -86,7 +86,7 @@ test('desktop: packs from the shell are registered, a stored pack returns, its C
   assert.equal(t.current, 'witchlight', 'before the lists arrive');
   await loading;
   assert.equal(t.current, 'theme-forest');
-  assert.equal(t.list().at(-1).name_ru, 'Волшебный лес');
+  assert.deepEqual(t.list().slice(5).map((x) => x.name_ru), ['Волшебный лес', 'constructor'], 'a pack without a built-in name shows its id');
   t.set('dark');
   t.set('theme-forest');
   answerCss('[data-theme="theme-forest"]{--bg:#000}');
@@ -100,10 +100,15 @@ test('desktop: packs from the shell are registered, a stored pack returns, its C
   await new Promise((r) => setTimeout(r, 0));
   assert.equal(doc.head.children.length, 1, 'a second choice adds no second style element');
   t.cycle();
+  assert.equal(t.current, 'constructor');
+  t.cycle();
   assert.equal(t.current, 'witchlight');
   t.set('theme-forest');
   t.toggle();
   assert.equal(t.current, 'witchlight', 'toggle from a pack');
+  t.set('constructor');
+  t.toggle();
+  assert.equal(t.current, 'witchlight', 'toggle from a pack whose id is a member name of plain objects');
 });
 
 test('without the bridge only the five themes exist and a stored pack falls back', async () => {
