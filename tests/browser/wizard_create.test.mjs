@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, unexpectedErrors } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter } from '../support/wizard_browser.mjs';
 
 const AREAS = ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells'];
 const skip = missingAreas(...AREAS);
@@ -91,7 +91,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.click('button[data-alignment="neutral_good"]');
     await page.fill('#wz-app-notes', '<script>window.__pwned=2</script>');
     assert.equal(await page.textContent('#wz-next'), 'Завершить');
-    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
 
     const doc = await storedCharacter(page);

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { missingAreas } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, unexpectedErrors } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep } from '../support/wizard_browser.mjs';
 
 const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression');
 
@@ -52,7 +52,7 @@ test('equipment step: default options stored at once, category items picked, tak
     await page.keyboard.press('Escape');
     await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
     assert.deepEqual((await draftIn(page)).equipmentChoices[1], { optionIdx: 1, resolved: ['longsword'] });
-    assert.deepEqual(unexpectedErrors(errors), []);
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
     await server.close();
@@ -67,7 +67,7 @@ test('a resumed draft opens on its step, held within the step list; a restart dr
       const { page, errors, context } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(step) } });
       await page.click('#wz-resume-continue');
       await atStep(page, label);
-      assert.deepEqual(unexpectedErrors(errors), []);
+      assert.deepEqual(errors, []);
       await context.close();
     }
     const { page, context } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) } });
@@ -101,7 +101,7 @@ test('the spells step follows the class and the starting level', { skip, timeout
     await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Воин$/ }) }).click();
     await page.waitForFunction(() => ![...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
     assert.equal(await page.inputValue('#wz-starting-level'), '2', 'the starting level survives a change of class');
-    assert.deepEqual(unexpectedErrors(errors), []);
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
     await server.close();

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { loadWizard, missingAreas } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, storedCharacter, unexpectedErrors } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, storedCharacter } from '../support/wizard_browser.mjs';
 
 const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'xp_to_level');
 
@@ -50,7 +50,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     await next(page, 'Умения');
     await next(page, 'Применить');
     assert.equal(await page.textContent('#wz-next'), 'Применить');
-    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
@@ -85,7 +85,7 @@ test('a character created above level 1 is carried to its target by chained leve
     await page.click('.wz-card[data-subclass="champion"]');
     await next(page, 'Умения');
     await next(page, 'Применить');
-    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.deepEqual(after.identity.classes[0], { name: 'fighter', level: 3, subclass: 'champion' });
@@ -108,7 +108,7 @@ test('a level-up refuses a character without class and one at level 20', { skip,
       const { page, errors, context } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
       await page.waitForSelector('#wz-error.show');
       assert.equal(await page.textContent('#wz-error-text'), text);
-      assert.deepEqual(unexpectedErrors(errors), []);
+      assert.deepEqual(errors, []);
       await context.close();
     }
   } finally {
@@ -142,7 +142,7 @@ test('a known-spell caster picks exactly its new spell at a level-up; slots foll
     await page.waitForSelector('input[data-spell="comprehend_languages"]:disabled');
     await next(page, 'Умения');
     await next(page, 'Применить');
-    assert.deepEqual(unexpectedErrors(errors), [], 'no page errors in the wizard');
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.deepEqual(after.spells.spells_known, ['hellish_rebuke', 'charm_person', 'unseen_servant']);

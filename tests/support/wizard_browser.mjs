@@ -32,22 +32,3 @@ export async function clickCard(page, title) {
 export async function storedCharacter(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 }
-
-// Scripts of the wizard page that other parts of the front end provide; until they exist the
-// test server answers them with the landing page, whose markup fails to parse as a script.
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-const PUBLIC = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'public');
-const SHARED_SCRIPTS = ['nymra_modal.js', 'nymra_tooltip.js', 'session.js', 'sw-update.js', 'i18n_dnd.js', 'mode.js', 'api.js', 'theme.js'];
-export function missingSharedScripts() { return SHARED_SCRIPTS.filter((f) => !fs.existsSync(path.join(PUBLIC, f))); }
-
-// Page errors other than the parse failures of shared scripts that are not there yet.
-export function unexpectedErrors(errors) {
-  const missing = missingSharedScripts().length;
-  return errors.filter((e) => {
-    if (missing && /Unexpected token '<'/.test(e)) return false;
-    if (/Failed to load resource/.test(e)) return false;
-    return true;
-  });
-}
