@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
 
 const AREAS = ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells'];
 const skip = missingAreas(...AREAS);
@@ -75,16 +75,9 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.waitForSelector('#wz-error.show');
     assert.match(await page.textContent('#wz-error-text'), /^Выбери ещё \d+ заговор\(ов\)\.$/);
     await page.click('#wz-error-close');
-    const pick = async (section) => {
-      for (;;) {
-        const box = page.locator(`.wz-spell-section:has(h3:text-is("${section}")) input[type=checkbox]:not(:checked):not(:disabled)`).first();
-        if (!(await box.count())) return;
-        await box.click();
-        await page.waitForTimeout(30);
-      }
-    };
-    await pick('Заговоры');
-    await pick('Заклинания');
+    const cantrips = await tickSpells(page, 'Заговоры');
+    const spells = await tickSpells(page, 'Заклинания');
+    assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: ${cantrips.length} / ${cantrips.length}\\.`));
     await next(page, 'Личность');
 
     await page.fill('#wz-name', NAME);
@@ -100,8 +93,17 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     assert.equal(doc.identity.race, 'elf');
     assert.deepEqual(doc.identity.classes, [{ name: 'wizard', level: 1, subclass: '' }]);
     assert.equal(doc.spells.ability, 'INT');
-    assert.equal(doc.spells.spells_known.length, 6);
-    assert.equal(doc.spells.cantrips_known.length, readArea('class_progression').wizard.spell_slots[0].cantrips);
+    // Exactly the ticked cantrips and the six spellbook spells, all of them prepared; the level-1 slots.
+    const row1 = readArea('class_progression').wizard.spell_slots.find((r) => r.level === 1);
+    assert.equal(cantrips.length, row1.cantrips);
+    assert.equal(spells.length, 6);
+    assert.deepEqual(doc.spells.cantrips_known, cantrips);
+    assert.deepEqual(doc.spells.spells_known, spells);
+    assert.deepEqual(doc.spells.spells_prepared, spells);
+    const byId = new Map(readArea('spells').map((x) => [x.id, x]));
+    assert.ok(cantrips.every((id) => byId.get(id).level === 0 && byId.get(id).classes.includes('wizard')));
+    assert.ok(spells.every((id) => byId.get(id).level === 1 && byId.get(id).classes.includes('wizard')));
+    assert.deepEqual(doc.spells.slots, [{ level: 1, max: row1.slots[0], current: row1.slots[0] }]);
     const classFeatures = doc.features.filter((f) => f.source === 'class').map((f) => f.name);
     for (const f of readArea('class_progression').wizard.features.filter((x) => x.level === 1 && !x.upgrades)) assert.ok(classFeatures.includes(f.name_ru), `level-1 feature ${f.name_ru}`);
     assert.ok(doc.inventory.items.length > 0);
@@ -110,6 +112,95 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.waitForFunction((name) => document.getElementById('char-name') && document.getElementById('char-name').textContent === name, NAME);
     assert.equal(await page.locator('#char-name img').count(), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+// Point buy through the "+" buttons, one point at a time (each click redraws the step).
+async function pointBuy(page, scores) {
+  for (const [k, target] of Object.entries(scores)) {
+    for (let v = 8; v < target; v++) {
+      await page.click(`.wz-pb-plus[data-ability="${k}"]`);
+      await page.waitForSelector(`tr[data-ability="${k}"] .wz-pb-value:text-is("${v + 1}")`);
+    }
+  }
+}
+
+test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: hit points, hit dice, equipment and coins are stored', { skip, timeout: 120000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE });
+    await atStep(page, 'Раса');
+    const dwarf = readArea('races').find((r) => r.id === 'dwarf');
+    const hill = dwarf.subraces.find((s) => s.id === 'hill');
+    await clickCard(page, nameRu('races', 'dwarf'));
+    await clickCard(page, hill.name_ru);
+    await next(page, 'Класс');
+    await clickCard(page, nameRu('classes', 'fighter'));
+    await page.waitForSelector('#wz-starting-level');
+    await next(page, 'Предыстория');
+    await clickCard(page, nameRu('backgrounds', 'soldier'));
+    await next(page, 'Характеристики');
+
+    await page.click('.wz-tab[data-method="point_buy"]');
+    await page.waitForSelector('.wz-pb-plus');
+    await pointBuy(page, { STR: 15, DEX: 13, CON: 15, WIS: 10, CHA: 10 });
+    assert.equal(await page.textContent('#wz-budget-text'), 'Потрачено 27 из 27 очков (осталось 0)');
+    assert.equal(await page.isDisabled('.wz-pb-plus[data-ability="INT"]'), true, 'the budget is spent');
+    // The hill dwarf's +2 Constitution and +1 Wisdom show in the totals.
+    assert.match(await page.textContent('tr[data-ability="CON"] .wz-total'), /^17 \(мод \+3\)$/);
+    assert.match(await page.textContent('tr[data-ability="WIS"] .wz-total'), /^11 \(мод \+0\)$/);
+    await next(page, 'Навыки');
+    await page.click('input[data-skill="perception"]');
+    await page.click('input[data-skill="survival"]');
+    await next(page, 'Снаряжение');
+
+    // Group 2, option 1: a martial weapon (from the picker) and a shield; group 3: two handaxes; group 4: the explorer's pack.
+    await page.click('.wz-pick-item[data-group="1"][data-pos="0"]');
+    await page.waitForSelector('.nymra-item-picker.show');
+    await page.fill('.nip-search', 'топор');
+    await page.locator('.nip-card[data-index="battleaxe"]').click();
+    await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
+    const equipment = readArea('srd_equipment');
+    const entry = (index) => equipment.find((e) => e.index === index);
+    assert.equal(await page.textContent('.wz-pick-item[data-group="1"][data-pos="0"]'), entry('battleaxe').name_ru);
+    await page.check('input[name="wz-equip-2"][value="1"]');
+    await page.check('input[name="wz-equip-3"][value="1"]');
+    await next(page, 'Личность');
+    await page.fill('#wz-name', 'Торин');
+    await page.click('button[data-alignment="lawful_good"]');
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+
+    const doc = await storedCharacter(page);
+    assert.deepEqual([doc.identity.race, doc.identity.subrace, doc.identity.background, doc.identity.alignment], ['dwarf', 'hill', 'soldier', 'lawful_good']);
+    assert.deepEqual(doc.identity.classes, [{ name: 'fighter', level: 1, subclass: '' }]);
+    assert.deepEqual(doc.stats, { STR: 15, DEX: 13, CON: 17, INT: 8, WIS: 11, CHA: 10 });
+    assert.deepEqual(Object.keys(doc.saves).filter((k) => doc.saves[k]).sort(), ['CON', 'STR']);
+    // d10 + the Constitution modifier of the final score (17 → +3).
+    assert.deepEqual(doc.combat.hp, { current: 13, max: 13, temp: 0 });
+    assert.deepEqual(doc.combat.hit_dice, { type: 'd10', max: 1, current: 1 });
+    assert.deepEqual(Object.keys(doc.skills).filter((k) => doc.skills[k].proficiency === 'proficiency').sort(), ['athletics', 'intimidation', 'perception', 'survival']);
+
+    // The class kit first (chain mail; the picked battleaxe and a shield; two handaxes; the pack), then the soldier's kit.
+    const soldier = readArea('backgrounds').find((b) => b.id === 'soldier');
+    const expected = [['chain-mail', 1, 'armor'], ['battleaxe', 1, 'weapon'], ['shield', 1, 'shield'], ['handaxe', 2, 'weapon'], ['explorers-pack', 1, undefined]]
+      .map(([index, qty, slot]) => [entry(index).name_ru, qty, slot])
+      .concat(soldier.equipment.filter((it) => it.id !== 'gold').map((it) => [it.name_ru, it.quantity, undefined]));
+    assert.deepEqual(doc.inventory.items.map((it) => [it.name, it.qty, it.slot]), expected);
+    const axe = doc.inventory.items[1];
+    assert.deepEqual([axe.weight_lb, axe.weapon.damage_dice, axe.weapon.damage_type], [entry('battleaxe').weight, entry('battleaxe').damage.damage_dice, 'руб.']);
+    assert.equal(doc.inventory.items[0].armor.ac_base, entry('chain-mail').armor_class.base);
+    // 10 gold pieces of a level-1 start and the soldier's own 10.
+    const soldierGold = soldier.equipment.find((it) => it.id === 'gold').quantity;
+    assert.deepEqual(doc.inventory.coins, { pp: 0, gp: 10 + soldierGold, ep: 0, sp: 0, cp: 0 });
+    const features = doc.features.map((f) => [f.source, f.name]);
+    for (const t of hill.traits || []) assert.ok(features.some(([s, n]) => s === 'race' && n === t.name_ru), `subrace trait ${t.name_ru}`);
+    for (const f of readArea('class_progression').fighter.features.filter((x) => x.level === 1 && !x.upgrades)) assert.ok(features.some(([s, n]) => s === 'class' && n === f.name_ru), `level-1 feature ${f.name_ru}`);
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null, 'the draft is cleared');
   } finally {
     await browser.close();
     await server.close();

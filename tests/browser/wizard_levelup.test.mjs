@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
-import { loadWizard, missingAreas } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, storedCharacter } from '../support/wizard_browser.mjs';
+import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
 
 const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'xp_to_level');
 
@@ -91,6 +91,125 @@ test('a character created above level 1 is carried to its target by chained leve
     assert.deepEqual(after.identity.classes[0], { name: 'fighter', level: 3, subclass: 'champion' });
     assert.equal(after.combat.hit_dice.max, 3);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('a cleric created at level 5 is carried up by four chained level-ups and lands on the sheet', { skip: skip || missingAreas('spells'), timeout: 180000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE });
+    await atStep(page, 'Раса');
+    await clickCard(page, nameRu('races', 'human'));
+    await next(page, 'Класс');
+    await clickCard(page, nameRu('classes', 'cleric'));
+    await page.fill('#wz-starting-level', '5');
+    await clickCard(page, readArea('classes').find((c) => c.id === 'cleric').subclasses.find((s) => s.id === 'life').name_ru);
+    assert.equal(await page.inputValue('#wz-starting-level'), '5', 'the starting level survives the subclass click');
+    await next(page, 'Предыстория');
+    await clickCard(page, nameRu('backgrounds', 'acolyte'));
+    await next(page, 'Характеристики');
+    for (const k of ['WIS', 'CON', 'STR', 'DEX', 'CHA', 'INT']) {
+      await page.click('#wz-pool .wz-chip >> nth=0');
+      await page.click(`.wz-score-btn[data-ability="${k}"]`);
+    }
+    await next(page, 'Навыки');
+    await page.click('input[data-skill="history"]');
+    await page.click('input[data-skill="medicine"]');
+    await next(page, 'Снаряжение');
+    await next(page, 'Заклинания');
+    // The spells of the starting level: its cantrips exactly, prepared spells freely, up to the third circle.
+    const progression = readArea('class_progression').cleric;
+    const row5 = progression.spell_slots.find((r) => r.level === 5);
+    const cantrips = await tickSpells(page, 'Заговоры');
+    assert.equal(cantrips.length, row5.cantrips);
+    const spells = await tickSpells(page, 'Заклинания', 2);
+    const offered = await page.textContent('.wz-spell-section:has(h3:text-is("Заклинания"))');
+    assert.ok(/Ур\. 3 · /.test(offered) && !/Ур\. 4 · /.test(offered), 'spells up to the third circle are offered');
+    await next(page, 'Личность');
+    assert.match(await page.textContent('#wz-main'), /Целевой уровень: 5\./);
+    await page.fill('#wz-name', 'Сестра Ирма');
+    await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=5$/), page.click('#wz-next')]);
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), '5');
+    const created = await storedCharacter(page);
+    assert.equal(created.identity.classes[0].level, 1);
+
+    for (let from = 1; from < 5; from++) {
+      await atStep(page, 'Обзор');
+      assert.equal(await page.textContent('.wz-chain-note'), `Повышение ${from} из 4 (цель — уровень 5). После применения визард продолжит автоматически.`);
+      assert.match(await page.textContent('#wz-title'), new RegExp(` ${from} → ${from + 1}$`));
+      const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
+      // Level 4 brings an ability increase and a new cantrip, which the cantrips chosen for level 5 already cover.
+      assert.deepEqual(labels, from === 3 ? ['Обзор', 'Хиты', 'ASI', 'Заклинания', 'Умения', 'Применить'] : ['Обзор', 'Хиты', 'Умения', 'Применить'], `level-up ${from} → ${from + 1}`);
+      for (const label of labels.slice(1)) {
+        await next(page, label);
+        if (label === 'ASI') await page.click('.wz-asi-card[data-ability="WIS"]');
+        if (label === 'Заклинания') assert.equal(await page.locator('.wz-spell-section h3', { hasText: 'Заговоры' }).count(), 0, 'no cantrip left to choose');
+      }
+      const end = from === 4 ? /\/play\?from=wizard&levelup=ok$/ : /\/wizard\?mode=levelup&autoTarget=5$/;
+      await Promise.all([page.waitForURL(end), page.click('#wz-next')]);
+    }
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
+
+    const doc = await storedCharacter(page);
+    assert.deepEqual(doc.identity.classes, [{ name: 'cleric', level: 5, subclass: 'life' }]);
+    assert.equal(doc.identity.xp, readArea('xp_to_level').find((r) => r.level === 5).xp_required);
+    // Human +1 to all; WIS 15 + 1 + 2 from the fourth level.
+    assert.deepEqual(doc.stats, { STR: 14, DEX: 13, CON: 15, INT: 9, WIS: 18, CHA: 11 });
+    // d8 + 2 at level 1, then the average 5 + 2 four times.
+    assert.deepEqual(doc.combat.hp, { current: 38, max: 38, temp: 0 });
+    assert.deepEqual(doc.combat.hit_dice, { type: 'd8', max: 5, current: 5 });
+    assert.deepEqual(doc.spells.slots, row5.slots.map((n, i) => ({ level: i + 1, max: n, current: n })).filter((s) => s.max > 0));
+    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, doc.spells.spells_prepared], ['WIS', cantrips, spells, spells]);
+    // 10 gold of a level-1 start, 500 for starting at level 5, and the acolyte's own purse.
+    const acolyteGold = readArea('backgrounds').find((b) => b.id === 'acolyte').equipment.find((it) => it.id === 'gold').quantity;
+    assert.equal(doc.inventory.coins.gp, 510 + acolyteGold);
+    // Every class and domain feature up to level 5 is on the sheet, each once.
+    const names = doc.features.filter((f) => f.source === 'class').map((f) => f.name);
+    const expected = progression.features.filter((f) => f.level <= 5 && !(f.level === 1 && f.upgrades))
+      .concat(progression.subclasses.life.features.filter((f) => f.level <= 5)).map((f) => f.name_ru);
+    assert.deepEqual([...names].sort(), [...expected].sort());
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null, 'the chain is over');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('a cancelled level-up leaves the character as it was, ends the chain and goes back to the sheet', { skip, timeout: 60000 }, async () => {
+  const doc = await fighter();
+  const stored = JSON.stringify(doc);
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup&autoTarget=4', {
+      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4' },
+    });
+    await atStep(page, 'Обзор');
+    assert.equal(await page.isVisible('#wz-cancel'), true);
+    await next(page, 'Хиты');
+    await page.check('#wz-hp-roll');
+    await page.click('#wz-roll-hp');
+    await page.waitForTimeout(600);
+    const dialogs = [];
+    // Declined: nothing changes and the wizard stays on its step.
+    page.once('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+    await page.click('#wz-cancel');
+    await atStep(page, 'Хиты');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).hp.method, 'roll');
+    // Accepted: the draft and the chain's target go, the character stays as stored.
+    page.once('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
+    await Promise.all([page.waitForURL(/\/play$/), page.click('#wz-cancel')]);
+    assert.deepEqual(dialogs, ['Уверены? Все изменения повышения уровня будут отменены.', 'Уверены? Все изменения повышения уровня будут отменены.']);
+    await page.waitForFunction(() => document.getElementById('char-name') && document.getElementById('char-name').textContent === 'Брон');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), stored);
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
     await server.close();

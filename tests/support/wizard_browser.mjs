@@ -32,3 +32,17 @@ export async function clickCard(page, title) {
 export async function storedCharacter(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 }
+
+// Ticks the free boxes of a spells-step section, one at a time (each tick redraws the step),
+// until the section locks the rest or `limit` are ticked; returns the spell ids in tick order.
+export async function tickSpells(page, section, limit = Infinity) {
+  const ids = [];
+  while (ids.length < limit) {
+    const box = page.locator(`.wz-spell-section:has(h3:text-is("${section}")) input[type=checkbox]:not(:checked):not(:disabled)`).first();
+    if (!(await box.count())) break;
+    ids.push(await box.getAttribute('data-spell'));
+    await box.click();
+    await page.waitForSelector(`input[data-spell="${ids.at(-1)}"]:checked`);
+  }
+  return ids;
+}
