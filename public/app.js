@@ -292,6 +292,9 @@ var state = null; // eslint-disable-line no-var
     // `beforeunload` is the one event a web view's close request fires before it goes.
     window.addEventListener('beforeunload', () => { autosave.flush(); });
     window.addEventListener('pagehide', () => { autosave.flush(); });
+    // The desktop window awaits this before it closes, so the last write reaches the store.
+    const bridge = window.__NYMRA__;
+    if (bridge && typeof bridge.onCloseRequested === 'function') bridge.onCloseRequested(() => autosave.flush());
   }
 
   async function repairArtificer(doc) {

@@ -52,6 +52,19 @@ std::string_view page_bridge_script() {
     }
   }
 
+  // Handlers the program awaits before it closes the window (each may return a promise).
+  const closeHandlers = new Set();
+  function onCloseRequested(handler) {
+    if (typeof handler !== 'function') return function () {};
+    closeHandlers.add(handler);
+    return function () { closeHandlers.delete(handler); };
+  }
+  function runCloseHandlers() {
+    return Promise.allSettled(Array.from(closeHandlers, function (handler) {
+      try { return handler(); } catch (e) { return Promise.reject(e); }
+    })).then(function () { return true; });
+  }
+
   const updater = Object.freeze({
     check: function () {
       return invoke('plugin:updater|check', {}).then(function (offer) {
@@ -66,6 +79,7 @@ std::string_view page_bridge_script() {
   const bridge = Object.freeze({
     invoke: invoke,
     listen: listen,
+    onCloseRequested: onCloseRequested,
     deepLink: Object.freeze({ getCurrent: function () { return invoke('plugin:deep-link|get_current', {}); } }),
     process: Object.freeze({
       exit: function (code) { return invoke('plugin:process|exit', { code: code === undefined ? 0 : code }); },
@@ -75,6 +89,7 @@ std::string_view page_bridge_script() {
     updater: updater,
   });
   Object.defineProperty(window, '__NYMRA__', { value: bridge, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, '__NYMRA_BEFORE_CLOSE__', { value: runCloseHandlers, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__NYMRA_EMIT__', { value: emitToPage, writable: false, configurable: false, enumerable: false });
 })();
 )JS";

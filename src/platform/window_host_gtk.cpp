@@ -251,16 +251,32 @@ void GtkHost::on_destroy(GtkWidget*, gpointer self_ptr) {
   gtk_main_quit();
 }
 
-// Closing the window first lets the page run its unload handlers (the sheet writes a pending
-// save there), then the view's "close" signal destroys the window. A page that does not
-// answer within two seconds, or a second close request, does not keep the window open.
+// Closing the window first awaits the page's close handlers (the sheet writes a pending save
+// there and resolves once the store has answered), then lets the page run its unload
+// handlers, and the view's "close" signal destroys the window. Unload handlers alone are not
+// enough: a save they start is a message that may still be in flight when the window goes.
+// A page that does not answer within five seconds, or a second close request, does not keep
+// the window open.
 gboolean GtkHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   auto* self = static_cast<GtkHost*>(self_ptr);
   if (!self->view_ || self->closing_) return FALSE;
   self->closing_ = true;
-  webkit_web_view_try_close(self->view_);
-  self->close_timer_ = g_timeout_add(2000, on_close_timeout, self);
+  static constexpr char kAwaitCloseHandlers[] =
+      "if (typeof window.__NYMRA_BEFORE_CLOSE__ === 'function') await window.__NYMRA_BEFORE_CLOSE__();"
+      "return true;";
+  webkit_web_view_call_async_javascript_function(self->view_, kAwaitCloseHandlers, -1, nullptr, nullptr,
+                                                 nullptr, nullptr, on_close_handlers_done, self);
+  self->close_timer_ = g_timeout_add(5000, on_close_timeout, self);
   return TRUE;
+}
+
+void GtkHost::on_close_handlers_done(GObject* view, GAsyncResult* result, gpointer self_ptr) {
+  auto* self = static_cast<GtkHost*>(self_ptr);
+  // Whatever the handlers answered (a page of another kind, a failed save), the window closes.
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    g_object_unref(value);
+  }
+  if (self->view_) webkit_web_view_try_close(self->view_);
 }
 
 void GtkHost::on_view_close(WebKitWebView*, gpointer self_ptr) {

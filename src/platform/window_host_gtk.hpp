@@ -59,6 +59,7 @@ class GtkHost final : public Host {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_close_handlers_done(GObject* view, GAsyncResult* result, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static gboolean on_close_timeout(gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
