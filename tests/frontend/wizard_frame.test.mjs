@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { loadWizardSteps } from '../support/wizard_node.mjs';
 
 // A page that never fires its content-loaded event: the frame's functions run without a start.
@@ -29,4 +30,11 @@ test('a step-list rebuild that finishes after a newer one does not replace it', 
   await new Promise((r) => setTimeout(r, 10));
   assert.equal(W.Main.getSteps().at(-2), 'step_spells', 'a current rebuild still applies');
   assert.equal(W.Main.getDraft().step, 1, 'the change records the current position');
+});
+
+test('the wizard page, like the sheet, starts on the neutral "day" root theme until the stored theme applies', () => {
+  for (const page of ['wizard.html', 'play.html']) {
+    const html = fs.readFileSync(new URL('../../public/' + page, import.meta.url), 'utf8');
+    assert.match(html, /<html\b[^>]*\bdata-theme="day"/, page);
+  }
 });
