@@ -31,7 +31,7 @@
 
   function findSubrace(race, id) {
     const subs = race && Array.isArray(race.subraces) ? race.subraces : [];
-    if (!id) return null;
+    if (!id || typeof id !== 'string') return null;
     const raceId = race.id || '';
     const candidates = [id];
     if (raceId && id.endsWith('_' + raceId)) candidates.push(id.slice(0, -(raceId.length + 1)));
@@ -168,7 +168,7 @@
     }
 
     const hitDie = R.hitDieOf(cls);
-    const hpMax = R.maxHpAtLevel1(hitDie, R.statMod(stats.CON));
+    const hpMax = R.maxHpAtLevel1(hitDie, R.statMod(stats.CON)) + R.racialHpPerLevel(race, subrace);
 
     const features = [];
     for (const t of (race && race.traits) || []) features.push(traitFeature(t, 'race', 'черта расы'));
@@ -339,7 +339,8 @@
 
     const die = R.hitDieOf(cls);
     const hp = draft.hp || { method: 'average', rollResult: null };
-    const gain = LR.hpAtLevel({ method: hp.method, die, conMod: R.statMod(conBefore), rollResult: hp.rollResult });
+    const gain = LR.hpAtLevel({ method: hp.method, die, conMod: R.statMod(conBefore), rollResult: hp.rollResult })
+      + (Number(ctx && ctx.hpPerLevel) || 0);
     if (!doc.combat || typeof doc.combat !== 'object') doc.combat = {};
     const c = doc.combat;
     if (!c.hp || typeof c.hp !== 'object') c.hp = { current: 0, max: 0, temp: 0 };
@@ -373,6 +374,14 @@
     return doc;
   }
 
+  // Racial hit points per level of a stored character, its race and subrace looked up again.
+  async function hpPerLevelOf(character) {
+    const idn = (character && character.identity) || {};
+    if (!idn.race) return 0;
+    const race = (await W.SRD.getRaces()).find((r) => r && r.id === idn.race) || null;
+    return race ? R.racialHpPerLevel(race, findSubrace(race, idn.subrace)) : 0;
+  }
+
   function addressTarget() {
     try {
       const n = parseInt(new URLSearchParams(env.search()).get('autoTarget'), 10);
@@ -400,7 +409,8 @@
     const progression = await W.SRD.getClassProgression();
     const classProg = progression[entry.name];
     if (!classProg) throw new Error('Прогрессия класса ' + entry.name + ' не найдена в class_progression.json.');
-    const next = applyLevelupDelta(doc, draft, { cls_data: cls, classProg });
+    const hpPerLevel = await hpPerLevelOf(doc);
+    const next = applyLevelupDelta(doc, draft, { cls_data: cls, classProg, hpPerLevel });
     await save(next);
     W.State.clear();
     const stored = W.State.readTargetLevel();
@@ -418,7 +428,7 @@
   }
 
   W.Finalize = {
-    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, findSubrace, errorText, env, API_MISSING,
+    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, findSubrace, hpPerLevelOf, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -93,6 +93,17 @@
     return Number.isInteger(n) && n > 0 ? n : DEFAULT_HIT_DIE;
   }
 
+  // Hit points a race adds at every character level, by trait id (the hill dwarf's toughness
+  // gives one more at level 1 and at each level after it).
+  const HP_PER_LEVEL_TRAITS = { dwarven_toughness: 1 };
+  function racialHpPerLevel(race, subrace) {
+    let n = 0;
+    for (const t of [].concat((race && race.traits) || [], (subrace && subrace.traits) || [])) {
+      if (t && typeof t.id === 'string' && Object.prototype.hasOwnProperty.call(HP_PER_LEVEL_TRAITS, t.id)) n += HP_PER_LEVEL_TRAITS[t.id];
+    }
+    return n;
+  }
+
   function xpForLevel(level) {
     const l = Math.min(20, Math.max(1, Math.floor(Number(level)) || 1));
     return XP_THRESHOLDS[l - 1];
@@ -206,7 +217,7 @@
     ABILITY_KEYS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, XP_THRESHOLDS, SPELLCASTING_ABILITY,
     SUBCLASS_UNLOCK_FALLBACK, DEFAULT_HIT_DIE, EQUIP_MAP,
     escapeHtml, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, applyRacialBonus,
-    maxHpAtLevel1, hitDieOf, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,
+    maxHpAtLevel1, hitDieOf, racialHpPerLevel, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,
     resolveEquipmentId, matchesFilter, filterByCategory, asList,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Rules;

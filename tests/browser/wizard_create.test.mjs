@@ -180,8 +180,8 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
     assert.deepEqual(doc.identity.classes, [{ name: 'fighter', level: 1, subclass: '' }]);
     assert.deepEqual(doc.stats, { STR: 15, DEX: 13, CON: 17, INT: 8, WIS: 11, CHA: 10 });
     assert.deepEqual(Object.keys(doc.saves).filter((k) => doc.saves[k]).sort(), ['CON', 'STR']);
-    // d10 + the Constitution modifier of the final score (17 → +3).
-    assert.deepEqual(doc.combat.hp, { current: 13, max: 13, temp: 0 });
+    // d10 + the Constitution modifier of the final score (17 → +3) + 1 for the hill dwarf's toughness.
+    assert.deepEqual(doc.combat.hp, { current: 14, max: 14, temp: 0 });
     assert.deepEqual(doc.combat.hit_dice, { type: 'd10', max: 1, current: 1 });
     assert.deepEqual(Object.keys(doc.skills).filter((k) => doc.skills[k].proficiency === 'proficiency').sort(), ['athletics', 'intimidation', 'perception', 'survival']);
 

@@ -14,7 +14,8 @@ const FIXTURE = {
   races: [
     { id: 'dwarf', name_ru: 'Дварф', ability_bonus: { constitution: 2 }, speed: 25, languages: ['common', 'dwarvish'],
       traits: [{ id: 'darkvision', name_ru: 'Тёмное зрение' }, { id: 'x' }],
-      subraces: [{ id: 'hill', name_ru: 'Холмовой', ability_bonus: { WIS: 1 }, traits: [{ desc_ru: 'крепость' }] }] },
+      subraces: [{ id: 'hill', name_ru: 'Холмовой', ability_bonus: { WIS: 1 }, traits: [{ desc_ru: 'крепость' }] },
+        { id: 'tough', traits: [{ id: 'dwarven_toughness', name_ru: 'Дварфийская выносливость' }] }] },
     { id: 'aarakocra', ability_bonus_rule: 'mpmm_flex', speed: { walk: 25, fly: 50 }, languages: [] },
     { id: 'blob' },
   ],
@@ -130,6 +131,9 @@ test('assembly: flexible race, speed object, starting gold, a class without hit 
   assert.deepEqual(flex.combat.speed, { walk: 25, fly: 50, swim: 0, climb: 0, burrow: 0 });
   assert.equal(flex.inventory.coins.gp, 10 + 500 + 15);
   assert.equal(flex.senses.darkvision, 0);
+
+  const tough = await F.assemble(draftOf({ subrace: 'tough' }));
+  assert.deepEqual(tough.combat.hp, { current: 13, max: 13, temp: 0 }, 'd10 + 2 and the toughness trait\'s extra hit point');
 
   const blob = await F.assemble(draftOf({ race: 'blob', subrace: null, class: 'homebrew' }));
   assert.deepEqual(blob.combat.hit_dice, { type: 'd8', max: 1, current: 1 }, 'a class without hit die uses d8');

@@ -78,6 +78,8 @@ test('level-up delta: warlock pact slots, new spells, missing spells and combat 
   assert.throws(() => F.applyLevelupDelta({}, draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG }), /не задан класс/);
 });
 
+const RACES = [{ id: 'dwarf', subraces: [{ id: 'hill', traits: [{ id: 'dwarven_toughness' }] }, { id: 'mountain', traits: [{ id: 'dwarven_armor_training' }] }] }];
+
 function setup({ stored, search = '', doc = character(), saveFails = false } = {}) {
   const store = new Map();
   if (stored !== undefined) store.set('nymra.wizard.targetLevel', stored);
@@ -90,7 +92,7 @@ function setup({ stored, search = '', doc = character(), saveFails = false } = {
   F.env.search = () => search;
   const saves = [];
   globalThis.NymraAPI = {
-    loadSRD: async (area) => ({ classes: [FIGHTER], class_progression: { fighter: FIGHTER_PROG } })[area],
+    loadSRD: async (area) => ({ classes: [FIGHTER], class_progression: { fighter: FIGHTER_PROG }, races: RACES })[area],
     loadCharacter: async () => JSON.parse(JSON.stringify(doc)),
     saveCharacter: async (d) => { if (saveFails) throw new Error('full'); saves.push(d); },
   };
@@ -117,6 +119,15 @@ test('runLevelup: the chain goes on below the target, ends at it, and falls back
   s = setup({ search: '?mode=levelup' });
   await F.runLevelup(draft());
   assert.deepEqual(s.visited, ['/play?from=wizard&levelup=ok']);
+});
+
+test('runLevelup adds the hit points per level of the stored race and subrace', async () => {
+  // Average 6 and the +2 of CON 15 on a maximum of 20, and one more for the hill dwarf's toughness.
+  for (const [race, subrace, max] of [['dwarf', 'hill', 29], ['dwarf', 'hill_dwarf', 29], ['dwarf', 'mountain', 28], ['dwarf', '', 28], [undefined, undefined, 28], ['elf', 'high', 28]]) {
+    const s = setup({ doc: character({ identity: { classes: [{ name: 'fighter', level: 2 }], race, subrace } }) });
+    await F.runLevelup(draft());
+    assert.equal(s.saves[0].combat.hp.max, max, `${race} ${subrace}`);
+  }
 });
 
 test('runLevelup refuses a changed character, an unknown class and a failed save, saving nothing', async () => {

@@ -2,7 +2,7 @@
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
-  const { Rules: R, SRD, Main, LevelupRules: LR } = W;
+  const { Rules: R, SRD, Main, LevelupRules: LR, Finalize: F } = W;
   const { el } = Main.ui;
 
   function conMod() {
@@ -10,8 +10,9 @@
     const con = a && a.stats && typeof a.stats.CON === 'number' ? a.stats.CON : 10;
     return R.statMod(con);
   }
-  function gainOf(hp, die) {
-    try { return LR.hpAtLevel({ method: hp.method, die, conMod: conMod(), rollResult: hp.rollResult }); } catch (e) { return null; }
+  // The gain of the level, racial hit points per level included (as the apply adds them).
+  function gainOf(hp, die, bonus) {
+    try { return LR.hpAtLevel({ method: hp.method, die, conMod: conMod(), rollResult: hp.rollResult }) + bonus; } catch (e) { return null; }
   }
 
   async function render(draft, ctx) {
@@ -19,6 +20,8 @@
     const cls = (await SRD.getClasses()).find((c) => c && c.id === draft.forClassId);
     const die = R.hitDieOf(cls);
     const anchor = Main.getAnchorCharacter() || {};
+    let bonus = 0;
+    try { bonus = await F.hpPerLevelOf(anchor); } catch (e) { console.warn('wizard: races not loaded', e); }
     const cur = (anchor.combat && anchor.combat.hp) || {};
     const hp = () => Main.getDraft().hp || { method: 'average', rollResult: null };
     content.appendChild(el('h2', { text: 'Хиты' }));
@@ -27,7 +30,7 @@
     const roll = el('input', { type: 'radio', name: 'wz-hp-method', value: 'roll', id: 'wz-hp-roll' });
     avg.checked = hp().method !== 'roll';
     roll.checked = hp().method === 'roll';
-    const avgGain = LR.hpAtLevel({ method: 'average', die, conMod: conMod() });
+    const avgGain = gainOf({ method: 'average' }, die, bonus);
     content.appendChild(el('label', { class: 'wz-radio' }, avg, ' Среднее (', el('b', { text: '+' + avgGain }), ') — рекомендуется'));
     content.appendChild(el('label', { class: 'wz-radio' }, roll, ' Бросить d' + die));
     const result = el('div', { class: 'wz-roll-result', id: 'wz-roll-result' });
@@ -39,8 +42,8 @@
     const redraw = () => {
       const h = hp();
       rollBlock.hidden = h.method !== 'roll';
-      result.textContent = typeof h.rollResult === 'number' ? 'Результат: ' + h.rollResult + ' → +' + gainOf(h, die) : 'Ещё не брошено';
-      const gain = gainOf(h, die);
+      result.textContent = typeof h.rollResult === 'number' ? 'Результат: ' + h.rollResult + ' → +' + gainOf(h, die, bonus) : 'Ещё не брошено';
+      const gain = gainOf(h, die, bonus);
       const max = Number(cur.max) || 0; const now = Number(cur.current) || 0;
       previewLine.textContent = gain === null ? 'Брось d' + die + ' для предпросмотра новых хитов.'
         : 'Новый максимум хитов: ' + max + ' → ' + (max + gain) + '. Текущие: ' + now + ' → ' + (now + gain) + '.';

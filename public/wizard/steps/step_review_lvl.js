@@ -26,7 +26,7 @@
     const classProg = prog[draft.forClassId] || null;
     let next;
     try {
-      next = F.applyLevelupDelta(anchor, draft, { cls_data: cls, classProg });
+      next = F.applyLevelupDelta(anchor, draft, { cls_data: cls, classProg, hpPerLevel: await F.hpPerLevelOf(anchor) });
     } catch (e) {
       content.appendChild(el('h2', { text: 'Применение' }));
       content.appendChild(el('p', { class: 'wz-error-line', text: 'Ошибка при расчёте предпросмотра: ' + Main.errorText(e) }));
