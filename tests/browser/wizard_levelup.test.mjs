@@ -21,6 +21,9 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
   const doc = await fighter();
   doc.identity.classes[0].level = 3;
   doc.identity.classes[0].subclass = 'champion';
+  // Stored as a hill dwarf: its toughness adds one hit point to every level's gain.
+  Object.assign(doc.identity, { race: 'dwarf', subrace: 'hill' });
+  const conMod = Math.floor((doc.stats.CON - 10) / 2);
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -39,8 +42,11 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     await page.waitForSelector('#wz-error.show');
     assert.equal(await page.textContent('#wz-error-text'), 'Кинь кость хитов кнопкой [Бросить], чтобы зафиксировать результат.');
     await page.click('#wz-error-close');
+    assert.equal(await page.textContent('label:has(#wz-hp-average) b'), '+' + (6 + conMod + 1));
     await page.click('#wz-roll-hp');
-    assert.match(await page.textContent('#wz-roll-result'), /^Результат: \d+ → \+\d+$/);
+    const rolled = Number((await page.textContent('#wz-roll-result')).match(/^Результат: (\d+) → /)[1]);
+    const gain = Math.max(1, rolled + conMod) + 1;
+    assert.equal(await page.textContent('#wz-roll-result'), `Результат: ${rolled} → +${gain}`);
     await next(page, 'ASI');
     await page.click('button[data-type="plus1plus1"]');
     await page.click('.wz-asi-card[data-ability="DEX"]'); // STR, DEX → STR only
@@ -49,6 +55,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     assert.equal(await page.textContent('#wz-asi-message'), `STR: ${STR}→${STR + 1}; CON: ${CON}→${CON + 1}.`);
     await next(page, 'Умения');
     await next(page, 'Применить');
+    assert.match(await page.textContent('#wz-main'), new RegExp(`Хиты: ${doc.combat.hp.max} → ${doc.combat.hp.max + gain} \\(max\\)`));
     assert.equal(await page.textContent('#wz-next'), 'Применить');
     assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
@@ -58,7 +65,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     assert.equal(after.identity.xp, 2700);
     assert.deepEqual([after.stats.STR, after.stats.CON], [STR + 1, CON + 1]);
     assert.equal(after.combat.hit_dice.max, 2);
-    assert.ok(after.combat.hp.max > doc.combat.hp.max);
+    assert.equal(after.combat.hp.max, doc.combat.hp.max + gain);
   } finally {
     await browser.close();
     await server.close();
