@@ -8,7 +8,7 @@
 // tools/class_data/. The SRD files are never copied into the repository.
 //
 // Usage: node tools/build_class_data.mjs [srd-source-dir]
-//   (default: $NYMRA_SRD_SOURCE or /work/shared/srd-source)
+//   (default: $NYMRA_SRD_SOURCE or ../shared/srd-source beside the repository)
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,7 +19,7 @@ import { expandFeatures } from './class_data/features.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..');
-const srdDir = process.argv[2] || process.env.NYMRA_SRD_SOURCE || '/work/shared/srd-source';
+const srdDir = process.argv[2] || process.env.NYMRA_SRD_SOURCE || path.resolve(here, '..', '..', 'shared', 'srd-source');
 
 const ABILITY_FULL = { str: 'strength', dex: 'dexterity', con: 'constitution', int: 'intelligence', wis: 'wisdom', cha: 'charisma' };
 
