@@ -40,28 +40,6 @@ std::string encode(std::string_view s, std::string_view extra) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string form_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // Resolves "." and ".." segments of a path that starts with "/".
 std::string remove_dot_segments(std::string_view path) {
   std::vector<std::string_view> segments;
@@ -91,6 +69,28 @@ std::string remove_dot_segments(std::string_view path) {
 }
 
 }  // namespace
+
+std::string percent_decode(std::string_view text, bool plus_as_space) {
+  auto hex_value = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (plus_as_space && text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 Result<Url> Url::parse(std::string_view input) {
   // Leading and trailing controls and spaces are dropped, tabs and newlines removed.
@@ -174,8 +174,8 @@ std::vector<std::pair<std::string, std::string>> Url::query_pairs() const {
     std::string_view pair = rest.substr(0, amp);
     if (!pair.empty()) {
       std::size_t eq = pair.find('=');
-      pairs.emplace_back(form_decode(pair.substr(0, eq)),
-                         eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1)));
+      pairs.emplace_back(percent_decode(pair.substr(0, eq), true),
+                         eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1), true));
     }
     if (amp == std::string_view::npos) break;
     rest = rest.substr(amp + 1);

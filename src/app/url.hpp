@@ -12,6 +12,10 @@
 
 namespace nymra {
 
+// Decodes "%XX" escapes (a malformed escape stays as it is); with plus_as_space, "+" is a blank
+// as in form-encoded query pairs. The result is raw bytes, not checked as UTF-8.
+std::string percent_decode(std::string_view text, bool plus_as_space);
+
 class Url {
  public:
   static Result<Url> parse(std::string_view text);
