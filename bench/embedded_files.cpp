@@ -32,10 +32,10 @@ int main() {
   const std::string largest_path(largest.key);
   for (const std::string& path : {largest_path, std::string("/play"), std::string("/no/such/file.js")}) {
     volatile std::size_t sink = 0;
-    const double resolve_us = mean_microseconds(100000, [&] { sink += resolve_request(table, path) != nullptr; });
+    const double resolve_us = mean_microseconds(100000, [&] { sink = sink + (resolve_request(table, path) != nullptr); });
     const EmbeddedFile* file = resolve_request(table, path);
     const int rounds = file->original_size > 100000 ? 20 : 2000;
-    const double serve_us = mean_microseconds(rounds, [&] { sink += serve_request(table, path).value().body.size(); });
+    const double serve_us = mean_microseconds(rounds, [&] { sink = sink + serve_request(table, path).value().body.size(); });
     std::printf("%-45s -> %-45s %9zu bytes  resolve %6.2f us  serve %9.1f us  (%.0f MB/s)\n", path.c_str(),
                 std::string(file->key).c_str(), file->original_size, resolve_us, serve_us,
                 file->original_size / serve_us);
