@@ -288,8 +288,8 @@ var state = null; // eslint-disable-line no-var
       },
     });
     window.nymraQueueSave = () => autosave.queue();
-    // Leaving the page some other way (a link, a reload, closing) still writes the last edits.
-    // `beforeunload` is the one event a web view's close request fires before it goes.
+    // Leaving the page some other way (a link, a reload, closing a browser tab) still starts
+    // the last write; nothing waits for it there, so the desktop window uses the hook below.
     window.addEventListener('beforeunload', () => { autosave.flush(); });
     window.addEventListener('pagehide', () => { autosave.flush(); });
     // The desktop window awaits this before it closes, so the last write reaches the store.
