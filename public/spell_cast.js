@@ -1,0 +1,83 @@
+// The buttons of a spell's row on the sheet (cast, attack, damage, healing) and the dice-tray
+// entry a cast puts in the tray. Pure; the slot and healing rules come from NymraSpellLogic.
+(function (root) {
+  'use strict';
+
+  const TRAY_KIND = { hit: 'd20', dmg: 'damage', heal: 'heal' };
+
+  function logic() {
+    return root.NymraSpellLogic;
+  }
+
+  function num(value) {
+    return typeof value === 'number' && Number.isFinite(value) ? value : 0;
+  }
+
+  function signed(n) {
+    return n >= 0 ? '+' + n : String(n);
+  }
+
+  function attackBonus(ctx) {
+    const c = ctx || {};
+    return num(c.abilityMod) + num(c.pb) + num(c.spellAttackBonus);
+  }
+
+  // Healing spells whose text adds the spellcasting modifier get it as the roll's modifier.
+  function healMod(spell, ctx) {
+    return logic().healAddsModifier(spell.id) ? num((ctx || {}).abilityMod) : 0;
+  }
+
+  function castButtonsFor(ch, spell) {
+    if (!spell) return [];
+    if (!(Number(spell.level) > 0)) return [{ label: 'Каст', slotLevel: 0, kind: 'cast' }];
+    return logic().availableSlotsFor(ch, spell).map((slot) => ({
+      label: 'Каст (' + slot.level + ' ур.)', slotLevel: slot.level, kind: 'cast',
+    }));
+  }
+
+  function primaryDiceFor(spell, slotLevel, ctx) {
+    if (!spell) return null;
+    const name = logic().displayName(spell);
+    if (logic().isHealSpell(spell.id) && spell.damage_formula) {
+      return { formula: spell.damage_formula, mod: healMod(spell, ctx), label: name + ' — лечение', kind: 'heal' };
+    }
+    if (spell.attack_type) {
+      return { formula: '1d20', mod: attackBonus(ctx), label: name + ' — попадание', kind: 'd20' };
+    }
+    if (spell.damage_formula) {
+      return { formula: spell.damage_formula, mod: 0, label: name + ' — урон', kind: 'damage' };
+    }
+    return null;
+  }
+
+  function damageButtonsFor(spell, ctx) {
+    if (!spell || !spell.damage_formula) return [];
+    const name = logic().displayName(spell);
+    const formula = spell.damage_formula;
+    if (logic().isHealSpell(spell.id)) {
+      const mod = healMod(spell, ctx);
+      return [{
+        label: 'Лечение ' + formula + (mod ? signed(mod) : ''),
+        formula, mod, kind: 'heal', spellLabel: name + ' — лечение',
+      }];
+    }
+    const buttons = [];
+    if (spell.attack_type) {
+      const bonus = attackBonus(ctx);
+      buttons.push({ label: 'Попадание ' + signed(bonus), formula: '1d20', mod: bonus, kind: 'hit', spellLabel: name + ' — попадание' });
+    }
+    buttons.push({ label: 'Урон ' + formula, formula, mod: 0, kind: 'dmg', spellLabel: name + ' — урон' });
+    return buttons;
+  }
+
+  // A roll button descriptor as the dice tray's queue entry.
+  function trayEntryFor(button) {
+    if (!button) return null;
+    return { formula: button.formula, mod: button.mod, label: button.spellLabel, kind: TRAY_KIND[button.kind] || 'd20' };
+  }
+
+  const NymraSpellCast = { castButtonsFor, primaryDiceFor, damageButtonsFor, trayEntryFor };
+
+  root.NymraSpellCast = NymraSpellCast;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellCast;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,130 @@
+// Spellcasting rules of the sheet: which slots can pay for a spell, spending and giving back
+// slots, concentration after a cast, the concentration save's difficulty and the healing spells.
+// Pure: inputs are never changed; a change gives a new document built from shallow copies, no
+// change gives back the very document that was passed (callers test that identity).
+(function (root) {
+  'use strict';
+
+  const HEAL_SPELL_IDS = Object.freeze([
+    'cure_wounds', 'healing_word', 'mass_healing_word', 'prayer_of_healing',
+    'mass_cure_wounds', 'heal', 'regenerate', 'mass_heal',
+  ]);
+
+  // Healing spells whose own text adds the caster's spellcasting modifier to the dice.
+  const HEAL_ADDS_MODIFIER = Object.freeze([
+    'cure_wounds', 'healing_word', 'mass_healing_word', 'prayer_of_healing', 'mass_cure_wounds',
+  ]);
+
+  function isHealSpell(id) {
+    return typeof id === 'string' && id !== '' && HEAL_SPELL_IDS.includes(id);
+  }
+
+  function healAddsModifier(id) {
+    return typeof id === 'string' && HEAL_ADDS_MODIFIER.includes(id);
+  }
+
+  function displayName(spell) {
+    if (!spell) return '';
+    return spell.name_ru || spell.name_en || spell.id || '';
+  }
+
+  function spellLevel(spell) {
+    const level = Number(spell && spell.level);
+    return Number.isFinite(level) ? level : 0;
+  }
+
+  function concentrationDc(damage) {
+    const taken = typeof damage === 'number' && damage > 0 ? damage : 0;
+    return Math.max(10, Math.floor(taken / 2));
+  }
+
+  function slotList(ch) {
+    const spells = ch && ch.spells;
+    return spells && Array.isArray(spells.slots) ? spells.slots : null;
+  }
+
+  function availableSlotsFor(ch, spell) {
+    const slots = slotList(ch);
+    if (!spell || !slots) return [];
+    const level = spellLevel(spell);
+    if (level <= 0) return [];
+    return slots.filter((s) => s && typeof s.level === 'number' && s.level >= level && Number(s.current) > 0);
+  }
+
+  function firstIndexOfLevel(slots, slotLevel) {
+    return slots.findIndex((s) => s && s.level === slotLevel);
+  }
+
+  function withSlots(ch, slots) {
+    return Object.assign({}, ch, { spells: Object.assign({}, ch.spells, { slots }) });
+  }
+
+  function castSpell(ch, spell, slotLevel) {
+    if (!ch || !spell) return ch;
+    const level = Number(slotLevel) || 0;
+    const spells = Object.assign({}, ch.spells || {});
+    if (spellLevel(spell) > 0 && level > 0) {
+      const slots = slotList(ch);
+      if (!slots) return ch;
+      const index = firstIndexOfLevel(slots, level);
+      if (index < 0 || !(Number(slots[index].current) > 0)) return ch;
+      const next = slots.slice();
+      next[index] = Object.assign({}, slots[index], { current: Number(slots[index].current) - 1 });
+      spells.slots = next;
+    }
+    const combat = Object.assign({}, ch.combat || {});
+    if (spell.concentration) combat.concentration = displayName(spell);
+    return Object.assign({}, ch, { spells, combat });
+  }
+
+  function clearConcentration(ch) {
+    if (!ch) return ch;
+    return Object.assign({}, ch, { combat: Object.assign({}, ch.combat || {}, { concentration: null }) });
+  }
+
+  function restoreAllSlots(ch) {
+    const slots = slotList(ch);
+    if (!slots) return ch;
+    return withSlots(ch, slots.map((s) => (s && typeof s === 'object' ? Object.assign({}, s, { current: s.max }) : s)));
+  }
+
+  function restorePactSlots(ch, classId) {
+    return classId === 'warlock' ? restoreAllSlots(ch) : ch;
+  }
+
+  function moveSlot(ch, slotLevel, delta) {
+    const slots = slotList(ch);
+    if (!slots) return ch;
+    const index = firstIndexOfLevel(slots, Number(slotLevel));
+    if (index < 0) return ch;
+    const entry = slots[index];
+    const max = Math.max(0, Number(entry.max) || 0);
+    const current = Number(entry.current) || 0;
+    const moved = Math.min(max, Math.max(0, current + delta));
+    if (moved === entry.current) return ch;
+    const next = slots.slice();
+    next[index] = Object.assign({}, entry, { current: moved });
+    return withSlots(ch, next);
+  }
+
+  function consumeSlot(ch, slotLevel) { return moveSlot(ch, slotLevel, -1); }
+  function restoreSlot(ch, slotLevel) { return moveSlot(ch, slotLevel, +1); }
+
+  const NymraSpellLogic = {
+    HEAL_SPELL_IDS,
+    isHealSpell,
+    healAddsModifier,
+    displayName,
+    concentrationDc,
+    availableSlotsFor,
+    castSpell,
+    clearConcentration,
+    restoreAllSlots,
+    restorePactSlots,
+    consumeSlot,
+    restoreSlot,
+  };
+
+  root.NymraSpellLogic = NymraSpellLogic;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellLogic;
+})(typeof window !== 'undefined' ? window : globalThis);
