@@ -302,7 +302,8 @@ var state = null; // eslint-disable-line no-var
     if (!artificer || typeof artificer.isArtificer !== 'function' || !artificer.isArtificer(doc)) return doc;
     try {
       const progression = await sheet.api.loadSRD('class_progression');
-      const result = artificer.repairSpellcasting(doc, progression);
+      const entry = progression && typeof progression === 'object' ? progression.artificer : null;
+      const result = artificer.repairSpellcasting(doc, entry);
       return result && result.changed ? result.ch : doc;
     } catch (error) {
       console.warn('[artificer] repair skipped:', error);

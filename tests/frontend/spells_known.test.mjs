@@ -1,0 +1,62 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const Known = require('../../public/spells_known.js');
+
+const SPELLS = [
+  { id: 'light', name_ru: 'Свет', level: 0 },
+  { id: 'mage_hand', name_ru: 'Волшебная рука', level: 0 },
+  { id: 'shield', name_ru: 'Щит', level: 1 },
+  { id: 'ёж', name_ru: 'Ёж', level: 1 },
+  { id: 'alarm', name_ru: 'Ёлка', level: 1 },
+  { id: 'burning', name_ru: 'Жгучие руки', level: 1 },
+  { id: 'fireball', name_en: 'Fireball', level: 3 },
+  { id: 'odd', name_ru: 'Странное', level: 'x' },
+];
+
+test('publishes one global', () => {
+  assert.equal(globalThis.NymraSpellsKnown, Known);
+});
+
+test('spellcasting: any of slots, ability, cantrips, known spells', () => {
+  for (const [spells, want] of [
+    [undefined, false], [null, false], [{}, false],
+    [{ slots: [], cantrips_known: [], spells_known: [], ability: null }, false],
+    [{ slots: [{ level: 1, max: 2, current: 2 }] }, true], [{ ability: 'WIS' }, true],
+    [{ cantrips_known: ['light'] }, true], [{ spells_known: ['shield'] }, true],
+  ]) {
+    assert.equal(Known.hasSpellcasting({ spells }), want, JSON.stringify(spells));
+  }
+  assert.equal(Known.hasSpellcasting(null), false);
+});
+
+test('grouping: levels ascending, Russian collation within a level, unknown ids skipped, repeats kept', () => {
+  const doc = { spells: { cantrips_known: ['light', 'mage_hand', 'gone'], spells_known: ['shield', 'burning', 'ёж', 'alarm', 'fireball', 'shield', 'odd'] } };
+  const groups = Known.groupSpellsByLevel(doc, SPELLS);
+  assert.deepEqual(groups.map((g) => [g.level, g.spells.map((s) => s.id)]), [
+    [0, ['mage_hand', 'light', 'odd']],
+    [1, ['ёж', 'alarm', 'burning', 'shield', 'shield']],
+    [3, ['fireball']],
+  ]);
+  assert.deepEqual(Known.groupSpellsByLevel({}, SPELLS), []);
+  assert.deepEqual(Known.groupSpellsByLevel(doc, null), []);
+  const later = Known.groupSpellsByLevel({ spells: { spells_known: ['shield'] } }, SPELLS.concat([{ id: 'shield', name_ru: 'Щит-2', level: 2 }]));
+  assert.deepEqual(later.map((g) => [g.level, g.spells[0].name_ru]), [[2, 'Щит-2']], 'a later record with the same id wins');
+});
+
+test('prepared marks: cantrips always, levelled spells by the list; toggling adds or removes every occurrence', () => {
+  const doc = Object.freeze({ spells: Object.freeze({ spells_prepared: Object.freeze(['shield', 'x', 'shield']) }) });
+  assert.equal(Known.isPrepared(doc, SPELLS[0]), true);
+  assert.equal(Known.isPrepared(doc, SPELLS[2]), true);
+  assert.equal(Known.isPrepared(doc, SPELLS[5]), false);
+  assert.equal(Known.isPrepared(doc, null), false);
+  assert.deepEqual(Known.togglePrepared(doc, SPELLS[2]).spells.spells_prepared, ['x']);
+  assert.deepEqual(Known.togglePrepared(doc, SPELLS[5]).spells.spells_prepared, ['shield', 'x', 'shield', 'burning']);
+  const cantrip = Known.togglePrepared(doc, SPELLS[0]);
+  assert.notEqual(cantrip, doc);
+  assert.deepEqual(cantrip.spells.spells_prepared, ['shield', 'x', 'shield']);
+  assert.notEqual(cantrip.spells.spells_prepared, doc.spells.spells_prepared);
+  assert.deepEqual(Known.togglePrepared({}, null), { spells: { spells_prepared: [] } });
+});
