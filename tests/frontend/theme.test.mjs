@@ -118,3 +118,31 @@ test('without the bridge only the five themes exist and a stored pack falls back
   assert.equal(t.list().length, 5);
   assert.equal(storage.getItem('nymra-theme'), 'witchlight');
 });
+
+test('late answers: a choice made before the lists arrive stays; a pack CSS that arrives after switching away does not switch back', async () => {
+  const answers = {};
+  const bridge = {
+    invoke(command) { return new Promise((ok) => { answers[command] = ok; }); },
+    listen: () => Promise.resolve(() => {}),
+  };
+  const storage = memoryStorage({ 'nymra-theme': 'theme-forest' });
+  const doc = fakeDocument();
+  const t = Theme.create({ storage, document: doc, bridge });
+  const loading = t.init();
+  await new Promise((r) => setTimeout(r, 0));
+  t.set('parchment');
+  answers.list_installed_dlc_themes(['theme-forest']);
+  answers.fetch_dlc_manifest([{ id: 'theme-forest', title: 'Forest', category: 'theme', coreBundle: false, sha256: '0'.repeat(64) }]);
+  await loading;
+  assert.equal(t.current, 'parchment', 'the user\'s choice is not replaced by the stored pack');
+  assert.equal(storage.getItem('nymra-theme'), 'parchment');
+
+  t.set('theme-forest');
+  t.set('dark');
+  await new Promise((r) => setTimeout(r, 0));
+  answers.load_dlc_theme('[data-theme="theme-forest"]{--bg:#123}');
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(doc.head.children.length, 1, 'the pack CSS is still added for later');
+  assert.equal(doc.documentElement.attrs['data-theme'], 'dark');
+  assert.equal(t.current, 'dark');
+});
