@@ -12,8 +12,8 @@
 
 #include "app/deep_link.hpp"
 #include "app/pending_state.hpp"
-#include "app/result.hpp"
 #include "app/task_runtime.hpp"
+#include "base/result.hpp"
 #include "context/app_context.hpp"
 
 namespace nymra {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/application.hpp"
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace nymra {
 

@@ -3,7 +3,7 @@
 // 8 MiB stack while the main thread waits.
 #include <cstddef>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "context/app_context.hpp"
 
 namespace nymra {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/application.hpp"
-#include "app/url.hpp"
+#include "base/url.hpp"
 
 namespace nymra {
 

@@ -1,6 +1,6 @@
 #include "app/page_calls.hpp"
 
-#include "app/url.hpp"
+#include "base/url.hpp"
 
 namespace nymra {
 namespace {

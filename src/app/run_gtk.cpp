@@ -10,8 +10,8 @@
 #include "app/deep_link.hpp"
 #include "app/run.hpp"
 #include "app/test_commands.hpp"
+#include "app/window_host_gtk.hpp"
 #include "platform/single_instance.hpp"
-#include "platform/window_host_gtk.hpp"
 
 namespace nymra {
 namespace {

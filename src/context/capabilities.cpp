@@ -1,6 +1,6 @@
 #include "context/capabilities.hpp"
 
-#include "app/url.hpp"
+#include "base/url.hpp"
 
 namespace nymra {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "app/url.hpp"
+#include "base/url.hpp"
+#include "base/utf8.hpp"
 #include "context/brotli_codec.hpp"
-#include "store/utf8.hpp"
 
 namespace nymra {
 namespace {

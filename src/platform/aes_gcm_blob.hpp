@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "platform/data_protector.hpp"
 
 namespace nymra::blob {

@@ -1,7 +1,7 @@
 #include "platform/keyring_credential_store.hpp"
 
+#include "base/utf8.hpp"
 #include "platform/secret_service.hpp"
-#include "store/utf8.hpp"
 
 namespace nymra {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/handover.hpp"
-#include "app/result.hpp"
+#include "base/handover.hpp"
+#include "base/result.hpp"
 
 namespace nymra {
 

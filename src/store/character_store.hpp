@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 #include "platform/data_protector.hpp"
-#include "store/json_text.hpp"
 
 namespace nymra {
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace nymra {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.hpp"
-#include "store/json_text.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 
 namespace nymra::page_commands {
 

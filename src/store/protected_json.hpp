@@ -6,9 +6,9 @@
 // Errors are StorageError texts ("io: …", "dpapi: …", "json: …").
 #include <filesystem>
 
-#include "app/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 #include "platform/data_protector.hpp"
-#include "store/json_text.hpp"
 
 namespace nymra {
 

@@ -1,10 +1,10 @@
 #include "store/sheet_sealer.hpp"
 
+#include "base/json_text.hpp"
+#include "base/utf8.hpp"
 #include "store/file_bytes.hpp"
-#include "store/json_text.hpp"
 #include "store/os_error.hpp"
 #include "store/protected_json.hpp"
-#include "store/utf8.hpp"
 
 namespace nymra {
 namespace fs = std::filesystem;

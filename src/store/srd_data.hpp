@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "store/sealed_blob.hpp"
 
 namespace nymra {

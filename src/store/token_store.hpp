@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 #include "platform/credential_store.hpp"
-#include "store/json_text.hpp"
 
 namespace nymra {
 

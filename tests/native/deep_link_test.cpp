@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "app/deep_link.hpp"
-#include "app/handover.hpp"
-#include "app/url.hpp"
+#include "base/handover.hpp"
+#include "base/url.hpp"
 #include "test_support.hpp"
 
 using namespace nymra;

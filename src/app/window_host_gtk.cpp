@@ -1,4 +1,4 @@
-#include "platform/window_host_gtk.hpp"
+#include "app/window_host_gtk.hpp"
 
 #include <cstdio>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "store/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/url.hpp"
+#include "base/url.hpp"
 
 #include <algorithm>
 #include <cctype>

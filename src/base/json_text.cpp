@@ -1,4 +1,4 @@
-#include "store/json_text.hpp"
+#include "base/json_text.hpp"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "app/handover.hpp"
+#include "base/handover.hpp"
 
-#include "store/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace nymra {
 
