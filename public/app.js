@@ -249,12 +249,13 @@ var state = null; // eslint-disable-line no-var
       const target = event.target;
       if (!(target instanceof Element)) return;
       const backdrop = target.closest('.modal-backdrop');
-      if (!backdrop || backdrop.classList.contains('nymra-modal')) return;
+      // Dialogs that close themselves (their promise must settle) are left to their own handlers.
+      if (!backdrop || backdrop.classList.contains('nymra-modal') || backdrop.hasAttribute('data-own-close')) return;
       if (target === backdrop || target.closest('[data-close]')) backdrop.classList.remove('show');
     });
     document.addEventListener('keydown', (event) => {
       if (event.key !== 'Escape') return;
-      document.querySelectorAll('.modal-backdrop.show:not(.nymra-modal)').forEach((m) => m.classList.remove('show'));
+      document.querySelectorAll('.modal-backdrop.show:not(.nymra-modal):not([data-own-close])').forEach((m) => m.classList.remove('show'));
     });
   }
 

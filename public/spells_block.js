@@ -1,0 +1,474 @@
+// The sheet's spells: the catalogue buttons in the head of "Заклинания", the known spells with
+// their prepared marks, cast and roll buttons, the slot dots in "Бой", casting with the question
+// that replaces an earlier concentration, and the lazy loads of the spell and infusion lists.
+// Registers the sheet blocks "spellbookButton", "infusionsButton", "knownSpells", "spellSlots".
+(function (root) {
+  'use strict';
+
+  const EMPTY_TEXT = 'У персонажа пока нет заклинаний. Нажмите «Книга заклинаний», чтобы выбрать.';
+  const SCHOOL_RU = {
+    abjuration: 'Ограждение', conjuration: 'Вызов', divination: 'Прорицание', enchantment: 'Очарование',
+    evocation: 'Воплощение', illusion: 'Иллюзия', necromancy: 'Некромантия', transmutation: 'Преобразование',
+  };
+
+  const $ = (id) => document.getElementById(id);
+  const has = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
+  const asList = (area) => (Array.isArray(area) ? area : (area && typeof area === 'object' ? Object.values(area) : []));
+  const errorText = (error) => (root.NymraText ? root.NymraText.errorText(error) : ((error && error.message) || String(error)));
+
+  const data = { spells: null, spellsLoad: null, spellsError: null, infusions: null, infusionsLoad: null };
+  // The concentration question that is open: the spell and slot level it would cast.
+  let pendingCast = null;
+
+  function firstClass(doc) {
+    const classes = doc && doc.identity && doc.identity.classes;
+    return Array.isArray(classes) && classes[0] && typeof classes[0] === 'object' ? classes[0] : {};
+  }
+
+  function isArtificer(doc) {
+    return !!root.NymraArtificer && root.NymraArtificer.isArtificer(doc);
+  }
+
+  function classLevel(doc) {
+    const level = firstClass(doc).level;
+    return typeof level === 'number' && Number.isFinite(level) ? level : 1;
+  }
+
+  // The numbers a spell rolls with: the modifier of the score the sheet shows (bonuses and
+  // unsaved edits included), the proficiency bonus, and the artificer's infused spell attack.
+  function spellContext(sheet) {
+    const doc = sheet.base;
+    const st = sheet.state || {};
+    const ability = doc && doc.spells && doc.spells.ability;
+    let abilityMod = 0;
+    if (typeof ability === 'string' && ability) {
+      const shown = st.abilities && st.abilities[ability.toLowerCase()];
+      const stored = doc.stats && doc.stats[ability.toUpperCase()];
+      const score = shown && typeof shown.score === 'number' ? shown.score : (typeof stored === 'number' ? stored : 10);
+      abilityMod = Math.floor((score - 10) / 2);
+    }
+    const pb = typeof st.pb === 'number' && st.pb ? st.pb : 2;
+    let spellAttackBonus = 0;
+    if (isArtificer(doc) && Array.isArray(data.infusions)) {
+      spellAttackBonus = root.NymraArtificer.spellAttackInfusionBonus(doc, classLevel(doc), data.infusions);
+    }
+    return { abilityMod, pb, spellAttackBonus };
+  }
+
+  function displayName(spell) {
+    return root.NymraSpellLogic ? root.NymraSpellLogic.displayName(spell) : (spell.name_ru || spell.name_en || spell.id);
+  }
+
+  function findSpell(id) {
+    return (data.spells || []).find((s) => s && String(s.id) === id) || null;
+  }
+
+  function el(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  function button(className, text, attrs) {
+    const b = el('button', className, text);
+    b.type = 'button';
+    for (const [k, v] of Object.entries(attrs || {})) b.setAttribute(k, v);
+    return b;
+  }
+
+  // ---- loads ----
+
+  function loadAllSpells(sheet) {
+    if (data.spells || data.spellsLoad) return data.spellsLoad;
+    data.spellsLoad = Promise.resolve()
+      .then(() => sheet.api.loadSpells())
+      .then((area) => {
+        data.spells = asList(area).filter(Boolean);
+        renderSpellsKnown(sheet);
+      }, (error) => {
+        console.warn('[spells] load failed', error);
+        data.spellsError = error;
+        renderSpellsKnown(sheet);
+      });
+    return data.spellsLoad;
+  }
+
+  function loadAllInfusions(sheet) {
+    if (!isArtificer(sheet.base) || data.infusions || data.infusionsLoad) return data.infusionsLoad;
+    data.infusionsLoad = Promise.resolve()
+      .then(() => sheet.api.loadSRD('infusions'))
+      .then((area) => {
+        data.infusions = asList(area).filter(Boolean);
+        sheet.redraw('topWidgets', 'attacks', 'knownSpells');
+      }, (error) => {
+        console.warn('[infusions] load failed', error);
+      });
+    return data.infusionsLoad;
+  }
+
+  // ---- head buttons ----
+
+  function showButton(id, visible, onClick) {
+    const b = $(id);
+    if (!b) return;
+    b.hidden = !visible;
+    if (visible && !b.dataset.wired) {
+      b.dataset.wired = '1';
+      b.addEventListener('click', onClick);
+    }
+  }
+
+  function renderSpellbookButton(sheet) {
+    const known = root.NymraSpellsKnown;
+    showButton('open-spellbook', !!known && known.hasSpellcasting(sheet.base), () => openSpellbookPopup(sheet));
+  }
+
+  function renderInfusionsButton(sheet) {
+    showButton('open-infusions', isArtificer(sheet.base), () => openInfusionsPopup(sheet));
+  }
+
+  // The document as the sheet would write it now, for a catalogue that saves at once.
+  function currentDocument(sheet) {
+    const mapper = root.NymraMapper;
+    if (mapper && sheet.state && sheet.base) {
+      try { return mapper.toCharacter(sheet.state, sheet.base); } catch (_) { /* the base document will do */ }
+    }
+    return sheet.base;
+  }
+
+  function showSaveFailure(sheet, error) {
+    if (typeof sheet.setSaveStatus === 'function') sheet.setSaveStatus('error', '⚠ Не сохранилось: ' + errorText(error));
+  }
+
+  function openSpellbookPopup(sheet) {
+    const popup = root.NymraSpellbookPopup;
+    if (!popup) {
+      console.warn('[spellbook] popup module not loaded');
+      return null;
+    }
+    const options = {
+      onChange(doc) {
+        sheet.setBase(doc);
+        renderSpellsKnown(sheet);
+        renderSpellSlots(sheet);
+      },
+      onSaveError: (error) => showSaveFailure(sheet, error),
+    };
+    if (Array.isArray(data.spells)) options.allSpells = data.spells;
+    return popup.open(currentDocument(sheet), options);
+  }
+
+  async function openInfusionsPopup(sheet) {
+    const popup = root.NymraInfusionsPopup;
+    if (!popup) {
+      console.warn('[infusions] popup module not loaded');
+      return null;
+    }
+    const area = async (name) => {
+      try { return await sheet.api.loadSRD(name); } catch (_) { return null; }
+    };
+    const allInfusions = asList(await area('infusions'));
+    const progression = await area('class_progression');
+    const replicable = await area('replicable_items');
+    return popup.open(currentDocument(sheet), {
+      allInfusions,
+      replicableItems: Array.isArray(replicable) ? replicable : [],
+      artificerProg: progression && typeof progression === 'object' && !Array.isArray(progression) ? progression.artificer || null : null,
+      onChange(doc) {
+        sheet.setBase(doc);
+        sheet.redraw('inventory', 'features', 'topWidgets', 'attacks', 'knownSpells');
+      },
+      // The change is kept in the sheet's document: its own save writes it again.
+      onSaveError(error) {
+        showSaveFailure(sheet, error);
+        sheet.queueSave();
+      },
+    });
+  }
+
+  // ---- known spells ----
+
+  function detailRows(spell) {
+    const meta = root.NymraSpellMetaI18n;
+    const tr = (fn, value) => (meta ? meta[fn](value) : (value == null ? '' : String(value)));
+    const details = el('div', 'spell-row__details');
+    details.hidden = true;
+    for (const [label, text] of [['Время:', tr('translateCastingTime', spell.casting_time)],
+      ['Дистанция:', tr('translateRange', spell.range)], ['Длительность:', tr('translateDuration', spell.duration)]]) {
+      const line = el('div', 'spell-row__fact');
+      line.append(el('b', '', label), document.createTextNode(' ' + text));
+      details.append(line);
+    }
+    details.append(el('p', 'spell-row__desc', spell.description_ru || spell.description_en || ''));
+    return details;
+  }
+
+  function spellRow(sheet, spell, ctx) {
+    const Known = root.NymraSpellsKnown;
+    const Cast = root.NymraSpellCast;
+    const prepared = Known.isPrepared(sheet.base, spell);
+    const cantrip = !(Number(spell.level) > 0);
+    const row = el('div', 'spell-row' + (prepared ? ' spell-row--prepared' : ''));
+    row.dataset.id = String(spell.id);
+    const head = el('div', 'spell-row__head');
+    if (cantrip) {
+      head.append(el('span', 'spell-row__star', '★'));
+      head.lastChild.dataset.tip = 'Заговор всегда подготовлен';
+    } else {
+      head.append(button('spell-row__star spell-row__prep', prepared ? '★' : '☆', {
+        'data-action': 'prepare',
+        'data-tip': prepared ? 'Подготовлено — снять' : 'Не подготовлено — подготовить',
+        'aria-pressed': prepared ? 'true' : 'false',
+        'aria-label': prepared ? 'Подготовлено — снять' : 'Не подготовлено — подготовить',
+      }));
+    }
+    const title = el('div', 'spell-row__title');
+    title.append(el('div', 'spell-row__name', spell.name_ru || spell.name_en || ''));
+    const school = spell.school ? (has(SCHOOL_RU, spell.school) ? SCHOOL_RU[spell.school] : String(spell.school)) : '';
+    title.append(el('div', 'spell-row__meta', school + (spell.concentration ? ' · Концентрация' : '')));
+    head.append(title, button('spell-row__more', 'Подробнее', { 'data-action': 'details' }));
+    row.append(head);
+    if (prepared && Cast) {
+      const actions = el('div', 'spell-row__actions');
+      for (const cast of Cast.castButtonsFor(sheet.base, spell)) {
+        actions.append(button('spell-btn spell-btn--cast', cast.label, { 'data-action': 'cast', 'data-slot': String(cast.slotLevel) }));
+      }
+      Cast.damageButtonsFor(spell, ctx).forEach((roll, index) => {
+        actions.append(button('spell-btn spell-btn--' + roll.kind, roll.label, { 'data-action': 'roll', 'data-index': String(index) }));
+      });
+      if (actions.children.length) row.append(actions);
+    }
+    return row;
+  }
+
+  function renderSpellsKnown(sheet) {
+    const box = $('spells-known');
+    const Known = root.NymraSpellsKnown;
+    if (!box || !Known) return;
+    if (!Known.hasSpellcasting(sheet.base)) {
+      box.textContent = EMPTY_TEXT;
+      return;
+    }
+    if (!data.spells) {
+      box.textContent = data.spellsError
+        ? 'Не удалось загрузить заклинания: ' + errorText(data.spellsError)
+        : 'Загрузка заклинаний…';
+      return;
+    }
+    const groups = Known.groupSpellsByLevel(sheet.base, data.spells);
+    if (!groups.length) {
+      box.textContent = 'Заклинания не выбраны. Откройте Книгу заклинаний.';
+      return;
+    }
+    const ctx = spellContext(sheet);
+    const frag = document.createDocumentFragment();
+    for (const group of groups) {
+      const part = el('div', 'spell-group');
+      part.append(el('h3', 'spell-group__head', group.level === 0 ? 'Заговоры' : group.level + ' уровень'));
+      for (const spell of group.spells) part.append(spellRow(sheet, spell, ctx));
+      frag.append(part);
+    }
+    box.textContent = '';
+    box.append(frag);
+  }
+
+  // ---- slots ----
+
+  function renderSpellSlots(sheet) {
+    const box = $('spell-slots');
+    if (!box) return;
+    const slots = sheet.base && sheet.base.spells && sheet.base.spells.slots;
+    box.textContent = '';
+    if (!Array.isArray(slots) || !slots.length) {
+      box.hidden = true;
+      return;
+    }
+    box.hidden = false;
+    box.append(el('div', 'spell-slots__title', firstClass(sheet.base).name === 'warlock' ? 'Слоты пакта' : 'Слоты заклинаний'));
+    for (const slot of slots) {
+      if (!slot || typeof slot !== 'object') continue;
+      const max = Math.max(0, Math.floor(Number(slot.max) || 0));
+      const current = Math.min(max, Math.max(0, Math.floor(Number(slot.current) || 0)));
+      const row = el('div', 'spell-slots__row');
+      row.dataset.level = String(slot.level);
+      row.append(el('span', 'spell-slots__label', slot.level + ' ур.'));
+      const dots = el('span', 'spell-slots__dots');
+      for (let i = 0; i < max; i++) {
+        const filled = i < current;
+        dots.append(button('slot-dot' + (filled ? ' slot-dot--filled' : ''), '', {
+          'data-filled': filled ? '1' : '0',
+          'data-tip': filled ? 'Потратить слот' : 'Восстановить слот',
+          'aria-label': filled ? 'Потратить слот' : 'Восстановить слот',
+        }));
+      }
+      row.append(dots, el('span', 'spell-slots__count', current + '/' + max));
+      box.append(row);
+    }
+  }
+
+  function onSlotClick(sheet, event) {
+    const dot = event.target instanceof Element ? event.target.closest('.slot-dot') : null;
+    const row = dot && dot.closest('.spell-slots__row');
+    const Logic = root.NymraSpellLogic;
+    if (!row || !Logic) return;
+    const level = Number(row.dataset.level);
+    if (!(level > 0)) return;
+    const doc = sheet.base;
+    const next = dot.dataset.filled === '1' ? Logic.consumeSlot(doc, level) : Logic.restoreSlot(doc, level);
+    if (next === doc) return;
+    sheet.setBase(next);
+    sheet.queueSave();
+    renderSpellSlots(sheet);
+    renderSpellsKnown(sheet);
+  }
+
+  // ---- casting ----
+
+  // The sheet's concentration widgets; the header widget is drawn here while the sheet has no
+  // concentration block of its own.
+  function showConcentration(sheet) {
+    sheet.redraw('concentration');
+    drawHeaderConcentration(sheet);
+  }
+
+  function drawHeaderConcentration(sheet) {
+    const blocks = Array.isArray(root.NymraSheetBlocks) ? root.NymraSheetBlocks : [];
+    if (blocks.some((b) => b && b.name === 'concentration' && typeof b.draw === 'function')) return;
+    const value = $('topbar-conc');
+    const text = sheet.state && sheet.state.concentration;
+    if (value) value.textContent = text || '—';
+    const widget = $('topbar-conc-widget');
+    if (widget) widget.classList.toggle('widget--active', !!text);
+  }
+
+  function addToTray(entry) {
+    const tray = root.NymraDiceTray && root.NymraDiceTray.DiceTray;
+    if (tray && entry) tray.add(entry);
+  }
+
+  function doCastSpell(sheet, spell, slotLevel) {
+    const Logic = root.NymraSpellLogic;
+    const Cast = root.NymraSpellCast;
+    if (!Logic || !Cast) return;
+    const doc = sheet.base;
+    const next = Logic.castSpell(doc, spell, slotLevel);
+    if (next === doc) return;
+    sheet.setBase(next);
+    if (spell.concentration && sheet.state) {
+      sheet.state.concentration = displayName(spell);
+      showConcentration(sheet);
+    }
+    addToTray(Cast.primaryDiceFor(spell, slotLevel, spellContext(sheet)));
+    renderSpellSlots(sheet);
+    sheet.queueSave();
+    renderSpellsKnown(sheet);
+  }
+
+  function showConcSwapModal(sheet, spell, slotLevel) {
+    const modal = $('conc-swap-modal');
+    const text = $('conc-swap-text');
+    if (!modal || !$('conc-swap-yes')) return false;
+    if (text) {
+      text.textContent = 'Сменить концентрацию с «' + sheet.state.concentration + '» на «' + displayName(spell)
+        + '»? Старое заклинание перестанет действовать.';
+    }
+    pendingCast = { spell, slotLevel };
+    modal.classList.add('show');
+    return true;
+  }
+
+  function castSpellFromRow(sheet, spell, slotLevel) {
+    const currentConc = (sheet.state && sheet.state.concentration) || '';
+    if (spell.concentration && currentConc && currentConc !== displayName(spell)
+        && showConcSwapModal(sheet, spell, slotLevel)) return;
+    doCastSpell(sheet, spell, slotLevel);
+  }
+
+  function rollSpellDice(sheet, spell, index) {
+    const Cast = root.NymraSpellCast;
+    if (!Cast) return;
+    const roll = Cast.damageButtonsFor(spell, spellContext(sheet))[index];
+    if (roll) addToTray(Cast.trayEntryFor(roll));
+  }
+
+  function onKnownClick(sheet, event) {
+    const control = event.target instanceof Element ? event.target.closest('[data-action]') : null;
+    const row = control && control.closest('.spell-row');
+    if (!row) return;
+    const action = control.dataset.action;
+    if (action === 'details') {
+      let details = row.querySelector('.spell-row__details');
+      const spell = findSpell(row.dataset.id);
+      if (!details && spell) {
+        details = detailRows(spell);
+        row.append(details);
+      }
+      if (!details) return;
+      details.hidden = !details.hidden;
+      control.textContent = details.hidden ? 'Подробнее' : 'Свернуть';
+      return;
+    }
+    const spell = findSpell(row.dataset.id);
+    if (!spell) return;
+    if (action === 'prepare' && root.NymraSpellsKnown) {
+      sheet.setBase(root.NymraSpellsKnown.togglePrepared(sheet.base, spell));
+      sheet.queueSave();
+      renderSpellsKnown(sheet);
+    } else if (action === 'cast') {
+      castSpellFromRow(sheet, spell, Number(control.dataset.slot) || 0);
+    } else if (action === 'roll') {
+      rollSpellDice(sheet, spell, Number(control.dataset.index));
+    }
+  }
+
+  function bindSpellsKnown(sheet) {
+    const box = $('spells-known');
+    if (box) box.addEventListener('click', (event) => onKnownClick(sheet, event));
+    const modal = $('conc-swap-modal');
+    const yes = $('conc-swap-yes');
+    if (yes) {
+      yes.addEventListener('click', () => {
+        const cast = pendingCast;
+        pendingCast = null;
+        if (modal) modal.classList.remove('show');
+        if (cast) doCastSpell(sheet, cast.spell, cast.slotLevel);
+      });
+    }
+    if (modal) {
+      // Any other way out of the question ends it: a later "Сменить" casts nothing of it.
+      new MutationObserver(() => {
+        if (!modal.classList.contains('show')) pendingCast = null;
+      }).observe(modal, { attributes: true, attributeFilter: ['class'] });
+    }
+  }
+
+  function bindSpellSlots(sheet) {
+    const box = $('spell-slots');
+    if (box) box.addEventListener('click', (event) => onSlotClick(sheet, event));
+  }
+
+  const NymraSpellsBlock = {
+    allSpells: () => data.spells,
+    allInfusions: () => data.infusions,
+    spellContext,
+    openSpellbookPopup,
+    openInfusionsPopup,
+  };
+  root.NymraSpellsBlock = NymraSpellsBlock;
+
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
+    { name: 'spellbookButton', draw: renderSpellbookButton },
+    { name: 'infusionsButton', draw: renderInfusionsButton },
+    {
+      name: 'knownSpells',
+      draw: renderSpellsKnown,
+      wire: bindSpellsKnown,
+      lazy(sheet) {
+        loadAllSpells(sheet);
+        loadAllInfusions(sheet);
+      },
+    },
+    { name: 'spellSlots', draw: (sheet) => { renderSpellSlots(sheet); drawHeaderConcentration(sheet); }, wire: bindSpellSlots },
+  );
+})(typeof window !== 'undefined' ? window : globalThis);
