@@ -1,0 +1,169 @@
+// The update banner of the play page. At each load it asks the program's updater whether a
+// newer version is on offer, shows it in a banner along the bottom edge, and on "Обновить
+// сейчас" downloads and installs it with a progress read-out, then restarts the program.
+// "Позже" puts the update off: the next load of the play page installs it without asking.
+// In the browser (no updater in the bridge) it does nothing.
+(function (root) {
+  const DEFER_KEY = 'nymra.update.defer';
+  const BANNER_ID = 'nymra-update-banner';
+  const TEXT = {
+    available: 'Доступно обновление ',
+    updateNow: 'Обновить сейчас',
+    later: 'Позже',
+    laterTitle: 'Обновить автоматически при следующем запуске',
+    loading: 'Загрузка…',
+    loadingPercent: (percent) => 'Загрузка ' + percent + '%',
+    installing: 'Установка…',
+    retry: 'Повторить',
+  };
+  const BANNER_STYLE = [
+    'position: fixed', 'left: 0', 'right: 0', 'bottom: 0', 'z-index: 9999',
+    'display: flex', 'flex-direction: row', 'gap: 12px', 'align-items: center', 'justify-content: center',
+    'padding: 10px 16px', 'background: var(--surface-2, #2a1a2e)', 'color: var(--text, #f4e9d8)',
+    'border-top: 1px solid var(--border, #5a3a5e)', 'font: inherit',
+  ].join('; ');
+
+  // env: {bridge, storage, document, console}; storage failures read as no value.
+  function create(env) {
+    const e = env || {};
+    const bridge = e.bridge || null;
+    const storage = e.storage || null;
+    const doc = e.document || null;
+    const log = e.console || { warn() {}, error() {} };
+
+    const available = () => !!(bridge && bridge.updater && typeof bridge.updater.check === 'function');
+
+    function readDefer() {
+      try { return storage ? storage.getItem(DEFER_KEY) : null; } catch (_) { return null; }
+    }
+    function writeDefer(version) {
+      try { if (storage) storage.setItem(DEFER_KEY, String(version)); } catch (_) { /* ignored */ }
+    }
+    function clearDefer() {
+      try { if (storage) storage.removeItem(DEFER_KEY); } catch (_) { /* ignored */ }
+    }
+
+    function relaunch() {
+      return Promise.resolve()
+        .then(() => bridge.process.relaunch())
+        .catch((error) => { log.warn('relaunch failed (installer may handle restart)', error); });
+    }
+
+    // The progress callback: the label follows the received share of the announced total.
+    function progressLabeller(setLabel) {
+      let total = 0;
+      let received = 0;
+      return function onEvent(progress) {
+        const kind = progress && progress.event;
+        const data = (progress && progress.data) || {};
+        if (kind === 'Started') {
+          total = Number(data.contentLength) > 0 ? Number(data.contentLength) : 0;
+        } else if (kind === 'Progress') {
+          received += Number(data.chunkLength) || 0;
+          if (total > 0) setLabel(TEXT.loadingPercent(Math.round((received / total) * 100)));
+        } else if (kind === 'Finished') {
+          setLabel(TEXT.installing);
+        }
+      };
+    }
+
+    function button(label) {
+      const b = doc.createElement('button');
+      b.type = 'button';
+      b.textContent = label;
+      return b;
+    }
+
+    function showBanner(offer) {
+      if (!doc || !doc.body || doc.getElementById(BANNER_ID)) return null;
+      const banner = doc.createElement('div');
+      banner.id = BANNER_ID;
+      banner.setAttribute('role', 'status');
+      banner.style.cssText = BANNER_STYLE;
+
+      const message = doc.createElement('span');
+      message.textContent = TEXT.available + String(offer.version);
+      if (typeof offer.notes === 'string' && offer.notes) message.title = offer.notes;
+      const now = button(TEXT.updateNow);
+      const later = button(TEXT.later);
+      later.title = TEXT.laterTitle;
+
+      now.addEventListener('click', () => {
+        now.disabled = true;
+        later.disabled = true;
+        now.textContent = TEXT.loading;
+        const onEvent = progressLabeller((label) => { now.textContent = label; });
+        let download;
+        try { download = Promise.resolve(offer.downloadAndInstall(onEvent)); } catch (error) { download = Promise.reject(error); }
+        download
+          .then(() => { clearDefer(); return relaunch(); })
+          .catch((error) => {
+            log.error('update install failed', error);
+            now.disabled = false;
+            later.disabled = false;
+            now.textContent = TEXT.retry;
+          });
+      });
+      later.addEventListener('click', () => {
+        writeDefer(offer.version);
+        banner.remove();
+      });
+
+      banner.appendChild(message);
+      banner.appendChild(now);
+      banner.appendChild(later);
+      doc.body.appendChild(banner);
+      return banner;
+    }
+
+    // One check: nothing on failure, the deferral dropped when nothing is on offer, a silent
+    // install when the user put an update off before, else the banner.
+    async function check() {
+      let offer;
+      try {
+        offer = await bridge.updater.check();
+      } catch (error) {
+        log.warn('updater check failed', error);
+        return 'failed';
+      }
+      if (!offer) {
+        clearDefer();
+        return 'none';
+      }
+      if (readDefer()) {
+        try {
+          await offer.downloadAndInstall();
+          clearDefer();
+          await relaunch();
+          return 'installed';
+        } catch (error) {
+          log.error('silent update install failed', error);
+          clearDefer();  // a broken update is not retried without asking
+        }
+      }
+      showBanner(offer);
+      return 'offered';
+    }
+
+    // At load: the check runs once the document has been parsed.
+    function start() {
+      if (!available()) return Promise.resolve('unavailable');
+      if (doc && doc.readyState === 'loading') {
+        return new Promise((resolve) => {
+          doc.addEventListener('DOMContentLoaded', () => resolve(check()), { once: true });
+        });
+      }
+      return check();
+    }
+
+    return { start, check, showBanner, DEFER_KEY, BANNER_ID };
+  }
+
+  if (typeof window !== 'undefined' && window.document) {
+    let storage = null;
+    try { storage = window.localStorage; } catch (_) { storage = null; }
+    root.NymraUpdater = create({ bridge: window.__NYMRA__, storage, document: window.document, console: window.console });
+    root.NymraUpdater.start();
+  }
+  if (typeof module !== 'undefined' && module.exports) module.exports = { create, DEFER_KEY, BANNER_ID, TEXT };
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,254 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPublic } from '../support/load_public.mjs';
+
+const Updater = loadPublic('updater.js');
+
+function memoryStorage(initial = {}) {
+  const data = new Map(Object.entries(initial));
+  return {
+    getItem: (k) => (data.has(k) ? data.get(k) : null),
+    setItem: (k, v) => data.set(k, String(v)),
+    removeItem: (k) => data.delete(k),
+    data,
+  };
+}
+
+// Just enough of a document for the banner: elements with children, attributes, listeners.
+function fakeDocument(readyState = 'complete') {
+  const listeners = new Map();
+  function element(tag) {
+    const handlers = {};
+    const el = {
+      tag, id: '', type: '', textContent: '', title: '', disabled: false, children: [], parent: null,
+      attrs: {}, style: { cssText: '' },
+      setAttribute(k, v) { this.attrs[k] = String(v); },
+      appendChild(child) { child.parent = this; this.children.push(child); return child; },
+      remove() { if (this.parent) this.parent.children.splice(this.parent.children.indexOf(this), 1); this.parent = null; },
+      addEventListener(type, fn) { handlers[type] = fn; },
+      click() { if (!this.disabled && handlers.click) handlers.click(); },
+    };
+    return el;
+  }
+  const body = element('body');
+  const find = (node, id) => {
+    for (const child of node.children) {
+      if (child.id === id) return child;
+      const inner = find(child, id);
+      if (inner) return inner;
+    }
+    return null;
+  };
+  return {
+    readyState, body,
+    createElement: element,
+    getElementById: (id) => find(body, id),
+    addEventListener: (type, fn) => listeners.set(type, fn),
+    fire(type) { this.readyState = 'interactive'; const fn = listeners.get(type); if (fn) fn(); },
+  };
+}
+
+function recordingConsole() {
+  const lines = [];
+  return { lines, warn: (...a) => lines.push(['warn', a[0]]), error: (...a) => lines.push(['error', a[0]]) };
+}
+
+// A fake bridge: `check` answers the offer given (or rejects), the offer's install plays the
+// given progress events and then resolves or rejects; every call is recorded.
+function fakeBridge({ offer = null, checkFails = false, installFails = false, relaunchFails = false, events = [] } = {}) {
+  const calls = [];
+  let pendingInstall = null;
+  const bridge = {
+    calls,
+    updater: {
+      check: async () => {
+        calls.push('check');
+        if (checkFails) throw 'error sending request: dns error';
+        if (!offer) return null;
+        return Object.assign({}, offer, {
+          downloadAndInstall: (onEvent) => {
+            calls.push(onEvent ? 'install(progress)' : 'install');
+            return new Promise((resolve, reject) => {
+              pendingInstall = () => {
+                for (const event of events) if (onEvent) onEvent(event);
+                if (installFails) reject('bad_signature'); else resolve(null);
+              };
+            });
+          },
+        });
+      },
+    },
+    process: { relaunch: async () => { calls.push('relaunch'); if (relaunchFails) throw 'restart refused'; } },
+    finishInstall() { const f = pendingInstall; pendingInstall = null; if (f) f(); },
+  };
+  return bridge;
+}
+
+const settle = async () => { for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r)); };
+
+function setup(bridgeOptions, stored = {}, readyState) {
+  const bridge = fakeBridge(bridgeOptions);
+  const storage = memoryStorage(stored);
+  const document = fakeDocument(readyState);
+  const console = recordingConsole();
+  const updater = Updater.create({ bridge, storage, document, console });
+  const banner = () => document.getElementById(Updater.BANNER_ID);
+  const buttons = () => banner().children.slice(1);
+  return { bridge, storage, document, console, updater, banner, buttons };
+}
+
+const OFFER = { version: '0.10.0', notes: 'Новые темы' };
+
+test('without an updater in the bridge nothing is checked and no banner appears', async () => {
+  for (const bridge of [undefined, {}, { updater: {} }]) {
+    const document = fakeDocument();
+    const updater = Updater.create({ bridge, storage: memoryStorage(), document });
+    assert.equal(await updater.start(), 'unavailable');
+    assert.equal(document.getElementById(Updater.BANNER_ID), null);
+  }
+});
+
+test('the check waits for the parsed document', async () => {
+  const s = setup({ offer: OFFER }, {}, 'loading');
+  const started = s.updater.start();
+  await settle();
+  assert.deepEqual(s.bridge.calls, []);
+  s.document.fire('DOMContentLoaded');
+  assert.equal(await started, 'offered');
+  assert.deepEqual(s.bridge.calls, ['check']);
+});
+
+test('an offer shows one banner with the version, both buttons and the deferral tooltip', async () => {
+  const s = setup({ offer: OFFER });
+  assert.equal(await s.updater.start(), 'offered');
+  const banner = s.banner();
+  assert.equal(banner.attrs.role, 'status');
+  assert.match(banner.style.cssText, /position: fixed;.*bottom: 0;.*z-index: 9999/);
+  const [message, now, later] = banner.children;
+  assert.equal(message.textContent, 'Доступно обновление 0.10.0');
+  assert.equal(message.title, 'Новые темы');
+  assert.deepEqual([now.textContent, later.textContent], ['Обновить сейчас', 'Позже']);
+  assert.equal(later.title, 'Обновить автоматически при следующем запуске');
+  s.updater.showBanner(OFFER);
+  assert.equal(s.document.body.children.length, 1, 'a second banner is never added');
+});
+
+test('check outcomes and the deferral', async () => {
+  const cases = [
+    // [bridge, stored deferral, outcome, deferral after, calls, console]
+    [{ checkFails: true }, '0.9.0', 'failed', '0.9.0', ['check'], [['warn', 'updater check failed']]],
+    [{ offer: null }, '0.9.0', 'none', null, ['check'], []],
+    [{ offer: null }, null, 'none', null, ['check'], []],
+  ];
+  for (const [options, stored, outcome, after, calls, lines] of cases) {
+    const s = setup(options, stored ? { [Updater.DEFER_KEY]: stored } : {});
+    assert.equal(await s.updater.start(), outcome);
+    assert.equal(s.storage.getItem(Updater.DEFER_KEY), after);
+    assert.deepEqual(s.bridge.calls, calls);
+    assert.deepEqual(s.console.lines, lines);
+    assert.equal(s.banner(), null);
+  }
+});
+
+test('"Обновить сейчас": progress in per cent, then installing, then the restart', async () => {
+  const events = [
+    { event: 'Started', data: { contentLength: 200 } },
+    { event: 'Progress', data: { chunkLength: 50 } },
+  ];
+  const s = setup({ offer: OFFER, events }, { [Updater.DEFER_KEY]: '' });
+  await s.updater.start();
+  const [now, later] = s.buttons();
+  now.click();
+  assert.equal(now.textContent, 'Загрузка…');
+  assert.equal(now.disabled && later.disabled, true);
+  s.bridge.finishInstall();
+  assert.equal(now.textContent, 'Загрузка 25%');
+  await settle();
+  assert.deepEqual(s.bridge.calls, ['check', 'install(progress)', 'relaunch']);
+  assert.equal(s.storage.getItem(Updater.DEFER_KEY), null);
+});
+
+test('the progress label: no total keeps "Загрузка…", Finished shows "Установка…"', async () => {
+  const cases = [
+    [[{ event: 'Started', data: {} }, { event: 'Progress', data: { chunkLength: 10 } }], 'Загрузка…'],
+    [[{ event: 'Started', data: { contentLength: 0 } }, { event: 'Progress', data: {} }], 'Загрузка…'],
+    [[{ event: 'Started', data: { contentLength: 3 } }, { event: 'Progress', data: { chunkLength: 1 } },
+      { event: 'Progress', data: { chunkLength: 1 } }], 'Загрузка 67%'],
+    [[{ event: 'Started', data: { contentLength: 10 } }, { event: 'Progress', data: { chunkLength: 10 } },
+      { event: 'Finished' }], 'Установка…'],
+  ];
+  for (const [events, label] of cases) {
+    const s = setup({ offer: OFFER, events });
+    await s.updater.start();
+    const [now] = s.buttons();
+    now.click();
+    s.bridge.finishInstall();
+    assert.equal(now.textContent, label, JSON.stringify(events));
+  }
+});
+
+test('a failed install offers "Повторить", and a new press downloads again from zero', async () => {
+  const s = setup({ offer: OFFER, installFails: true, events: [
+    { event: 'Started', data: { contentLength: 100 } }, { event: 'Progress', data: { chunkLength: 40 } },
+  ] });
+  await s.updater.start();
+  const [now, later] = s.buttons();
+  now.click();
+  s.bridge.finishInstall();
+  await settle();
+  assert.equal(now.textContent, 'Повторить');
+  assert.equal(now.disabled || later.disabled, false);
+  assert.deepEqual(s.console.lines, [['error', 'update install failed']]);
+  now.click();
+  assert.equal(now.textContent, 'Загрузка…');
+  s.bridge.finishInstall();
+  assert.equal(s.document.body.children.length, 1);
+  await settle();
+  assert.equal(now.textContent, 'Повторить');
+  assert.deepEqual(s.bridge.calls, ['check', 'install(progress)', 'install(progress)']);
+});
+
+test('"Позже" stores the version and removes the banner; the next load installs silently', async () => {
+  const first = setup({ offer: OFFER });
+  await first.updater.start();
+  first.buttons()[1].click();
+  assert.equal(first.banner(), null);
+  assert.equal(first.storage.getItem(Updater.DEFER_KEY), '0.10.0');
+
+  // The next start: a later version than the one put off is installed without asking too.
+  const next = setup({ offer: { version: '0.11.0' } }, { [Updater.DEFER_KEY]: '0.10.0' });
+  const outcome = next.updater.start();
+  await settle();
+  next.bridge.finishInstall();
+  assert.equal(await outcome, 'installed');
+  assert.deepEqual(next.bridge.calls, ['check', 'install', 'relaunch']);
+  assert.equal(next.storage.getItem(Updater.DEFER_KEY), null);
+  assert.equal(next.banner(), null);
+});
+
+test('a failed silent install drops the deferral and offers the banner instead', async () => {
+  const s = setup({ offer: OFFER, installFails: true }, { [Updater.DEFER_KEY]: '0.10.0' });
+  const outcome = s.updater.start();
+  await settle();
+  s.bridge.finishInstall();
+  assert.equal(await outcome, 'offered');
+  assert.equal(s.storage.getItem(Updater.DEFER_KEY), null);
+  assert.deepEqual(s.console.lines, [['error', 'silent update install failed']]);
+  assert.equal(s.banner().children[0].textContent, 'Доступно обновление 0.10.0');
+});
+
+test('a refused restart is only a warning; broken storage reads as no deferral', async () => {
+  const s = setup({ offer: OFFER, relaunchFails: true });
+  await s.updater.start();
+  s.buttons()[0].click();
+  s.bridge.finishInstall();
+  await settle();
+  assert.deepEqual(s.console.lines, [['warn', 'relaunch failed (installer may handle restart)']]);
+
+  const broken = { getItem() { throw new Error('denied'); }, setItem() { throw new Error('denied'); }, removeItem() { throw new Error('denied'); } };
+  const document = fakeDocument();
+  const updater = Updater.create({ bridge: fakeBridge({ offer: OFFER }), storage: broken, document });
+  assert.equal(await updater.start(), 'offered');
+  document.getElementById(Updater.BANNER_ID).children[2].click();
+  assert.equal(document.getElementById(Updater.BANNER_ID), null);
+});
