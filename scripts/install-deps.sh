@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev googletest
   gnome-keyring dbus dbus-x11 libsecret-tools
+  minisign
   xvfb xauth xdotool
   chromium fonts-noto-color-emoji fonts-dejavu-core
   nodejs npm
