@@ -83,6 +83,7 @@
           if (typeof opts.onChange === 'function') opts.onChange(next);
         },
       };
+      if (typeof opts.onSaveError === 'function') mountOpts.onSaveError = opts.onSaveError;
       if (Array.isArray(opts.allSpells)) mountOpts.allSpells = opts.allSpells;
       entry.controller = Book.mount(dialog.modal, mountOpts);
       entry.controller.ready.then(() => {
