@@ -10,6 +10,7 @@ namespace {
 
 struct ContextJob {
   const FileTable* files;
+  const Settings* settings;
   std::optional<AppContext> context;
   std::string error;
 };
@@ -17,7 +18,7 @@ struct ContextJob {
 void* context_thread_main(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   try {
-    job->context = build_context(*job->files);
+    job->context = build_context(*job->files, *job->settings);
   } catch (const std::exception& e) {
     job->error = e.what();
   } catch (...) {
@@ -28,8 +29,8 @@ void* context_thread_main(void* data) {
 
 }  // namespace
 
-Result<AppContext> build_context_on_thread(const FileTable& files) {
-  ContextJob job{&files, std::nullopt, {}};
+Result<AppContext> build_context_on_thread(const FileTable& files, const Settings& settings) {
+  ContextJob job{&files, &settings, std::nullopt, {}};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kContextThreadStack);

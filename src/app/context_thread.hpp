@@ -12,6 +12,6 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 
 // Runs build_context on the context thread. Errors: the thread could not be created
 // ("unable to create thread with 8MiB stack") or building the context failed.
-Result<AppContext> build_context_on_thread(const FileTable& files);
+Result<AppContext> build_context_on_thread(const FileTable& files, const Settings& settings);
 
 }  // namespace nymra

@@ -37,11 +37,11 @@ void on_setup(Application& app) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const Settings& settings) {
   std::vector<std::string> arguments(argv, argv + argc);
 
   // The context: on its own thread with an 8 MiB stack.
-  auto context = build_context_on_thread(embedded_file_table());
+  auto context = build_context_on_thread(embedded_file_table(), settings);
   if (!context) {
     std::fprintf(stderr, "error while running nymra: %s\n", context.error().c_str());
     return 101;

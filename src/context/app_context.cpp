@@ -1,6 +1,6 @@
 #include "context/app_context.hpp"
 
-#include <cstdio>
+#include <stdexcept>
 
 #include "context/bridge_script.hpp"
 #include "context/window_icon.hpp"
@@ -13,23 +13,24 @@ namespace nymra {
 namespace {
 
 SemanticVersion parse_version(const std::string& text) {
-  SemanticVersion v;
-  std::sscanf(text.c_str(), "%d.%d.%d", &v.major, &v.minor, &v.patch);
-  return v;
+  auto version = parse_semver(text);
+  if (!version) throw std::runtime_error("the program's version \"" + text + "\" is not a semantic version");
+  return *version;
 }
 
 }  // namespace
 
-AppContext build_context(const FileTable& files) {
+AppContext build_context(const FileTable& files, const Settings& settings) {
   AppContext c;
   c.product_name = "Nymra";
   c.identifier = "nymra-desktop";
   c.build_name = "nymra";
   c.package = {"Nymra", NYMRA_VERSION, parse_version(NYMRA_VERSION),
-               "Nymra — D&D 5e character sheet (Linux desktop shell)", NYMRA_AUTHORS};
-  c.api_base_url = NYMRA_API_BASE_URL;
-  c.web_base_url = NYMRA_WEB_BASE_URL;
-  c.dlc_manifest_key = NYMRA_DLC_MANIFEST_KEY;
+               "Nymra — D&D 5e character sheet (Linux desktop shell)", settings.authors};
+  c.api_base_url = settings.api_base_url;
+  c.web_base_url = settings.web_base_url;
+  c.dlc_manifest_key = settings.dlc_manifest_key;
+  c.trust_file = settings.trust_file;
 
   WindowDefinition& w = c.window;
   w.label = "main";
@@ -47,7 +48,7 @@ AppContext build_context(const FileTable& files) {
   c.plugins = {
       {"deep-link", {{"desktop", {{"schemes", c.deep_link_schemes}}}}},
       {"updater",
-       {{"endpoints", {c.api_base_url + "/api/update/manifest.json"}}, {"pubkey", NYMRA_UPDATE_PUBKEY}}},
+       {{"endpoints", {c.api_base_url + "/api/update/manifest.json"}}, {"pubkey", settings.update_pubkey}}},
   };
   c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"};
   c.window_icon = make_window_icon();

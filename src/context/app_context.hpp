@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/semver.hpp"
 #include "context/capabilities.hpp"
+#include "context/settings.hpp"
 #include "context/embedded_files.hpp"
 
 namespace nymra {
-
-struct SemanticVersion {
-  int major = 0, minor = 0, patch = 0;
-};
 
 struct PackageInfo {
   std::string name;
@@ -51,6 +49,7 @@ struct AppContext {
   std::string api_base_url;
   std::string web_base_url;
   std::string dlc_manifest_key;
+  std::string trust_file;  // PEM trust anchors of the program's HTTPS requests; empty: the system's
   WindowDefinition window;
   nlohmann::json plugins;  // facility settings by facility name
   std::vector<std::string> deep_link_schemes;
@@ -62,6 +61,7 @@ struct AppContext {
   const FileTable* files = nullptr;
 };
 
-AppContext build_context(const FileTable& files);
+AppContext build_context(const FileTable& files, const Settings& settings);
+inline AppContext build_context(const FileTable& files) { return build_context(files, compiled_settings()); }
 
 }  // namespace nymra

@@ -21,6 +21,20 @@ TEST(AppContext, CompiledInValues) {
   EXPECT_NE(c.bridge_script.find("__NYMRA__"), std::string::npos);
 }
 
+TEST(AppContext, TakesTheGivenSettings) {
+  const Settings settings{"https://127.0.0.1:4443", "https://127.0.0.1:4444", "a2V5", "bWFuaWZlc3Q=", "Testers",
+                          "/tmp/ca.pem"};
+  AppContext c = build_context(fakes::empty_table(), settings);
+  EXPECT_EQ(c.plugins["updater"]["endpoints"], nlohmann::json::array({"https://127.0.0.1:4443/api/update/manifest.json"}));
+  EXPECT_EQ(c.plugins["updater"]["pubkey"], "a2V5");
+  EXPECT_EQ(c.dlc_manifest_key, "bWFuaWZlc3Q=");
+  EXPECT_EQ(c.package.authors, "Testers");
+  EXPECT_EQ(c.trust_file, "/tmp/ca.pem");
+  ASSERT_NE(c.grants.find("plugin:opener|open_url"), nullptr);
+  EXPECT_EQ(c.grants.find("plugin:opener|open_url")->url_scopes[0], "https://127.0.0.1:4444/**");
+  EXPECT_TRUE(compiled_settings().trust_file.empty()) << "the program trusts the system's store";
+}
+
 TEST(AppContext, WindowIconIsACreamLetterOnDarkRed) {
   const WindowIcon icon = build_context(fakes::empty_table()).window_icon;
   ASSERT_EQ(icon.rgba.size(), 4096u);
