@@ -74,6 +74,14 @@ bool deeper_than_limit(const Json& value) {
 
 Result<Json> parse_json_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return fail("unexpected byte-order mark" + at_position(text, 0));
+  // The reader takes a NUL byte for the end of the input and would ignore what follows it.
+  // No JSON text holds one (inside strings it must be escaped), so it is refused wherever it
+  // stands, after a complete value with the text for any other byte there.
+  if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const bool after_value = Json::accept(text.substr(0, nul));
+    return fail(std::string("syntax error while parsing value - unexpected NUL byte") +
+                (after_value ? "; expected end of input" : "") + at_position(text, nul));
+  }
   if (std::size_t deep = find_too_deep(text); deep != std::string_view::npos) {
     return fail(too_deep() + at_position(text, deep));
   }

@@ -98,6 +98,9 @@ TEST_F(SealerTest, StepFailuresEachHaveTheirMessage) {
       {"\xEF\xBB\xBF{}", {}, "parse json: unexpected byte-order mark at line 1 column 1\n"},
       {"{} x", {}, "parse json: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input at line 1 column 4\n"},
       {std::string(200, '['), {}, "parse json: nesting deeper than 128 levels at line 1 column 129\n"},
+      // The reader would stop at a NUL byte: what follows one must not slip through.
+      {std::string("{}\0{\"evil\":1}", 13), {}, "parse json: syntax error while parsing value - unexpected NUL byte; expected end of input at line 1 column 3\n"},
+      {std::string("{\"a\":\0}", 7), {}, "parse json: syntax error while parsing value - unexpected NUL byte at line 1 column 6\n"},
       {"{}", {}, "XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)\n"},
       {"{}", {{"XDG_DATA_HOME", ""}, {"HOME", ""}}, "XDG_DATA_HOME and HOME env vars not set (an absolute path is needed)\n"},
   };
@@ -114,6 +117,25 @@ TEST_F(SealerTest, HomeStandsInForAnUnsetDataHome) {
   environment = {{"HOME", (dir.path() / "home").string()}};
   ASSERT_EQ(run({input("{}")}), 0) << err;
   EXPECT_TRUE(fs::exists(dir.path() / "home" / ".local" / "share" / "nymra-desktop" / "characters" / "default.json"));
+}
+
+TEST_F(SealerTest, TheProgramsFoldersAreTheUsersAlone) {
+  // A folder of the program made earlier with the usual 0755 is closed too; folders above
+  // it that exist are not the program's and stay as they are.
+  fs::create_directories(dir.path() / "data" / "nymra-desktop");
+  fs::permissions(dir.path() / "data", fs::perms(0755));
+  fs::permissions(dir.path() / "data" / "nymra-desktop", fs::perms(0755));
+  ASSERT_EQ(run({input("{}")}), 0) << err;
+  EXPECT_EQ(fs::status(dir.path() / "data").permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(dir.path() / "data" / "nymra-desktop").permissions(), fs::perms(0700));
+  EXPECT_EQ(fs::status(characters()).permissions(), fs::perms(0700));
+  EXPECT_EQ(fs::status(characters() / "default.json").permissions(), fs::perms(0600));
+
+  environment = {{"XDG_DATA_HOME", (dir.path() / "fresh" / "share").string()}};
+  ASSERT_EQ(run({input("{}")}), 0) << err;
+  for (const fs::path& made : {dir.path() / "fresh", dir.path() / "fresh" / "share" / "nymra-desktop" / "characters"}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms(0700)) << made;
+  }
 }
 
 TEST_F(SealerTest, FolderAndWriteFailuresLeaveTheStoredCharacter) {
