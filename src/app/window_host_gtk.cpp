@@ -1,11 +1,13 @@
 #include "app/window_host_gtk.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "app/page_calls.hpp"
 #include "context/bridge_script.hpp"
 #include "context/request_resolver.hpp"
+#include "store/private_folder.hpp"
 
 namespace nymra {
 namespace {
@@ -62,8 +64,14 @@ Status GtkHost::open_main_window() {
   const WindowDefinition& def = context.window;
 
   // Local and session storage, caches: per user, in the data folder of the program.
+  // The data folder holds the wizard's draft in plain text: both are the user's alone.
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context.identifier + "/webview";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context.identifier + "/webview";
+  for (const std::string& dir : {data_dir, cache_dir}) {
+    // When this fails, WebKit still creates what it needs itself.
+    const std::filesystem::path webview(dir);
+    if (std::error_code failed = make_private_folder(webview.parent_path()); !failed) make_private_folder(webview);
+  }
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);

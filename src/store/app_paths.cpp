@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "store/private_folder.hpp"
+
 namespace nymra {
 
 EnvReader process_environment() {
@@ -28,6 +30,11 @@ Result<std::filesystem::path> resolve_app_data_dir(const EnvReader& env) {
   auto data_home = xdg_data_home(env);
   if (!data_home) return data_home;
   return data_home.value() / kAppIdentifier;
+}
+
+std::error_code create_characters_folder(const std::filesystem::path& app_data_dir) {
+  if (std::error_code own = make_private_folder(app_data_dir)) return own;
+  return create_private_folders(app_data_dir / kCharactersFolder);
 }
 
 }  // namespace nymra

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "base/result.hpp"
 
@@ -24,5 +25,10 @@ Result<std::filesystem::path> xdg_data_home(const EnvReader& env);
 
 // The application data folder (not created).
 Result<std::filesystem::path> resolve_app_data_dir(const EnvReader& env = process_environment());
+
+// Creates the folder "characters" in the application data folder, both for the user alone
+// (the application data folder is made private when it exists already). An empty error
+// code on success.
+std::error_code create_characters_folder(const std::filesystem::path& app_data_dir);
 
 }  // namespace nymra

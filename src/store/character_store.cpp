@@ -47,9 +47,9 @@ Result<fs::path> CharacterStore::characters_dir() {
   auto base = app_data_dir_();
   if (!base) return fail("app_data_dir failed: " + base.error());
   fs::path dir = base.value() / kCharactersFolder;
-  std::error_code code;
-  fs::create_directories(dir, code);
-  if (code) return fail("create_dir_all " + dir.string() + ": " + os_error_text(code));
+  if (std::error_code code = create_characters_folder(base.value())) {
+    return fail("create_dir_all " + dir.string() + ": " + os_error_text(code));
+  }
   return dir;
 }
 

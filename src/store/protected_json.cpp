@@ -1,6 +1,7 @@
 #include "store/protected_json.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <span>
 
 #include "store/file_bytes.hpp"
+#include "store/private_folder.hpp"
 #include "store/storage_error.hpp"
 
 namespace nymra {
@@ -60,10 +62,46 @@ int fsync_retrying(int fd) {
   return 0;
 }
 
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomPartLength = 10;
+
+std::string random_part() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint8_t bytes[kRandomPartLength];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno != EINTR) break;
+    if (got > 0) filled += static_cast<std::size_t>(got);
+  }
+  std::string part;
+  for (std::uint8_t byte : bytes) part += kAlphabet[byte % (sizeof kAlphabet - 1)];
+  return part;
+}
+
+// A temporary file of this writer's own beside the target: created exclusively (never one
+// that exists, never through a link), so that writers that overlap on one target each
+// rename only their own complete bytes over it.
+struct OwnTemporary {
+  fs::path path;
+  int fd = -1;
+};
+
+// Answers 0 with `own` filled in, or the error number.
+int create_own_temporary(const fs::path& target, OwnTemporary& own) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    own.path = target.parent_path() / (prefix + random_part() + std::string(kTemporarySuffix));
+    own.fd = ::open(own.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (own.fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 // Writes the complete blob to the temporary file and flushes it to the disk.
-int write_durably(const fs::path& temporary, std::span<const std::uint8_t> blob) {
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (file.get() < 0) return errno;
+int write_durably(int fd, std::span<const std::uint8_t> blob) {
+  FileDescriptor file(fd);
   if (int error = write_all(file.get(), blob)) return error;
   if (int error = fsync_retrying(file.get())) return error;
   if (file.close() != 0 && errno != EINTR) return errno;
@@ -81,8 +119,10 @@ int fsync_folder(const fs::path& folder) {
 
 }  // namespace
 
-fs::path temporary_path_for(const fs::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".tmp");
+bool is_temporary_file_of(const fs::path& target, std::string_view name) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  return name.size() == prefix.size() + kRandomPartLength + kTemporarySuffix.size() && name.starts_with(prefix) &&
+         name.ends_with(kTemporarySuffix);
 }
 
 Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
@@ -97,19 +137,26 @@ Status write_encrypted_json(const fs::path& path, const Json& value, DataProtect
   const fs::path parent = path.parent_path();
   if (parent.empty() || !path.has_relative_path()) return storage_failure(StorageError::io_text("no parent dir"));
 
-  std::error_code code;
-  fs::create_directories(parent, code);
-  if (code) return storage_failure(StorageError::io(code));
+  if (std::error_code code = create_private_folders(parent)) return storage_failure(StorageError::io(code));
 
-  const fs::path temporary = temporary_path_for(path);
-  if (int error = write_durably(temporary, blob.value())) return io_failure(error);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return io_failure(errno);
+  OwnTemporary own;
+  if (int error = create_own_temporary(path, own)) return io_failure(error);
+  // Nobody else uses this name: a failed write takes its own temporary file away again.
+  if (int error = write_durably(own.fd, blob.value())) {
+    ::unlink(own.path.c_str());
+    return io_failure(error);
+  }
+  if (::rename(own.path.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(own.path.c_str());
+    return io_failure(error);
+  }
   if (int error = fsync_folder(parent)) return io_failure(error);
   return success();
 }
 
 Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
-  auto content = read_whole_file(path);
+  auto content = read_regular_file(path);
   if (!content) return storage_failure(StorageError::io_text(content.error()));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.value().data());
 

@@ -56,9 +56,7 @@ int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env,
     return 1;
   }
   const fs::path folder = data_home.value() / kAppIdentifier / kCharactersFolder;
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) {
+  if (std::error_code code = create_characters_folder(folder.parent_path())) {
     err << "mkdir " << folder.string() << ": " << os_error_text(code) << "\n";
     return 1;
   }

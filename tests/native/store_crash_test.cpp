@@ -41,7 +41,12 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
     auto value = read_encrypted_json(target, protector);
     ASSERT_TRUE(value) << "round " << round << ": " << value.error();
     EXPECT_TRUE(value.value() == first || value.value() == second) << "round " << round;
-    if (std::filesystem::exists(temporary_path_for(target))) ++killed_mid_write;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (is_temporary_file_of(target, entry.path().filename().string())) {
+        ++killed_mid_write;
+        std::filesystem::remove(entry.path());
+      }
+    }
   }
   // The rounds must have caught the writer between opening and renaming its temporary file.
   EXPECT_GT(killed_mid_write, 0);

@@ -2,7 +2,12 @@
 // and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "store/file_bytes.hpp"
 #include "store/protected_json.hpp"
@@ -24,6 +29,13 @@ std::string plain_text_of(const fs::path& file, DataProtector& protector) {
 void write_sealed_text(const fs::path& file, std::string_view text, DataProtector& protector) {
   auto blob = protector.protect({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).value();
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), blob.size());
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -62,6 +74,11 @@ TEST_F(ProtectedJsonTest, ReaderAcceptsOnlyWellFormedTextWithinDepth) {
       {nested(129), "json: nesting deeper than 128 levels at line 1 column 129"},
       {"{\"a\":\n" + nested(200), "json: nesting deeper than 128 levels at line 2 column 128"},
       {R"(["[[[[", "\"{"])", R"(["[[[[","\"{"])"},
+      // A NUL byte anywhere: the reader would take it for the end of the text.
+      {std::string("{}\0x", 4), "json: syntax error while parsing value - unexpected NUL byte; expected end of input at line 1 column 3"},
+      {std::string("{}\n\0", 4), "json: syntax error while parsing value - unexpected NUL byte; expected end of input at line 2 column 1"},
+      {std::string("[1,\0 2]", 7), "json: syntax error while parsing value - unexpected NUL byte at line 1 column 4"},
+      {std::string("\"a\0b\"", 5), "json: syntax error while parsing value - unexpected NUL byte at line 1 column 3"},
   };
   for (const Case& c : cases) {
     write_sealed_text(target(), c.text, protector);
@@ -87,10 +104,18 @@ TEST_F(ProtectedJsonTest, CreatesMissingParentFoldersAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(write_encrypted_json(deep, Json{{"short", 1}}, protector));
 
   EXPECT_EQ(plain_text_of(deep, protector), R"({"short":1})");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(deep.parent_path())) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"hero.json"});
-  EXPECT_EQ(temporary_path_for(deep), deep.parent_path() / ".hero.json.tmp");
+  EXPECT_EQ(names_in(deep.parent_path()), std::vector<std::string>{"hero.json"});
+}
+
+TEST_F(ProtectedJsonTest, FoldersItCreatesAreTheUsersAlone) {
+  const mode_t old_mask = ::umask(022);
+  fs::path deep = dir.path() / "a" / "b" / "hero.json";
+  ASSERT_TRUE(write_encrypted_json(deep, Json::object(), protector));
+  ::umask(old_mask);
+  for (const fs::path& folder : {dir.path() / "a", dir.path() / "a" / "b"}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
+  EXPECT_EQ(fs::status(deep).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
@@ -114,7 +139,7 @@ TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
     EXPECT_EQ(read_whole_file(target()).value(), before);
-    EXPECT_FALSE(fs::exists(temporary_path_for(target())));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
   }
 }
 
@@ -155,15 +180,64 @@ TEST_F(ProtectedJsonTest, ReaderNamesWhyAFileDoesNotOpen) {
   EXPECT_EQ(read_encrypted_json(dir.path(), protector).error(), "io: Is a directory (os error 21)");
 }
 
+TEST_F(ProtectedJsonTest, ReaderRefusesAnythingButARegularFileAtOnce) {
+  // A FIFO would wait for a writer forever; a device could be read without end.
+  ASSERT_EQ(::mkfifo(target().c_str(), 0600), 0);
+  EXPECT_EQ(read_encrypted_json(target(), protector).error(), "io: not a regular file");
+  EXPECT_EQ(read_encrypted_json("/dev/zero", protector).error(), "io: not a regular file");
+
+  // A link to a regular file is followed, as before.
+  fs::remove(target());
+  ASSERT_TRUE(write_encrypted_json(dir.path() / "real.json", Json{{"hp", 3}}, protector));
+  fs::create_symlink(dir.path() / "real.json", target());
+  EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 3}}));
+}
+
+TEST_F(ProtectedJsonTest, OverlappingWritersEachRenameOnlyTheirOwnWholeFile) {
+  // Writers on one target at once (two starts, the console tool beside the program): the
+  // file that remains opens and is one writer's document, and no temporary file is left.
+  const int kWriters = 6;
+  std::vector<Json> documents;
+  for (int w = 0; w < kWriters; ++w) documents.push_back(Json{{"writer", w}, {"pad", std::string(40000 + w * 7000, 'a' + w)}});
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int round = 0; round < 30; ++round) {
+        if (!write_encrypted_json(target(), documents[w], protector)) ++failures;
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto value = read_encrypted_json(target(), protector);
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_NE(std::find(documents.begin(), documents.end(), value.value()), documents.end());
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
+}
+
+TEST_F(ProtectedJsonTest, TemporaryFileNamesAreRecognisedOnlyInTheirOwnForm) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {".default.json.abcdeABCDE.tmp", true}, {".default.json.tmp", false}, {"default.json", false},
+      {".other.json.abcdeABCDE.tmp", false},  {".default.json.abcdeABCD.tmp", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_temporary_file_of(target(), c.name), c.temporary) << c.name;
+}
+
 TEST_F(ProtectedJsonTest, LeftoverTemporaryFileNeitherHarmsTheTargetNorTheNextSave) {
   // What a writer killed between writing and renaming leaves behind.
   ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
-  std::ofstream(temporary_path_for(target()), std::ios::binary) << "half a blob";
+  const std::string leftover = ".default.json.abcdeABCDE.tmp";
+  ASSERT_TRUE(is_temporary_file_of(target(), leftover));
+  std::ofstream(dir.path() / leftover, std::ios::binary) << "half a blob";
 
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 10}}));
   ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 7}}, protector));
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 7}}));
-  EXPECT_FALSE(fs::exists(temporary_path_for(target())));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{leftover, "default.json"}));
 }
 
 }  // namespace

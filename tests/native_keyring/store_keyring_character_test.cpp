@@ -1,6 +1,7 @@
 // The character store and its data protection against the real Secret Service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "keyring_support.hpp"
@@ -120,6 +121,43 @@ TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
       << cut_off.err;
   EXPECT_EQ(read_whole_file(characters() / "hero.json").value(), before);
   fs::remove(input);
+}
+
+TEST_F(KeyringCharacterStore, ConcurrentSealersOnOneIdLeaveOneWholeDocument) {
+  // Several sealers (and, in the same way, the desktop program beside one) write one id at
+  // once: the file that remains opens and is one writer's document, with nothing left over.
+  const std::string sealer = std::string(NYMRA_BINARY_DIR) + "/sheet_sealer";
+  const int kWriters = 6;
+  std::vector<Json> documents;
+  std::vector<fs::path> inputs;
+  for (int w = 0; w < kWriters; ++w) {
+    documents.push_back(Json{{"writer", w}, {"notes", std::string(60000 + 9000 * w, static_cast<char>('a' + w))}});
+    inputs.push_back(fs::temp_directory_path() / ("nymra-race-" + std::to_string(w) + ".json"));
+    std::ofstream(inputs.back()) << documents.back().dump();
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      pid_t child = fork();
+      if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(sealer.c_str(), sealer.c_str(), inputs[w].c_str(), "race", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    auto loaded = store.load_character("race");
+    ASSERT_TRUE(loaded) << "round " << round << ": " << loaded.error();
+    EXPECT_NE(std::find(documents.begin(), documents.end(), loaded.value()), documents.end()) << "round " << round;
+    EXPECT_EQ(std::distance(fs::directory_iterator(characters()), fs::directory_iterator()), 1) << "round " << round;
+  }
+  for (const fs::path& input : inputs) fs::remove(input);
 }
 
 // Runs in a keyring of its own (see LockedKeyring.Reported): saves once, locks the default
