@@ -356,3 +356,33 @@ test('infusion charges: pips spend and restore, a failed save shows in the dialo
     await context.close();
   }
 });
+
+test('the standalone catalogue page: top bar, and without a stored character an addition stores only the spells', async () => {
+  const doc = wizardDoc();
+  doc.identity.name = 'Мира <i>';
+  const withChar = await openPage(browser, server.url + '/spellbook.html', { localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE });
+  try {
+    await withChar.page.waitForSelector('.sb-card');
+    assert.equal(await withChar.page.title(), 'Книга заклинаний · Нымра');
+    assert.equal(await withChar.page.textContent('#sb-char-name'), 'Мира <i>');
+    assert.equal(await withChar.page.textContent('#sb-char-sub'), 'Волшебник · 3 ур.');
+    assert.equal(await withChar.page.getAttribute('.sb-back', 'href'), '/play');
+    assert.deepEqual(withChar.errors, []);
+  } finally {
+    await withChar.context.close();
+  }
+  const empty = await openPage(browser, server.url + '/spellbook.html', { beforeLoad: WEB_MODE });
+  try {
+    await empty.page.waitForSelector('.sb-card');
+    assert.deepEqual(await empty.page.$$eval('#sb-class-chips [aria-pressed="true"]', (b) => b.length), 0);
+    assert.equal(await empty.page.textContent('#sb-count'), '319 / 319');
+    await empty.page.click('.sb-card[data-id="light"] .sb-card__add');
+    await empty.page.waitForFunction(() => localStorage.getItem('nymra.character'));
+    const stored = await storedDoc(empty.page);
+    assert.deepEqual(Object.keys(stored), ['spells']);
+    assert.deepEqual(stored.spells.cantrips_known, ['light']);
+    assert.deepEqual(empty.errors, []);
+  } finally {
+    await empty.context.close();
+  }
+});

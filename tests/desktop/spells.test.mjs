@@ -1,0 +1,81 @@
+// Spells in the real desktop window: a sealed wizard casts a spell from its row and adds one
+// from the catalogue dialog; after a restart both are in the store and on the sheet.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+
+const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
+const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
+const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-spells-'));
+const running = [];
+after(async () => {
+  for (const app of running) await app.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+function seal(doc) {
+  const file = path.join(work, 'character.json');
+  fs.writeFileSync(file, JSON.stringify(doc));
+  execFileSync(SEALER, [file], { stdio: 'pipe' });
+}
+
+function waitInPage(app, expression, timeoutMs = 15000) {
+  return app.evaluate(`
+    const end = Date.now() + ${timeoutMs};
+    for (;;) {
+      const value = (() => ${expression})();
+      if (value) return value;
+      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
+      await new Promise((r) => setTimeout(r, 50));
+    }`, timeoutMs + 5000);
+}
+
+const stored = (app) => app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
+
+test('a cast and a spell added from the catalogue are in the store after a restart', async () => {
+  const doc = structuredClone(SAMPLE);
+  Object.assign(doc.spells, {
+    cantrips_known: ['fire_bolt'], spells_known: ['magic_missile', 'hold_person'], spells_prepared: ['magic_missile', 'hold_person'],
+  });
+  seal(doc);
+  let app = startNymra();
+  running.push(app);
+  assert.equal((await app.waitForLoad()).endsWith(`${ORIGIN}/play.html`), true);
+  await waitInPage(app, `document.querySelector('.spell-row[data-id="hold_person"] [data-action="cast"]')`);
+  assert.deepEqual(await app.evaluate(`return Array.from(document.querySelectorAll('.spell-group__head'), (h) => h.textContent)`),
+    ['Заговоры', '1 уровень', '2 уровень']);
+
+  // Hold person with the second-level slot: concentration, one slot fewer.
+  await app.evaluate(`document.querySelector('.spell-row[data-id="hold_person"] [data-action="cast"][data-slot="2"]').click(); return null;`);
+  assert.deepEqual(await app.evaluate(`return [document.getElementById('topbar-conc').textContent,
+    Array.from(document.querySelectorAll('.spell-slots__count'), (c) => c.textContent)]`), ['Удержание личности', ['4/4', '1/2']]);
+
+  // The catalogue: fireball is saved at once.
+  await app.evaluate(`document.getElementById('open-spellbook').click(); return null;`);
+  await waitInPage(app, `document.querySelector('.sb-card[data-id="fireball"]')`);
+  await app.evaluate(`document.querySelector('.sb-card[data-id="fireball"] .sb-card__add').click(); return null;`);
+  await waitInPage(app, `document.querySelector('.sb-card[data-id="fireball"] .sb-card__add').textContent === '✓ Добавлено · Убрать'`);
+  assert.ok((await stored(app)).spells.spells_known.includes('fireball'));
+  await app.evaluate(`document.querySelector('.sb-popup .modal__close').click(); return null;`);
+  await waitInPage(app, `/^✓ Лист сохранён в/.test(document.getElementById('save-status').textContent)`);
+  await app.stop();
+
+  const saved = await (async () => {
+    app = startNymra();
+    running.push(app);
+    await app.waitForLoad();
+    await waitInPage(app, `document.querySelector('.spell-row[data-id="fireball"]')`);
+    return stored(app);
+  })();
+  assert.deepEqual(saved.spells.slots.map((s) => s.current), [4, 1]);
+  assert.equal(saved.combat.concentration, 'Удержание личности');
+  assert.deepEqual(saved.spells.spells_known, ['magic_missile', 'hold_person', 'fireball']);
+  assert.deepEqual(await app.evaluate(`return [document.getElementById('topbar-conc').textContent,
+    Array.from(document.querySelectorAll('.spell-slots__count'), (c) => c.textContent)]`), ['Удержание личности', ['4/4', '1/2']]);
+  await app.stop();
+});
