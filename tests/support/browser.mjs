@@ -4,6 +4,9 @@ import { chromium } from 'playwright-core';
 const FLAGS = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  // Only loopback resolves: a page or a service worker that reaches for any other host fails
+  // at once (tests answer such hosts with routes of their own).
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
 ];
 
 // options.webgl: true turns on software WebGL (for the 3D dice).

@@ -59,7 +59,9 @@ export function startStaticServer({ routes = {}, port = 0 } = {}) {
   return new Promise((ok) => {
     server.listen(port, '127.0.0.1', () => {
       const { port } = server.address();
-      ok({ url: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) });
+      // Closing also drops kept-alive connections, so a stopped server answers nothing more.
+      const close = () => new Promise((done) => { server.close(done); server.closeAllConnections(); });
+      ok({ url: `http://127.0.0.1:${port}`, close });
     });
   });
 }
