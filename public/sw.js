@@ -7,7 +7,7 @@
 
   // The pages and the files no page links itself. The scripts and styles the pages load are
   // read from the cached pages at installation, so the list follows the pages.
-  const PAGES = ['/', '/index.html', '/play', '/play.html', '/wizard', '/wizard.html'];
+  const PAGES = ['/', '/index.html', '/play', '/play.html', '/wizard', '/wizard.html', '/spellbook', '/spellbook.html'];
   const PRECACHE = PAGES.concat([
     '/manifest.json',
     '/themes/THEMES.json',
