@@ -127,6 +127,16 @@ function checkBonus(p, at, bonus) {
   }
 }
 
+// The player's own bonus (the half-elf's +1 to two other abilities).
+function checkBonusChoice(p, at, choice) {
+  if (choice === undefined) return;
+  if (!p.require(at, isObject(choice), 'ability_bonus_choice must be an object')) return;
+  p.require(at, isInt(choice.count) && choice.count > 0, 'ability_bonus_choice.count must be a positive whole number');
+  p.require(at, isInt(choice.amount) && choice.amount > 0, 'ability_bonus_choice.amount must be a positive whole number');
+  p.require(at, choice.exclude === undefined || (Array.isArray(choice.exclude) && choice.exclude.every((k) => ABILITY_KEYS.has(String(k).toLowerCase()))),
+    'ability_bonus_choice.exclude must list abilities');
+}
+
 function checkSpeed(p, at, speed) {
   if (speed === undefined) return;
   const ok = typeof speed === 'number' ||
@@ -153,6 +163,7 @@ function checkRaceShape(p, at, r) {
   p.russian(at, r, 'name_ru');
   p.text(at, r, 'name_en');
   checkBonus(p, at, r.ability_bonus);
+  checkBonusChoice(p, at, r.ability_bonus_choice);
   checkSpeed(p, at, r.speed);
   if (r.size !== undefined) p.require(at, SIZES.has(String(r.size).toLowerCase()), `size ${r.size} is not a size`);
   checkTraits(p, at, r.traits);

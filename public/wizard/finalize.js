@@ -53,11 +53,18 @@
     };
   }
 
+  // Ammunition is listed by the bundle (20 arrows weigh 1 lb); the item counts pieces.
+  function pieceWeight(entry) {
+    if (typeof entry.weight !== 'number') return 0;
+    const bundle = typeof entry.quantity === 'number' && entry.quantity > 1 ? entry.quantity : 1;
+    return Math.round((entry.weight / bundle) * 10000) / 10000;
+  }
+
   function inventoryItem(entry, fallbackName, qty) {
     const item = { name: fallbackName, qty, weight_lb: 0, worn: false, magic: false, attuned: false, notes: '' };
     if (!entry) return item;
     item.name = entry.name_ru || entry.name || fallbackName;
-    item.weight_lb = typeof entry.weight === 'number' ? entry.weight : 0;
+    item.weight_lb = pieceWeight(entry);
     const AF = root.NymraItemAutofill;
     const fields = AF && typeof AF.srdItemToInventoryFields === 'function' ? AF.srdItemToInventoryFields(entry) : null;
     if (fields && fields.slot && fields[fields.slot]) {
@@ -109,7 +116,7 @@
         if (row.type === 'item') { addConcrete(row, it.id, q); return; }
         const index = Array.isArray(choice.resolved) ? choice.resolved[p] : null;
         const entry = index ? byIndex.get(index) : null;
-        if (entry) items.push(inventoryItem(entry, R.fallbackItemName(it.id), q));
+        if (entry && R.matchesFilter(entry, row.filter)) items.push(inventoryItem(entry, R.fallbackItemName(it.id), q));
       });
     });
 
@@ -132,8 +139,21 @@
     return { items, coins };
   }
 
+  // Spell picks that are open to the class at the level (a lowered starting level or another
+  // class leaves earlier picks behind); the order of the picks is kept.
+  async function openPicks(ids, classId, classProg, level, subclassId) {
+    if (!Array.isArray(ids) || !ids.length) return [];
+    const SP = W.SpellsPicker;
+    let area;
+    try { area = await W.SRD.loadFile('spells'); } catch (e) { return ids.slice(); }
+    const listId = SP.spellListOf(classId, subclassId);
+    const open = new Set(SP.filterClassSpells(area, listId, SP.maxSpellLevelForCaster(classProg, level, subclassId)).map((s) => s.id));
+    return ids.filter((id) => open.has(id));
+  }
+
   async function assemble(draft) {
     const SRD = W.SRD;
+    const G = W.Grants;
     const d = (draft && draft.data) || {};
     const [races, classes, backgrounds, skills, equipment, progression] = await Promise.all([
       SRD.getRaces(), SRD.getClasses(), SRD.getBackgrounds(), SRD.getSkills(), SRD.getEquipment(), SRD.getClassProgression(),
@@ -144,6 +164,9 @@
     const subrace = race ? findSubrace(race, d.subrace) : null;
     const background = backgrounds.find((b) => b && b.id === d.background) || null;
     const classProg = progression[cls.id] || null;
+    const subclass = d.subclass || null;
+    const raceGrants = G.raceGrants(race, subrace);
+    const subGrants = G.subclassGrants(subclass, 1);
 
     const base = {};
     for (const k of R.ABILITY_KEYS) base[k] = d.stats && typeof d.stats[k] === 'number' ? d.stats[k] : 10;
@@ -156,26 +179,30 @@
       if (key) saves[key] = true;
     }
 
-    const picks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [];
-    const bgSkills = background && Array.isArray(background.skills) ? background.skills : [];
+    const proficient = new Set([].concat(
+      Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [],
+      background && Array.isArray(background.skills) ? background.skills : [],
+      raceGrants.skills,
+      raceGrants.skillChoice && Array.isArray(d.raceSkillPicks) ? d.raceSkillPicks.slice(0, raceGrants.skillChoice) : [],
+    ));
     const skillMap = {};
     for (const sk of skills) {
       if (!sk || !sk.id) continue;
       skillMap[sk.id] = {
         ability: R.abilityKeyLoose(String(sk.ability || '').toLowerCase()) || 'STR',
-        proficiency: picks.includes(sk.id) || bgSkills.includes(sk.id) ? 'proficiency' : 'none',
+        proficiency: proficient.has(sk.id) ? 'proficiency' : 'none',
       };
     }
 
     const hitDie = R.hitDieOf(cls);
-    const hpMax = R.maxHpAtLevel1(hitDie, R.statMod(stats.CON)) + R.racialHpPerLevel(race, subrace);
+    const hpMax = R.maxHpAtLevel1(hitDie, R.statMod(stats.CON)) + G.hpPerLevel(race, subrace, subclass, 1);
 
-    const features = [];
+    let features = [];
     for (const t of (race && race.traits) || []) features.push(traitFeature(t, 'race', 'черта расы'));
     for (const t of (subrace && subrace.traits) || []) features.push(traitFeature(t, 'race', 'черта подрасы'));
     // The level-1 class features (and the level-1 subclass features of classes that choose
-    // their subclass at once) that the class step shows.
-    features.push(...LR.newFeaturesAtLevel(classProg, d.subclass || null, 1, { skipUpgrades: true }));
+    // their subclass at once) that the class step shows, their uses at level 1.
+    features = W.FeatureUses.addLevelFeatures(features, classProg, subclass, 1, { level: 1, stats }, { skipUpgrades: true });
     if (cls.id === 'wizard' && !features.some((f) => f.name === 'Использование заклинаний')) {
       features.push({ source: 'class', name: 'Использование заклинаний', description: 'INT — основная характеристика. Книга заклинаний.', uses: null, active: true });
     }
@@ -190,7 +217,8 @@
     }
 
     const { items, coins } = buildInventory(d, cls, background, equipment);
-    coins.gp += 10 + goldByStartingLevel(parseInt(d.startingLevel, 10));
+    const startLevel = parseInt(d.startingLevel, 10);
+    coins.gp += 10 + goldByStartingLevel(startLevel);
 
     const languages = ['Общий'];
     for (const id of (race && Array.isArray(race.languages) ? race.languages : [])) {
@@ -202,8 +230,12 @@
     const app = idn.appearance || {};
     const ageMatch = /^\s*(\d+)/.exec(String(app.age || ''));
     const text = (v) => (typeof v === 'string' ? v : '');
-    const cantrips = Array.isArray(d.cantripsKnownIds) ? d.cantripsKnownIds.slice() : [];
-    const known = Array.isArray(d.spellsKnownIds) ? d.spellsKnownIds.slice() : [];
+    const pickLevel = Number.isInteger(startLevel) && startLevel > 0 ? startLevel : 1;
+    const cantrips = await openPicks(d.cantripsKnownIds, cls.id, classProg, pickLevel, subclass);
+    const known = await openPicks(d.spellsKnownIds, cls.id, classProg, pickLevel, subclass);
+    const racialCantrips = raceGrants.cantrips.concat(raceGrants.cantripChoice && typeof d.raceCantripPick === 'string' && d.raceCantripPick ? [d.raceCantripPick] : []);
+    const toolPick = raceGrants.toolChoice && raceGrants.toolChoice.includes(d.raceToolPick) ? [d.raceToolPick] : [];
+    const list = (v) => (Array.isArray(v) ? v.slice() : []);
 
     return {
       schema_version: 1,
@@ -212,7 +244,7 @@
         name: text(idn.name),
         race: d.race || '',
         subrace: d.subrace || '',
-        classes: [{ name: cls.id, level: 1, subclass: d.subclass || '' }],
+        classes: [{ name: cls.id, level: 1, subclass: subclass || '' }],
         background: d.background || '',
         alignment: text(idn.alignment),
         xp: 0,
@@ -227,7 +259,7 @@
       saves,
       skills: skillMap,
       combat: {
-        ac: { base: 10, armor: 0, shield: 0, other: 0 },
+        ac: { base: subGrants.unarmoredBase || 10, armor: 0, shield: 0, other: 0 },
         initiative_bonus: 0,
         speed: speedOf(race, subrace),
         hp: { current: hpMax, max: hpMax, temp: 0 },
@@ -242,8 +274,8 @@
         ability: R.spellcastingAbility(cls.id),
         save_dc_override: null,
         attack_bonus_override: null,
-        slots: LR.computeSlotsAtLevel(cls, classProg, d.subclass || null, 1) || [],
-        cantrips_known: cantrips,
+        slots: LR.computeSlotsAtLevel(cls, classProg, subclass, 1) || [],
+        cantrips_known: G.addAll(cantrips, racialCantrips),
         spells_known: known,
         spells_prepared: known.slice(),
       },
@@ -256,9 +288,9 @@
       allies: [],
       languages,
       proficiencies: {
-        armor: Array.isArray(cls.armor_proficiencies) ? cls.armor_proficiencies.slice() : [],
-        weapons: Array.isArray(cls.weapon_proficiencies) ? cls.weapon_proficiencies.slice() : [],
-        tools: background && Array.isArray(background.tools) ? background.tools.slice() : [],
+        armor: G.addAll(list(cls.armor_proficiencies), raceGrants.armor.concat(subGrants.armor)),
+        weapons: G.addAll(list(cls.weapon_proficiencies), raceGrants.weapons.concat(subGrants.weapons)),
+        tools: G.addAll(G.addAll(list(cls.tool_proficiencies), background && background.tools), raceGrants.tools.concat(toolPick, subGrants.tools)),
         vehicles: [],
       },
       senses: { darkvision: darkvisionOf(race, subrace), blindsight: 0, tremorsense: 0, truesight: 0 },
@@ -303,6 +335,15 @@
     return list && list[0] && typeof list[0] === 'object' ? list[0] : null;
   }
 
+  // The scores after an ability increase (a new object): a missing score counts 0, none above 20.
+  function statsAfterAsi(stats, asi) {
+    const out = Object.assign({}, stats || {});
+    const raise = (k, n) => { out[k] = Math.min(20, (typeof out[k] === 'number' ? out[k] : 0) + n); };
+    if (asi && asi.type === 'plus2' && R.ABILITY_KEYS.includes(asi.ability)) raise(asi.ability, 2);
+    if (asi && asi.type === 'plus1plus1' && Array.isArray(asi.abilities)) asi.abilities.filter((k) => R.ABILITY_KEYS.includes(k)).forEach((k) => raise(k, 1));
+    return out;
+  }
+
   function applyLevelupDelta(character, draft, ctx) {
     const doc = JSON.parse(JSON.stringify(character || {}));
     const cls = (ctx && ctx.cls_data) || {};
@@ -331,16 +372,18 @@
 
     if (!doc.stats || typeof doc.stats !== 'object') doc.stats = {};
     const conBefore = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
-    const raise = (k, n) => { doc.stats[k] = Math.min(20, (typeof doc.stats[k] === 'number' ? doc.stats[k] : 0) + n); };
-    if (draft.asi && draft.asi.type === 'plus2' && R.ABILITY_KEYS.includes(draft.asi.ability)) raise(draft.asi.ability, 2);
-    if (draft.asi && draft.asi.type === 'plus1plus1' && Array.isArray(draft.asi.abilities)) {
-      draft.asi.abilities.filter((k) => R.ABILITY_KEYS.includes(k)).forEach((k) => raise(k, 1));
-    }
+    doc.stats = statsAfterAsi(doc.stats, draft.asi);
+    const conAfter = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
+    const subclass = entry.subclass || null;
+    const G = W.Grants;
 
+    // The level's die with the modifier the character had, then a changed modifier counts for
+    // every level, this one included, as if it had been there from the first.
     const die = R.hitDieOf(cls);
     const hp = draft.hp || { method: 'average', rollResult: null };
     const gain = LR.hpAtLevel({ method: hp.method, die, conMod: R.statMod(conBefore), rollResult: hp.rollResult })
-      + (Number(ctx && ctx.hpPerLevel) || 0);
+      + G.hpPerLevel(ctx && ctx.race, ctx && ctx.subrace, subclass, toLevel)
+      + (R.statMod(conAfter) - R.statMod(conBefore)) * toLevel;
     if (!doc.combat || typeof doc.combat !== 'object') doc.combat = {};
     const c = doc.combat;
     if (!c.hp || typeof c.hp !== 'object') c.hp = { current: 0, max: 0, temp: 0 };
@@ -350,9 +393,27 @@
     c.hit_dice.max = (Number(c.hit_dice.max) || 0) + 1;
     c.hit_dice.current = (Number(c.hit_dice.current) || 0) + 1;
 
-    const subclass = entry.subclass || null;
-    if (!Array.isArray(doc.features)) doc.features = [];
-    doc.features.push(...LR.newFeaturesAtLevel(classProg, subclass, toLevel));
+    const usesCtx = { level: toLevel, stats: doc.stats };
+    doc.features = W.FeatureUses.refreshUses(W.FeatureUses.addLevelFeatures(doc.features, classProg, subclass, toLevel, usesCtx), usesCtx);
+
+    // What the subclass gives when its level comes (armour, weapons, tools, chosen skills).
+    if (G.subclassGrantsArriveAt(subclass, toLevel)) {
+      const sg = G.subclassGrants(subclass, toLevel);
+      if (!doc.proficiencies || typeof doc.proficiencies !== 'object') doc.proficiencies = {};
+      const pr = doc.proficiencies;
+      pr.armor = G.addAll(pr.armor, sg.armor);
+      pr.weapons = G.addAll(pr.weapons, sg.weapons);
+      pr.tools = G.addAll(pr.tools, sg.tools);
+      const picks = Array.isArray(draft.skillPicks) ? draft.skillPicks.slice(0, sg.skillChoice) : [];
+      if (picks.length) {
+        if (!doc.skills || typeof doc.skills !== 'object') doc.skills = {};
+        for (const id of picks) {
+          const cur = doc.skills[id] && typeof doc.skills[id] === 'object' ? doc.skills[id] : {};
+          if (cur.proficiency !== 'expertise') doc.skills[id] = Object.assign({}, cur, { proficiency: 'proficiency' });
+        }
+      }
+      if (sg.unarmoredBase) c.ac = Object.assign({}, c.ac || {}, { base: sg.unarmoredBase });
+    }
 
     const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);
     if (slots) ensureSpells().slots = slots.map((s) => ({ level: s.level, max: s.max, current: s.max }));
@@ -374,12 +435,12 @@
     return doc;
   }
 
-  // Racial hit points per level of a stored character, its race and subrace looked up again.
-  async function hpPerLevelOf(character) {
+  // The race and subrace of a stored character, looked up again ({} when unknown).
+  async function raceOf(character) {
     const idn = (character && character.identity) || {};
-    if (!idn.race) return 0;
+    if (!idn.race) return {};
     const race = (await W.SRD.getRaces()).find((r) => r && r.id === idn.race) || null;
-    return race ? R.racialHpPerLevel(race, findSubrace(race, idn.subrace)) : 0;
+    return race ? { race, subrace: findSubrace(race, idn.subrace) } : {};
   }
 
   function addressTarget() {
@@ -409,8 +470,7 @@
     const progression = await W.SRD.getClassProgression();
     const classProg = progression[entry.name];
     if (!classProg) throw new Error('Прогрессия класса ' + entry.name + ' не найдена в class_progression.json.');
-    const hpPerLevel = await hpPerLevelOf(doc);
-    const next = applyLevelupDelta(doc, draft, { cls_data: cls, classProg, hpPerLevel });
+    const next = applyLevelupDelta(doc, draft, Object.assign({ cls_data: cls, classProg }, await raceOf(doc)));
     await save(next);
     W.State.clear();
     const stored = W.State.readTargetLevel();
@@ -428,7 +488,7 @@
   }
 
   W.Finalize = {
-    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, findSubrace, hpPerLevelOf, errorText, env, API_MISSING,
+    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

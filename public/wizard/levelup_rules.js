@@ -100,7 +100,10 @@
     return fail('unknown_type');
   }
 
-  function featureRecord(f) {
+  // A feature as the character keeps it; with options.ctx {level, stats} its uses follow them.
+  function featureRecord(f, options) {
+    const FU = W.FeatureUses;
+    if (FU && options && options.ctx) return FU.record(f, options.ctx);
     return {
       source: 'class',
       name: f.name_ru || f.name_en || f.id || '?',
@@ -119,9 +122,10 @@
   // out later upgrades of earlier features, as the class preview and the assembly do).
   function newFeaturesAtLevel(classProg, subclassId, level, options) {
     if (!classProg) return [];
-    const out = featuresAt(classProg.features, level, options).map(featureRecord);
+    const make = (f) => featureRecord(f, options);
+    const out = featuresAt(classProg.features, level, options).map(make);
     const sub = subclassId && classProg.subclasses && classProg.subclasses[subclassId];
-    if (sub) out.push(...featuresAt(sub.features, level, options).map(featureRecord));
+    if (sub) out.push(...featuresAt(sub.features, level, options).map(make));
     return out;
   }
 

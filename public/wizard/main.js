@@ -105,7 +105,7 @@
       if (d.class) {
         const prog = await SRD.getClassProgression();
         const level = parseInt(d.startingLevel, 10) || 1;
-        if (SP.createNeedsSpells(prog[d.class], d.class, level)) list.push('step_spells');
+        if (SP.createNeedsSpells(prog[d.class], d.class, level, d.subclass || null)) list.push('step_spells');
       }
     } catch (e) { /* undecided: no spells step */ }
     list.push('step_review');
@@ -122,8 +122,10 @@
     if (Array.isArray(cls.asi_levels) && cls.asi_levels.map(Number).includes(draft.toLevel)) list.push('step_asi');
     const entry = anchor.identity.classes[0];
     if (!entry.subclass && R.subclassUnlockLevels(classId, classProg).includes(draft.toLevel)) list.push('step_subclass');
+    // A subclass chosen in this level-up may bring spells of its own (the eldritch knight).
+    const subclass = draft.subclass || entry.subclass || null;
     try {
-      if (SP.levelupNeedsSpells(classProg, classId, draft.fromLevel, draft.toLevel)) list.push('step_spells');
+      if (SP.levelupNeedsSpells(classProg, classId, draft.fromLevel, draft.toLevel, subclass)) list.push('step_spells');
     } catch (e) { /* undecided: no spells step */ }
     list.push('step_features', 'step_review_lvl');
     return list;
@@ -224,9 +226,10 @@
     else if (updater && typeof updater === 'object') S.draft = Object.assign({}, S.draft, updater);
     S.draft = Object.assign({}, S.draft, { step: S.current + 1 });
     saveDraft();
-    if (S.mode === 'create') {
+    {
       const seq = ++S.rebuildSeq;
-      buildCreateSteps(S.draft).then((list) => {
+      const build = S.mode === 'create' ? buildCreateSteps(S.draft) : buildLevelupSteps(S.anchor, S.draft);
+      build.then((list) => {
         // A rebuild started before a later change must not replace the newer list.
         if (seq !== S.rebuildSeq || sameList(list, S.steps)) return;
         S.steps = list;

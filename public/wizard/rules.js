@@ -30,6 +30,15 @@
       .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
   }
 
+  // Russian plural of a counted word: plural(2, 'навык', 'навыка', 'навыков') → "навыка";
+  // count(…) puts the number before it ("5 навыков").
+  const PLURAL = typeof Intl !== 'undefined' && Intl.PluralRules ? new Intl.PluralRules('ru') : null;
+  function plural(n, one, few, many) {
+    const cat = PLURAL ? PLURAL.select(Number(n)) : 'many';
+    return cat === 'one' ? one : (cat === 'few' ? few : many);
+  }
+  function count(n, one, few, many) { return n + ' ' + plural(n, one, few, many); }
+
   function statMod(score) { return Math.floor((Number(score) - 10) / 2); }
   function signed(n) { return (n >= 0 ? '+' : '') + n; }
   function profBonus(level) { return 2 + Math.floor((Math.max(1, Number(level) || 1) - 1) / 4); }
@@ -83,7 +92,19 @@
     }
     if (race) addBonusMap(scores, race.ability_bonus);
     if (subrace) addBonusMap(scores, subrace.ability_bonus);
+    for (const key of choiceKeys(race, options && options.ability_bonus_pick)) {
+      if (scores[key] !== null && scores[key] !== undefined) scores[key] += race.ability_bonus_choice.amount;
+    }
     return scores;
+  }
+
+  // A race whose `ability_bonus_choice` {count, amount, exclude} lets the player raise other
+  // abilities (the half-elf: +1 to two besides Charisma): the picked keys that count, in order.
+  function choiceKeys(race, pick) {
+    const choice = race && race.ability_bonus_choice;
+    if (!choice || !pick || typeof pick !== 'object') return [];
+    const exclude = Array.isArray(choice.exclude) ? choice.exclude : [];
+    return ABILITY_KEYS.filter((k) => Number(pick[k]) === choice.amount && !exclude.includes(k)).slice(0, choice.count);
   }
 
   function maxHpAtLevel1(hitDie, conMod) { return Number(hitDie) + Number(conMod); }
@@ -91,17 +112,6 @@
   function hitDieOf(cls) {
     const n = Number(cls && cls.hit_die);
     return Number.isInteger(n) && n > 0 ? n : DEFAULT_HIT_DIE;
-  }
-
-  // Hit points a race adds at every character level, by trait id (the hill dwarf's toughness
-  // gives one more at level 1 and at each level after it).
-  const HP_PER_LEVEL_TRAITS = { dwarven_toughness: 1 };
-  function racialHpPerLevel(race, subrace) {
-    let n = 0;
-    for (const t of [].concat((race && race.traits) || [], (subrace && subrace.traits) || [])) {
-      if (t && typeof t.id === 'string' && Object.prototype.hasOwnProperty.call(HP_PER_LEVEL_TRAITS, t.id)) n += HP_PER_LEVEL_TRAITS[t.id];
-    }
-    return n;
   }
 
   function xpForLevel(level) {
@@ -216,8 +226,8 @@
     dict, hasDict, fallbackItemName,
     ABILITY_KEYS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, XP_THRESHOLDS, SPELLCASTING_ABILITY,
     SUBCLASS_UNLOCK_FALLBACK, DEFAULT_HIT_DIE, EQUIP_MAP,
-    escapeHtml, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, applyRacialBonus,
-    maxHpAtLevel1, hitDieOf, racialHpPerLevel, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,
+    escapeHtml, plural, count, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, applyRacialBonus,
+    maxHpAtLevel1, hitDieOf, choiceKeys, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,
     resolveEquipmentId, matchesFilter, filterByCategory, asList,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Rules;

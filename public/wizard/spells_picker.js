@@ -15,9 +15,23 @@
     evocation: 'Воплощение', illusion: 'Иллюзия', necromancy: 'Некромантия', transmutation: 'Преобразование',
   };
 
-  function progressionRow(classProg, level) {
-    const table = classProg && classProg.spell_slots;
+  // Subclasses that cast from another class's list with a table of their own (the eldritch
+  // knight and the arcane trickster learn wizard spells).
+  const SUBCLASS_SPELL_LIST = { eldritch_knight: 'wizard', arcane_trickster: 'wizard' };
+
+  function subclassTable(classProg, subclassId) {
+    const sub = subclassId && classProg && classProg.subclasses && classProg.subclasses[subclassId];
+    return sub && Array.isArray(sub.spell_slots) ? sub.spell_slots : null;
+  }
+
+  // The row of a level: the subclass's own table when it has one, else the class's.
+  function progressionRow(classProg, level, subclassId) {
+    const table = subclassTable(classProg, subclassId) || (classProg && classProg.spell_slots);
     return Array.isArray(table) ? table.find((r) => r && Number(r.level) === Number(level)) || null : null;
+  }
+
+  function spellListOf(classId, subclassId) {
+    return Object.prototype.hasOwnProperty.call(SUBCLASS_SPELL_LIST, subclassId || '') ? SUBCLASS_SPELL_LIST[subclassId] : classId;
   }
 
   function hasSlots(row) {
@@ -31,10 +45,10 @@
     return Number.isFinite(l) && l >= 1 ? 6 + 2 * (Math.floor(l) - 1) : 0;
   }
 
-  function getCasterInfo(classProg, classId, level) {
-    const type = CASTER_TYPE[classId];
+  function getCasterInfo(classProg, classId, level, subclassId) {
+    const type = subclassTable(classProg, subclassId) ? 'known' : CASTER_TYPE[classId];
     if (!type) return { isCaster: false, cantrips: 0, spellsKnown: 0, isPrepared: false };
-    const row = progressionRow(classProg, level);
+    const row = progressionRow(classProg, level, subclassId);
     const cantrips = row && typeof row.cantrips === 'number' ? row.cantrips : 0;
     if (type === 'known') {
       const known = row && typeof row.spells_known === 'number' ? row.spells_known : 0;
@@ -44,8 +58,8 @@
     return { isCaster: cantrips > 0 || hasSlots(row), cantrips, spellsKnown: 0, isPrepared: true };
   }
 
-  function maxSpellLevelForCaster(classProg, level) {
-    const row = progressionRow(classProg, level);
+  function maxSpellLevelForCaster(classProg, level, subclassId) {
+    const row = progressionRow(classProg, level, subclassId);
     if (!row) return 0;
     if (Array.isArray(row.slots)) {
       let last = 0;
@@ -77,31 +91,42 @@
     return { targetCantrips: (info && info.cantrips) || 0, targetSpells: (info && info.spellsKnown) || 0, cantripsFree: false, spellsFree: free };
   }
 
+  // What a stored character knows already: the ids (shown as known, never picked again) and
+  // the counts that the class's table counts (cantrips of the race do not count).
+  function knownOf(character, raceGrants) {
+    const sp = character && character.spells && typeof character.spells === 'object' ? character.spells : {};
+    const cantrips = Array.isArray(sp.cantrips_known) ? sp.cantrips_known.slice() : [];
+    const spells = Array.isArray(sp.spells_known) ? sp.spells_known.slice() : [];
+    const g = raceGrants || {};
+    const racial = (Array.isArray(g.cantrips) ? g.cantrips.filter((id) => cantrips.includes(id)).length : 0) + (g.cantripChoice ? 1 : 0);
+    return { cantrips, spells, counts: { c: Math.max(0, cantrips.length - racial), s: spells.length } };
+  }
+
   function isPickLocked(free, ticked, chosen, target) {
     if (free || ticked) return false;
     return chosen >= target;
   }
 
   // Whether the create wizard needs the spells step for a class at a starting level.
-  function createNeedsSpells(classProg, classId, level) {
-    return getCasterInfo(classProg, classId, level || 1).isCaster;
+  function createNeedsSpells(classProg, classId, level, subclassId) {
+    return getCasterInfo(classProg, classId, level || 1, subclassId).isCaster;
   }
 
   // Whether a level-up from → to needs the spells step. A preparing caster chooses its spells on
   // the sheet, but new cantrips only here: it gets the step when its cantrip count grows.
-  function levelupNeedsSpells(classProg, classId, fromLevel, toLevel) {
-    const now = getCasterInfo(classProg, classId, toLevel);
+  function levelupNeedsSpells(classProg, classId, fromLevel, toLevel, subclassId) {
+    const now = getCasterInfo(classProg, classId, toLevel, subclassId);
     if (!now.isCaster) return false;
-    const before = getCasterInfo(classProg, classId, fromLevel);
+    const before = getCasterInfo(classProg, classId, fromLevel, subclassId);
     if (now.isPrepared) return now.cantrips > before.cantrips;
     return now.cantrips > before.cantrips || now.spellsKnown > before.spellsKnown;
   }
 
   // The gate's verdict: null when the picks match the targets, else the reason.
   function checkPicks(targets, cantripCount, spellCount) {
-    if (cantripCount < targets.targetCantrips) return 'Выбери ещё ' + (targets.targetCantrips - cantripCount) + ' заговор(ов).';
+    if (cantripCount < targets.targetCantrips) return 'Выбери ещё ' + R.count(targets.targetCantrips - cantripCount, 'заговор', 'заговора', 'заговоров') + '.';
     if (cantripCount > targets.targetCantrips) return 'Слишком много заговоров: убери ' + (cantripCount - targets.targetCantrips) + '.';
-    if (spellCount < targets.targetSpells) return 'Выбери ещё ' + (targets.targetSpells - spellCount) + ' заклинание(й).';
+    if (spellCount < targets.targetSpells) return 'Выбери ещё ' + R.count(targets.targetSpells - spellCount, 'заклинание', 'заклинания', 'заклинаний') + '.';
     if (!targets.spellsFree && spellCount > targets.targetSpells) return 'Слишком много заклинаний: убери ' + (spellCount - targets.targetSpells) + '.';
     return null;
   }
@@ -112,13 +137,22 @@
     if (nl >= 0) text = text.slice(0, nl);
     const dot = text.indexOf('. ');
     if (dot >= 0) text = text.slice(0, dot + 1);
-    return text.slice(0, 140);
+    return cutAtWord(text, 140);
+  }
+
+  // At most `max` characters; a longer text ends on a whole word followed by "…".
+  function cutAtWord(text, max) {
+    const s = String(text || '').trim();
+    if (s.length <= max) return s;
+    const head = s.slice(0, max - 1);
+    const space = head.search(/\s\S*$/);
+    return (space > 0 ? head.slice(0, space) : head).replace(/[\s,;:.—-]+$/, '') + '…';
   }
 
   W.SpellsPicker = {
     CASTER_TYPE, SCHOOL_RU, getCasterInfo, wizardSpellbookSize, maxSpellLevelForCaster, filterClassSpells,
     spellStepTargets, isPickLocked, createNeedsSpells, levelupNeedsSpells, checkPicks, spellList,
-    progressionRow, shortDescription,
+    progressionRow, shortDescription, cutAtWord, knownOf, spellListOf, SUBCLASS_SPELL_LIST,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.SpellsPicker;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -73,7 +73,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     // Spells: exactly the cantrips and the spellbook; the gate explains what is missing.
     await page.click('#wz-next');
     await page.waitForSelector('#wz-error.show');
-    assert.match(await page.textContent('#wz-error-text'), /^Выбери ещё \d+ заговор\(ов\)\.$/);
+    assert.match(await page.textContent('#wz-error-text'), /^Выбери ещё \d+ заговор(а|ов)?\.$/);
     await page.click('#wz-error-close');
     const cantrips = await tickSpells(page, 'Заговоры');
     const spells = await tickSpells(page, 'Заклинания');

@@ -262,7 +262,7 @@ test('a known-spell caster picks exactly its new spell at a level-up; slots foll
     assert.match(await page.textContent('.wz-spell-head'), /Заклинаний: 0 \/ 1 \(новых на уровне 2\)\./);
     await page.click('#wz-next');
     await page.waitForSelector('#wz-error.show');
-    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 заклинание(й).');
+    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 заклинание.');
     await page.click('#wz-error-close');
     await page.click('input[data-spell="unseen_servant"]');
     await page.waitForSelector('input[data-spell="comprehend_languages"]:disabled');

@@ -31,7 +31,8 @@ test('level-up delta: level, experience, hit points, hit dice, features, unchang
   assert.equal(after.identity.classes[0].level, 3);
   assert.equal(after.identity.xp, 1000, 'higher experience stays');
   assert.equal(after.stats.CON, 17);
-  assert.deepEqual(after.combat.hp, { current: 13, max: 28, temp: 3 }, 'gain 6 + the +2 of CON 15 before the increase');
+  assert.deepEqual(after.combat.hp, { current: 16, max: 31, temp: 3 },
+    'gain 6 + the +2 of CON 15, then CON 17\'s +3 counts for all three levels: +1 each');
   assert.deepEqual(after.combat.hit_dice, { type: 'd10', max: 3, current: 2 });
   assert.deepEqual(after.features.map((f) => f.name), ['old', 'Архетип']);
   assert.deepEqual(after.extra, { kept: true });

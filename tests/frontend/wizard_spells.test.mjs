@@ -50,7 +50,7 @@ test('step presence, highest spell level, locks and the gate', () => {
     assert.equal(S.isPickLocked(free, ticked, chosen, target), locked, `${free} ${ticked} ${chosen}/${target}`);
   }
   const t = { targetCantrips: 3, targetSpells: 6, spellsFree: false };
-  for (const [c, s, msg] of [[2, 6, 'Выбери ещё 1 заговор(ов).'], [4, 6, 'Слишком много заговоров: убери 1.'], [3, 4, 'Выбери ещё 2 заклинание(й).'], [3, 7, 'Слишком много заклинаний: убери 1.'], [3, 6, null]]) {
+  for (const [c, s, msg] of [[2, 6, 'Выбери ещё 1 заговор.'], [4, 6, 'Слишком много заговоров: убери 1.'], [3, 4, 'Выбери ещё 2 заклинания.'], [3, 7, 'Слишком много заклинаний: убери 1.'], [3, 6, null]]) {
     assert.equal(S.checkPicks(t, c, s), msg);
   }
   assert.equal(S.checkPicks({ targetCantrips: 3, targetSpells: 0, spellsFree: true }, 3, 12), null, 'a free group takes any number');

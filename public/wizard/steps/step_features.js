@@ -16,7 +16,9 @@
   async function render(draft, ctx) {
     const { content } = ctx;
     const prog = await SRD.getClassProgression();
-    const feats = LR.newFeaturesAtLevel(prog[draft.forClassId], currentSubclass(draft), draft.toLevel);
+    const anchor = Main.getAnchorCharacter() || {};
+    const ctx2 = { level: draft.toLevel, stats: W.Finalize.statsAfterAsi(anchor.stats, draft.asi) };
+    const feats = LR.newFeaturesAtLevel(prog[draft.forClassId], currentSubclass(draft), draft.toLevel, { ctx: ctx2 });
     content.appendChild(el('h2', { text: 'Новые умения на уровне ' + draft.toLevel }));
     if (!feats.length) content.appendChild(el('p', { text: 'На этом уровне новых умений у класса нет.' }));
     feats.forEach((f) => {

@@ -21,7 +21,11 @@
     const die = R.hitDieOf(cls);
     const anchor = Main.getAnchorCharacter() || {};
     let bonus = 0;
-    try { bonus = await F.hpPerLevelOf(anchor); } catch (e) { console.warn('wizard: races not loaded', e); }
+    try {
+      const { race, subrace } = await F.raceOf(anchor);
+      const entry = anchor.identity && Array.isArray(anchor.identity.classes) ? anchor.identity.classes[0] : null;
+      bonus = W.Grants.hpPerLevel(race, subrace, draft.subclass || (entry && entry.subclass) || null, draft.toLevel);
+    } catch (e) { console.warn('wizard: races not loaded', e); }
     const cur = (anchor.combat && anchor.combat.hp) || {};
     const hp = () => Main.getDraft().hp || { method: 'average', rollResult: null };
     content.appendChild(el('h2', { text: 'Хиты' }));

@@ -26,7 +26,7 @@
     const classProg = prog[draft.forClassId] || null;
     let next;
     try {
-      next = F.applyLevelupDelta(anchor, draft, { cls_data: cls, classProg, hpPerLevel: await F.hpPerLevelOf(anchor) });
+      next = F.applyLevelupDelta(anchor, draft, Object.assign({ cls_data: cls, classProg }, await F.raceOf(anchor)));
     } catch (e) {
       content.appendChild(el('h2', { text: 'Применение' }));
       content.appendChild(el('p', { class: 'wz-error-line', text: 'Ошибка при расчёте предпросмотра: ' + Main.errorText(e) }));
@@ -51,8 +51,9 @@
     content.appendChild(el('table', { class: 'wz-table' }, el('thead', {}, el('tr', {}, el('th', { text: 'Характеристика' }), el('th', { text: 'Было' }), el('th', { text: 'Станет' }))), tbody));
     if (draft.subclass) content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Архетип:' }), ' ' + draft.subclass));
 
-    const before = Array.isArray(anchor.features) ? anchor.features.length : 0;
-    const added = next.features.slice(before);
+    // The level's own features (an upgrade takes the place of its earlier record in the list).
+    const entry = next.identity && next.identity.classes ? next.identity.classes[0] : {};
+    const added = W.LevelupRules.newFeaturesAtLevel(classProg, entry.subclass || null, draft.toLevel, { ctx: { level: draft.toLevel, stats: next.stats } });
     content.appendChild(el('h3', { text: 'Новые умения (' + added.length + ')' }));
     if (!added.length) content.appendChild(el('p', { text: 'Новых умений нет.' }));
     else content.appendChild(el('ul', { class: 'wz-list' }, ...added.map((f) => el('li', {}, el('b', { text: f.name + '.' }), ' ' + cut(f.description, 200)))));

@@ -2,30 +2,44 @@
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
-  const { SRD, Main, SpellsPicker: SP } = W;
+  const { Rules: R, SRD, Main, SpellsPicker: SP, Grants: G, Finalize: F } = W;
   const { el } = Main.ui;
 
-  // Class, level, mode and the chosen lists, whichever draft form it is.
+  // Class, subclass, level, mode and the chosen lists, whichever draft form it is.
   function context(draft) {
     const levelup = draft && draft.mode === 'levelup';
     if (levelup) {
-      return { levelup, classId: draft.forClassId, level: Number(draft.toLevel), cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
+      const anchor = Main.getAnchorCharacter();
+      const entry = anchor && anchor.identity && Array.isArray(anchor.identity.classes) ? anchor.identity.classes[0] : null;
+      return { levelup, classId: draft.forClassId, subclass: draft.subclass || (entry && entry.subclass) || null, level: Number(draft.toLevel),
+        cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
     }
     const d = (draft && draft.data) || {};
-    return { levelup, classId: d.class, level: parseInt(d.startingLevel, 10) || 1, cantrips: d.cantripsKnownIds, spells: d.spellsKnownIds };
+    return { levelup, classId: d.class, subclass: d.subclass || null, level: parseInt(d.startingLevel, 10) || 1, cantrips: d.cantripsKnownIds, spells: d.spellsKnownIds };
   }
-  function earlierCounts(levelup) {
-    if (!levelup) return { c: 0, s: 0 };
-    const anchor = Main.getAnchorCharacter();
-    const sp = anchor && anchor.spells && typeof anchor.spells === 'object' ? anchor.spells : {};
-    return { c: Array.isArray(sp.cantrips_known) ? sp.cantrips_known.length : 0, s: Array.isArray(sp.spells_known) ? sp.spells_known.length : 0 };
+
+  // What the character knows before this step: the stored character's lists in a level-up,
+  // the race's cantrips at creation. Known spells are shown as known and never picked again.
+  async function knownOf(draft, levelup) {
+    if (levelup) {
+      const anchor = Main.getAnchorCharacter();
+      let grants = null;
+      try { const { race, subrace } = await F.raceOf(anchor); grants = G.raceGrants(race, subrace); } catch (e) { grants = null; }
+      return SP.knownOf(anchor, grants);
+    }
+    const d = (draft && draft.data) || {};
+    const race = d.race ? await SRD.getRace(d.race) : null;
+    const grants = G.raceGrants(race, race ? F.findSubrace(race, d.subrace) : null);
+    const cantrips = grants.cantrips.concat(grants.cantripChoice && d.raceCantripPick ? [d.raceCantripPick] : []);
+    return { cantrips, spells: [], counts: { c: 0, s: 0 } };
   }
+
   async function casterOf(draft) {
     const c = context(draft);
     if (!c.classId) return { c, info: null };
     const prog = await SRD.getClassProgression();
     const classProg = prog[c.classId] || null;
-    return { c, classProg, info: SP.getCasterInfo(classProg, c.classId, c.level) };
+    return { c, classProg, info: SP.getCasterInfo(classProg, c.classId, c.level, c.subclass) };
   }
 
   function store(levelup, cantrips, spells) {
@@ -46,56 +60,75 @@
       content.appendChild(el('p', { class: 'wz-warn', text: 'Не удалось загрузить список заклинаний: ' + Main.errorText(e) + '.' }));
       return;
     }
-    const open = SP.filterClassSpells(area, c.classId, SP.maxSpellLevelForCaster(classProg, c.level));
+    const open = SP.filterClassSpells(area, SP.spellListOf(c.classId, c.subclass), SP.maxSpellLevelForCaster(classProg, c.level, c.subclass));
     const collator = new Intl.Collator('ru');
     const cantrips = open.filter((s) => s.level === 0).sort((a, b) => collator.compare(nameOf(a), nameOf(b)));
     const spells = open.filter((s) => s.level > 0).sort((a, b) => a.level - b.level || collator.compare(nameOf(a), nameOf(b)));
-    const t = SP.spellStepTargets(info, c.levelup ? 'levelup' : 'create', earlierCounts(c.levelup));
-    const chosenC = Array.isArray(c.cantrips) ? c.cantrips.slice() : [];
-    const chosenS = Array.isArray(c.spells) ? c.spells.slice() : [];
+    const known = await knownOf(draft, c.levelup);
+    const t = SP.spellStepTargets(info, c.levelup ? 'levelup' : 'create', known.counts);
+
+    // Picks that are no longer open here (a lowered starting level) or known already are
+    // dropped, and the player is told which.
+    const openIds = new Set(open.map((s) => s.id));
+    const keep = (list, knownIds) => (Array.isArray(list) ? list : []).filter((id) => openIds.has(id) && !knownIds.includes(id));
+    const chosenC = keep(c.cantrips, known.cantrips);
+    const chosenS = keep(c.spells, known.spells);
+    const dropped = [].concat(c.cantrips || [], c.spells || []).filter((id) => !chosenC.includes(id) && !chosenS.includes(id));
+    if (dropped.length) {
+      store(c.levelup, chosenC, chosenS);
+      const byId = new Map(SP.spellList(area).map((s) => [s.id, s]));
+      content.appendChild(el('div', { class: 'wz-banner wz-banner-warn wz-dropped-spells',
+        text: 'Убраны из выбора (недоступны на уровне ' + c.level + ' или уже известны): ' + dropped.map((id) => (byId.has(id) ? nameOf(byId.get(id)) : id)).join(', ') + '.' }));
+    }
     const suffix = c.levelup ? ' (новых на уровне ' + c.level + ')' : '';
 
     const head = el('div', { class: 'wz-spell-head' });
     if (t.targetCantrips > 0) head.appendChild(el('div', {}, 'Заговоров: ', el('b', { text: String(chosenC.length) }), ' / ', el('b', { text: String(t.targetCantrips) }), suffix + '.'));
     if (info.isPrepared) {
-      head.appendChild(el('div', { class: 'wz-hint' }, 'Класс ', el('b', { text: c.classId }), ' готовит заклинания на отдыхе: можно выбрать любое количество доступных. В листе будешь готовить нужные на день.'));
+      const classes = R.asList(SRD.cached('classes'));
+      const cls = classes.find((x) => x && x.id === c.classId);
+      head.appendChild(el('div', { class: 'wz-hint' }, 'Класс ', el('b', { text: (cls && cls.name_ru) || c.classId }), ' готовит заклинания на отдыхе: можно выбрать любое количество доступных. В листе будешь готовить нужные на день.'));
     } else if (t.targetSpells > 0) {
       head.appendChild(el('div', {}, 'Заклинаний: ', el('b', { text: String(chosenS.length) }), ' / ', el('b', { text: String(t.targetSpells) }), suffix + '.'));
     }
     if (!info.isPrepared && t.targetCantrips === 0 && t.targetSpells === 0) head.appendChild(el('div', { text: 'На этом уровне новых заклинаний не положено — можно идти дальше.' }));
     content.appendChild(head);
 
-    const section = (title, list, chosen, free, target, isCantrip) => {
+    const section = (title, list, chosen, knownIds, free, target, isCantrip) => {
       if (!list.length) return;
       if (c.levelup && !free && target === 0) return;
       const box = el('div', { class: 'wz-spell-section' }, el('h3', { text: title }));
       list.forEach((s) => {
-        const ticked = chosen.includes(s.id);
+        const isKnown = knownIds.includes(s.id);
+        const ticked = isKnown || chosen.includes(s.id);
         const cb = el('input', { type: 'checkbox', dataset: { spell: s.id } });
         cb.checked = ticked;
-        cb.disabled = SP.isPickLocked(free, ticked, chosen.length, target);
+        cb.disabled = isKnown || SP.isPickLocked(free, ticked, chosen.length, target);
         cb.addEventListener('change', () => {
           const next = cb.checked ? chosen.concat(s.id) : chosen.filter((x) => x !== s.id);
           if (isCantrip) store(c.levelup, next, chosenS); else store(c.levelup, chosenC, next);
           Main.renderStep();
         });
         const lvl = s.level === 0 ? 'Заговор' : 'Ур. ' + s.level;
-        box.appendChild(el('label', { class: 'wz-spell-row' }, cb, ' ', el('span', { class: 'wz-spell-name', text: nameOf(s) }),
+        box.appendChild(el('label', { class: 'wz-spell-row' + (isKnown ? ' wz-known' : '') }, cb, ' ', el('span', { class: 'wz-spell-name', text: nameOf(s) }),
+          isKnown ? el('span', { class: 'wz-tag', text: 'уже известно' }) : null,
           el('span', { class: 'wz-muted', text: ' ' + lvl + ' · ' + (SP.SCHOOL_RU[s.school] || s.school || '') }),
           el('div', { class: 'wz-spell-desc', text: SP.shortDescription(s) })));
       });
       content.appendChild(box);
     };
-    section('Заговоры', cantrips, chosenC, t.cantripsFree, t.targetCantrips, true);
+    section('Заговоры', cantrips, chosenC, known.cantrips, t.cantripsFree, t.targetCantrips, true);
     // A preparing caster's spells are prepared on the sheet; its level-up only adds cantrips.
-    if (!(c.levelup && info.isPrepared)) section('Заклинания', spells, chosenS, t.spellsFree, t.targetSpells, false);
+    if (!(c.levelup && info.isPrepared)) section('Заклинания', spells, chosenS, known.spells, t.spellsFree, t.targetSpells, false);
   }
 
   async function validateAsync(draft) {
     const { c, info } = await casterOf(draft);
     if (!c.classId || !info || !info.isCaster) return { ok: true };
-    const t = SP.spellStepTargets(info, c.levelup ? 'levelup' : 'create', earlierCounts(c.levelup));
-    const msg = SP.checkPicks(t, Array.isArray(c.cantrips) ? c.cantrips.length : 0, Array.isArray(c.spells) ? c.spells.length : 0);
+    const known = await knownOf(draft, c.levelup);
+    const t = SP.spellStepTargets(info, c.levelup ? 'levelup' : 'create', known.counts);
+    const fresh = (list, knownIds) => (Array.isArray(list) ? list : []).filter((id) => !knownIds.includes(id)).length;
+    const msg = SP.checkPicks(t, fresh(c.cantrips, known.cantrips), fresh(c.spells, known.spells));
     return msg ? { ok: false, message: msg } : { ok: true };
   }
 

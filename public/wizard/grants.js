@@ -1,0 +1,93 @@
+// What a race, a subrace or a subclass gives by itself: skills, armour, weapon and tool
+// proficiencies, cantrips, hit points per level and the armour class without armour, and the
+// choices some of them leave to the player (the half-elf's two skills, the high elf's wizard
+// cantrip, the dwarf's artisan's tools, the College of Lore's three skills).
+(function (root) {
+  'use strict';
+  const W = (root.NymraWizard = root.NymraWizard || {});
+
+  // By trait id (race and subrace traits of the reference data).
+  const TRAIT_GRANTS = {
+    keen_senses: { skills: ['perception'] },
+    menacing: { skills: ['intimidation'] },
+    skill_versatility: { skillChoice: 2 },
+    dwarven_combat_training: { weapons: ['battleaxes', 'handaxes', 'light_hammers', 'warhammers'] },
+    dwarven_armor_training: { armor: ['light', 'medium'] },
+    tool_proficiency: { toolChoice: ['smiths_tools', 'brewers_supplies', 'masons_tools'] },
+    elf_weapon_training: { weapons: ['longswords', 'shortswords', 'shortbows', 'longbows'] },
+    drow_weapon_training: { weapons: ['rapiers', 'shortswords', 'hand_crossbows'] },
+    cantrip: { cantripChoice: 'wizard' },
+    drow_magic: { cantrips: ['dancing_lights'] },
+    infernal_legacy: { cantrips: ['thaumaturgy'] },
+    tinker: { tools: ['tinkers_tools'] },
+    dwarven_toughness: { hpPerLevel: 1 },
+  };
+
+  // By subclass id, with the level at which the grant comes.
+  const SUBCLASS_GRANTS = {
+    life: { level: 1, armor: ['heavy'] },
+    lore: { level: 3, skillChoice: 3 },
+    draconic: { level: 1, hpPerLevel: 1, unarmoredBase: 13 },
+    alchemist: { level: 3, tools: ['alchemists_supplies'] },
+    artillerist: { level: 3, tools: ['woodcarvers_tools'] },
+    armorer: { level: 3, armor: ['heavy'], tools: ['smiths_tools'] },
+    battle_smith: { level: 3, weapons: ['martial'], tools: ['smiths_tools'] },
+  };
+
+  const own = (o, k) => typeof k === 'string' && Object.prototype.hasOwnProperty.call(o, k);
+
+  function traitsOf(race, subrace) {
+    return [].concat((race && race.traits) || [], (subrace && subrace.traits) || []).filter((t) => t && typeof t.id === 'string');
+  }
+
+  // The grants of a race and subrace, merged: lists joined without repeats, numbers added.
+  function raceGrants(race, subrace) {
+    const out = { skills: [], armor: [], weapons: [], tools: [], cantrips: [], skillChoice: 0, toolChoice: null, cantripChoice: null, hpPerLevel: 0 };
+    for (const t of traitsOf(race, subrace)) {
+      if (!own(TRAIT_GRANTS, t.id)) continue;
+      mergeInto(out, TRAIT_GRANTS[t.id]);
+    }
+    return out;
+  }
+
+  function mergeInto(out, g) {
+    for (const k of ['skills', 'armor', 'weapons', 'tools', 'cantrips']) {
+      for (const v of g[k] || []) if (!out[k].includes(v)) out[k].push(v);
+    }
+    if (g.skillChoice) out.skillChoice += g.skillChoice;
+    if (g.hpPerLevel) out.hpPerLevel += g.hpPerLevel;
+    if (g.toolChoice) out.toolChoice = g.toolChoice.slice();
+    if (g.cantripChoice) out.cantripChoice = g.cantripChoice;
+  }
+
+  // The grants of a subclass once the character's level has reached them, else none.
+  function subclassGrants(subclassId, level) {
+    const out = { skills: [], armor: [], weapons: [], tools: [], cantrips: [], skillChoice: 0, toolChoice: null, cantripChoice: null, hpPerLevel: 0, unarmoredBase: null };
+    if (!own(SUBCLASS_GRANTS, subclassId)) return out;
+    const g = SUBCLASS_GRANTS[subclassId];
+    if (Number(level) < g.level) return out;
+    mergeInto(out, g);
+    if (g.unarmoredBase) out.unarmoredBase = g.unarmoredBase;
+    return out;
+  }
+
+  // Whether a subclass's grants arrive exactly at this level (a level-up writes them then).
+  function subclassGrantsArriveAt(subclassId, level) {
+    return own(SUBCLASS_GRANTS, subclassId) && SUBCLASS_GRANTS[subclassId].level === Number(level);
+  }
+
+  // Hit points added at every character level by the race and the subclass.
+  function hpPerLevel(race, subrace, subclassId, level) {
+    return raceGrants(race, subrace).hpPerLevel + subclassGrants(subclassId, level).hpPerLevel;
+  }
+
+  // Appends the values not held yet; returns the list (a new one when the input is no list).
+  function addAll(list, values) {
+    const out = Array.isArray(list) ? list : [];
+    for (const v of values || []) if (v && !out.includes(v)) out.push(v);
+    return out;
+  }
+
+  W.Grants = { TRAIT_GRANTS, SUBCLASS_GRANTS, raceGrants, subclassGrants, subclassGrantsArriveAt, hpPerLevel, addAll };
+  if (typeof module !== 'undefined' && module.exports) module.exports = W.Grants;
+})(typeof window !== 'undefined' ? window : globalThis);

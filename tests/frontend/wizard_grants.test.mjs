@@ -1,0 +1,142 @@
+// What races, subclasses and classes give by themselves, feature trackers through upgrades,
+// and the inventory details a player meets at the table (ammunition weight, category picks).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
+
+const W = loadWizard();
+const { Finalize: F, SRD, Rules: R, FeatureUses: FU, SpellsPicker: SP } = W;
+const AREAS = ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells'];
+const skip = missingAreas(...AREAS);
+
+function useProjectData() {
+  globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
+  SRD.resetCache();
+}
+
+function draft(data) {
+  return { mode: 'create', data: Object.assign({
+    race: 'human', subrace: null, class: 'fighter', subclass: null, background: 'soldier', startingLevel: 1,
+    stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array',
+    skillProficiencies: [], equipmentChoices: [], identity: { name: 'Проба', appearance: {} },
+  }, data) };
+}
+const proficient = (doc) => Object.keys(doc.skills).filter((k) => doc.skills[k].proficiency === 'proficiency').sort();
+
+test('races, subclasses and classes write their fixed grants and the player\'s picks', { skip }, async () => {
+  useProjectData();
+  const cases = [
+    [{ race: 'half-orc' }, (d) => assert.deepEqual(proficient(d), ['athletics', 'intimidation'])],
+    [{ race: 'elf', subrace: 'high', raceCantripPick: 'fire_bolt' }, (d) => {
+      assert.deepEqual(proficient(d), ['athletics', 'intimidation', 'perception']);
+      assert.deepEqual(d.spells.cantrips_known, ['fire_bolt']);
+      assert.ok(['longswords', 'shortswords', 'shortbows', 'longbows'].every((w) => d.proficiencies.weapons.includes(w)));
+    }],
+    [{ race: 'elf', subrace: 'drow' }, (d) => {
+      assert.deepEqual(d.spells.cantrips_known, ['dancing_lights']);
+      assert.ok(d.proficiencies.weapons.includes('hand_crossbows'));
+    }],
+    [{ race: 'tiefling', class: 'wizard', cantripsKnownIds: ['light'] }, (d) => assert.deepEqual(d.spells.cantrips_known, ['light', 'thaumaturgy'])],
+    [{ race: 'dwarf', subrace: 'hill', raceToolPick: 'masons_tools' }, (d) => {
+      assert.deepEqual(d.proficiencies.weapons, ['simple', 'martial', 'battleaxes', 'handaxes', 'light_hammers', 'warhammers']);
+      assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles', 'masons_tools']);
+    }],
+    [{ race: 'dwarf', subrace: 'hill', raceToolPick: 'lute' }, (d) => assert.ok(!d.proficiencies.tools.includes('lute'), 'a pick outside the three is ignored')],
+    [{ race: 'gnome', subrace: 'rock', class: 'rogue', background: 'sage' }, (d) => assert.deepEqual(d.proficiencies.tools, ['thieves_tools', 'tinkers_tools'])],
+    [{ race: 'half-elf', raceSkillPicks: ['stealth', 'arcana'], ability_bonus_pick: { STR: 1, DEX: 1, CHA: 1 } }, (d) => {
+      assert.deepEqual(proficient(d), ['arcana', 'athletics', 'intimidation', 'stealth']);
+      assert.deepEqual([d.stats.STR, d.stats.DEX, d.stats.CHA], [16, 15, 10], '+1 to two others; Charisma has its +2 only');
+    }],
+    [{ class: 'cleric', subclass: 'life', background: 'acolyte' }, (d) => assert.ok(d.proficiencies.armor.includes('heavy'))],
+    [{ class: 'sorcerer', subclass: 'draconic' }, (d) => {
+      assert.equal(d.combat.hp.max, 6 + 2 + 1, 'd6 + CON 14\'s +2 + the draconic resilience');
+      assert.equal(d.combat.ac.base, 13, 'AC 13 + DEX without armour');
+    }],
+  ];
+  for (const [data, check] of cases) check(await F.assemble(draft(data)));
+});
+
+test('bundled ammunition weighs one piece each; a carried pick outside its slot\'s category is left out', { skip }, async () => {
+  useProjectData();
+  const ranger = await F.assemble(draft({ class: 'ranger' }));
+  const arrows = ranger.inventory.items.find((i) => i.name === 'Стрела');
+  assert.deepEqual([arrows.qty, arrows.weight_lb, arrows.qty * arrows.weight_lb], [20, 0.05, 1]);
+  const artificer = await F.assemble(draft({ class: 'artificer' }));
+  const bolts = artificer.inventory.items.find((i) => i.name === 'Арбалетный болт');
+  assert.equal(bolts.qty * bolts.weight_lb, 1.5, 'twenty bolts weigh 1.5 lb');
+
+  // A fighter's martial-weapon slot holding a dagger (carried from another class) stays empty.
+  const fighter = readArea('classes').find((c) => c.id === 'fighter');
+  const gi = fighter.equipment_choices.findIndex((g) => g.options.some((o) => o.some((it) => it.id === 'martial_weapon')));
+  const oi = fighter.equipment_choices[gi].options.findIndex((o) => o.some((it) => it.id === 'martial_weapon'));
+  const pos = fighter.equipment_choices[gi].options[oi].findIndex((it) => it.id === 'martial_weapon');
+  const choices = fighter.equipment_choices.map(() => ({ optionIdx: 0, resolved: [] }));
+  for (const [pick, kept] of [['dagger', false], ['longsword', true]]) {
+    choices[gi] = { optionIdx: oi, resolved: Object.assign([], { [pos]: pick }) };
+    const doc = await F.assemble(draft({ equipmentChoices: choices }));
+    const names = doc.inventory.items.map((i) => i.name);
+    assert.equal(names.includes(pick === 'dagger' ? 'Кинжал' : 'Длинный меч'), kept, pick);
+  }
+});
+
+test('spell picks no longer open at the starting level are not stored', { skip }, async () => {
+  useProjectData();
+  const spells = readArea('spells');
+  const l1 = spells.find((s) => s.level === 1 && s.classes.includes('wizard')).id;
+  const l2 = spells.find((s) => s.level === 2 && s.classes.includes('wizard')).id;
+  const cleric = spells.find((s) => s.level === 0 && !s.classes.includes('wizard')).id;
+  const doc = await F.assemble(draft({ class: 'wizard', cantripsKnownIds: ['light', cleric], spellsKnownIds: [l1, l2] }));
+  assert.deepEqual(doc.spells.spells_known, [l1]);
+  assert.deepEqual(doc.spells.spells_prepared, [l1]);
+  assert.deepEqual(doc.spells.cantrips_known, ['light']);
+});
+
+test('feature uses follow level and scores; an upgrade takes its tracker\'s place and keeps what was spent', () => {
+  const cases = [
+    [{ max: 5, max_from: 'paladin_level_x5' }, { level: 7, stats: {} }, 35],
+    [{ max: 4, max_from: 'cha_mod_plus_1' }, { level: 1, stats: { CHA: 16 } }, 4],
+    [{ max: 4, max_from: 'cha_mod_plus_1' }, { level: 1, stats: { CHA: 8 } }, 0],
+    [{ max: 3, max_from: 'cha_mod' }, { level: 1, stats: { CHA: 9 } }, 1],
+    [{ max: 2, max_from: 'monk_level' }, { level: 11, stats: {} }, 11],
+    [{ max: 2, max_from: 'proficiency_bonus' }, { level: 9, stats: {} }, 4],
+    [{ max: 6, max_from: 'int_mod_x2' }, { level: 11, stats: { INT: 18 } }, 8],
+    [{ max: 1 }, { level: 20, stats: {} }, 1],
+  ];
+  for (const [uses, ctx, max] of cases) assert.equal(FU.usesMax(uses, ctx), max, JSON.stringify([uses, ctx]));
+
+  const prog = { features: [
+    { id: 'rage', level: 1, name_ru: 'Ярость', description_ru: 'Что делает ярость.', uses: { max: 2, recovery: 'long_rest' } },
+    { id: 'rage_3', level: 3, name_ru: 'Ярость: 3 раза', description_ru: 'Теперь три.', uses: { max: 3, recovery: 'long_rest' }, upgrades: 'rage' },
+    { id: 'rage_damage_3', level: 3, name_ru: 'Урон ярости +3', description_ru: 'Урон +3.', upgrades: 'rage' },
+    { id: 'sneak', level: 1, name_ru: 'Скрытая атака', description_ru: '1d6.' },
+    { id: 'sneak_2', level: 3, name_ru: 'Скрытая атака (2d6)', description_ru: '2d6.', upgrades: 'sneak' },
+  ] };
+  const start = FU.addLevelFeatures([{ source: 'race', name: 'Ярость' }], prog, null, 1, { level: 1, stats: {} });
+  start[1].uses.current = 1; // one rage spent on the sheet
+  const after = FU.addLevelFeatures(start, prog, null, 3, { level: 3, stats: {} });
+  assert.deepEqual(after.map((f) => f.name), ['Ярость', 'Ярость: 3 раза', 'Скрытая атака (2d6)', 'Урон ярости +3']);
+  assert.deepEqual(after[1].uses, { max: 3, current: 2, recovery: 'long_rest' });
+  assert.equal(after[1].description, 'Что делает ярость.\n\nТеперь три.');
+  assert.equal(after[2].description, '1d6.\n\n2d6.');
+  assert.equal(after[3].description, 'Урон +3.', 'an upgrade without a record of its kind is added as it is');
+  assert.equal(start.length, 3, 'the list given is not changed');
+});
+
+test('short spell descriptions end on a whole word', () => {
+  assert.equal(SP.cutAtWord('Короткий текст.', 140), 'Короткий текст.');
+  const long = 'Слово '.repeat(40).trim();
+  const cut = SP.cutAtWord(long, 140);
+  assert.ok(cut.length <= 140 && cut.endsWith('Слово…'), cut);
+  assert.equal(SP.cutAtWord('Одно-длинное-слово-без-пробелов', 10), 'Одно-длин…');
+});
+
+test('the eldritch knight and the arcane trickster cast from their own tables and the wizard\'s list', { skip }, () => {
+  const prog = readArea('class_progression');
+  assert.deepEqual(SP.getCasterInfo(prog.fighter, 'fighter', 3, 'eldritch_knight'), { isCaster: true, cantrips: 2, spellsKnown: 3, isPrepared: false });
+  assert.equal(SP.getCasterInfo(prog.fighter, 'fighter', 3, 'champion').isCaster, false);
+  assert.equal(SP.levelupNeedsSpells(prog.rogue, 'rogue', 2, 3, 'arcane_trickster'), true);
+  assert.equal(SP.maxSpellLevelForCaster(prog.rogue, 7, 'arcane_trickster'), 2);
+  assert.equal(SP.spellListOf('rogue', 'arcane_trickster'), 'wizard');
+  assert.deepEqual(SP.knownOf({ spells: { cantrips_known: ['a', 'thaumaturgy'], spells_known: ['b'] } }, { cantrips: ['thaumaturgy'] }).counts, { c: 1, s: 1 });
+  assert.ok(R.choiceKeys({ ability_bonus_choice: { count: 2, amount: 1, exclude: ['CHA'] } }, { CHA: 1, WIS: 1, INT: 2 }).join() === 'WIS');
+});

@@ -1,0 +1,209 @@
+// Thirteen characters made by the wizard's own assembly and carried from level 1 to 20 by its
+// level-up, choosing at every level what the wizard asks; each level is checked against the
+// rules' own tables (the SRD level table where it has the class, our facts otherwise).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+// The SRD facts beside the repository (or where NYMRA_SRD_SOURCE points), when present.
+function srdDir() {
+  if (process.env.NYMRA_SRD_SOURCE) return process.env.NYMRA_SRD_SOURCE;
+  for (let dir = ROOT; dir !== path.dirname(dir); dir = path.dirname(dir)) {
+    const cand = path.join(path.dirname(dir), 'shared', 'srd-source');
+    if (fs.existsSync(path.join(cand, 'Levels.json'))) return cand;
+  }
+  return null;
+}
+const SRD_DIR = srdDir();
+const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells')
+  || (SRD_DIR ? false : 'the SRD facts are not beside the repository');
+
+const W = loadWizard();
+const { Finalize: F, SpellsPicker: SP, Rules: R, Grants: G } = W;
+
+// Facts of the tables the SRD level file lacks (the artificer, the eldritch knight, the arcane
+// trickster): slots by level as lists, cantrips and known spells by level.
+const HALF_UP = [[2], [2], [3], [3], [4, 2], [4, 2], [4, 3], [4, 3], [4, 3, 2], [4, 3, 2], [4, 3, 3], [4, 3, 3],
+  [4, 3, 3, 1], [4, 3, 3, 1], [4, 3, 3, 2], [4, 3, 3, 2], [4, 3, 3, 3, 1], [4, 3, 3, 3, 1], [4, 3, 3, 3, 2], [4, 3, 3, 3, 2]];
+const THIRD = [[], [], [2], [3], [3], [3], [4, 2], [4, 2], [4, 2], [4, 3], [4, 3], [4, 3], [4, 3, 2], [4, 3, 2], [4, 3, 2],
+  [4, 3, 3], [4, 3, 3], [4, 3, 3], [4, 3, 3, 1], [4, 3, 3, 1]];
+const THIRD_KNOWN = [0, 0, 3, 4, 4, 4, 5, 6, 6, 7, 8, 8, 9, 10, 10, 11, 11, 11, 12, 13];
+const OWN_FACTS = {
+  artificer: (l) => ({ slots: HALF_UP[l - 1], cantrips: l >= 14 ? 4 : l >= 10 ? 3 : 2, known: null }),
+  eldritch_knight: (l) => ({ slots: THIRD[l - 1], cantrips: l < 3 ? 0 : l >= 10 ? 3 : 2, known: THIRD_KNOWN[l - 1] }),
+  arcane_trickster: (l) => ({ slots: THIRD[l - 1], cantrips: l < 3 ? 0 : l >= 10 ? 4 : 3, known: THIRD_KNOWN[l - 1] }),
+};
+
+// One character per class, each with choices that exercise a rule (CON raised at ASIs, races
+// that give skills, cantrips or hit points, subclasses with their own spells or grants).
+const CASES = [
+  { cls: 'artificer', race: 'gnome', subrace: 'rock', bg: 'sage', sub: 'alchemist', raise: ['INT', 'CON'] },
+  { cls: 'barbarian', race: 'half-orc', bg: 'outlander', sub: 'berserker', raise: ['CON', 'STR'] },
+  { cls: 'bard', race: 'half-elf', bg: 'entertainer', sub: 'lore', raise: ['CHA', 'CON'], halfElf: true },
+  { cls: 'cleric', race: 'dwarf', subrace: 'hill', bg: 'acolyte', sub: 'life', raise: ['WIS', 'CON'] },
+  { cls: 'druid', race: 'elf', subrace: 'wood', bg: 'hermit', sub: 'land', raise: ['WIS', 'CON'] },
+  { cls: 'fighter', race: 'human', bg: 'soldier', sub: 'eldritch_knight', raise: ['CON', 'STR'] },
+  { cls: 'monk', race: 'human', bg: 'acolyte', sub: 'open_hand', raise: ['CON', 'DEX'] },
+  { cls: 'paladin', race: 'dragonborn', subrace: 'red', bg: 'noble', sub: 'devotion', raise: ['CHA', 'CON'] },
+  { cls: 'ranger', race: 'elf', subrace: 'wood', bg: 'folk_hero', sub: 'hunter', raise: ['CON', 'DEX'] },
+  { cls: 'rogue', race: 'halfling', subrace: 'lightfoot', bg: 'criminal', sub: 'arcane_trickster', raise: ['CON', 'INT'] },
+  { cls: 'sorcerer', race: 'tiefling', bg: 'charlatan', sub: 'draconic', raise: ['CON', 'CHA'] },
+  { cls: 'warlock', race: 'elf', subrace: 'drow', bg: 'criminal', sub: 'fiend', raise: ['CHA', 'CON'] },
+  { cls: 'wizard', race: 'elf', subrace: 'high', bg: 'sage', sub: 'evocation', raise: ['INT', 'CON'] },
+];
+
+const BASE = { STR: 14, DEX: 13, CON: 13, INT: 12, WIS: 10, CHA: 8 };
+const PRIMARY = { artificer: 'INT', barbarian: 'STR', bard: 'CHA', cleric: 'WIS', druid: 'WIS', fighter: 'STR', monk: 'DEX',
+  paladin: 'CHA', ranger: 'DEX', rogue: 'DEX', sorcerer: 'CHA', warlock: 'CHA', wizard: 'INT' };
+
+function world() {
+  const areas = {};
+  for (const a of ['races', 'classes', 'backgrounds', 'skills', 'class_progression', 'spells']) areas[a] = readArea(a);
+  const levels = JSON.parse(fs.readFileSync(path.join(SRD_DIR, 'Levels.json'), 'utf8'));
+  const srdClasses = JSON.parse(fs.readFileSync(path.join(SRD_DIR, 'Classes.json'), 'utf8'));
+  return { ...areas, levels, srdClasses };
+}
+
+// 15 goes to the class's main ability.
+function baseScores(cls) { return { ...BASE, [PRIMARY[cls]]: 15 }; }
+
+// The picks the spells step would allow: the targets, from the open spells not known yet.
+function spellPicks(w, classProg, c, level, mode, known, subclass) {
+  const info = SP.getCasterInfo(classProg, c.cls, level, subclass);
+  if (!info.isCaster) return { cantrips: [], spells: [] };
+  const t = SP.spellStepTargets(info, mode, known.counts);
+  const open = SP.filterClassSpells(w.spells, SP.spellListOf(c.cls, subclass), SP.maxSpellLevelForCaster(classProg, level, subclass));
+  const fresh = (s, list) => !list.includes(s.id);
+  return {
+    cantrips: open.filter((s) => s.level === 0 && fresh(s, known.cantrips)).slice(0, t.targetCantrips).map((s) => s.id),
+    spells: t.spellsFree ? [] : open.filter((s) => s.level > 0 && fresh(s, known.spells)).slice(0, t.targetSpells).map((s) => s.id),
+  };
+}
+
+function skillPicks(pool, taken, n) { return pool.filter((id) => !taken.includes(id)).slice(0, n); }
+
+async function create(w, c) {
+  const cls = w.classes.find((x) => x.id === c.cls);
+  const bg = w.backgrounds.find((b) => b.id === c.bg);
+  const race = w.races.find((r) => r.id === c.race);
+  const subrace = race.subraces ? race.subraces.find((s) => s.id === c.subrace) : null;
+  const rg = G.raceGrants(race, subrace);
+  const taken = bg.skills.concat(rg.skills);
+  const raceSkillPicks = skillPicks(w.skills.map((s) => s.id), taken, rg.skillChoice);
+  const sub = cls.subclasses[0].level === 1 ? c.sub : null;
+  const classProg = w.class_progression[c.cls];
+  const racialPick = rg.cantripChoice ? 'light' : null;
+  const known = SP.knownOf({ spells: { cantrips_known: rg.cantrips.concat(racialPick ? [racialPick] : []) } }, rg);
+  const picks = spellPicks(w, classProg, c, 1, 'create', known, sub);
+  return F.assemble({ mode: 'create', data: {
+    race: c.race, subrace: c.subrace || null, class: c.cls, subclass: sub, background: c.bg, startingLevel: 1,
+    stats: baseScores(c.cls), statsMethod: 'standard_array',
+    ability_bonus_pick: c.halfElf ? { STR: 0, DEX: 1, CON: 1, INT: 0, WIS: 0, CHA: 0 } : null,
+    skillProficiencies: skillPicks(cls.skills.from, taken.concat(raceSkillPicks), cls.skills.choose),
+    raceSkillPicks, raceCantripPick: racialPick, raceToolPick: rg.toolChoice ? rg.toolChoice[0] : null,
+    equipmentChoices: [], cantripsKnownIds: picks.cantrips, spellsKnownIds: picks.spells,
+    identity: { name: 'Проба', appearance: {} },
+  } });
+}
+
+function levelUp(w, c, doc, toLevel) {
+  const cls = w.classes.find((x) => x.id === c.cls);
+  const classProg = w.class_progression[c.cls];
+  const entry = doc.identity.classes[0];
+  const race = w.races.find((r) => r.id === c.race);
+  const subrace = race.subraces ? race.subraces.find((s) => s.id === c.subrace) : null;
+  const draft = { mode: 'levelup', forClassId: c.cls, fromLevel: toLevel - 1, toLevel, hp: { method: 'average', rollResult: null }, asi: null, subclass: null };
+  if (cls.asi_levels.includes(toLevel)) {
+    const n = cls.asi_levels.indexOf(toLevel);
+    const want = c.raise[n % 2];
+    const k = doc.stats[want] <= 18 ? want : (c.raise.find((x) => doc.stats[x] <= 18) || 'WIS');
+    draft.asi = { type: 'plus2', ability: k };
+  }
+  if (!entry.subclass && R.subclassUnlockLevels(c.cls, classProg).includes(toLevel)) draft.subclass = c.sub;
+  const subclass = draft.subclass || entry.subclass || null;
+  const sg = G.subclassGrants(subclass, toLevel);
+  if (G.subclassGrantsArriveAt(subclass, toLevel) && sg.skillChoice) {
+    draft.skillPicks = Object.keys(doc.skills).filter((id) => doc.skills[id].proficiency === 'none').slice(0, sg.skillChoice);
+  }
+  if (SP.levelupNeedsSpells(classProg, c.cls, toLevel - 1, toLevel, subclass)) {
+    const picks = spellPicks(w, classProg, c, toLevel, 'levelup', SP.knownOf(doc, G.raceGrants(race, subrace)), subclass);
+    draft.cantripsKnownIds = picks.cantrips;
+    draft.spellsKnownIds = picks.spells;
+  }
+  return F.applyLevelupDelta(doc, draft, { cls_data: cls, classProg, race, subrace });
+}
+
+// The SRD's row of a class at a level, and what the character should hold there.
+function expected(w, c, doc, level) {
+  const row = w.levels.find((l) => l.class.index === c.cls && l.level === level && !l.subclass);
+  const own = OWN_FACTS[c.sub] && level >= 3 ? OWN_FACTS[c.sub](level) : (OWN_FACTS[c.cls] ? OWN_FACTS[c.cls](level) : null);
+  let slots = [];
+  let cantrips = 0;
+  let known = null;
+  if (own) ({ slots, cantrips, known } = own);
+  else if (row && row.spellcasting) {
+    for (let i = 1; i <= 9; i++) if (row.spellcasting['spell_slots_level_' + i]) slots[i - 1] = row.spellcasting['spell_slots_level_' + i];
+    slots = Array.from(slots, (n) => n || 0);
+    cantrips = row.spellcasting.cantrips_known || 0;
+    known = c.cls === 'wizard' ? 6 + 2 * (level - 1) : (row.spellcasting.spells_known ?? null);
+  }
+  return { row, slots, cantrips, known };
+}
+
+function tracker(w, c, doc, rootId) {
+  const prog = w.class_progression[c.cls];
+  const all = prog.features.concat(...Object.values(prog.subclasses).map((s) => s.features));
+  const names = all.filter((f) => f.id === rootId || f.upgrades === rootId).map((f) => f.name_ru);
+  const found = doc.features.filter((f) => f.source === 'class' && f.uses && names.includes(f.name));
+  assert.ok(found.length <= 1, `${c.cls} L${doc.identity.classes[0].level}: one ${rootId} tracker, found ${found.length}`);
+  return found[0] ? found[0].uses.max : null;
+}
+
+test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slots, spells and uses', { skip, timeout: 60000 }, async () => {
+  const w = world();
+  for (const c of CASES) {
+    const cls = w.classes.find((x) => x.id === c.cls);
+    const srdClass = w.srdClasses.find((x) => x.index === c.cls);
+    const race = w.races.find((r) => r.id === c.race);
+    const subrace = race.subraces ? race.subraces.find((s) => s.id === c.subrace) : null;
+    const rg = G.raceGrants(race, subrace);
+    let doc = await create(w, c);
+    const saves = srdClass ? srdClass.saving_throws.map((s) => s.index.toUpperCase()) : ['CON', 'INT'];
+    for (let level = 1; level <= 20; level++) {
+      if (level > 1) doc = levelUp(w, c, doc, level);
+      const at = `${c.cls} L${level}`;
+      const { row, slots, cantrips, known } = expected(w, c, doc, level);
+      const con = R.statMod(doc.stats.CON);
+      const perLevel = (c.race === 'dwarf' && c.subrace === 'hill' ? 1 : 0) + (c.sub === 'draconic' ? 1 : 0);
+      const die = cls.hit_die;
+      assert.equal(doc.combat.hp.max, die + (level - 1) * (die / 2 + 1) + level * (con + perLevel), `${at}: hit points`);
+      assert.deepEqual([doc.combat.hit_dice.max, doc.identity.classes[0].level], [level, level], `${at}: hit dice`);
+      if (row) assert.equal(R.profBonus(level), row.prof_bonus, `${at}: proficiency bonus`);
+      assert.deepEqual(Object.keys(doc.saves).filter((k) => doc.saves[k]).sort(), saves.slice().sort(), `${at}: saves`);
+      const skills = cls.skills.choose + 2 + rg.skills.length + rg.skillChoice + (c.sub === 'lore' && level >= 3 ? 3 : 0);
+      assert.equal(Object.values(doc.skills).filter((s) => s.proficiency === 'proficiency').length, skills, `${at}: skills`);
+      assert.deepEqual(doc.spells.slots.map((s) => [s.level, s.max, s.current]), slots.flatMap((n, i) => (n ? [[i + 1, n, n]] : [])), `${at}: slots`);
+      const racial = rg.cantrips.length + (rg.cantripChoice ? 1 : 0);
+      assert.equal(doc.spells.cantrips_known.length, cantrips + racial, `${at}: cantrips`);
+      assert.equal(new Set(doc.spells.cantrips_known).size, doc.spells.cantrips_known.length, `${at}: no cantrip twice`);
+      if (known !== null) assert.equal(doc.spells.spells_known.length, known, `${at}: spells known`);
+      const cs = row && row.class_specific ? row.class_specific : {};
+      const cha = R.statMod(doc.stats.CHA);
+      const uses = {
+        barbarian: level < 20 ? { rage: cs.rage_count } : {},
+        bard: { bardic_inspiration: Math.max(1, cha) },
+        cleric: level >= 2 ? { channel_divinity: cs.channel_divinity_charges } : {},
+        fighter: Object.assign(level >= 2 ? { action_surge: cs.action_surges } : {}, level >= 9 ? { indomitable: cs.indomitable_uses } : {}),
+        monk: level >= 2 ? { ki: cs.ki_points } : {},
+        paladin: { lay_on_hands: 5 * level, divine_sense: 1 + cha },
+        sorcerer: level >= 2 ? { font_of_magic: cs.sorcery_points } : {},
+      }[c.cls] || {};
+      for (const [id, max] of Object.entries(uses)) assert.equal(tracker(w, c, doc, id), max, `${at}: uses of ${id}`);
+    }
+  }
+});
