@@ -12,8 +12,8 @@
   });
 
   const LANGUAGES_RU = freeze({
-    common: 'Общий', draconic: 'Драконий', dwarvish: 'Гномий', elvish: 'Эльфийский',
-    gnomish: 'Гномов', halfling: 'Полуросликов', infernal: 'Инфернальный', orc: 'Орочий',
+    common: 'Общий', draconic: 'Драконий', dwarvish: 'Дварфский', elvish: 'Эльфийский',
+    gnomish: 'Гномий', halfling: 'Полуросликов', infernal: 'Инфернальный', orc: 'Орочий',
     abyssal: 'Бездны', celestial: 'Небесный', sylvan: 'Сильван', undercommon: 'Глубинный',
     primordial: 'Первородный', druidic: 'Друидический', thieves_cant: 'Воровской',
     giant: 'Великаний', goblin: 'Гоблинов', auran: 'Ауранский', aquan: 'Акванский', gith: 'Гитский',
@@ -46,6 +46,8 @@
     scimitars: 'скимитары', sickles: 'серпы', slings: 'пращи', spears: 'копья',
     hand_crossbows: 'ручные арбалеты', light_crossbows: 'лёгкие арбалеты',
     longswords: 'длинные мечи', rapiers: 'рапиры', shortswords: 'короткие мечи',
+    battleaxes: 'боевые топоры', handaxes: 'ручные топоры', light_hammers: 'лёгкие молоты',
+    warhammers: 'боевые молоты', shortbows: 'короткие луки', longbows: 'длинные луки',
   });
 
   const ITEMS_RU = freeze({

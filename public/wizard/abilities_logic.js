@@ -5,7 +5,7 @@
   const R = W.Rules;
 
   const ABILITIES = R.ABILITY_KEYS.slice();
-  const ABILITY_LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Тело', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
+  const ABILITY_LABELS = R.ABILITY_LABELS;
   const STANDARD_ARRAY = [15, 14, 13, 12, 10, 8];
   const POINT_BUY_BUDGET = 27;
   const POINT_BUY_TABLE = Object.assign({}, R.POINT_BUY_COSTS);

@@ -460,9 +460,12 @@
     }
     const entry = firstClass(doc);
     if (!entry || entry.name !== draft.forClassId || Number(entry.level) !== Number(draft.fromLevel)) {
-      const name = entry && entry.name ? entry.name : '?';
-      const level = entry && entry.level !== undefined && entry.level !== null ? entry.level : '?';
-      throw new Error('Персонаж изменился (сейчас ' + name + ' L' + level + ', ожидался ' + draft.forClassId + ' L' + draft.fromLevel + '). Черновик отменён.');
+      let classes = [];
+      try { classes = await W.SRD.getClasses(); } catch (e) { classes = []; }
+      const who = (id, level) => (id ? R.classNames(classes, null, id, null).cls : '?') + ', '
+        + (level !== undefined && level !== null ? level + '-й уровень' : 'уровень ?');
+      throw new Error('Персонаж изменился (сейчас ' + who(entry && entry.name, entry && entry.level) + ', ожидался '
+        + who(draft.forClassId, draft.fromLevel) + '). Черновик отменён.');
     }
     const classes = await W.SRD.getClasses();
     const cls = classes.find((c) => c && c.id === entry.name);

@@ -9,7 +9,7 @@
   const STEP_LABELS = {
     step_race: 'Раса', step_class: 'Класс', step_background: 'Предыстория', step_abilities: 'Характеристики',
     step_skills: 'Навыки', step_equipment: 'Снаряжение', step_spells: 'Заклинания', step_review: 'Личность',
-    step_confirm: 'Обзор', step_hp: 'Хиты', step_asi: 'ASI', step_subclass: 'Архетип', step_features: 'Умения',
+    step_confirm: 'Обзор', step_hp: 'Хиты', step_asi: 'Характеристики', step_subclass: 'Архетип', step_features: 'Умения',
     step_review_lvl: 'Применить',
   };
   const LOAD_FAILED = (t) => 'Не удалось загрузить справочные данные: ' + t + '. Проверьте, что сервер запущен.';

@@ -9,6 +9,8 @@
     strength: 'STR', str: 'STR', dexterity: 'DEX', dex: 'DEX', constitution: 'CON', con: 'CON',
     intelligence: 'INT', int: 'INT', wisdom: 'WIS', wis: 'WIS', charisma: 'CHA', cha: 'CHA',
   };
+  // The one set of ability names the wizard shows (Constitution is "Телосложение" everywhere).
+  const ABILITY_LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
   const POINT_BUY_COSTS = { 8: 0, 9: 1, 10: 2, 11: 3, 12: 4, 13: 5, 14: 7, 15: 9 };
   const XP_THRESHOLDS = [0, 300, 900, 2700, 6500, 14000, 23000, 34000, 48000, 64000,
     85000, 100000, 120000, 140000, 165000, 195000, 225000, 265000, 305000, 355000];
@@ -65,6 +67,12 @@
     if (full) return full;
     const three = name.slice(0, 3).toUpperCase();
     return ABILITY_KEYS.includes(three) ? three : null;
+  }
+
+  // The Russian name of an ability given as a key or a full or short English name, else the text.
+  function abilityLabel(name) {
+    const key = abilityKey(name);
+    return key ? ABILITY_LABELS[key] : String(name);
   }
 
   function addBonusMap(scores, bonus) {
@@ -137,6 +145,18 @@
     }
     if (levels.length) return levels;
     return SUBCLASS_UNLOCK_FALLBACK[classId] ? [SUBCLASS_UNLOCK_FALLBACK[classId]] : [];
+  }
+
+  // Russian names of a class and of its subclass from the loaded areas, else their ids.
+  function classNames(classes, progression, classId, subclassId) {
+    const cls = asList(classes).find((c) => c && c.id === classId);
+    const prog = progression && typeof progression === 'object' ? progression[classId] : null;
+    const sub = subclassId && prog && prog.subclasses ? prog.subclasses[subclassId] : null;
+    const subEntry = subclassId && cls && Array.isArray(cls.subclasses) ? cls.subclasses.find((s) => s && s.id === subclassId) : null;
+    return {
+      cls: (cls && (cls.name_ru || cls.name_en)) || classId || '',
+      sub: subclassId ? ((sub && (sub.name_ru || sub.name_en)) || (subEntry && (subEntry.name_ru || subEntry.name_en)) || subclassId) : '',
+    };
   }
 
   // Quantity of a reference item: `quantity`, else `qty`, else 1; 0 counts as 1.
@@ -224,11 +244,11 @@
 
   W.Rules = {
     dict, hasDict, fallbackItemName,
-    ABILITY_KEYS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, XP_THRESHOLDS, SPELLCASTING_ABILITY,
+    ABILITY_KEYS, ABILITY_LABELS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, XP_THRESHOLDS, SPELLCASTING_ABILITY,
     SUBCLASS_UNLOCK_FALLBACK, DEFAULT_HIT_DIE, EQUIP_MAP,
-    escapeHtml, plural, count, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, applyRacialBonus,
+    escapeHtml, plural, count, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, abilityLabel, applyRacialBonus,
     maxHpAtLevel1, hitDieOf, choiceKeys, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,
-    resolveEquipmentId, matchesFilter, filterByCategory, asList,
+    resolveEquipmentId, matchesFilter, filterByCategory, asList, classNames,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Rules;
 })(typeof window !== 'undefined' ? window : globalThis);

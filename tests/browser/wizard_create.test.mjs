@@ -31,6 +31,12 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     const elf = readArea('races').find((r) => r.id === 'elf');
     await clickCard(page, elf.subraces[0].name_ru);
     await page.waitForSelector('.wz-preview');
+    // The high elf's wizard cantrip is the player's to choose before the step passes.
+    await page.click('#wz-next');
+    await page.waitForSelector('#wz-error.show');
+    assert.equal(await page.textContent('#wz-error-text'), 'Выбери заговор волшебника, который даёт раса.');
+    await page.click('#wz-error-close');
+    await page.selectOption('#wz-race-cantrip', 'fire_bolt');
     await next(page, 'Класс');
 
     await clickCard(page, nameRu('classes', 'wizard'));
@@ -75,6 +81,9 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.waitForSelector('#wz-error.show');
     assert.match(await page.textContent('#wz-error-text'), /^Выбери ещё \d+ заговор(а|ов)?\.$/);
     await page.click('#wz-error-close');
+    // The race's cantrip is shown as known and cannot be picked again.
+    assert.equal(await page.isChecked('input[data-spell="fire_bolt"]'), true);
+    assert.equal(await page.isDisabled('input[data-spell="fire_bolt"]'), true);
     const cantrips = await tickSpells(page, 'Заговоры');
     const spells = await tickSpells(page, 'Заклинания');
     assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: ${cantrips.length} / ${cantrips.length}\\.`));
@@ -97,7 +106,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     const row1 = readArea('class_progression').wizard.spell_slots.find((r) => r.level === 1);
     assert.equal(cantrips.length, row1.cantrips);
     assert.equal(spells.length, 6);
-    assert.deepEqual(doc.spells.cantrips_known, cantrips);
+    assert.deepEqual(doc.spells.cantrips_known, cantrips.concat('fire_bolt'), 'the class cantrips, then the race\'s');
     assert.deepEqual(doc.spells.spells_known, spells);
     assert.deepEqual(doc.spells.spells_prepared, spells);
     const byId = new Map(readArea('spells').map((x) => [x.id, x]));
@@ -138,6 +147,7 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
     const hill = dwarf.subraces.find((s) => s.id === 'hill');
     await clickCard(page, nameRu('races', 'dwarf'));
     await clickCard(page, hill.name_ru);
+    await page.selectOption('#wz-race-tool', 'smiths_tools');
     await next(page, 'Класс');
     await clickCard(page, nameRu('classes', 'fighter'));
     await page.waitForSelector('#wz-starting-level');
@@ -194,6 +204,9 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
     const axe = doc.inventory.items[1];
     assert.deepEqual([axe.weight_lb, axe.weapon.damage_dice, axe.weapon.damage_type], [entry('battleaxe').weight, entry('battleaxe').damage.damage_dice, 'руб.']);
     assert.equal(doc.inventory.items[0].armor.ac_base, entry('chain-mail').armor_class.base);
+    // The dwarf's weapon training and chosen tools beside the class's and the soldier's.
+    assert.ok(['battleaxes', 'handaxes', 'light_hammers', 'warhammers'].every((w) => doc.proficiencies.weapons.includes(w)));
+    assert.ok(doc.proficiencies.tools.includes('smiths_tools'));
     // 10 gold pieces of a level-1 start and the soldier's own 10.
     const soldierGold = soldier.equipment.find((it) => it.id === 'gold').quantity;
     assert.deepEqual(doc.inventory.coins, { pp: 0, gp: 10 + soldierGold, ep: 0, sp: 0, cp: 0 });

@@ -34,7 +34,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     assert.match(await page.textContent('#wz-title'), /^Повышение уровня: .+ 3 → 4$/);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null, 'a level-up by hand ends any chain');
     assert.equal(await page.locator('.wz-chain-note').count(), 0);
-    assert.deepEqual(await page.locator('#wz-progress li').allTextContents(), ['1. Обзор', '2. Хиты', '3. ASI', '4. Умения', '5. Применить']);
+    assert.deepEqual(await page.locator('#wz-progress li').allTextContents(), ['1. Обзор', '2. Хиты', '3. Характеристики', '4. Умения', '5. Применить']);
     await next(page, 'Хиты');
     await page.check('#wz-hp-roll');
     assert.equal(await page.textContent('#wz-hp-preview'), 'Брось d10 для предпросмотра новых хитов.');
@@ -47,15 +47,15 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     const rolled = Number((await page.textContent('#wz-roll-result')).match(/^Результат: (\d+) → /)[1]);
     const gain = Math.max(1, rolled + conMod) + 1;
     assert.equal(await page.textContent('#wz-roll-result'), `Результат: ${rolled} → +${gain}`);
-    await next(page, 'ASI');
+    await next(page, 'Характеристики');
     await page.click('button[data-type="plus1plus1"]');
     await page.click('.wz-asi-card[data-ability="DEX"]'); // STR, DEX → STR only
     await page.click('.wz-asi-card[data-ability="CON"]'); // STR, CON
     const { STR, CON } = doc.stats;
-    assert.equal(await page.textContent('#wz-asi-message'), `STR: ${STR}→${STR + 1}; CON: ${CON}→${CON + 1}.`);
+    assert.equal(await page.textContent('#wz-asi-message'), `Сила: ${STR}→${STR + 1}; Телосложение: ${CON}→${CON + 1}.`);
     await next(page, 'Умения');
     await next(page, 'Применить');
-    assert.match(await page.textContent('#wz-main'), new RegExp(`Хиты: ${doc.combat.hp.max} → ${doc.combat.hp.max + gain} \\(max\\)`));
+    assert.match(await page.textContent('#wz-main'), new RegExp(`Хиты: ${doc.combat.hp.max} → ${doc.combat.hp.max + gain} \\(максимум\\)`));
     assert.equal(await page.textContent('#wz-next'), 'Применить');
     assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
@@ -127,6 +127,9 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     await page.click('input[data-skill="history"]');
     await page.click('input[data-skill="medicine"]');
     await next(page, 'Снаряжение');
+    await page.click('.wz-pick-item[data-group="4"][data-pos="0"]');
+    await page.locator('.nymra-item-picker .nip-card').first().click();
+    await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
     await next(page, 'Заклинания');
     // The spells of the starting level: its cantrips exactly, prepared spells freely, up to the third circle.
     const progression = readArea('class_progression').cleric;
@@ -150,10 +153,10 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
       assert.match(await page.textContent('#wz-title'), new RegExp(` ${from} → ${from + 1}$`));
       const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
       // Level 4 brings an ability increase and a new cantrip, which the cantrips chosen for level 5 already cover.
-      assert.deepEqual(labels, from === 3 ? ['Обзор', 'Хиты', 'ASI', 'Заклинания', 'Умения', 'Применить'] : ['Обзор', 'Хиты', 'Умения', 'Применить'], `level-up ${from} → ${from + 1}`);
+      assert.deepEqual(labels, from === 3 ? ['Обзор', 'Хиты', 'Характеристики', 'Заклинания', 'Умения', 'Применить'] : ['Обзор', 'Хиты', 'Умения', 'Применить'], `level-up ${from} → ${from + 1}`);
       for (const label of labels.slice(1)) {
         await next(page, label);
-        if (label === 'ASI') await page.click('.wz-asi-card[data-ability="WIS"]');
+        if (label === 'Характеристики') await page.click('.wz-asi-card[data-ability="WIS"]');
         if (label === 'Заклинания') assert.equal(await page.locator('.wz-spell-section h3', { hasText: 'Заговоры' }).count(), 0, 'no cantrip left to choose');
       }
       const end = from === 4 ? /\/play\?from=wizard&levelup=ok$/ : /\/wizard\?mode=levelup&autoTarget=5$/;

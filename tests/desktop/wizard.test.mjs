@@ -66,6 +66,11 @@ test('without a character the window opens the wizard; a quick creation ends on 
     document.querySelector('input[data-skill="perception"]').click();
     document.querySelector('input[data-skill="survival"]').click();
     await w.next('Снаряжение');
+    // The martial weapon of the kit is picked (an empty place would hold "Завершить" back).
+    (await w.until(() => document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]'), 'the weapon button')).click();
+    (await w.until(() => document.querySelector('.nymra-item-picker .nip-card[data-index="longsword"]'), 'the longsword card')).click();
+    await w.until(() => !document.querySelector('.nymra-item-picker') && /\S/.test(document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]').textContent)
+      && document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]').textContent !== 'Выбрать предмет', 'the picked weapon');
     await w.next('Личность');
     const name = document.getElementById('wz-name');
     name.value = ${JSON.stringify(NAME)};

@@ -7,7 +7,7 @@ const D = loadPublic('i18n_dnd.js');
 test('the twelve dictionaries have their sizes and distinctive words', () => {
   const sizes = {
     ABILITY_RU_SHORT: 6, ABILITY_RU: 6, ABILITY_RU_FULL: 6, LANGUAGES_RU: 20, TOOLS_RU: 29,
-    ARMOR_PROF_RU: 4, WEAPON_PROF_RU: 17, ITEMS_RU: 34, WEAPON_PROPS_RU: 12, DAMAGE_TYPES_RU: 13,
+    ARMOR_PROF_RU: 4, WEAPON_PROF_RU: 23, ITEMS_RU: 34, WEAPON_PROPS_RU: 12, DAMAGE_TYPES_RU: 13,
     COST_UNIT_RU: 5, EQUIPMENT_CATEGORIES_RU: 10,
   };
   for (const [name, size] of Object.entries(sizes)) assert.equal(Object.keys(D[name]).length, size, name);
@@ -15,6 +15,7 @@ test('the twelve dictionaries have their sizes and distinctive words', () => {
   assert.equal(D.ABILITY_RU.CON, 'Тело');
   assert.equal(D.WEAPON_PROPS_RU['two-handed'], 'двуручное');
   assert.equal(D.ITEMS_RU.gold, 'зм');
+  assert.deepEqual([D.LANGUAGES_RU.dwarvish, D.LANGUAGES_RU.gnomish], ['Дварфский', 'Гномий'], 'the dwarf and the gnome speak their own tongues');
   assert.ok(Object.isFrozen(D.TOOLS_RU));
 });
 

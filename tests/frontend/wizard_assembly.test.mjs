@@ -5,7 +5,7 @@ import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
 const W = loadWizard();
 // The shared dictionaries when present, else the few entries these cases need.
 globalThis.NymraI18nDnd = globalThis.NymraI18nDnd || {
-  LANGUAGES_RU: { common: 'Общий', dwarvish: 'Гномий' }, ITEMS_RU: { holy_symbol: 'Священный символ' }, TOOLS_RU: {}, EQUIPMENT_CATEGORIES_RU: {},
+  LANGUAGES_RU: { common: 'Общий', dwarvish: 'Дварфский' }, ITEMS_RU: { holy_symbol: 'Священный символ' }, TOOLS_RU: {}, EQUIPMENT_CATEGORIES_RU: {},
 };
 const { Finalize: F, SRD, State } = W;
 
@@ -76,7 +76,7 @@ test('assembly of a fighter: scores, hit points, saves, skills, speed, senses, l
   assert.deepEqual(doc.skills, { athletics: { ability: 'STR', proficiency: 'proficiency' }, perception: { ability: 'WIS', proficiency: 'proficiency' }, religion: { ability: 'INT', proficiency: 'none' } });
   assert.deepEqual(doc.combat.speed, { walk: 25, fly: 0, swim: 0, climb: 0, burrow: 0 });
   assert.equal(doc.senses.darkvision, 60, 'darkvision from the trait id');
-  assert.deepEqual(doc.languages, ['Общий', 'Гномий'], '"common" does not repeat the common tongue');
+  assert.deepEqual(doc.languages, ['Общий', 'Дварфский'], '"common" does not repeat the common tongue');
   assert.deepEqual(doc.inventory.coins, { pp: 0, gp: 25, ep: 0, sp: 3, cp: 0 });
   assert.deepEqual(doc.identity.classes, [{ name: 'fighter', level: 1, subclass: '' }]);
   assert.equal(doc.identity.age, 120);

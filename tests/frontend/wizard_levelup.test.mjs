@@ -5,7 +5,7 @@ import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
 const W = loadWizard();
 const { Finalize: F, SRD, State } = W;
 
-const FIGHTER = { id: 'fighter', hit_die: 10 };
+const FIGHTER = { id: 'fighter', name_ru: 'Воин', hit_die: 10 };
 const FIGHTER_PROG = {
   features: [{ level: 2, name_ru: 'Всплеск действий', uses: { max: 1, recovery: 'short_rest' } }, { level: 3, name_ru: 'Архетип' }],
   subclasses: { eldritch_knight: { features: [{ level: 3, name_ru: 'Связь с оружием' }], spell_slots: [{ level: 3, slots: [2] }] }, champion: { features: [] } },
@@ -133,9 +133,9 @@ test('runLevelup adds the hit points per level of the stored race and subrace', 
 
 test('runLevelup refuses a changed character, an unknown class and a failed save, saving nothing', async () => {
   let s = setup({ doc: character({ identity: { classes: [{ name: 'fighter', level: 4 }] } }) });
-  await assert.rejects(F.runLevelup(draft()), { message: 'Персонаж изменился (сейчас fighter L4, ожидался fighter L2). Черновик отменён.' });
+  await assert.rejects(F.runLevelup(draft()), { message: 'Персонаж изменился (сейчас Воин, 4-й уровень, ожидался Воин, 2-й уровень). Черновик отменён.' });
   s = setup({ doc: character({ identity: {} }) });
-  await assert.rejects(F.runLevelup(draft()), { message: 'Персонаж изменился (сейчас ? L?, ожидался fighter L2). Черновик отменён.' });
+  await assert.rejects(F.runLevelup(draft()), { message: 'Персонаж изменился (сейчас ?, уровень ?, ожидался Воин, 2-й уровень). Черновик отменён.' });
   s = setup({ doc: character({ identity: { classes: [{ name: 'monk', level: 2 }] } }) });
   await assert.rejects(F.runLevelup(draft({ forClassId: 'monk' })), { message: 'Класс monk не найден в classes.json.' });
   s = setup({ saveFails: true });

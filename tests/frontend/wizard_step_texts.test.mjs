@@ -15,19 +15,23 @@ test('race texts: speed, size and racial bonus', () => {
     assert.equal(race.formatSpeed(speed), text, JSON.stringify(speed));
   }
   for (const [size, text] of [['M', 'Средний'], ['medium', 'Средний'], ['g', 'Громадный'], ['colossal', 'colossal'], ['', '—']]) assert.equal(race.formatSize(size), text);
-  const I = globalThis.NymraI18nDnd;
-  const str = I ? I.ABILITY_RU_FULL.strength : 'strength';
-  const cha = I ? I.ABILITY_RU_FULL.charisma : 'charisma';
-  assert.equal(race.renderAbilityBonusText({ ability_bonus: { strength: 2, charisma: -1 } }), `+2 ${str}, -1 ${cha}`);
+  assert.equal(race.renderAbilityBonusText({ ability_bonus: { strength: 2, charisma: -1 } }), '+2 Сила, -1 Харизма');
   assert.equal(race.renderAbilityBonusText({ ability_bonus_rule: 'mpmm_flex', ability_bonus: { strength: 2 } }), '+2 и +1 в любые две (выбор)');
   assert.equal(race.renderAbilityBonusText({}), '—');
-  if (I) assert.equal(race.renderAbilityBonusText({ ability_bonus: { CON: 2, Wis: 1 } }), `+2 ${I.ABILITY_RU.CON}, +1 ${I.ABILITY_RU.WIS}`, 'three-letter keys are named too');
+  assert.equal(race.renderAbilityBonusText({ ability_bonus: { CON: 2, Wis: 1 } }), '+2 Телосложение, +1 Мудрость', 'three-letter keys are named too, Constitution in full');
+  assert.equal(race.renderAbilityBonusText({ ability_bonus: { CHA: 2 }, ability_bonus_choice: { count: 2, amount: 1 } }), '+2 Харизма, +1 в две другие (выбор)');
+});
+
+test('plurals follow the Russian rules through one helper', () => {
+  const R = W.Rules;
+  const cases = [[1, '1 навык'], [2, '2 навыка'], [4, '4 навыка'], [5, '5 навыков'], [11, '11 навыков'], [21, '21 навык'], [22, '22 навыка'], [0, '0 навыков']];
+  for (const [n, text] of cases) assert.equal(R.count(n, 'навык', 'навыка', 'навыков'), text);
 });
 
 test('class texts: the starting level is held in 1..20 and the hint counts the level-ups and the gold', () => {
   for (const [typed, level] of [['0', 1], ['25', 20], ['abc', 1], ['7', 7]]) assert.equal(cls.readLevel(typed), level, typed);
-  assert.equal(cls.levelHint(1), 'Стандартный старт. Снаряжение по PHB.');
-  assert.equal(cls.levelHint(2), 'Создадим L1, затем пройдёшь 1 повышение уровня с выбором ASI/черт/подкласса/особенностей. Стартовое золото от DMG (Starting Equipment by Level): +200 зм.');
+  assert.equal(cls.levelHint(1), 'Стандартный старт. Снаряжение по «Книге игрока».');
+  assert.equal(cls.levelHint(2), 'Создадим персонажа 1-го уровня, затем пройдёшь 1 повышение уровня с выбором увеличения характеристик, черт, подкласса и особенностей. Стартовое золото по «Руководству мастера» (снаряжение по уровню): +200 зм.');
   assert.match(cls.levelHint(5), /пройдёшь 4 повышения уровня.*\+500 зм\.$/);
   assert.match(cls.levelHint(6), /пройдёшь 5 повышений уровня.*\+500 зм\.$/);
 });
@@ -41,4 +45,7 @@ test('equipment texts: item quantities and names of ids outside the equipment da
   assert.equal(eq.itemLabel('arrows_20', equipment), 'Стрела ×20');
   assert.equal(eq.itemLabel('dagger', equipment), 'Dagger');
   assert.match(eq.itemLabel('simple_weapon', equipment), / \(выбор\)$/);
+  const crossbow = { cost: { quantity: 75, unit: 'gp' }, weight: 18, damage: { damage_dice: '1d10', damage_type: { index: 'piercing', name: 'Piercing' } },
+    properties: [{ index: 'ammunition', name: 'Ammunition' }, { index: 'heavy', name: 'Heavy' }] };
+  assert.equal(eq.itemDetails(crossbow), '75 зм · 18 ф · урон 1d10 колющий · боеприпасы, тяжёлое');
 });

@@ -60,6 +60,34 @@
       el('div', { class: 'wz-hint', text: 'Должны быть разные характеристики. Бонусы применяются к колонке «Бонус» в таблице ниже.' }));
   }
 
+  // A race whose fixed bonus comes with "+1 to two other abilities" (the half-elf).
+  function choicePanel(choice, pick) {
+    const exclude = Array.isArray(choice.exclude) ? choice.exclude : [];
+    const chosen = A.ABILITIES.filter((k) => pick && Number(pick[k]) === choice.amount && !exclude.includes(k)).slice(0, choice.count);
+    const selects = [];
+    const onChange = () => {
+      const keys = selects.map((x) => x.value).filter(Boolean);
+      const next = {};
+      A.ABILITIES.forEach((k) => { next[k] = keys.includes(k) ? choice.amount : 0; });
+      Main.updateData({ ability_bonus_pick: keys.length ? next : null });
+      rerender();
+    };
+    for (let i = 0; i < choice.count; i++) {
+      const value = chosen[i] || '';
+      const others = chosen.filter((_, j) => j !== i);
+      const sel = el('select', { id: 'wz-choice-' + i },
+        el('option', { value: '', text: '—' }),
+        ...A.ABILITIES.filter((k) => !exclude.includes(k)).map((k) => el('option', { value: k, text: A.ABILITY_LABELS[k], disabled: others.includes(k) })));
+      sel.value = value;
+      sel.addEventListener('change', onChange);
+      selects.push(sel);
+    }
+    return el('div', { class: 'wz-flex-panel wz-choice-panel' },
+      el('h4', { text: 'Бонусы расы: +' + choice.amount + ' в ' + R.count(choice.count, 'другую характеристику', 'другие характеристики', 'других характеристик') + ' на выбор' }),
+      ...selects.map((x, i) => el('label', {}, (i ? ' ' : '') + '+' + choice.amount + ' в: ', x)),
+      el('div', { class: 'wz-hint', text: 'Должны быть разные характеристики. Бонусы применяются к колонке «Бонус» в таблице ниже.' }));
+  }
+
   function arrayPanel(d, bonus, content) {
     const stats = d.stats; const pool = Array.isArray(d._pool) ? d._pool : [];
     const assign = (ability, value) => {
@@ -145,6 +173,7 @@
     const races = await SRD.getRaces();
     const race = races.find((r) => r.id === d.race) || null;
     if (race && race.ability_bonus_rule === 'mpmm_flex') content.appendChild(flexPanel(d.ability_bonus_pick));
+    else if (race && race.ability_bonus_choice) content.appendChild(choicePanel(race.ability_bonus_choice, d.ability_bonus_pick));
     const sub = race && d.subrace ? (race.subraces || []).find((s) => s && s.id === d.subrace) || F.findSubrace(race, d.subrace) : null;
     const zeros = {}; A.ABILITIES.forEach((k) => { zeros[k] = 0; });
     const bonus = R.applyRacialBonus(zeros, race, sub, { ability_bonus_pick: d.ability_bonus_pick });
@@ -164,13 +193,20 @@
     arrayPanel(d, bonus, content);
   }
 
+  // A race bonus that is the player's to place (the half-elf's) must be placed in full.
+  function choiceMessage(d) {
+    const race = R.asList(SRD.cached('races')).find((r) => r && r.id === d.race);
+    const choice = race && race.ability_bonus_choice;
+    if (!choice || R.choiceKeys(race, d.ability_bonus_pick).length >= choice.count) return null;
+    return 'Выбери ' + R.count(choice.count, 'характеристику', 'характеристики', 'характеристик') + ' для бонуса расы +' + choice.amount + '.';
+  }
   function validate(draft) {
     const d = (draft && draft.data) || {};
-    return A.validateStats(d.stats, d.statsMethod, d._pool);
+    return A.validateStats(d.stats, d.statsMethod, d._pool) && !choiceMessage(d);
   }
   function validateMessage(draft) {
     const d = (draft && draft.data) || {};
-    return A.validateMessage(d.stats, d.statsMethod, d._pool);
+    return A.validateMessage(d.stats, d.statsMethod, d._pool) || choiceMessage(d);
   }
 
   W.Steps = W.Steps || {};

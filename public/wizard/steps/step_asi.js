@@ -4,7 +4,7 @@
   const W = root.NymraWizard;
   const { Rules: R, Main, LevelupRules: LR } = W;
   const { el } = Main.ui;
-  const LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
+  const LABELS = R.ABILITY_LABELS;
   const ERRORS = { cap_20: 'Одна из характеристик превысит 20.', must_differ: 'Характеристики должны быть разными.', need_two: 'Выбери две характеристики.',
     invalid_ability: 'Недопустимая характеристика.', missing_stat: 'Не хватает данных по характеристикам персонажа.' };
   const REASONS = { need_two: 'Выбери две характеристики для +1/+1.', must_differ: 'Выбери две РАЗНЫЕ характеристики для +1/+1.',
@@ -24,7 +24,7 @@
     const { content } = ctx;
     if (!draft.asi) Main.handleChange({ asi: { type: 'plus2', ability: 'STR' } });
     const asi = () => Main.getDraft().asi;
-    content.appendChild(el('h2', { text: 'Повышение характеристик (ASI)' }));
+    content.appendChild(el('h2', { text: 'Увеличение характеристик' }));
     content.appendChild(el('p', { class: 'wz-hint', text: 'Повысь одну характеристику на +2 или две разные на +1. Максимум — 20.' }));
     const modeBtn = (type, label) => el('button', { type: 'button', class: 'wz-asi-mode', dataset: { type }, text: label });
     const b2 = modeBtn('plus2', '+2 в одну'); const b11 = modeBtn('plus1plus1', '+1 +1 в две');
@@ -67,10 +67,10 @@
       } else if (a.type === 'plus2') {
         const v = s[a.ability];
         message.className = 'wz-asi-message';
-        message.textContent = a.ability + ' ' + v + ' → ' + (v + 2) + ' (мод ' + R.signed(R.statMod(v)) + '→' + R.signed(R.statMod(v + 2)) + ')';
+        message.textContent = LABELS[a.ability] + ' ' + v + ' → ' + (v + 2) + ' (мод ' + R.signed(R.statMod(v)) + '→' + R.signed(R.statMod(v + 2)) + ')';
       } else {
         message.className = 'wz-asi-message';
-        message.textContent = picked.length < 2 ? 'Выбери две характеристики.' : picked.map((k) => k + ': ' + s[k] + '→' + (s[k] + 1)).join('; ') + '.';
+        message.textContent = picked.length < 2 ? 'Выбери две характеристики.' : picked.map((k) => LABELS[k] + ': ' + s[k] + '→' + (s[k] + 1)).join('; ') + '.';
       }
     };
     b2.addEventListener('click', () => {
@@ -92,9 +92,9 @@
   function validateMessage(draft) {
     const check = LR.validateAsi(draft && draft.asi, scores());
     if (check.ok) return null;
-    return REASONS[check.reason] || 'Заверши выбор ASI, чтобы продолжить.';
+    return REASONS[check.reason] || 'Заверши выбор увеличения характеристик, чтобы продолжить.';
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_asi = { title: 'ASI', render, validate: (d) => validateMessage(d) === null, validateMessage };
+  W.Steps.step_asi = { title: 'Увеличение характеристик', render, validate: (d) => validateMessage(d) === null, validateMessage };
 })(typeof window !== 'undefined' ? window : globalThis);

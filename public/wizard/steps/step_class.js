@@ -6,12 +6,12 @@
   const { el, card, collapsible, line } = Main.ui;
   let classes = null;
 
-  function levelWord(n) { return n === 1 ? 'повышение' : (n >= 2 && n <= 4 ? 'повышения' : 'повышений'); }
+  function levelWord(n) { return R.plural(n, 'повышение', 'повышения', 'повышений'); }
   function levelHint(level) {
-    if (level <= 1) return 'Стандартный старт. Снаряжение по PHB.';
-    let text = 'Создадим L1, затем пройдёшь ' + (level - 1) + ' ' + levelWord(level - 1) + ' уровня с выбором ASI/черт/подкласса/особенностей.';
+    if (level <= 1) return 'Стандартный старт. Снаряжение по «Книге игрока».';
+    let text = 'Создадим персонажа 1-го уровня, затем пройдёшь ' + (level - 1) + ' ' + levelWord(level - 1) + ' уровня с выбором увеличения характеристик, черт, подкласса и особенностей.';
     const gold = F.goldByStartingLevel(level);
-    if (gold > 0) text += ' Стартовое золото от DMG (Starting Equipment by Level): +' + gold + ' зм.';
+    if (gold > 0) text += ' Стартовое золото по «Руководству мастера» (снаряжение по уровню): +' + gold + ' зм.';
     return text;
   }
   function readLevel(value) {

@@ -2,7 +2,7 @@
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
-  const { Rules: R, Main } = W;
+  const { Rules: R, Main, SRD } = W;
   const { el } = Main.ui;
 
   async function render(draft, ctx) {
@@ -15,7 +15,8 @@
         el('b', { text: String(target - 1) }), ' (цель — уровень ', el('b', { text: String(target) }), '). После применения визард продолжит автоматически.'));
     }
     content.appendChild(el('h2', { text: 'Повышение уровня' }));
-    content.appendChild(el('p', {}, el('b', { text: String(entry.name || draft.forClassId) + (entry.subclass ? ' · ' + entry.subclass : '') }),
+    const names = R.classNames(SRD.cached('classes'), SRD.cached('class_progression'), entry.name || draft.forClassId, entry.subclass || null);
+    content.appendChild(el('p', {}, el('b', { text: names.cls + (names.sub ? ' · ' + names.sub : '') }),
       ' — уровень ', el('b', { text: String(draft.fromLevel) }), ' → ', el('b', { text: String(draft.toLevel) }), '.'));
     const before = R.profBonus(draft.fromLevel); const after = R.profBonus(draft.toLevel);
     const combat = anchor.combat || {};
@@ -28,7 +29,7 @@
     pair('Хиты сейчас', show(hp.current) + ' / ' + show(hp.max));
     pair('Кости хитов', (hd.current === undefined || hd.current === null ? 0 : hd.current) + ' / ' + (hd.max === undefined || hd.max === null ? 0 : hd.max) + ' ' + (hd.type || ''));
     content.appendChild(list);
-    content.appendChild(el('p', { class: 'wz-hint', text: 'На следующих шагах: хиты, ASI (если уровень даёт), архетип (если первый раз), список новых умений, итоговое применение.' }));
+    content.appendChild(el('p', { class: 'wz-hint', text: 'На следующих шагах: хиты, увеличение характеристик (если уровень даёт), архетип (если первый раз), список новых умений, итоговое применение.' }));
   }
 
   W.Steps = W.Steps || {};

@@ -21,14 +21,20 @@
     return name + (r.qty > 1 ? ' ×' + r.qty : '');
   }
 
+  // Cost, weight, damage, armour class and properties, in Russian ("75 зм", "колющий").
   function itemDetails(entry) {
     if (!entry) return '';
     const parts = [];
-    if (entry.cost && entry.cost.quantity !== undefined) parts.push(entry.cost.quantity + ' ' + (entry.cost.unit || ''));
+    if (entry.cost && entry.cost.quantity !== undefined) parts.push(entry.cost.quantity + ' ' + R.dict('COST_UNIT_RU', entry.cost.unit || '', entry.cost.unit || ''));
     if (typeof entry.weight === 'number') parts.push(entry.weight + ' ф');
-    if (entry.damage && entry.damage.damage_dice) parts.push('урон ' + entry.damage.damage_dice + ' ' + ((entry.damage.damage_type && entry.damage.damage_type.name) || ''));
+    if (entry.damage && entry.damage.damage_dice) {
+      const type = entry.damage.damage_type || {};
+      parts.push('урон ' + entry.damage.damage_dice + ' ' + R.dict('DAMAGE_TYPES_RU', type.index, type.name || ''));
+    }
     if (entry.armor_class && entry.armor_class.base !== undefined) parts.push('КД ' + entry.armor_class.base + (entry.armor_class.dex_bonus ? '+Лов' : ''));
-    if (Array.isArray(entry.properties) && entry.properties.length) parts.push(entry.properties.map((p) => p && p.name).filter(Boolean).join(', '));
+    if (Array.isArray(entry.properties) && entry.properties.length) {
+      parts.push(entry.properties.filter(Boolean).map((p) => R.dict('WEAPON_PROPS_RU', p.index || String(p.name || '').toLowerCase().replace(/ /g, '-'), p.name)).filter(Boolean).join(', '));
+    }
     return parts.join(' · ');
   }
 
@@ -42,10 +48,38 @@
     }).filter(Boolean).join(' · ');
   }
 
-  function choicesFor(d, groups) {
+  // The stored choices when they fit the groups; a pick carried over from another class is
+  // kept only where the new option has a category item at that place that admits it.
+  function choicesFor(d, groups, equipment) {
     const stored = Array.isArray(d.equipmentChoices) ? d.equipmentChoices : [];
-    if (stored.length === groups.length) return stored;
-    return groups.map(() => ({ optionIdx: 0, resolved: [] }));
+    if (stored.length !== groups.length) return groups.map(() => ({ optionIdx: 0, resolved: [] }));
+    let changed = false;
+    const fitted = stored.map((c, gi) => {
+      const option = c && groups[gi] && Array.isArray(groups[gi].options) ? groups[gi].options[c.optionIdx] : null;
+      const resolved = Array.isArray(c && c.resolved) ? c.resolved : [];
+      const kept = resolved.map((index, p) => {
+        const r = option && option[p] ? row(option[p].id) : null;
+        const entry = index ? byIndex(equipment, index) : null;
+        return r && r.type === 'category' && entry && R.matchesFilter(entry, r.filter) ? index : null;
+      });
+      if (kept.some((v, p) => v !== (resolved[p] === undefined ? null : resolved[p]))) changed = true;
+      return changed ? { optionIdx: c.optionIdx, resolved: kept } : c;
+    });
+    return changed ? fitted : stored;
+  }
+
+  // Category places of the taken options that still have no item: "Группа 1: Воинское оружие".
+  function missingPicks(d, cls) {
+    const groups = cls && Array.isArray(cls.equipment_choices) ? cls.equipment_choices : [];
+    const out = [];
+    (Array.isArray(d.equipmentChoices) ? d.equipmentChoices : []).forEach((c, gi) => {
+      const option = c && groups[gi] && Array.isArray(groups[gi].options) ? groups[gi].options[c.optionIdx] : null;
+      (Array.isArray(option) ? option : []).forEach((it, p) => {
+        const r = it && row(it.id);
+        if (r && r.type === 'category' && !(Array.isArray(c.resolved) && c.resolved[p])) out.push('группа ' + (gi + 1) + ': ' + R.dict('EQUIPMENT_CATEGORIES_RU', it.id));
+      });
+    });
+    return out;
   }
 
   async function render(draft, ctx) {
@@ -57,7 +91,7 @@
     if (!cls || !groups.length) {
       content.appendChild(el('p', { text: 'У класса нет стартовых наборов.' }));
     } else {
-      let choices = choicesFor(d, groups);
+      let choices = choicesFor(d, groups, equipment);
       if (choices !== d.equipmentChoices) Main.updateData({ equipmentChoices: choices });
       content.appendChild(el('p', { text: 'Выбери стартовое снаряжение от класса ' + (cls.name_ru || cls.name || cls.id) + '.' }));
       groups.forEach((group, gi) => {
@@ -126,5 +160,5 @@
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_equipment = { title: 'Снаряжение', render, validate: (d) => validateMessage(d) === null, validateMessage, extractQty, filterByCategory, itemLabel };
+  W.Steps.step_equipment = { title: 'Снаряжение', render, validate: (d) => validateMessage(d) === null, validateMessage, extractQty, filterByCategory, itemLabel, itemDetails, missingPicks };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -2,7 +2,7 @@
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
-  const { SRD, Main, LevelupRules: LR } = W;
+  const { Rules: R, SRD, Main, LevelupRules: LR, Grants: G } = W;
   const { el } = Main.ui;
   const RECOVERY = { short_rest: 'короткий отдых', long_rest: 'длинный отдых', dawn: 'рассвет', none: 'без восстановления' };
 
@@ -30,9 +30,49 @@
       }
       content.appendChild(box);
     });
+    const skillChoice = subclassSkillChoice(draft);
+    if (skillChoice) content.appendChild(await skillPanel(draft, anchor, skillChoice));
     content.appendChild(el('p', { class: 'wz-hint', text: 'Список добавится в лист как есть. Выборы внутри умений (стиль / маневры / инвокации / заклинания) добавь в листе вручную.' }));
   }
 
+  // Skills a subclass lets the player choose when it arrives (the College of Lore's three).
+  function subclassSkillChoice(draft) {
+    const sub = currentSubclass(draft);
+    return G.subclassGrantsArriveAt(sub, draft.toLevel) ? G.subclassGrants(sub, draft.toLevel).skillChoice : 0;
+  }
+
+  async function skillPanel(draft, anchor, n) {
+    const skills = await SRD.getSkills().catch(() => []);
+    const have = (anchor && anchor.skills) || {};
+    let picks = (Array.isArray(draft.skillPicks) ? draft.skillPicks : []).slice(0, n);
+    const box = el('div', { class: 'wz-preview wz-subclass-skills' }, el('h3', { text: 'Владение навыками от подкласса' }),
+      el('p', {}, 'Выбери ', el('b', { text: String(n) }), ' ' + R.plural(n, 'навык', 'навыка', 'навыков') + ', которыми ещё не владеешь.'));
+    const counter = el('div', { class: 'wz-counter', id: 'wz-subclass-skill-counter' });
+    const draw = () => { counter.textContent = 'Выбрано: ' + picks.length + ' из ' + n; };
+    skills.forEach((sk) => {
+      const owned = have[sk.id] && have[sk.id].proficiency && have[sk.id].proficiency !== 'none';
+      const cb = el('input', { type: 'checkbox', dataset: { skill: sk.id }, disabled: !!owned });
+      cb.checked = !!owned || picks.includes(sk.id);
+      cb.addEventListener('change', () => {
+        if (cb.checked && picks.length >= n) { cb.checked = false; return; }
+        picks = cb.checked ? picks.concat(sk.id) : picks.filter((x) => x !== sk.id);
+        Main.handleChange({ skillPicks: picks });
+        draw();
+      });
+      box.appendChild(el('label', { class: 'wz-skill' + (owned ? ' locked' : '') }, cb, ' ', el('span', { text: sk.name_ru || sk.name_en || sk.id }),
+        owned ? el('span', { class: 'wz-tag', text: 'уже есть' }) : null));
+    });
+    box.appendChild(counter);
+    draw();
+    return box;
+  }
+
+  function validateMessage(draft) {
+    const n = subclassSkillChoice(draft);
+    const have = Array.isArray(draft && draft.skillPicks) ? draft.skillPicks.length : 0;
+    return n && have < n ? 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' от подкласса.' : null;
+  }
+
   W.Steps = W.Steps || {};
-  W.Steps.step_features = { title: 'Умения', render, validate: () => true };
+  W.Steps.step_features = { title: 'Умения', render, validate: (d) => validateMessage(d) === null, validateMessage };
 })(typeof window !== 'undefined' ? window : globalThis);

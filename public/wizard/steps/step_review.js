@@ -29,7 +29,7 @@
   };
   const FIELDS = [['height', 'Рост'], ['weight', 'Вес'], ['eyes', 'Глаза'], ['hair', 'Волосы'], ['skin', 'Кожа'], ['age', 'Возраст']];
 
-  function levelWord(n) { return n === 1 ? 'повышение' : (n >= 2 && n <= 4 ? 'повышения' : 'повышений'); }
+  function levelWord(n) { return R.plural(n, 'повышение', 'повышения', 'повышений'); }
 
   async function render(draft, ctx) {
     const d = draft.data || {};
@@ -41,7 +41,7 @@
     if (level > 1) {
       content.appendChild(el('div', { class: 'wz-banner wz-target-note' }, el('b', { text: 'Целевой уровень: ' + level + '.' }),
         ' После «Создать» персонаж появится на 1 уровне, затем визард автоматически проведёт ' + (level - 1) + ' ' + levelWord(level - 1)
-        + ' уровня (выбор хитов, ASI, архетипа, заклинаний на каждом шаге).'));
+        + ' уровня (выбор хитов, увеличения характеристик, архетипа, заклинаний на каждом шаге).'));
     }
     let alignment = typeof idn.alignment === 'string' ? idn.alignment : '';
     const name = el('input', { type: 'text', id: 'wz-name', required: true });
@@ -97,8 +97,9 @@
       d.background ? SRD.getBackground(d.background) : null, SRD.getSkills()]);
     const sub = race && d.subrace ? F.findSubrace(race, d.subrace) : null;
     const subclass = cls && d.subclass && Array.isArray(cls.subclasses) ? cls.subclasses.find((s) => s && s.id === d.subclass) : null;
-    const stats = d.stats || {};
-    const statText = R.ABILITY_KEYS.filter((k) => typeof stats[k] === 'number').map((k) => R.dict('ABILITY_RU', k) + ' ' + stats[k]).join(', ');
+    // The scores as the character will have them: the racial bonuses included.
+    const stats = R.applyRacialBonus(d.stats || {}, race, sub, { ability_bonus_pick: d.ability_bonus_pick });
+    const statText = R.ABILITY_KEYS.filter((k) => typeof stats[k] === 'number').map((k) => R.ABILITY_LABELS[k] + ' ' + stats[k]).join(', ');
     const picks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [];
     const skillText = picks.map((id) => { const s = skills.find((x) => x.id === id); return (s && (s.name_ru || s.name_en)) || id; }).join(', ');
     content.appendChild(el('div', { class: 'wz-preview wz-summary' },
@@ -115,6 +116,15 @@
     return idn && typeof idn.name === 'string' && idn.name.trim() ? null : 'Введи имя персонажа, чтобы завершить создание.';
   }
 
+  // At "Завершить": a category item of the taken equipment still without a pick is said, not dropped.
+  async function validateAsync(draft) {
+    const d = (draft && draft.data) || {};
+    const cls = d.class ? await SRD.getClass(d.class) : null;
+    const missing = cls && W.Steps.step_equipment ? W.Steps.step_equipment.missingPicks(d, cls) : [];
+    if (!missing.length) return { ok: true };
+    return { ok: false, message: 'Не выбраны предметы снаряжения (' + missing.join('; ') + '). Вернись на шаг «Снаряжение» и выбери их.' };
+  }
+
   W.Steps = W.Steps || {};
-  W.Steps.step_review = { title: 'Личность и обзор', render, validate: (d) => validateMessage(d) === null, validateMessage, ALIGNMENTS, APPEARANCE_HINTS };
+  W.Steps.step_review = { title: 'Личность и обзор', render, validate: (d) => validateMessage(d) === null, validateMessage, validateAsync, ALIGNMENTS, APPEARANCE_HINTS };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -4,7 +4,7 @@
   const W = root.NymraWizard;
   const { Rules: R, SRD, Main, Finalize: F } = W;
   const { el } = Main.ui;
-  const LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
+  const LABELS = R.ABILITY_LABELS;
 
   function cut(text, n) { const s = String(text || ''); return s.length > n ? s.slice(0, n - 1) + '…' : s; }
   function withMod(v) { return typeof v === 'number' ? v + ' (' + R.signed(R.statMod(v)) + ')' : '—'; }
@@ -33,12 +33,12 @@
       return;
     }
     content.appendChild(el('h2', { text: 'Подтверждение' }));
-    content.appendChild(el('p', { text: (cls.name_ru || draft.forClassId) + ' ' + draft.fromLevel + ' → ' + draft.toLevel }));
+    content.appendChild(el('p', { text: R.classNames(classes, prog, draft.forClassId, null).cls + ' ' + draft.fromLevel + ' → ' + draft.toLevel }));
     const oc = anchor.combat || {}; const nc = next.combat;
     const ohp = oc.hp || {}; const ohd = oc.hit_dice || {};
     const n = (v) => (v === undefined || v === null ? 0 : v);
-    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Хиты:' }), ' ' + n(ohp.max) + ' → ', el('b', { text: String(nc.hp.max) }), ' (max); '
-      + n(ohp.current) + ' → ', el('b', { text: String(nc.hp.current) }), ' (cur).'));
+    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Хиты:' }), ' ' + n(ohp.max) + ' → ', el('b', { text: String(nc.hp.max) }), ' (максимум); '
+      + n(ohp.current) + ' → ', el('b', { text: String(nc.hp.current) }), ' (текущие).'));
     content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости хитов:' }), ' ' + n(ohd.current) + '/' + n(ohd.max) + ' → ',
       el('b', { text: nc.hit_dice.current + '/' + nc.hit_dice.max }), ' ' + (nc.hit_dice.type || '')));
 
@@ -49,7 +49,7 @@
     });
     content.appendChild(el('h3', { text: 'Характеристики' }));
     content.appendChild(el('table', { class: 'wz-table' }, el('thead', {}, el('tr', {}, el('th', { text: 'Характеристика' }), el('th', { text: 'Было' }), el('th', { text: 'Станет' }))), tbody));
-    if (draft.subclass) content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Архетип:' }), ' ' + draft.subclass));
+    if (draft.subclass) content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Архетип:' }), ' ' + R.classNames(classes, prog, draft.forClassId, draft.subclass).sub));
 
     // The level's own features (an upgrade takes the place of its earlier record in the list).
     const entry = next.identity && next.identity.classes ? next.identity.classes[0] : {};
@@ -74,10 +74,10 @@
       const growth = [];
       if (from && typeof to.spells_known === 'number' && typeof from.spells_known === 'number' && to.spells_known > from.spells_known) {
         const g = to.spells_known - from.spells_known;
-        growth.push('+' + g + (g === 1 ? ' заклинание' : ' заклинаний'));
+        growth.push('+' + R.count(g, 'заклинание', 'заклинания', 'заклинаний'));
       }
       const tc = cantripsOf(to); const fc = from ? cantripsOf(from) : null;
-      if (tc !== null && fc !== null && tc > fc) growth.push('+' + (tc - fc) + (tc - fc === 1 ? ' заговор' : ' заговоров'));
+      if (tc !== null && fc !== null && tc > fc) growth.push('+' + R.count(tc - fc, 'заговор', 'заговора', 'заговоров'));
       if (growth.length) content.appendChild(el('p', { class: 'wz-hint', text: 'Новых на уровне ' + draft.toLevel + ': ' + growth.join(', ') + '. Выбор сделан на шаге «Заклинания».' }));
     }
     content.appendChild(el('p', { class: 'wz-warn', text: 'После «Применить» изменения сохранятся целиком в конце визарда (без промежуточных сохранений). Откатить можно только через резервную копию.' }));

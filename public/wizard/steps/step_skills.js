@@ -1,8 +1,9 @@
-// Step "Навыки": exactly N class skills; background skills are given and locked.
+// Step "Навыки": exactly N class skills; background and race skills are given and locked, and a
+// race that lets the player choose skills (the half-elf) has its own picks below.
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
-  const { Rules: R, SRD, Main } = W;
+  const { Rules: R, SRD, Main, Grants: G, Finalize: F } = W;
   const { el } = Main.ui;
 
   const SKILL_HINTS = {
@@ -18,27 +19,62 @@
   };
 
   function choose(cls) { return Number(cls && cls.skills && cls.skills.choose) || 0; }
+  const skillWord = (n) => R.plural(n, 'навык', 'навыка', 'навыков');
+
+  // Everything the step needs to count: the class's list, the skills given without a choice
+  // (background, race), the race's number of free picks, and the picks as they count now
+  // (a pick that is given anyway, or that the class does not offer, does not count).
+  async function situation(d) {
+    const [skills, cls, bg, race] = await Promise.all([SRD.getSkills(), SRD.getClass(d.class), SRD.getBackground(d.background), d.race ? SRD.getRace(d.race) : null]);
+    const rg = G.raceGrants(race, race ? F.findSubrace(race, d.subrace) : null);
+    const allowed = cls && cls.skills && Array.isArray(cls.skills.from) ? cls.skills.from : [];
+    const fromBg = bg && Array.isArray(bg.skills) ? bg.skills : [];
+    const given = fromBg.concat(rg.skills.filter((s) => !fromBg.includes(s)));
+    const raceN = rg.skillChoice;
+    const racePicks = (Array.isArray(d.raceSkillPicks) ? d.raceSkillPicks : []).filter((s) => !given.includes(s)).slice(0, raceN);
+    const picks = (Array.isArray(d.skillProficiencies) ? d.skillProficiencies : []).filter((s) => allowed.includes(s) && !given.includes(s) && !racePicks.includes(s));
+    return { skills, cls, n: choose(cls), allowed, fromBg, given, raceN, racePicks, picks, race };
+  }
 
   async function render(draft, ctx) {
     const d = draft.data || {};
-    const [skills, cls, bg] = await Promise.all([SRD.getSkills(), SRD.getClass(d.class), SRD.getBackground(d.background)]);
-    const n = choose(cls);
-    const allowed = cls && cls.skills && Array.isArray(cls.skills.from) ? cls.skills.from : [];
-    const given = bg && Array.isArray(bg.skills) ? bg.skills : [];
-    let picks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies.slice() : [];
+    const s = await situation(d);
+    const { skills, n, allowed, fromBg, given, raceN } = s;
+    let { picks, racePicks } = s;
+    const storedPicks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [];
+    const storedRace = Array.isArray(d.raceSkillPicks) ? d.raceSkillPicks : [];
+    // Picks that a later background or race gives anyway are freed for another choice.
+    if (picks.length !== storedPicks.length || racePicks.length !== storedRace.length) {
+      Main.updateData({ skillProficiencies: picks, raceSkillPicks: racePicks });
+    }
     const { content } = ctx;
     content.appendChild(el('h2', { text: 'Навыки' }));
-    content.appendChild(el('p', {}, 'Выбери ', el('b', { text: String(n) }), ' навыков из списка класса. Навыки от предыстории отмечены и не считаются.'));
+    content.appendChild(el('p', {}, 'Выбери ', el('b', { text: String(n) }), ' ' + skillWord(n) + ' из списка класса. Навыки от предыстории и расы отмечены и не считаются.'));
     const counter = el('div', { class: 'wz-counter', id: 'wz-skill-counter' });
-    const drawCounter = () => { counter.textContent = 'Выбрано класс-навыков: ' + picks.length + ' из ' + n; };
+    const raceCounter = el('div', { class: 'wz-counter', id: 'wz-race-skill-counter' });
+    const drawCounters = () => {
+      counter.textContent = 'Выбрано класс-навыков: ' + picks.length + ' из ' + n;
+      raceCounter.textContent = 'Выбрано навыков расы: ' + racePicks.length + ' из ' + raceN;
+    };
+    const raceName = (s.race && (s.race.name_ru || s.race.name_en)) || '';
+    const row = (sk, box, tag) => {
+      const short = R.dict('ABILITY_RU_SHORT', String(sk.ability || '').slice(0, 3).toUpperCase());
+      return el('label', { class: 'wz-skill' + (box.disabled ? ' locked' : '') }, box, ' ',
+        el('span', { class: 'wz-skill-name', text: sk.name_ru || sk.name_en || sk.id }), ' (' + short + ')',
+        tag ? el('span', { class: 'wz-tag', text: tag }) : null,
+        el('span', { class: 'wz-muted wz-skill-hint', text: SKILL_HINTS[sk.id] || '' }));
+    };
+    const boxes = [];
+    const raceBoxes = [];
+    // Locks follow the other list: a skill ticked in one list cannot be ticked in the other.
+    const relock = () => {
+      boxes.forEach((b) => { const id = b.dataset.skill; if (!given.includes(id)) b.disabled = racePicks.includes(id) || (!allowed.includes(id) && !picks.includes(id)); b.checked = given.includes(id) || picks.includes(id) || racePicks.includes(id); });
+      raceBoxes.forEach((b) => { const id = b.dataset.raceSkill; b.disabled = given.includes(id) || picks.includes(id); b.checked = given.includes(id) || racePicks.includes(id) || picks.includes(id); });
+    };
     const list = el('div', { class: 'wz-skill-list' });
     skills.forEach((sk) => {
-      const fromBg = given.includes(sk.id);
-      const picked = picks.includes(sk.id);
       const box = el('input', { type: 'checkbox', dataset: { skill: sk.id } });
-      box.checked = fromBg || picked;
-      // A pick that the class no longer allows stays ticked but can be unticked.
-      box.disabled = fromBg || (!allowed.includes(sk.id) && !picked);
+      box.disabled = given.includes(sk.id);
       box.addEventListener('change', () => {
         if (box.checked) {
           if (picks.length >= n) { box.checked = false; return; }
@@ -47,28 +83,54 @@
           picks = picks.filter((x) => x !== sk.id);
         }
         Main.updateData({ skillProficiencies: picks });
-        drawCounter();
+        relock();
+        drawCounters();
       });
-      const short = R.dict('ABILITY_RU_SHORT', String(sk.ability || '').slice(0, 3).toUpperCase());
-      list.appendChild(el('label', { class: 'wz-skill' + (box.disabled ? ' locked' : '') }, box, ' ',
-        el('span', { class: 'wz-skill-name', text: sk.name_ru || sk.name_en || sk.id }), ' (' + short + ')',
-        fromBg ? el('span', { class: 'wz-tag', text: 'от предыстории' }) : null,
-        el('span', { class: 'wz-muted wz-skill-hint', text: SKILL_HINTS[sk.id] || '' })));
+      boxes.push(box);
+      const tag = fromBg.includes(sk.id) ? 'от предыстории' : (given.includes(sk.id) ? 'от расы' : (racePicks.includes(sk.id) ? 'выбран от расы' : null));
+      list.appendChild(row(sk, box, tag));
     });
     content.appendChild(list);
-    drawCounter();
     content.appendChild(counter);
+    if (raceN > 0) {
+      content.appendChild(el('h3', { text: 'Навыки расы' + (raceName ? ' (' + raceName + ')' : '') }));
+      content.appendChild(el('p', {}, 'Выбери ', el('b', { text: String(raceN) }), ' ' + skillWord(raceN) + ' — любые, кроме уже отмеченных.'));
+      const rlist = el('div', { class: 'wz-skill-list wz-race-skills' });
+      skills.forEach((sk) => {
+        const box = el('input', { type: 'checkbox', dataset: { raceSkill: sk.id } });
+        box.addEventListener('change', () => {
+          if (box.checked) {
+            if (racePicks.length >= raceN) { box.checked = false; return; }
+            racePicks = racePicks.concat(sk.id);
+          } else {
+            racePicks = racePicks.filter((x) => x !== sk.id);
+          }
+          Main.updateData({ raceSkillPicks: racePicks });
+          relock();
+          drawCounters();
+        });
+        raceBoxes.push(box);
+        rlist.appendChild(row(sk, box, null));
+      });
+      content.appendChild(rlist);
+      content.appendChild(raceCounter);
+    }
+    relock();
+    drawCounters();
   }
 
   async function validateAsync(draft) {
     const d = (draft && draft.data) || {};
-    const cls = d.class ? await SRD.getClass(d.class) : null;
-    if (!cls) return { ok: true };
-    const n = choose(cls);
-    const picks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies.length : 0;
-    if (picks === n) return { ok: true };
-    if (picks < n) return { ok: false, message: 'Выбери ещё ' + (n - picks) + ' навык(ов) из списка класса.' };
-    return { ok: false, message: 'Выбрано слишком много — должно быть ровно ' + n + '.' };
+    if (!d.class) return { ok: true };
+    const s = await situation(d);
+    if (!s.cls) return { ok: true };
+    const stored = Array.isArray(d.skillProficiencies) ? d.skillProficiencies.length : 0;
+    const { n } = s;
+    const have = s.picks.length;
+    if (stored > n) return { ok: false, message: 'Выбрано слишком много — должно быть ровно ' + n + '.' };
+    if (have < n) return { ok: false, message: 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' из списка класса.' };
+    if (s.racePicks.length < s.raceN) return { ok: false, message: 'Выбери ещё ' + R.count(s.raceN - s.racePicks.length, 'навык', 'навыка', 'навыков') + ' расы.' };
+    return { ok: true };
   }
 
   W.Steps = W.Steps || {};

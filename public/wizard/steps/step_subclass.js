@@ -18,7 +18,7 @@
       return;
     }
     content.appendChild(el('h2', { text: 'Выбор архетипа' }));
-    content.appendChild(el('p', { class: 'wz-hint', text: 'Только PHB. Изменить выбор позже можно вручную в листе.' }));
+    content.appendChild(el('p', { class: 'wz-hint', text: 'Только подклассы «Книги игрока». Изменить выбор позже можно вручную в листе.' }));
     const grid = el('div', { class: 'wz-cards' });
     const cards = [];
     Object.keys(subs).forEach((id) => {

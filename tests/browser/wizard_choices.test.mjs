@@ -1,0 +1,195 @@
+// The wizard's choices where a player changes an earlier one: a class switch with equipment
+// picks, a background that gives a class skill already ticked, a lowered starting level after
+// spells were picked, the half-elf's own bonuses, and a level-up beside spells already known.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser, openPage } from '../support/browser.mjs';
+import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter } from '../support/wizard_browser.mjs';
+
+const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells', 'xp_to_level');
+
+// A create draft with every earlier step done, resumed at `step`.
+function draft(step, data) {
+  return JSON.stringify({ version: 1, mode: 'create', step, startedAt: '2026-01-01T00:00:00.000Z', data: Object.assign({
+    race: 'human', subrace: null, class: 'fighter', subclass: null, background: 'soldier', startingLevel: 1,
+    stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
+    skillProficiencies: [], equipmentChoices: [], identity: { name: 'Проба', alignment: '', appearance: {} },
+  }, data) });
+}
+
+async function resume(browser, url, stored) {
+  const opened = await openPage(browser, url, { beforeLoad: BROWSER_MODE, localStorage: stored });
+  await opened.page.click('#wz-resume-continue');
+  return opened;
+}
+
+async function gateText(page) {
+  await page.click('#wz-next');
+  await page.waitForSelector('#wz-error.show');
+  const text = await page.textContent('#wz-error-text');
+  await page.click('#wz-error-close');
+  return text;
+}
+
+async function withBrowser(fn) {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try { await fn(server, browser); } finally { await browser.close(); await server.close(); }
+}
+
+test('a class switch keeps only the item picks that fit the new slots; an empty slot is said at "Завершить"', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  // A paladin with a dagger as its simple melee weapon and a longsword beside the shield.
+  const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(2, {
+    class: 'paladin', skillProficiencies: ['insight', 'medicine'],
+    equipmentChoices: [{ optionIdx: 0, resolved: ['longsword'] }, { optionIdx: 1, resolved: ['dagger'] }, { optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: ['amulet'] }],
+  }) });
+  await atStep(page, 'Класс');
+  await clickCard(page, nameRu('classes', 'fighter'));
+  await next(page, 'Предыстория');
+  await next(page, 'Характеристики');
+  await next(page, 'Навыки');
+  await page.click('input[data-skill="perception"]');
+  await page.click('input[data-skill="survival"]');
+  await next(page, 'Снаряжение');
+  // The fighter's second group, option 2: two martial weapons. The carried dagger does not fit.
+  await page.check('input[name="wz-equip-1"][value="1"]');
+  await page.check('input[name="wz-equip-1"][value="0"]');
+  assert.equal(await page.textContent('.wz-pick-item[data-group="1"][data-pos="0"]'), 'Выбрать предмет');
+  await next(page, 'Личность');
+  assert.equal(await gateText(page), 'Не выбраны предметы снаряжения (группа 2: Воинское оружие). Вернись на шаг «Снаряжение» и выбери их.');
+  await page.click('#wz-back');
+  await atStep(page, 'Снаряжение');
+  await page.click('.wz-pick-item[data-group="1"][data-pos="0"]');
+  await page.locator('.nip-card[data-index="warhammer"]').click();
+  await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
+  await next(page, 'Личность');
+  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+  const doc = await storedCharacter(page);
+  const names = doc.inventory.items.map((i) => i.name);
+  assert.ok(names.includes(readArea('srd_equipment').find((e) => e.index === 'warhammer').name_ru));
+  assert.ok(!names.includes(readArea('srd_equipment').find((e) => e.index === 'dagger').name_ru), 'no dagger among martial weapons');
+  assert.deepEqual(errors, []);
+}));
+
+test('a background that gives a ticked class skill frees that pick for another', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+  const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(3, {
+    background: null, skillProficiencies: ['athletics', 'perception'],
+  }) });
+  await atStep(page, 'Предыстория');
+  await clickCard(page, nameRu('backgrounds', 'soldier')); // athletics and intimidation
+  await next(page, 'Характеристики');
+  await next(page, 'Навыки');
+  assert.equal(await page.textContent('#wz-skill-counter'), 'Выбрано класс-навыков: 1 из 2');
+  assert.equal(await page.isChecked('input[data-skill="athletics"]'), true);
+  assert.equal(await page.isDisabled('input[data-skill="athletics"]'), true);
+  assert.equal(await gateText(page), 'Выбери ещё 1 навык из списка класса.');
+  await page.click('input[data-skill="survival"]');
+  assert.equal(await page.textContent('#wz-skill-counter'), 'Выбрано класс-навыков: 2 из 2');
+  await next(page, 'Снаряжение');
+  assert.deepEqual(errors, []);
+}));
+
+test('a lowered starting level drops the spell picks it no longer opens and says which', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  const spells = readArea('spells').filter((s) => s.classes.includes('wizard'));
+  const cantrips = spells.filter((s) => s.level === 0).slice(0, 3).map((s) => s.id);
+  const first = spells.filter((s) => s.level === 1).slice(0, 8).map((s) => s.id);
+  const second = spells.filter((s) => s.level === 2).slice(0, 2);
+  const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(2, {
+    race: 'human', class: 'wizard', background: 'sage', startingLevel: 3, skillProficiencies: ['insight', 'investigation'],
+    cantripsKnownIds: cantrips, spellsKnownIds: first.concat(second.map((s) => s.id)),
+  }) });
+  await atStep(page, 'Класс');
+  await page.fill('#wz-starting-level', '1');
+  for (const label of ['Предыстория', 'Характеристики', 'Навыки', 'Снаряжение', 'Заклинания']) await next(page, label);
+  const notice = await page.textContent('.wz-dropped-spells');
+  for (const s of second) assert.ok(notice.includes(s.name_ru), `${s.name_ru} is named`);
+  assert.match(await page.textContent('.wz-spell-head'), /Заклинаний: 8 \/ 6\./);
+  assert.equal(await gateText(page), 'Слишком много заклинаний: убери 2.');
+  await page.click(`input[data-spell="${first[7]}"]`);
+  await page.waitForSelector(`input[data-spell="${first[7]}"]:not(:checked)`);
+  await page.click(`input[data-spell="${first[6]}"]`);
+  await page.waitForSelector(`input[data-spell="${first[6]}"]:not(:checked)`);
+  await next(page, 'Личность');
+  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+  const doc = await storedCharacter(page);
+  assert.deepEqual(doc.spells.spells_known, first.slice(0, 6));
+  assert.deepEqual(errors, []);
+}));
+
+test('the half-elf places its +1 in two other abilities and picks two skills', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(4, {
+    race: 'half-elf', class: 'bard', background: 'entertainer', equipmentChoices: [{ optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }],
+  }) });
+  await atStep(page, 'Характеристики');
+  assert.equal(await gateText(page), 'Выбери 2 характеристики для бонуса расы +1.');
+  assert.equal(await page.locator('#wz-choice-0 option[value="CHA"]').count(), 0, 'Charisma has its own +2');
+  await page.selectOption('#wz-choice-0', 'DEX');
+  await page.waitForSelector('#wz-choice-1 option[value="DEX"]:disabled', { state: 'attached' });
+  await page.selectOption('#wz-choice-1', 'CON');
+  await page.waitForFunction(() => /^15 /.test(document.querySelector('tr[data-ability="DEX"] .wz-total').textContent));
+  await next(page, 'Навыки');
+  for (const s of ['deception', 'history', 'insight']) await page.click(`input[data-skill="${s}"]`);
+  assert.equal(await gateText(page), 'Выбери ещё 2 навыка расы.');
+  await page.click('input[data-race-skill="stealth"]');
+  await page.click('input[data-race-skill="arcana"]');
+  assert.equal(await page.isDisabled('input[data-skill="stealth"]'), true, 'a race pick is not a class pick too');
+  await next(page, 'Снаряжение');
+  await next(page, 'Заклинания');
+  await page.click('#wz-back');
+  await atStep(page, 'Снаряжение');
+  await page.click('#wz-back');
+  await atStep(page, 'Навыки');
+  assert.equal(await page.textContent('#wz-race-skill-counter'), 'Выбрано навыков расы: 2 из 2');
+  assert.deepEqual(errors, []);
+  const data = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data);
+  const doc = await loadWizard().Finalize.assemble({ mode: 'create', data });
+  assert.deepEqual([doc.stats.DEX, doc.stats.CON, doc.stats.CHA], [15, 14, 10]);
+  assert.deepEqual(['arcana', 'stealth'].map((s) => doc.skills[s].proficiency), ['proficiency', 'proficiency']);
+}));
+
+test('a level-up shows spells already known as known and counts only new picks; a raised CON counts for every level', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  const bard = readArea('class_progression').bard.spell_slots;
+  const [row3, row4] = [3, 4].map((l) => bard.find((r) => r.level === l));
+  const list = readArea('spells').filter((s) => s.classes.includes('bard'));
+  const cantrips = list.filter((s) => s.level === 0).slice(0, row3.cantrips).map((s) => s.id);
+  const known = list.filter((s) => s.level === 1).slice(0, row3.spells_known).map((s) => s.id);
+  const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
+    race: 'human', class: 'bard', background: 'entertainer', startingLevel: 1,
+    stats: { STR: 8, DEX: 14, CON: 13, INT: 10, WIS: 12, CHA: 15 }, equipmentChoices: [],
+    cantripsKnownIds: cantrips, spellsKnownIds: known, identity: { name: 'Лира' },
+  } });
+  Object.assign(doc.identity.classes[0], { level: 3, subclass: 'lore' });
+  doc.combat.hp = { current: 24, max: 24, temp: 0 };
+  doc.combat.hit_dice.max = 3;
+  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  await atStep(page, 'Обзор');
+  assert.match(await page.textContent('#wz-main'), new RegExp(nameRu('classes', 'bard') + ' · ' + readArea('class_progression').bard.subclasses.lore.name_ru));
+  await next(page, 'Хиты');
+  await next(page, 'Характеристики');
+  await page.click('.wz-asi-card[data-ability="CON"]'); // CON 14 → 16: +2 → +3
+  await next(page, 'Заклинания');
+  for (const id of cantrips.concat(known)) {
+    assert.equal(await page.isChecked(`input[data-spell="${id}"]`), true, id);
+    assert.equal(await page.isDisabled(`input[data-spell="${id}"]`), true, id);
+  }
+  assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: 0 / ${row4.cantrips - row3.cantrips} \\(новых на уровне 4\\)\\.`));
+  assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заклинаний: 0 / ${row4.spells_known - row3.spells_known} \\(новых на уровне 4\\)\\.`));
+  const freshCantrip = list.find((s) => s.level === 0 && !cantrips.includes(s.id)).id;
+  const freshSpell = list.find((s) => s.level === 1 && !known.includes(s.id)).id;
+  await page.click(`input[data-spell="${freshCantrip}"]`);
+  await page.waitForSelector(`input[data-spell="${freshCantrip}"]:checked`);
+  await page.click(`input[data-spell="${freshSpell}"]`);
+  await page.waitForSelector(`input[data-spell="${freshSpell}"]:checked`);
+  await next(page, 'Умения');
+  await next(page, 'Применить');
+  // Average 5 with the old +2, and the new +3 once more for each of the four levels.
+  assert.match(await page.textContent('#wz-main'), /Хиты: 24 → 35 \(максимум\)/);
+  await Promise.all([page.waitForURL(/levelup=ok$/), page.click('#wz-next')]);
+  const after = await storedCharacter(page);
+  assert.deepEqual(after.spells.cantrips_known, cantrips.concat(freshCantrip));
+  assert.deepEqual(after.spells.spells_known, known.concat(freshSpell));
+  assert.equal(after.combat.hp.max, 35);
+  assert.deepEqual(errors, []);
+}));
