@@ -11,6 +11,7 @@ const STORED = path.join(process.env.XDG_DATA_HOME || '', 'nymra-desktop', 'char
 const NAME = 'Гвен из Окраин';
 const loadedUrl = (line) => line.slice('nymra-test: load-finished '.length);
 const nameOf = (area, id) => readArea(area).find((x) => x.id === id).name_ru;
+const LONGSWORD = readArea('srd_equipment').find((e) => e.index === 'longsword').name_ru;
 
 const app = startNymra();
 after(() => app.stop());
@@ -46,6 +47,8 @@ test('without a character the window opens the wizard; a quick creation ends on 
   assert.equal(loadedUrl(wizard), `${ORIGIN}/wizard?mode=create`);
 
   await app.evaluate(HELPERS);
+  // On the equipment step the martial weapon of the kit is picked (an empty place would hold
+  // "Завершить" back).
   const steps = await app.evaluate(`
     const w = window.__wz;
     await w.atStep('Раса');
@@ -66,11 +69,10 @@ test('without a character the window opens the wizard; a quick creation ends on 
     document.querySelector('input[data-skill="perception"]').click();
     document.querySelector('input[data-skill="survival"]').click();
     await w.next('Снаряжение');
-    // The martial weapon of the kit is picked (an empty place would hold "Завершить" back).
     (await w.until(() => document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]'), 'the weapon button')).click();
     (await w.until(() => document.querySelector('.nymra-item-picker .nip-card[data-index="longsword"]'), 'the longsword card')).click();
-    await w.until(() => !document.querySelector('.nymra-item-picker') && /\S/.test(document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]').textContent)
-      && document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]').textContent !== 'Выбрать предмет', 'the picked weapon');
+    await w.until(() => !document.querySelector('.nymra-item-picker')
+      && document.querySelector('.wz-pick-item[data-group="1"][data-pos="0"]').textContent === ${JSON.stringify(LONGSWORD)}, 'the picked weapon');
     await w.next('Личность');
     const name = document.getElementById('wz-name');
     name.value = ${JSON.stringify(NAME)};
