@@ -193,3 +193,40 @@ test('a level-up shows spells already known as known and counts only new picks; 
   assert.equal(after.combat.hp.max, 35);
   assert.deepEqual(errors, []);
 }));
+
+test('an eldritch knight chosen at level 3 gets its spells step from its own table', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
+    race: 'human', class: 'fighter', background: 'soldier', startingLevel: 1,
+    stats: { STR: 15, DEX: 13, CON: 14, INT: 12, WIS: 10, CHA: 8 }, skillProficiencies: ['perception', 'survival'],
+    equipmentChoices: [], identity: { name: 'Кай' },
+  } });
+  doc.identity.classes[0].level = 2;
+  const row3 = readArea('class_progression').fighter.subclasses.eldritch_knight.spell_slots.find((r) => r.level === 3);
+  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  await atStep(page, 'Обзор');
+  await next(page, 'Хиты');
+  await next(page, 'Архетип');
+  await page.click('.wz-card[data-subclass="eldritch_knight"]');
+  await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
+  await next(page, 'Заклинания');
+  assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: 0 / ${row3.cantrips} .*Заклинаний: 0 / ${row3.spells_known} `));
+  const wizardOnly = (id) => readArea('spells').find((s) => s.id === id).classes.includes('wizard');
+  const ids = await page.locator('.wz-spell-section input[type=checkbox]').evaluateAll((boxes) => boxes.map((b) => b.dataset.spell));
+  assert.ok(ids.length && ids.every(wizardOnly), 'the wizard\'s list');
+  for (const section of ['Заговоры', 'Заклинания']) {
+    for (;;) {
+      const box = page.locator(`.wz-spell-section:has(h3:text-is("${section}")) input[type=checkbox]:not(:checked):not(:disabled)`).first();
+      if (!(await box.count())) break;
+      const id = await box.getAttribute('data-spell');
+      await box.click();
+      await page.waitForSelector(`input[data-spell="${id}"]:checked`);
+    }
+  }
+  await next(page, 'Умения');
+  await next(page, 'Применить');
+  await Promise.all([page.waitForURL(/levelup=ok$/), page.click('#wz-next')]);
+  const after = await storedCharacter(page);
+  assert.deepEqual([after.spells.ability, after.spells.cantrips_known.length, after.spells.spells_known.length], ['INT', row3.cantrips, row3.spells_known]);
+  assert.deepEqual(after.spells.slots, [{ level: 1, max: row3.slots[0], current: row3.slots[0] }]);
+  assert.deepEqual(errors, []);
+}));

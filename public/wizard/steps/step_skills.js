@@ -18,6 +18,12 @@
     survival: 'Следы, путь, охота, выживание.',
   };
 
+  // The picks after a tick (null when the list is full) or an untick.
+  function toggled(list, id, on, max) {
+    if (!on) return list.filter((x) => x !== id);
+    return list.length >= max ? null : list.concat(id);
+  }
+
   function choose(cls) { return Number(cls && cls.skills && cls.skills.choose) || 0; }
   const skillWord = (n) => R.plural(n, 'навык', 'навыка', 'навыков');
 
@@ -76,12 +82,9 @@
       const box = el('input', { type: 'checkbox', dataset: { skill: sk.id } });
       box.disabled = given.includes(sk.id);
       box.addEventListener('change', () => {
-        if (box.checked) {
-          if (picks.length >= n) { box.checked = false; return; }
-          picks = picks.concat(sk.id);
-        } else {
-          picks = picks.filter((x) => x !== sk.id);
-        }
+        const next = toggled(picks, sk.id, box.checked, n);
+        if (!next) { box.checked = false; return; }
+        picks = next;
         Main.updateData({ skillProficiencies: picks });
         relock();
         drawCounters();
@@ -99,12 +102,9 @@
       skills.forEach((sk) => {
         const box = el('input', { type: 'checkbox', dataset: { raceSkill: sk.id } });
         box.addEventListener('change', () => {
-          if (box.checked) {
-            if (racePicks.length >= raceN) { box.checked = false; return; }
-            racePicks = racePicks.concat(sk.id);
-          } else {
-            racePicks = racePicks.filter((x) => x !== sk.id);
-          }
+          const next = toggled(racePicks, sk.id, box.checked, raceN);
+          if (!next) { box.checked = false; return; }
+          racePicks = next;
           Main.updateData({ raceSkillPicks: racePicks });
           relock();
           drawCounters();
