@@ -178,7 +178,7 @@ var state = null; // eslint-disable-line no-var
     srdNamesPromise = Promise.all([area('races'), area('classes'), area('backgrounds')])
       .then(([races, classes, backgrounds]) => {
         sheet.srdNames = { races, classes, backgrounds };
-        sheet.redraw('header', 'features');
+        sheet.redraw('header', 'features', 'classLevel');
         return sheet.srdNames;
       });
     return srdNamesPromise;
@@ -219,7 +219,7 @@ var state = null; // eslint-disable-line no-var
     }
     if (changed) {
       sheet.queueSave();
-      sheet.redraw('inventory', 'attacks');
+      sheet.redraw('inventory', 'attacks', 'topWidgets');
     }
   }
 
@@ -289,13 +289,19 @@ var state = null; // eslint-disable-line no-var
       },
     });
     window.nymraQueueSave = () => autosave.queue();
+    // An editor still open (the name, a score, a speed) commits first, so what was typed is
+    // part of the last write.
+    const leave = () => {
+      if (window.NymraSheetDom) window.NymraSheetDom.commitOpenEditors();
+      return autosave.flush();
+    };
     // Leaving the page some other way (a link, a reload, closing a browser tab) still starts
     // the last write; nothing waits for it there, so the desktop window uses the hook below.
-    window.addEventListener('beforeunload', () => { autosave.flush(); });
-    window.addEventListener('pagehide', () => { autosave.flush(); });
+    window.addEventListener('beforeunload', () => { leave(); });
+    window.addEventListener('pagehide', () => { leave(); });
     // The desktop window awaits this before it closes, so the last write reaches the store.
     const bridge = window.__NYMRA__;
-    if (bridge && typeof bridge.onCloseRequested === 'function') bridge.onCloseRequested(() => autosave.flush());
+    if (bridge && typeof bridge.onCloseRequested === 'function') bridge.onCloseRequested(leave);
   }
 
   async function repairArtificer(doc) {

@@ -281,7 +281,7 @@ test('tooltips: shown from data-tip as text, placed inside the window, hidden on
     assert.ok(place.below, 'an anchor near the top gets its tooltip below');
     assert.ok(place.right >= 3.5, 'the tooltip stays inside the window');
 
-    await page.mouse.move(600, 400);
+    await page.hover('#char-name');
     assert.equal(await page.$('.nymra-tooltip'), null);
     await page.hover('#char-menu-btn');
     assert.equal(await page.$eval('.nymra-tooltip', (t) => t.id), 'nymra-tooltip-2');

@@ -1,0 +1,111 @@
+// Ability arithmetic of the sheet: modifiers, signed numbers, the skill table in Russian
+// order, proficiency shares, Jack of All Trades, save and skill totals, passives and the
+// proficiency cycle of a skill mark. Pure; loads in node too.
+(function (root) {
+  'use strict';
+
+  const ABILITY_ORDER = ['str', 'dex', 'con', 'int', 'wis', 'cha'];
+  const SKILLS = [
+    ['Акробатика', 'dex', 'acrobatics'], ['Атлетика', 'str', 'athletics'],
+    ['Восприятие', 'wis', 'perception'], ['Выживание', 'wis', 'survival'],
+    ['Запугивание', 'cha', 'intimidation'], ['История', 'int', 'history'],
+    ['Ловкость рук', 'dex', 'sleight_of_hand'], ['Магия', 'int', 'arcana'],
+    ['Медицина', 'wis', 'medicine'], ['Обман', 'cha', 'deception'],
+    ['Природа', 'int', 'nature'], ['Проницательность', 'wis', 'insight'],
+    ['Расследование', 'int', 'investigation'], ['Религия', 'int', 'religion'],
+    ['Скрытность', 'dex', 'stealth'], ['Убеждение', 'cha', 'persuasion'],
+    ['Уход за животными', 'wis', 'animal_handling'], ['Выступление', 'cha', 'performance'],
+  ].map(([name, ability, key]) => ({ name, ability, key }));
+  const COLLATOR = new Intl.Collator('ru');
+  const SORTED_SKILLS = SKILLS.slice().sort((a, b) => COLLATOR.compare(a.name, b.name));
+  const PASSIVES = ['Восприятие', 'Расследование', 'Проницательность'];
+  // The mark's cycle: none → proficient → expertise → half → none.
+  const NEXT_PROF = new Map([[0, 1], [1, 2], [2, 0.5], [0.5, 0]]);
+
+  const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+
+  function modifier(score) {
+    return Math.floor((finite(Number(score), 10) - 10) / 2);
+  }
+
+  // "+0" and "+2" for zero and positive values, "-1" (ASCII hyphen-minus) for negative ones.
+  function signed(n) {
+    const v = finite(n, 0);
+    return (v >= 0 ? '+' : '') + v;
+  }
+
+  function proficiencyShare(level, pb) {
+    const p = finite(pb, 0);
+    if (level === 0.5) return Math.floor(p / 2);
+    if (level === 1) return p;
+    if (level === 2) return 2 * p;
+    return 0;
+  }
+
+  function firstClass(doc) {
+    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
+    return classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
+  }
+
+  // A bard from level 2 adds half the proficiency bonus to checks without proficiency.
+  function hasJackOfAllTrades(doc) {
+    const cls = firstClass(doc);
+    return !!cls && cls.name === 'bard' && Number(cls.level) >= 2;
+  }
+
+  function skillLevel(skillProf, name) {
+    const v = skillProf && Object.prototype.hasOwnProperty.call(skillProf, name) ? skillProf[name] : 0;
+    return NEXT_PROF.has(v) ? v : 0;
+  }
+
+  function abilityMod(state, key) {
+    const a = state && state.abilities && state.abilities[key];
+    return modifier(a ? a.score : 10);
+  }
+
+  function saveTotal(state, key) {
+    const prof = state && state.saveProf && state.saveProf[key] === 1;
+    return abilityMod(state, key) + (prof ? finite(state.pb, 0) : 0);
+  }
+
+  // {level: the level the roll counts with, total} of one skill on the sheet.
+  function skillRoll(state, skill, jack) {
+    const own = skillLevel(state && state.skillProf, skill.name);
+    const level = own === 0 && jack ? 0.5 : own;
+    return { level, total: abilityMod(state, skill.ability) + proficiencyShare(level, state && state.pb) };
+  }
+
+  // Passives count the skill's own proficiency only.
+  function passive(state, name) {
+    const skill = SKILLS.find((s) => s.name === name);
+    return 10 + abilityMod(state, skill.ability) + proficiencyShare(skillLevel(state && state.skillProf, name), state && state.pb);
+  }
+
+  function nextSkillLevel(level) {
+    return NEXT_PROF.has(level) ? NEXT_PROF.get(level) : 1;
+  }
+
+  // The base of an ability (what the player edits) and the bonus that stays.
+  function baseOf(state, doc, key) {
+    const upper = key.toUpperCase();
+    const bonuses = doc && doc.stats_bonuses && typeof doc.stats_bonuses === 'object' ? doc.stats_bonuses : {};
+    const bonus = finite(Number(bonuses[upper]), 0);
+    const score = state && state.abilities && state.abilities[key] ? finite(state.abilities[key].score, 10) : 10;
+    return { base: score - bonus, bonus };
+  }
+
+  // The typed base as a whole number from 1 to 30, or null for anything else.
+  function parseBase(text) {
+    if (typeof text !== 'string' || text.trim() === '') return null;
+    const n = Number(text.trim());
+    return Number.isInteger(n) && n >= 1 && n <= 30 ? n : null;
+  }
+
+  const NymraAbilityRules = {
+    ABILITY_ORDER, SKILLS, SORTED_SKILLS, PASSIVES,
+    modifier, signed, proficiencyShare, hasJackOfAllTrades, firstClass, skillLevel, abilityMod,
+    saveTotal, skillRoll, passive, nextSkillLevel, baseOf, parseBase,
+  };
+  root.NymraAbilityRules = NymraAbilityRules;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraAbilityRules;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,78 @@
+// Armour class as a list of terms: the worn armour (or the manual base without armour),
+// dexterity under the armour's cap, the shield, infusions and the free bonus. The header's
+// number and its tooltip both come from `computeBreakdown`, so they always agree. Pure.
+(function (root) {
+  'use strict';
+
+  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  // Numbers stored as texts ("2") count; anything else takes the fallback.
+  function num(v, fallback) {
+    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
+  }
+  const signed = (n) => (n > 0 ? '+' + n : n < 0 ? String(n) : '+0');
+
+  // input: {armor, shield, dexMod, manual: {base, armor}, other, infusion}
+  function computeBreakdown(input) {
+    const i = input || {};
+    const dex = num(i.dexMod, 0);
+    const parts = [];
+    if (isObject(i.armor)) {
+      const acBase = num(i.armor.ac_base, 0) || 10;
+      parts.push({ label: i.armor.name || 'доспех', value: acBase });
+      if (i.armor.type !== 'heavy') {
+        const cap = num(i.armor.dex_max, null);
+        const capped = cap !== null && dex > cap;
+        parts.push({ label: capped ? 'ЛОВ (макс +' + cap + ')' : 'ЛОВ', value: capped ? cap : dex });
+      }
+    } else {
+      const manual = isObject(i.manual) ? i.manual : {};
+      parts.push({ label: 'База', value: num(manual.base, 10) });
+      const manualArmor = num(manual.armor, 0);
+      if (manualArmor > 0) parts.push({ label: 'Доспех (ручн.)', value: manualArmor });
+      parts.push({ label: 'ЛОВ', value: dex });
+    }
+    if (isObject(i.shield)) parts.push({ label: i.shield.name || 'щит', value: num(i.shield.ac_bonus, 2) });
+    const infusion = num(i.infusion, 0);
+    if (infusion !== 0) parts.push({ label: 'Инфузия', value: infusion });
+    const other = num(i.other, 0);
+    if (other !== 0) parts.push({ label: 'Прочее', value: other });
+    return { parts, total: parts.reduce((sum, p) => sum + p.value, 0) };
+  }
+
+  function formatTooltip(breakdown) {
+    const parts = breakdown && Array.isArray(breakdown.parts) ? breakdown.parts : [];
+    if (!parts.length) return '';
+    const terms = parts.map((p, idx) => (idx === 0 ? String(p.value) : signed(p.value)) + ' (' + p.label + ')');
+    return terms.join(' ') + ' = ' + breakdown.total;
+  }
+
+  function wornItem(doc, slot) {
+    const items = doc && doc.inventory && Array.isArray(doc.inventory.items) ? doc.inventory.items : [];
+    return items.find((it) => isObject(it) && it.worn && it.slot === slot && (slot !== 'armor' || isObject(it.armor))) || null;
+  }
+
+  // The breakdown's input from a character document; `infusionBonus(itemIds)` adds the
+  // infusions of the worn armour and shield (0 when the page has none).
+  function inputFromDocument(doc, dexMod, infusionBonus) {
+    const combat = doc && isObject(doc.combat) ? doc.combat : {};
+    const ac = isObject(combat.ac) ? combat.ac : {};
+    const armorItem = wornItem(doc, 'armor');
+    const shieldItem = wornItem(doc, 'shield');
+    const armor = armorItem ? Object.assign({}, armorItem.armor, { name: armorItem.name || armorItem.armor.name || '' }) : null;
+    const shield = shieldItem
+      ? { ac_bonus: isObject(shieldItem.shield) ? shieldItem.shield.ac_bonus : undefined, name: shieldItem.name || '' }
+      : null;
+    const ids = [armorItem, shieldItem].filter(Boolean).map((it) => it.id).filter((id) => id !== undefined);
+    return {
+      armor, shield, dexMod,
+      manual: { base: ac.base, armor: ac.armor },
+      other: ac.other,
+      infusion: typeof infusionBonus === 'function' ? infusionBonus(ids) : 0,
+    };
+  }
+
+  const NymraACBreakdown = { computeBreakdown, formatTooltip, inputFromDocument, signed };
+  root.NymraACBreakdown = NymraACBreakdown;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraACBreakdown;
+})(typeof window !== 'undefined' ? window : globalThis);

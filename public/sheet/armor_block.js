@@ -1,0 +1,143 @@
+// The header widgets КБ (with its breakdown tooltip), Иниц and Скор with the two bonus
+// controls, and the section "Скорости" whose four values are edited in place.
+(function (root) {
+  'use strict';
+
+  const A = root.NymraAbilityRules;
+  const T = root.NymraTrackerRules;
+  const AC = root.NymraACBreakdown;
+  const SP = root.NymraDerivedSpeed;
+  const { el, editNumber, ensureObject } = root.NymraSheetDom;
+  const byId = (id) => root.document.getElementById(id);
+  const SPEED_LABELS = { walk: 'Ходьба', fly: 'Полёт', swim: 'Плавание', climb: 'Лазание' };
+  const BONUS = {
+    ac: { min: -10, max: 20, read: (doc) => (doc.combat && doc.combat.ac ? doc.combat.ac.other : 0) },
+    init: { min: -10, max: 20, read: (doc) => (doc.combat ? doc.combat.initiative_bonus : 0) },
+  };
+
+  function levelOf(doc) {
+    const cls = A.firstClass(doc);
+    return cls && typeof cls.level === 'number' ? cls.level : 1;
+  }
+
+  // The infusions of the worn armour and shield, once the infusion list is loaded.
+  function infusionBonus(sheet) {
+    const art = root.NymraArtificer;
+    const list = sheet.infusions;
+    if (!art || typeof art.itemInfusionBonus !== 'function' || !Array.isArray(list)) return () => 0;
+    return (ids) => ids.reduce((sum, id) => {
+      const bonus = art.itemInfusionBonus(sheet.base, id, levelOf(sheet.base), list);
+      const ac = bonus && Number(bonus.ac);
+      return sum + (Number.isFinite(ac) ? ac : 0);
+    }, 0);
+  }
+
+  function armourClass(sheet) {
+    const dex = A.abilityMod(sheet.state, 'dex');
+    return AC.computeBreakdown(AC.inputFromDocument(sheet.base, dex, infusionBonus(sheet)));
+  }
+
+  // Dexterity plus the free bonus; a bard's Jack of All Trades counts, initiative being a
+  // Dexterity check.
+  function initiative(sheet) {
+    const jack = A.hasJackOfAllTrades(sheet.base) ? Math.floor(sheet.state.pb / 2) : 0;
+    return A.abilityMod(sheet.state, 'dex') + T.bonusValue(BONUS.init.read(sheet.base)) + jack;
+  }
+
+  function storedSpeed(doc) {
+    const speed = doc.combat && doc.combat.speed;
+    return speed && typeof speed === 'object' ? speed : {};
+  }
+
+  function drawTopWidgets(sheet) {
+    const breakdown = armourClass(sheet);
+    const ac = byId('topbar-ac');
+    if (ac) {
+      ac.textContent = String(breakdown.total);
+      ac.setAttribute('data-tip', AC.formatTooltip(breakdown));
+    }
+    const init = byId('topbar-init');
+    if (init) init.textContent = A.signed(initiative(sheet));
+    const speed = byId('topbar-speed');
+    if (speed) {
+      const walk = storedSpeed(sheet.base).walk;
+      speed.textContent = String(walk === undefined || walk === null ? 30 : walk);
+    }
+    for (const key of Object.keys(BONUS)) {
+      const ind = byId(key + '-bonus-ind');
+      if (ind) ind.textContent = T.bonusIndicator(BONUS[key].read(sheet.base));
+    }
+    if (root.NymraSheetTrackers) root.NymraSheetTrackers.drawInspiration(sheet);
+  }
+
+  function wireBonus(sheet, key) {
+    const control = root.document.querySelector('[data-bonus="' + key + '"]');
+    if (!control) return;
+    control.addEventListener('click', (event) => {
+      const button = event.target.closest('[data-op]');
+      if (!button) return;
+      const before = T.bonusValue(BONUS[key].read(sheet.base));
+      const next = T.stepBonus(before, button.getAttribute('data-op'), BONUS[key].min, BONUS[key].max);
+      if (next === before) return;
+      const combat = ensureObject(sheet.base, 'combat');
+      if (key === 'ac') ensureObject(combat, 'ac', () => ({ base: 10, armor: 0, shield: 0, other: 0 })).other = next;
+      else combat.initiative_bonus = next;
+      sheet.redraw('topWidgets');
+      sheet.queueSave();
+    });
+  }
+
+  function drawSpeeds(sheet) {
+    const grid = byId('speeds-grid');
+    if (!grid) return;
+    if (!grid.querySelector('[data-speed]')) {
+      grid.replaceChildren(...SP.SPEED_KEYS.map((key) => el('div', { class: 'speed-row', 'data-speed': key },
+        el('span', { class: 'speed-row__label' }, SPEED_LABELS[key]),
+        el('span', { class: 'speed-row__value' }),
+        el('span', { class: 'speed-row__unit' }, 'фт'))));
+    }
+    const stored = storedSpeed(sheet.base);
+    const shown = SP.computeDerivedSpeed(stored.walk, stored);
+    for (const key of SP.SPEED_KEYS) {
+      const row = grid.querySelector('[data-speed="' + key + '"]');
+      if (row.hasAttribute('data-editing')) continue;
+      row.querySelector('.speed-row__value').replaceChildren(
+        el('button', { type: 'button', class: 'speed-val', 'data-speed-edit': key, 'aria-label': SPEED_LABELS[key] + ': изменить' }, String(shown[key])));
+    }
+  }
+
+  function wireSpeeds(sheet) {
+    const grid = byId('speeds-grid');
+    if (!grid) return;
+    grid.addEventListener('click', (event) => {
+      const button = event.target.closest('[data-speed-edit]');
+      if (!button) return;
+      const row = button.closest('[data-speed]');
+      if (row.hasAttribute('data-editing')) return;
+      const key = row.getAttribute('data-speed');
+      const shownValue = Number(button.textContent);
+      row.setAttribute('data-editing', '');
+      editNumber(row.querySelector('.speed-row__value'), {
+        value: shownValue, min: 0, step: 5, label: SPEED_LABELS[key],
+        onDone(commit, text) {
+          row.removeAttribute('data-editing');
+          const value = SP.parseFeet(text);
+          if (commit && value !== shownValue) {
+            const combat = ensureObject(sheet.base, 'combat');
+            ensureObject(combat, 'speed', () => Object.assign({}, SP.DEFAULT_SPEED))[key] = value;
+            sheet.queueSave();
+          }
+          setTimeout(() => sheet.redraw('speeds', 'topWidgets'), 0);
+        },
+      });
+    });
+  }
+
+  root.NymraSheetArmor = { armourClass, initiative };
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
+    { name: 'topWidgets', draw: drawTopWidgets },
+    { name: 'acBonus', wire: (sheet) => wireBonus(sheet, 'ac') },
+    { name: 'initiativeBonus', wire: (sheet) => wireBonus(sheet, 'init') },
+    { name: 'speeds', draw: drawSpeeds, wire: wireSpeeds },
+  );
+})(window);

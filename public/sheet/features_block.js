@@ -1,0 +1,89 @@
+// "Особенности и черты": features grouped by where they come from, each folded to its name
+// until clicked, with a use counter where uses are limited; and the optional class features
+// of "Дополнительные опции (TCoE)", hidden when there are none.
+(function (root) {
+  'use strict';
+
+  const F = root.NymraFeatureRules;
+  const { el } = root.NymraSheetDom;
+  const byId = (id) => root.document.getElementById(id);
+  const COUNTER_TIP = 'Клик — потратить, Shift+клик — восстановить';
+
+  // Line breaks of a description become line breaks; everything stays text.
+  function multiline(text) {
+    const lines = String(text == null ? '' : text).split(/\r?\n/);
+    return lines.flatMap((line, i) => (i ? [el('br'), line] : [line]));
+  }
+
+  function drawFeatures(sheet) {
+    const list = byId('features-list');
+    if (!list) return;
+    const groups = F.groupFeatures(sheet.base.features, sheet.base, sheet.srdNames);
+    if (!groups.length) {
+      list.replaceChildren(el('p', { class: 'hint' }, 'Особенностей пока нет'));
+      return;
+    }
+    list.replaceChildren(...groups.map((group) => el('div', { class: 'feature-group' },
+      el('h3', { class: 'feature-group__title' }, group.label),
+      group.items.map(({ feature, index }) => {
+        const uses = F.usesOf(feature);
+        return el('div', { class: 'feature', 'data-feature': index },
+          el('div', { class: 'feature__head', role: 'button', tabindex: '0', 'aria-expanded': 'false' },
+            el('span', { class: 'feature__arrow' }, '▸'),
+            el('span', { class: 'feature__name' }, feature.name == null ? '' : String(feature.name)),
+            uses ? el('button', { type: 'button', class: 'feature__uses', 'data-uses': index, 'data-tip': COUNTER_TIP }, uses.current + '/' + uses.max) : null,
+            el('span', { class: 'feature__tag' }, group.tag)),
+          el('div', { class: 'feature__body', hidden: true }, multiline(feature.description)));
+      }))));
+  }
+
+  function drawOptionalFeatures(sheet) {
+    const section = byId('optional-features-section');
+    const list = byId('optional-features-list');
+    if (!section || !list) return;
+    const entries = Array.isArray(sheet.base.optional_features) ? sheet.base.optional_features : [];
+    section.hidden = entries.length === 0;
+    list.replaceChildren(...entries.map((entry) => el('div', { class: 'opt-feature' },
+      el('h4', { class: 'opt-feature__title' }, String(F.optionalTitle(entry))),
+      el('p', { class: 'opt-feature__text' }, multiline(F.optionalText(entry))))));
+  }
+
+  function toggle(head) {
+    const body = head.parentNode.querySelector('.feature__body');
+    const open = body.hidden;
+    body.hidden = !open;
+    head.setAttribute('aria-expanded', String(open));
+    head.querySelector('.feature__arrow').textContent = open ? '▾' : '▸';
+  }
+
+  function wireFeatures(sheet) {
+    const list = byId('features-list');
+    if (!list) return;
+    list.addEventListener('click', (event) => {
+      const counter = event.target.closest('[data-uses]');
+      if (counter) {
+        const feature = sheet.base.features[Number(counter.getAttribute('data-uses'))];
+        const next = F.useClick(feature, event.shiftKey);
+        if (next === null) return;
+        feature.uses.current = next;
+        sheet.queueSave();
+        sheet.redraw('features');
+        return;
+      }
+      const head = event.target.closest('.feature__head');
+      if (head) toggle(head);
+    });
+    list.addEventListener('keydown', (event) => {
+      const head = event.target.closest('.feature__head');
+      if (head && event.target === head && (event.key === 'Enter' || event.key === ' ')) {
+        event.preventDefault();
+        toggle(head);
+      }
+    });
+  }
+
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
+    { name: 'features', draw: drawFeatures, wire: wireFeatures },
+    { name: 'optionalFeatures', draw: drawOptionalFeatures },
+  );
+})(window);

@@ -1,0 +1,190 @@
+// Hit points of the combat section and the header widgets ХП and ВрХП: damage and healing,
+// temporary hit points, the concentration check that damage asks for, hit dice and death
+// saves. The controls are in play.html; a draw only updates the numbers and dots.
+(function (root) {
+  'use strict';
+
+  const HP = root.NymraHpRules;
+  const A = root.NymraAbilityRules;
+  const { el, queueRoll, flash, showBanner } = root.NymraSheetDom;
+  const byId = (id) => root.document.getElementById(id);
+
+  function hitDieType(sheet) {
+    const hd = sheet.base && sheet.base.combat && sheet.base.combat.hit_dice;
+    return HP.hitDieType(hd && hd.type);
+  }
+
+  function drawHitPoints(sheet) {
+    const hp = sheet.state.hp;
+    const marks = HP.marks(hp);
+    const set = (id, text) => { const n = byId(id); if (n) n.textContent = text; };
+    set('hp-cur', String(hp.cur));
+    set('hp-max', String(hp.max));
+    const temp = byId('hp-temp');
+    if (temp) {
+      temp.textContent = '+' + hp.temp;
+      temp.classList.toggle('zero', !hp.temp);
+    }
+    const fill = byId('hp-bar-fill');
+    if (fill) fill.style.width = HP.barPercent(hp) + '%';
+    const display = byId('hp-display');
+    if (display) {
+      display.classList.toggle('full', marks.full);
+      display.classList.toggle('low', marks.low);
+    }
+    set('topbar-hp', hp.cur + '/' + hp.max);
+    set('topbar-temp', String(hp.temp));
+    const widget = byId('topbar-hp-widget');
+    if (widget) widget.classList.toggle('hp-low', marks.low);
+    const deaths = byId('death-saves-block');
+    if (deaths) deaths.hidden = !marks.dying;
+  }
+
+  function drawHitDiceType(sheet) {
+    const label = byId('hit-die-type');
+    if (label) label.textContent = '(1' + hitDieType(sheet) + ')';
+  }
+
+  function drawHitDice(sheet) {
+    const dots = byId('hit-dice-dots');
+    const total = Math.max(0, Math.trunc(sheet.state.hitDice.total) || 0);
+    const available = HP.hitDiceAvailable(sheet.state.hitDice);
+    if (dots) {
+      dots.replaceChildren(...Array.from({ length: total }, (_, i) =>
+        el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость хитов ' + (i + 1) })));
+    }
+    const spend = byId('hit-die-spend-btn');
+    if (spend) spend.disabled = available <= 0;
+  }
+
+  function drawDeathSaves(sheet) {
+    for (const [row, key] of [['success', 'success'], ['fail', 'fail']]) {
+      const dots = byId('death-' + row + '-dots');
+      if (!dots) continue;
+      const count = sheet.state.deathSaves[key];
+      dots.querySelectorAll('[data-ds]').forEach((dot, i) => dot.classList.toggle('on', i < count));
+    }
+  }
+
+  function conModAndProf(sheet) {
+    const prof = sheet.state.saveProf.con === 1;
+    const pb = typeof sheet.state.pb === 'number' ? sheet.state.pb : 2;
+    return A.abilityMod(sheet.state, 'con') + (prof ? pb : 0);
+  }
+
+  function dcRule() {
+    const logic = root.NymraSpellLogic;
+    return logic && typeof logic.concentrationDc === 'function' ? (damage) => logic.concentrationDc(damage) : null;
+  }
+
+  function changeHp(sheet, amount, button) {
+    const spell = sheet.state.concentration;
+    const result = HP.applyChange(sheet.state.hp, amount, !!spell, dcRule());
+    sheet.state.hp = result.hp;
+    if (result.revived) sheet.state.deathSaves = { success: 0, fail: 0 };
+    if (result.concentration === 'broken') {
+      sheet.state.concentration = '';
+      if (sheet.base.combat) sheet.base.combat.concentration = null;
+      showBanner('⚡ Концентрация прервана', ' — «' + spell + '» (HP опустилось до 0)');
+      sheet.redraw('concentration');
+    } else if (result.concentration === 'check') {
+      showBanner('🛡 Спасбросок концентрации', ' — Тел., СЛ ', el('b', {}, String(result.dc)), ' (за «' + spell + '»)');
+      queueRoll({ formula: '1d20', mod: conModAndProf(sheet), label: 'Спас. Тело (концентрация, СЛ ' + result.dc + ')', kind: 'd20' }, false);
+    }
+    sheet.queueSave();
+    sheet.redraw('hitPoints', 'deathSaves');
+    if (button) flash(button, amount < 0 ? 'flash-bad' : 'flash-good', 400);
+  }
+
+  function fieldAmount() {
+    const field = byId('hp-amount');
+    const n = field ? Math.trunc(Number(field.value)) : 0;
+    if (field) field.value = '';
+    return Number.isFinite(n) && n > 0 ? n : 0;
+  }
+
+  function wireHitPoints(sheet) {
+    const block = byId('hp-block');
+    if (!block) return;
+    block.addEventListener('click', (event) => {
+      const button = event.target.closest('button');
+      if (!button) return;
+      if (button.hasAttribute('data-hp-delta')) { changeHp(sheet, Number(button.getAttribute('data-hp-delta')), button); return; }
+      if (button.id === 'hp-heal-btn' || button.id === 'hp-dmg-btn') {
+        const amount = fieldAmount();
+        if (amount > 0) changeHp(sheet, button.id === 'hp-dmg-btn' ? -amount : amount, null);
+      } else if (button.id === 'hp-full-btn') {
+        const missing = sheet.state.hp.max - sheet.state.hp.cur;
+        if (missing > 0) changeHp(sheet, missing, null);
+      } else if (button.id === 'hp-temp-btn') {
+        const amount = fieldAmount();
+        const next = HP.addTemp(sheet.state.hp, amount);
+        if (next !== sheet.state.hp) {
+          sheet.state.hp = next;
+          sheet.queueSave();
+          sheet.redraw('hitPoints');
+        }
+      }
+    });
+    const field = byId('hp-amount');
+    if (field) {
+      field.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') { event.preventDefault(); byId('hp-heal-btn').click(); }
+      });
+    }
+    const dots = byId('hit-dice-dots');
+    if (dots) {
+      dots.addEventListener('click', (event) => {
+        const dot = event.target.closest('[data-hd]');
+        if (!dot) return;
+        const next = HP.hitDieDotClick(sheet.state.hitDice, Number(dot.getAttribute('data-hd')));
+        if (next === sheet.state.hitDice) return;
+        sheet.state.hitDice = next;
+        sheet.queueSave();
+        sheet.redraw('hitDice');
+      });
+    }
+  }
+
+  function wireDeathSaves(sheet) {
+    const block = byId('death-saves-block');
+    if (!block) return;
+    block.addEventListener('click', (event) => {
+      const dot = event.target.closest('[data-ds]');
+      if (dot) {
+        const key = dot.getAttribute('data-ds');
+        const count = HP.deathSaveClick(sheet.state.deathSaves[key], Number(dot.getAttribute('data-i')));
+        sheet.state.deathSaves = Object.assign({}, sheet.state.deathSaves, { [key]: Math.min(3, Math.max(0, count)) });
+        sheet.queueSave();
+        sheet.redraw('deathSaves');
+        return;
+      }
+      if (event.target.closest('#stabilize-btn')) {
+        sheet.state.deathSaves = { success: 0, fail: 0 };
+        sheet.state.hp = HP.stabilise(sheet.state.hp);
+        sheet.queueSave();
+        sheet.redraw('deathSaves', 'hitPoints');
+      }
+    });
+  }
+
+  function wireHitDieSpending(sheet) {
+    const button = byId('hit-die-spend-btn');
+    if (!button) return;
+    button.addEventListener('click', () => {
+      if (HP.hitDiceAvailable(sheet.state.hitDice) <= 0) return;
+      sheet.state.hitDice = Object.assign({}, sheet.state.hitDice, { used: sheet.state.hitDice.used + 1 });
+      sheet.queueSave();
+      sheet.redraw('hitDice');
+      queueRoll({ formula: '1' + hitDieType(sheet), mod: A.abilityMod(sheet.state, 'con'), label: 'Кость здоровья', kind: 'heal' }, false);
+    });
+  }
+
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
+    { name: 'hitPoints', draw: drawHitPoints, wire: wireHitPoints },
+    { name: 'hitDiceType', draw: drawHitDiceType },
+    { name: 'hitDice', draw: drawHitDice },
+    { name: 'deathSaves', draw: drawDeathSaves, wire: wireDeathSaves },
+    { name: 'hitDieSpending', wire: wireHitDieSpending },
+  );
+})(window);

@@ -1,0 +1,92 @@
+// The section "Отдых": each button opens the rest dialog with its preview; "Отдохнуть"
+// carries the rest out once, only while the dialog is open.
+(function (root) {
+  'use strict';
+
+  const R = root.NymraRestRules;
+  const HP = root.NymraHpRules;
+  const { el } = root.NymraSheetDom;
+  const byId = (id) => root.document.getElementById(id);
+  const MODAL = 'rest-modal';
+
+  function helpers(sheet) {
+    return { spellLogic: root.NymraSpellLogic, artificer: root.NymraArtificer, infusions: sheet.infusions };
+  }
+
+  function isArtificer(doc) {
+    const art = root.NymraArtificer;
+    if (art && typeof art.isArtificer === 'function') return !!art.isArtificer(doc);
+    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
+    return classes.some((c) => c && c.name === 'artificer');
+  }
+
+  function showPreview(title, sections) {
+    const heading = byId('rest-modal-title');
+    if (heading) heading.textContent = title;
+    const preview = byId('rest-preview');
+    if (preview) {
+      preview.replaceChildren(...sections.map((s) => el('div', { class: 'rest-preview__part' },
+        el('h4', {}, s.heading), el('ul', {}, s.items.map((item) => el('li', {}, item))))));
+    }
+  }
+
+  function applyDoc(sheet, doc) {
+    if (doc !== sheet.base) sheet.setBase(doc);
+  }
+
+  function shortRest(sheet) {
+    const result = R.shortRest(sheet.state, sheet.base, helpers(sheet));
+    applyDoc(sheet, result.doc);
+    if (result.slotsChanged) sheet.redraw('spellSlots');
+    if (result.featuresChanged) sheet.redraw('features');
+    sheet.queueSave();
+  }
+
+  function longRest(sheet) {
+    const result = R.longRest(sheet.state, sheet.base, helpers(sheet));
+    Object.assign(sheet.state, {
+      hp: result.state.hp, hitDice: result.state.hitDice, exhaustion: result.state.exhaustion,
+      luck: result.state.luck, deathSaves: result.state.deathSaves,
+    });
+    sheet.queueSave();
+    sheet.redraw('hitPoints', 'hitDice', 'exhaustion', 'deathSaves', 'luck');
+    applyDoc(sheet, result.doc);
+    sheet.redraw('features', 'spellSlots');
+    if (result.chargesChanged) sheet.redraw('inventory', 'topWidgets');
+    sheet.queueSave();
+  }
+
+  function wireRest(sheet) {
+    let action = null;
+    const open = (title, sections, run) => {
+      showPreview(title, sections);
+      action = run;
+      sheet.openModal(MODAL);
+    };
+    const shortButton = byId('short-rest-btn');
+    const longButton = byId('long-rest-btn');
+    if (shortButton) {
+      shortButton.addEventListener('click', () => {
+        const hd = sheet.base.combat && sheet.base.combat.hit_dice;
+        open('Короткий отдых', R.shortPreview(HP.hitDieType(hd && hd.type)), () => shortRest(sheet));
+      });
+    }
+    if (longButton) {
+      longButton.addEventListener('click', () => {
+        open('Длинный отдых', R.longPreview(sheet.state.hp.max, isArtificer(sheet.base)), () => longRest(sheet));
+      });
+    }
+    const confirm = byId('confirm-rest');
+    if (!confirm) return;
+    confirm.addEventListener('click', () => {
+      const modal = byId(MODAL);
+      if (!action || !modal || !modal.classList.contains('show')) return;
+      const run = action;
+      action = null;
+      sheet.closeModal(MODAL);
+      run();
+    });
+  }
+
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'rest', wire: wireRest });
+})(window);

@@ -1,0 +1,115 @@
+// Small helpers the sheet's blocks share: building elements (texts always as text), the
+// in-place number editor, rolls into the dice tray, and committing open editors before the
+// page goes away.
+(function (root) {
+  'use strict';
+
+  // el('div', {class: 'x', 'data-a': 1}, child, 'text', …): attributes as given, children
+  // appended (strings as text nodes; null and false skipped).
+  function el(tag, attrs, ...children) {
+    const node = root.document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs || {})) {
+      if (v === null || v === undefined || v === false) continue;
+      if (k === 'text') node.textContent = String(v);
+      else node.setAttribute(k, v === true ? '' : String(v));
+    }
+    for (const child of children.flat()) {
+      if (child === null || child === undefined || child === false) continue;
+      node.append(typeof child === 'string' || typeof child === 'number' ? String(child) : child);
+    }
+    return node;
+  }
+
+  const openEditors = new Set();
+
+  // Replaces `host`'s content with a number field holding `value`, focused and selected.
+  // Enter or leaving the field commits once; Escape cancels and the blur that follows does
+  // not commit. `onDone(committed, text)` runs exactly once.
+  function editNumber(host, options) {
+    const o = options || {};
+    const input = el('input', {
+      type: 'number', class: 'inline-edit', min: o.min, max: o.max, step: o.step, 'aria-label': o.label,
+    });
+    input.value = String(o.value);
+    let finished = false;
+    const editor = {
+      input,
+      finish(commit) {
+        if (finished) return;
+        finished = true;
+        input.setAttribute('data-done', '');
+        openEditors.delete(editor);
+        o.onDone(commit, input.value);
+      },
+    };
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') { event.preventDefault(); editor.finish(true); }
+      else if (event.key === 'Escape') { event.preventDefault(); event.stopPropagation(); editor.finish(false); }
+    });
+    input.addEventListener('blur', () => editor.finish(true));
+    input.addEventListener('click', (event) => event.stopPropagation());
+    host.replaceChildren(input);
+    openEditors.add(editor);
+    input.focus();
+    input.select();
+    return editor;
+  }
+
+  // Before the page goes: every open editor commits, and a focused header field (the name,
+  // the experience) gets its blur, which commits it.
+  function commitOpenEditors() {
+    for (const editor of Array.from(openEditors)) editor.finish(true);
+    const active = root.document.activeElement;
+    if (active && active !== root.document.body && active.closest && active.closest('.topbar, .sheet') && typeof active.blur === 'function') {
+      active.blur();
+    }
+  }
+
+  function isEditing(node) {
+    return !!node && !!node.querySelector('input.inline-edit:not([data-done])');
+  }
+
+  // Puts an entry into the dice tray; d20 rolls first pass the inspiration check.
+  function queueRoll(entry, withInspiration) {
+    const tray = root.NymraDiceTray && root.NymraDiceTray.DiceTray;
+    if (!tray) return false;
+    if (withInspiration && root.NymraCombatDice) root.NymraCombatDice.maybeApplyInspiration(entry);
+    tray.add(entry);
+    return true;
+  }
+
+  function flash(node, cls, ms) {
+    node.classList.remove('flash-good', 'flash-bad');
+    void node.offsetWidth; // restart the animation on every click
+    node.classList.add(cls);
+    clearTimeout(node._flashTimer);
+    node._flashTimer = setTimeout(() => node.classList.remove(cls), ms);
+  }
+
+  function ensureObject(parent, key, fresh) {
+    const v = parent[key];
+    if (!v || typeof v !== 'object' || Array.isArray(v)) parent[key] = fresh ? fresh() : {};
+    return parent[key];
+  }
+
+  // The concentration banner: a bold head and a rest line, hidden again after 8 s; a new
+  // banner replaces the old one and its timer.
+  let bannerTimer = null;
+  function showBanner(head, ...rest) {
+    const banner = root.document.getElementById('conc-banner');
+    if (!banner) return;
+    banner.replaceChildren(el('b', {}, head), ...rest);
+    banner.classList.add('show');
+    clearTimeout(bannerTimer);
+    bannerTimer = setTimeout(hideBanner, 8000);
+  }
+  function hideBanner() {
+    clearTimeout(bannerTimer);
+    bannerTimer = null;
+    const banner = root.document.getElementById('conc-banner');
+    if (banner) banner.classList.remove('show');
+  }
+
+  const NymraSheetDom = { el, showBanner, hideBanner, editNumber, commitOpenEditors, isEditing, queueRoll, flash, ensureObject };
+  root.NymraSheetDom = NymraSheetDom;
+})(window);

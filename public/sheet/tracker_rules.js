@@ -1,0 +1,86 @@
+// The small trackers of the sheet: conditions with their hints, exhaustion levels, luck
+// dots, the place luck is stored in, and the bounded bonus steps of the header controls.
+// Pure apart from `ensureLuckPlace`, which edits the document it is given; loads in node.
+(function (root) {
+  'use strict';
+
+  const CONDITIONS = [
+    ['Ослеплённый', 'Не видит. Атаки против него с преимуществом, его атаки — с помехой.'],
+    ['Очарованный', 'Не может атаковать очаровавшего; тот имеет преимущество на соц. проверки.'],
+    ['Глухой', 'Не слышит и автоматически проваливает проверки слуха.'],
+    ['Истощение', 'Уровни истощения дают накопительные штрафы. Смерть на 6.'],
+    ['Испуганный', 'Помеха на проверки и атаки, пока источник страха в зоне видимости. Не может приблизиться.'],
+    ['Схваченный', 'Скорость 0. Заканчивается, когда грейппер становится недееспособным.'],
+    ['Недееспособный', 'Не может совершать действия и реакции.'],
+    ['Невидимый', 'Не виден без магии. Атаки против — с помехой, его атаки — с преимуществом.'],
+    ['Парализованный', 'Недееспособен, не может двигаться/говорить. Крит в ближнем бою. Авто-провал СИЛ/ЛОВ спасбросков.'],
+    ['Окаменевший', 'Превращён в камень. Сопротивление всему урону, иммунитет к ядам и болезням.'],
+    ['Отравленный', 'Помеха на броски атаки и проверки характеристик.'],
+    ['Лежащий', 'Может только ползти. Помеха на атаки. Атаки в ближнем бою — с преимуществом.'],
+    ['Сдержанный', 'Скорость 0. Помеха на атаки и ЛОВ спасброски. Атаки против — с преимуществом.'],
+    ['Оглушённый', 'Недееспособен, не может двигаться, едва говорит. Авто-провал СИЛ/ЛОВ спасбросков.'],
+    ['Без сознания', 'Недееспособен, упал, выронил предметы. Авто-провал СИЛ/ЛОВ спасбросков. Крит вблизи.'],
+  ].map(([name, hint]) => ({ name, hint }));
+
+  const EXHAUSTION_TEXT = [
+    'Нет истощения', 'Помеха на проверки характеристик', 'Скорость уменьшена вдвое',
+    'Помеха на атаки и спасброски', 'Макс. HP уменьшено вдвое', 'Скорость 0', 'Смерть',
+  ];
+  const LUCK_MAX = 3;
+  const ACTIONS = [['action', 'Действие'], ['bonus', 'Бонусное'], ['reaction', 'Реакция']];
+
+  const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+  function exhaustionText(level) {
+    return EXHAUSTION_TEXT[Math.min(6, Math.max(0, Math.trunc(finite(level, 0))))];
+  }
+
+  // Clicking level L sets L, or L − 1 when the level already is L.
+  function exhaustionClick(level, clicked) {
+    return finite(level, 0) === clicked ? clicked - 1 : clicked;
+  }
+
+  // Dot i (from 0) lit means i < luck; a click darkens or lights that one dot.
+  function luckClick(luck, index) {
+    const l = Math.min(LUCK_MAX, Math.max(0, Math.trunc(finite(luck, LUCK_MAX))));
+    return index < l ? l - 1 : Math.min(LUCK_MAX, l + 1);
+  }
+
+  // Luck is kept under child_specifics.luck_points; documents from the wizard have no such
+  // place until the first change makes it.
+  function ensureLuckPlace(doc) {
+    if (!isObject(doc)) return;
+    if (!isObject(doc.child_specifics)) doc.child_specifics = {};
+    if (!isObject(doc.child_specifics.luck_points)) doc.child_specifics.luck_points = { current: LUCK_MAX, max: LUCK_MAX };
+  }
+
+  // A stored bonus read as a number (a text "2" is 2; anything else is 0).
+  function bonusValue(v) {
+    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+    return finite(n, 0);
+  }
+
+  // "+" up to `max`, "−" down to `min`, "×" to 0. A stored value outside the range only ever
+  // moves toward it.
+  function stepBonus(value, op, min, max) {
+    const v = bonusValue(value);
+    if (op === 'reset') return 0;
+    if (op === 'up') return v >= max ? v : v + 1;
+    if (op === 'down') return v <= min ? v : v - 1;
+    return v;
+  }
+
+  function bonusIndicator(value) {
+    const v = bonusValue(value);
+    if (v === 0) return '';
+    return '(' + (v > 0 ? '+' : '') + v + ')';
+  }
+
+  const NymraTrackerRules = {
+    CONDITIONS, EXHAUSTION_TEXT, LUCK_MAX, ACTIONS,
+    exhaustionText, exhaustionClick, luckClick, ensureLuckPlace, bonusValue, stepBonus, bonusIndicator,
+  };
+  root.NymraTrackerRules = NymraTrackerRules;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraTrackerRules;
+})(typeof window !== 'undefined' ? window : globalThis);

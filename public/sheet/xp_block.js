@@ -1,0 +1,113 @@
+// Experience in the header, the section "Уровень" (class level, class line, the glow when
+// experience allows a new level), the level-up help and the way into the level-up wizard.
+(function (root) {
+  'use strict';
+
+  const XP = root.NymraXpRules;
+  const HP = root.NymraHpRules;
+  const { el, commitOpenEditors } = root.NymraSheetDom;
+  const byId = (id) => root.document.getElementById(id);
+  const LEVELUP_URL = '/wizard?mode=levelup';
+
+  function drawExperience(sheet) {
+    const p = XP.progress(sheet.state.xp, sheet.base);
+    const field = byId('xp-cur');
+    if (field && root.document.activeElement !== field) field.value = String(sheet.state.xp);
+    const next = byId('xp-next');
+    if (next) next.textContent = p.next === null ? 'макс' : String(p.next);
+    const fill = byId('xpbar-fill');
+    if (fill) fill.style.width = p.percent + '%';
+    const toNext = byId('xp-to-next');
+    if (toNext) toNext.textContent = p.toNext;
+  }
+
+  function drawClassLevel(sheet) {
+    const button = byId('class-level-btn');
+    if (button) button.textContent = String(XP.classLevel(sheet.base) || 1);
+    const info = byId('class-info');
+    if (info) info.textContent = XP.classLine(sheet.base, sheet.srdNames && sheet.srdNames.classes);
+  }
+
+  // Once at start-up: the reference table decides whether the button glows.
+  function drawLevelUpGlow(sheet) {
+    const button = byId('class-level-btn');
+    if (!button) return;
+    button.classList.remove('level-up-ready');
+    const xp = sheet.base.identity && sheet.base.identity.xp;
+    const level = XP.classLevel(sheet.base) || 1;
+    if (!XP.hasClass(sheet.base) || typeof xp !== 'number' || level >= XP.MAX_LEVEL) return;
+    Promise.resolve()
+      .then(() => sheet.api.loadSRD('xp_to_level'))
+      .then((table) => { button.classList.toggle('level-up-ready', XP.glowReady(sheet.base, xp, table)); })
+      .catch(() => {});
+  }
+
+  function wireExperience(sheet) {
+    const field = byId('xp-cur');
+    if (!field) return;
+    field.addEventListener('change', () => {
+      const value = XP.parseXp(field.value);
+      if (value === null || value === sheet.state.xp) {
+        field.value = String(sheet.state.xp);
+        return;
+      }
+      sheet.state.xp = value;
+      sheet.queueSave();
+      sheet.redraw('experience');
+    });
+    field.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') field.blur();
+    });
+  }
+
+  function fillHelp(sheet) {
+    const body = byId('levelup-help-body');
+    if (!body) return;
+    const hd = sheet.base.combat && sheet.base.combat.hit_dice;
+    const classes = sheet.srdNames && sheet.srdNames.classes;
+    const steps = XP.levelUpSteps(sheet.base, HP.hitDieType(hd && hd.type), XP.asiLevelsFor(sheet.base, classes));
+    body.replaceChildren(el('ol', { class: 'levelup-steps' },
+      steps.map((s) => el('li', {}, el('b', {}, s.title), el('p', {}, s.text)))));
+  }
+
+  function wireLevelUpHelp(sheet) {
+    const button = byId('levelup-btn');
+    if (!button) return;
+    button.addEventListener('click', () => {
+      fillHelp(sheet);
+      sheet.openModal('levelup-modal');
+    });
+  }
+
+  // "Подтвердить" writes the sheet first and leaves only when that write succeeded.
+  function wireLevelUpEntry(sheet) {
+    const button = byId('class-level-btn');
+    const confirm = byId('confirm-levelup-yes');
+    if (button) button.addEventListener('click', () => sheet.openModal('confirm-levelup-modal'));
+    if (!confirm) return;
+    let busy = false;
+    confirm.addEventListener('click', async () => {
+      if (busy) return;
+      busy = true;
+      sheet.closeModal('confirm-levelup-modal');
+      commitOpenEditors();
+      try {
+        await sheet.saveNow();
+      } catch (error) {
+        busy = false;
+        if (root.NymraModal) {
+          root.NymraModal.alert({ title: 'Лист не сохранился', message: 'Визард не открыт: ' + root.NymraText.errorText(error) });
+        }
+        return;
+      }
+      sheet.navigate(LEVELUP_URL);
+    });
+  }
+
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
+    { name: 'experience', draw: drawExperience, wire: wireExperience },
+    { name: 'classLevel', draw: drawClassLevel, wire: wireLevelUpEntry },
+    { name: 'levelUpGlow', draw: drawLevelUpGlow },
+    { name: 'levelUpHelp', wire: wireLevelUpHelp },
+  );
+})(window);

@@ -1,0 +1,124 @@
+// Experience and levels: the experience table, the level that experience reaches, the
+// progress shown in the header, the level-up glow, the class line and the steps of the
+// manual level-up help. Pure; loads in node.
+(function (root) {
+  'use strict';
+
+  const XP_TABLE = [0, 300, 900, 2700, 6500, 14000, 23000, 34000, 48000, 64000, 85000, 100000,
+    120000, 140000, 165000, 195000, 225000, 265000, 305000, 355000];
+  const MAX_LEVEL = 20;
+  const DEFAULT_ASI_LEVELS = [4, 8, 12, 16, 19];
+
+  const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+  const signed = (n) => (n >= 0 ? '+' : '') + n;
+
+  function levelFromXp(xp) {
+    const x = finite(xp, 0);
+    let level = 1;
+    for (let i = 1; i < XP_TABLE.length; i++) {
+      if (x < XP_TABLE[i]) break;
+      level = i + 1;
+    }
+    return level;
+  }
+
+  function firstClass(doc) {
+    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
+    return classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
+  }
+
+  function classLevel(doc) {
+    const cls = firstClass(doc);
+    const level = cls ? Number(cls.level) : NaN;
+    return Number.isFinite(level) && level > 0 ? Math.min(MAX_LEVEL, Math.trunc(level)) : null;
+  }
+
+  // {level, next (null at 20), percent 0–100, toNext text} for the header block.
+  function progress(xp, doc) {
+    const x = finite(xp, 0);
+    const level = classLevel(doc) || levelFromXp(x);
+    const current = XP_TABLE[level - 1];
+    const next = level < MAX_LEVEL ? XP_TABLE[level] : null;
+    if (next === null) return { level, next, percent: 100, toNext: '—' };
+    const percent = Math.min(100, Math.max(0, ((x - current) / (next - current)) * 100));
+    return { level, next, percent, toNext: (next - x) + ' до уровня ' + (level + 1) };
+  }
+
+  // The typed experience as a whole number of 0 or more, else null.
+  function parseXp(text) {
+    const t = String(text == null ? '' : text).trim();
+    if (t === '') return null;
+    const n = Number(t);
+    return Number.isInteger(n) && n >= 0 ? n : null;
+  }
+
+  // Whether the experience reaches the next level by the reference table's rows.
+  function glowReady(doc, xp, table) {
+    const level = classLevel(doc);
+    if (!firstClass(doc) || typeof xp !== 'number' || !Array.isArray(table)) return false;
+    const current = level || 1;
+    if (current >= MAX_LEVEL) return false;
+    const row = table.find((r) => r && Number(r.level) === current + 1);
+    return !!row && typeof row.xp_required === 'number' && xp >= row.xp_required;
+  }
+
+  const byId = (list, id) => (Array.isArray(list) ? list.find((x) => x && x.id === id) : null) || null;
+
+  function classLine(doc, srdClasses) {
+    const cls = firstClass(doc);
+    if (!cls || !cls.name) return '— класс не выбран — повышай вручную';
+    const srd = byId(srdClasses, cls.name);
+    let line = (srd && srd.name_ru) || String(cls.name);
+    if (cls.subclass) {
+      const sub = srd ? byId(srd.subclasses, cls.subclass) : null;
+      line += ' · ' + ((sub && sub.name_ru) || String(cls.subclass));
+    }
+    return line + ' · уровень ' + (classLevel(doc) || 1);
+  }
+
+  function asiLevelsFor(doc, srdClasses) {
+    const cls = firstClass(doc);
+    const srd = cls ? byId(srdClasses, cls.name) : null;
+    const levels = srd && Array.isArray(srd.asi_levels) ? srd.asi_levels.filter((n) => Number.isInteger(n)) : [];
+    return levels.length ? levels : DEFAULT_ASI_LEVELS;
+  }
+
+  const bonusAt = (level) => 2 + Math.floor((level - 1) / 4);
+
+  // Five numbered steps {title, text} of a manual level-up.
+  function levelUpSteps(doc, hitDieType, asiLevels) {
+    const current = classLevel(doc) || 1;
+    const next = Math.min(MAX_LEVEL, current + 1);
+    const pbNow = bonusAt(current);
+    const pbNext = bonusAt(next);
+    const pb = '(сейчас БМ ' + signed(pbNow) + (pbNext !== pbNow ? ' → ' + signed(pbNext) : '') + ')';
+    const asi = (asiLevels || DEFAULT_ASI_LEVELS).includes(next);
+    return [
+      { title: '1 · Уровень класса', text: 'Сейчас: ' + current + '. После повышения: ' + next + '. ' + pb },
+      {
+        title: '2 · Хиты',
+        text: 'Брось кость хитов (1' + hitDieType + ') или возьми среднее, прибавь модификатор Телосложения; '
+          + 'увеличь максимум хитов и число костей хитов вручную.',
+      },
+      asi
+        ? {
+          title: '3 · Повышение характеристики (ASI) или черта',
+          text: next + '-й уровень — момент ASI. +2 к одной характеристике или +1 к двум (не выше 20), '
+            + 'либо черта. Меняй базу в блоке «Характеристики».',
+        }
+        : {
+          title: '3 · Особенности класса',
+          text: 'На этом уровне характеристики не растут. Впиши новые особенности класса в «Особенности и черты».',
+        },
+      { title: '4 · Заклинания / слоты / прочие ресурсы', text: 'Обнови известные или подготовленные заклинания и ячейки.' },
+      { title: '5 · Запиши в инбокс', text: 'Отметь сделанный выбор в журнале.' },
+    ];
+  }
+
+  const NymraXpRules = {
+    XP_TABLE, MAX_LEVEL, DEFAULT_ASI_LEVELS,
+    levelFromXp, classLevel, hasClass: (doc) => !!firstClass(doc), progress, parseXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
+  };
+  root.NymraXpRules = NymraXpRules;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraXpRules;
+})(typeof window !== 'undefined' ? window : globalThis);
