@@ -8,6 +8,7 @@
   const DEFAULT_LEFT = 280;
   const DEFAULT_RIGHT = 320;
   const STORE_KEY = 'nymra.layout.cols';
+  const HANDLES_PX = 12; // the two 6 px handles between the columns
 
   const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
 
@@ -53,6 +54,8 @@
     const doc = root.document;
     const storage = (() => { try { return root.localStorage; } catch (_) { return null; } })();
     let current = null;
+    // The columns share the window's width less the handles, so the centre keeps its 220 px.
+    const room = () => root.innerWidth - HANDLES_PX;
     const apply = () => {
       if (!current) return;
       doc.documentElement.style.setProperty('--col-left-w', current.left + 'px');
@@ -61,12 +64,12 @@
     let stored = null;
     try { stored = storage ? parseStored(storage.getItem(STORE_KEY)) : null; } catch (_) { stored = null; }
     let chosen = stored;
-    current = clampColumnWidths(stored, root.innerWidth);
+    current = clampColumnWidths(stored, room());
     apply();
 
     const measure = (id, fallback) => {
       const el = doc.getElementById(id);
-      return el ? el.getBoundingClientRect().width : fallback;
+      return el ? Math.round(el.getBoundingClientRect().width) : fallback;
     };
     const handles = [['col-handle-left', 'left'], ['col-handle-right', 'right']];
     for (const [id, side] of handles) {
@@ -74,7 +77,7 @@
       if (!handle) continue;
       let drag = null;
       handle.addEventListener('pointerdown', (event) => {
-        if (!current) current = clampColumnWidths({ left: measure('col-left', DEFAULT_LEFT), right: measure('col-right', DEFAULT_RIGHT) }, root.innerWidth);
+        if (!current) current = clampColumnWidths({ left: measure('col-left', DEFAULT_LEFT), right: measure('col-right', DEFAULT_RIGHT) }, room());
         drag = { x: event.clientX, left: current.left, right: current.right };
         try { handle.setPointerCapture(event.pointerId); } catch (_) { /* a synthetic pointer */ }
         event.preventDefault();
@@ -83,7 +86,7 @@
         if (!drag) return;
         const dx = event.clientX - drag.x;
         const next = side === 'left' ? { left: drag.left + dx, right: drag.right } : { left: drag.left, right: drag.right - dx };
-        current = clampColumnWidths(next, root.innerWidth);
+        current = clampColumnWidths(next, room());
         apply();
       });
       const end = () => {
@@ -99,7 +102,7 @@
     // what a larger window returns to.
     root.addEventListener('resize', () => {
       if (!current) return;
-      current = clampColumnWidths(chosen || current, root.innerWidth);
+      current = clampColumnWidths(chosen || current, room());
       apply();
     });
   }

@@ -1,0 +1,173 @@
+// The journal against a stand-in development server and in browser mode, and the sheet's
+// layout: folded sections and column widths across a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser, openPage } from '../support/browser.mjs';
+import { character, openSheet, text } from '../support/sheet_browser.mjs';
+
+// The stand-in development server: it keeps the character and records journal calls.
+const dev = { doc: null, calls: [], inFlight: 0, maxInFlight: 0, failPut: false };
+function json(res, status, body) {
+  res.writeHead(status, { 'Content-Type': 'application/json' });
+  res.end(JSON.stringify(body));
+}
+function readBody(req) {
+  return new Promise((ok) => {
+    let data = '';
+    req.on('data', (c) => { data += c; });
+    req.on('end', () => ok(data ? JSON.parse(data) : null));
+  });
+}
+const routes = {
+  '/api/settings/public': (req, res) => json(res, 200, { features: {}, dice: { theme: 'default' } }),
+  async '/api/character'(req, res) {
+    if (req.method === 'GET') return json(res, 200, dev.doc);
+    const body = await readBody(req);
+    if (dev.failPut) return json(res, 500, { error: 'disk full' });
+    dev.doc = body;
+    dev.calls.push(['save']);
+    return json(res, 200, { ok: true });
+  },
+  async '/api/journal/append'(req, res) {
+    const body = await readBody(req);
+    dev.inFlight += 1;
+    dev.maxInFlight = Math.max(dev.maxInFlight, dev.inFlight);
+    await new Promise((r) => setTimeout(r, 300));
+    dev.inFlight -= 1;
+    dev.calls.push(['append', body.text]);
+    json(res, 200, { ok: true });
+  },
+  '/api/journal/checkpoint': (req, res) => { dev.calls.push(['checkpoint']); json(res, 200, { ok: true }); },
+  '/api/session/end': (req, res) => { dev.calls.push(['end']); json(res, 200, { ended_session: 3, next_session: 4 }); },
+};
+
+let server;
+let browser;
+before(async () => {
+  server = await startStaticServer({ routes });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const appended = () => dev.calls.filter((c) => c[0] === 'append').map((c) => c[1]);
+const status = (page) => text(page, '#save-status');
+
+// Answers the open modal with the button `label` and returns the modal's title.
+async function modalAnswer(page, label, { leaves = false } = {}) {
+  const modal = await page.waitForSelector('.nymra-modal.show');
+  const title = await modal.$eval('.modal__title', (n) => n.textContent);
+  const button = await modal.$(`.modal__foot button:has-text("${label}")`);
+  await button.click();
+  if (!leaves) await page.waitForFunction((m) => !m.isConnected || !m.classList.contains('show'), modal);
+  return title;
+}
+
+test('journal against the development server: pieces, edits of sent text, checkpoints, one append at a time, the end of a session', async () => {
+  Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false });
+  const { page, context, errors } = await openPage(browser, server.url + '/play.html');
+  try {
+    await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    await page.type('#journal-text', 'abc');
+    assert.equal(await status(page), '… сохраняем журнал');
+    await page.waitForFunction(() => /^✓ Журнал сохранён в \d\d:\d\d$/.test(document.getElementById('save-status').textContent));
+    await page.type('#journal-text', 'de');
+    await page.waitForTimeout(1500);
+    assert.deepEqual(appended(), ['abc', 'de']);
+
+    // Text already sent is edited: nothing is cut at the old length, the status says so.
+    await page.fill('#journal-text', 'aXcde');
+    await page.waitForFunction(() => document.getElementById('save-status').className === 'save-status error');
+    assert.match(await status(page), /не попала/);
+    await page.type('#journal-text', 'fg');
+    // A checkpoint sends what was typed before it, then marks the text.
+    await page.click('#checkpoint-btn');
+    await page.waitForFunction(() => document.getElementById('save-status').textContent === '✓ Чекпоинт сохранён');
+    assert.match(await page.inputValue('#journal-text'), /^aXcdefg\n\n— чекпоинт \d\d:\d\d —\n$/);
+    await page.type('#journal-text', 'hi');
+    await page.waitForTimeout(1000);
+    await page.type('#journal-text', 'jk');
+    await page.waitForTimeout(1500);
+    assert.deepEqual(dev.calls.filter((c) => c[0] !== 'save').map((c) => c.join(':')), ['append:abc', 'append:de', 'append:fg', 'checkpoint', 'append:hi', 'append:jk']);
+    assert.equal(dev.maxInFlight, 1);
+
+    // A failed flush keeps the session open.
+    dev.failPut = true;
+    await page.click('#end-session-btn');
+    assert.equal(await modalAnswer(page, 'Завершить'), 'Завершить сессию?');
+    assert.equal(await modalAnswer(page, 'OK'), 'Ошибка');
+    assert.equal(dev.calls.some((c) => c[0] === 'end'), false);
+    dev.failPut = false;
+    await page.click('[data-cond="Лежащий"]');
+    await page.click('#end-session-btn');
+    await modalAnswer(page, 'Завершить');
+    const reloaded = page.waitForEvent('load');
+    assert.equal(await modalAnswer(page, 'OK', { leaves: true }), 'Сессия 3 завершена');
+    await reloaded;
+    await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    assert.equal(await page.inputValue('#journal-text'), '');
+    assert.deepEqual(dev.doc.combat.conditions, ['Лежащий'], 'the flush wrote the fresh edit before the session ended');
+    assert.deepEqual(errors.filter((e) => !/500/.test(e)), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('journal in browser mode: nothing keeps the notes but this device, and "Завершить" never clears them', async () => {
+  const { page, context } = await openSheet(browser, server.url, character());
+  try {
+    await page.type('#journal-text', 'Встретили <b>дракона</b>');
+    await page.waitForFunction(() => document.getElementById('save-status').textContent.startsWith('✓ Заметки сохранены на этом устройстве в '));
+    await page.click('#checkpoint-btn');
+    await page.waitForFunction(() => document.getElementById('save-status').textContent === '✓ Чекпоинт отмечен на этом устройстве');
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('journal-text').value.startsWith('Встретили <b>дракона</b>\n\n— чекпоинт'));
+    await page.click('#end-session-btn');
+    await modalAnswer(page, 'Завершить');
+    assert.equal(await modalAnswer(page, 'OK'), 'Сессия не заархивирована');
+    assert.match(await page.inputValue('#journal-text'), /^Встретили <b>дракона<\/b>/);
+    await page.click('[data-tab="past"]');
+    assert.equal(await page.isVisible('#past-sessions'), true);
+    assert.equal(await page.isVisible('#journal-text'), false);
+  } finally {
+    await context.close();
+  }
+});
+
+test('folds of the four kept sections and the column widths survive a reload; the others open again', async () => {
+  const { page, context } = await openSheet(browser, server.url, character());
+  try {
+    const equal = await page.evaluate(() => ['col-left', 'col-center', 'col-right'].map((id) => Math.round(document.getElementById(id).getBoundingClientRect().width)));
+    assert.ok(Math.max(...equal) - Math.min(...equal) <= 1, 'three equal columns until something is stored');
+    await page.click('#journal-section > .card__title');
+    await page.click('#abilities-section > .card__title');
+    await page.click('#rl-btn-clear');
+    assert.equal(await page.getAttribute('#roll-log-section', 'class'), 'card', 'a button in the title does not fold');
+    assert.deepEqual(await page.$$eval('section.folded', (s) => s.map((x) => x.id)), ['abilities-section', 'journal-section']);
+    assert.equal(await page.isVisible('#journal-text'), false);
+
+    const handle = await page.$('#col-handle-left');
+    const box = await handle.boundingBox();
+    await page.mouse.move(box.x + 3, box.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 2003, box.y + 100, { steps: 5 });
+    await page.mouse.up();
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.layout.cols')));
+    const centre = await page.evaluate(() => document.getElementById('col-center').getBoundingClientRect().width);
+    assert.ok(centre >= 219, 'the centre keeps its room: ' + centre);
+    assert.ok(stored.left > 600 && stored.left + stored.right <= 1280 - 12 - 220, JSON.stringify(stored));
+
+    await page.reload();
+    await page.waitForSelector('#journal-section.folded');
+    assert.deepEqual(await page.$$eval('section.folded', (s) => s.map((x) => x.id)), ['journal-section']);
+    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--col-left-w')), stored.left + 'px');
+    assert.equal(Math.round(await page.evaluate(() => document.getElementById('col-left').getBoundingClientRect().width)), stored.left);
+    await page.click('#journal-section > .card__title');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.collapsed.journal-section')), null);
+  } finally {
+    await context.close();
+  }
+});

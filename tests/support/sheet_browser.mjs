@@ -1,0 +1,47 @@
+// Helpers for the sheet's chromium tests: open the sheet in browser mode with a character
+// in local storage, count the character writes and the queued saves, read the stored copy.
+import fs from 'node:fs';
+import { openPage } from './browser.mjs';
+
+export const SAMPLE = JSON.parse(fs.readFileSync(new URL('./sample_character.json', import.meta.url), 'utf8'));
+export const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
+
+// A fresh copy of the sample character with `patch(doc)` applied.
+export function character(patch) {
+  const doc = JSON.parse(JSON.stringify(SAMPLE));
+  if (patch) patch(doc);
+  return doc;
+}
+
+// Browser mode; counts writes of the character (window.__writes) and queued saves
+// (window.__queued, counted once the autosave exists).
+function instrument() {
+  window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
+  window.__writes = 0;
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key, value) {
+    if (key === 'nymra.character') window.__writes += 1;
+    return setItem.call(this, key, value);
+  };
+  window.__queued = 0;
+  let queue;
+  Object.defineProperty(window, 'nymraQueueSave', {
+    configurable: true,
+    get: () => (queue ? () => { window.__queued += 1; queue(); } : undefined),
+    set: (fn) => { queue = fn; },
+  });
+}
+
+export async function openSheet(browser, url, doc, extraStorage = {}) {
+  const stored = doc === undefined ? {} : { 'nymra.character': typeof doc === 'string' ? doc : JSON.stringify(doc) };
+  const opened = await openPage(browser, url + '/play.html', { localStorage: { ...stored, ...extraStorage }, beforeLoad: instrument });
+  await opened.page.setViewportSize({ width: 1280, height: 800 });
+  await opened.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+  return opened;
+}
+
+export const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
+export const counters = (page) => page.evaluate(() => ({ writes: window.__writes, queued: window.__queued }));
+export const trayQueue = (page) => page.evaluate(() => NymraDiceTray.DiceTray.getState().queue);
+export const waitSaved = (page) => page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
+export const text = (page, sel) => page.$eval(sel, (n) => n.textContent);
