@@ -23,7 +23,7 @@
   // The infusions of the worn armour and shield, once the infusion list is loaded.
   function infusionBonus(sheet) {
     const art = root.NymraArtificer;
-    const list = sheet.infusions;
+    const list = root.NymraSheetDom.loadedInfusions();
     if (!art || typeof art.itemInfusionBonus !== 'function' || !Array.isArray(list)) return () => 0;
     return (ids) => ids.reduce((sum, id) => {
       const bonus = art.itemInfusionBonus(sheet.base, id, levelOf(sheet.base), list);

@@ -10,14 +10,14 @@
   const MODAL = 'rest-modal';
 
   function helpers(sheet) {
-    return { spellLogic: root.NymraSpellLogic, artificer: root.NymraArtificer, infusions: sheet.infusions };
+    return { spellLogic: root.NymraSpellLogic, artificer: root.NymraArtificer, infusions: root.NymraSheetDom.loadedInfusions() };
   }
 
   function isArtificer(doc) {
     const art = root.NymraArtificer;
     if (art && typeof art.isArtificer === 'function') return !!art.isArtificer(doc);
     const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    return classes.some((c) => c && c.name === 'artificer');
+    return !!classes[0] && classes[0].name === 'artificer';
   }
 
   function showPreview(title, sections) {

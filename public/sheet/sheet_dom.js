@@ -110,6 +110,13 @@
     if (banner) banner.classList.remove('show');
   }
 
-  const NymraSheetDom = { el, showBanner, hideBanner, editNumber, commitOpenEditors, isEditing, queueRoll, flash, ensureObject };
+  // The infusion list once the spells block has loaded it (artificers only), else null.
+  function loadedInfusions() {
+    const spells = root.NymraSpellsBlock;
+    const list = spells && typeof spells.allInfusions === 'function' ? spells.allInfusions() : null;
+    return Array.isArray(list) ? list : null;
+  }
+
+  const NymraSheetDom = { el, showBanner, hideBanner, loadedInfusions, editNumber, commitOpenEditors, isEditing, queueRoll, flash, ensureObject };
   root.NymraSheetDom = NymraSheetDom;
 })(window);

@@ -32,7 +32,7 @@
     const widget = byId('topbar-conc');
     if (widget) widget.textContent = text || '—';
     const box = byId('topbar-conc-widget');
-    if (box) box.classList.toggle('active', !!text);
+    if (box) box.classList.toggle('widget--active', !!text);
   }
 
   function drawConcentration(sheet) {
