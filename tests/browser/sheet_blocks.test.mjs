@@ -437,3 +437,23 @@ test('desktop: "Подтвердить" stays on the sheet and shows the failure
     await context.close();
   }
 });
+
+test('an editor still open when the page reloads commits first: the name and a speed', async () => {
+  const { page, context } = await open(character());
+  try {
+    await page.click('#char-name');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('Ещё печатаю');
+    await page.reload();
+    await page.waitForSelector('#skills-list .prof-row');
+    assert.equal(await text(page, '#char-name'), 'Ещё печатаю');
+    await page.click('#speeds-grid [data-speed-edit="fly"]');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('50');
+    await page.reload();
+    await page.waitForSelector('#speeds-grid [data-speed-edit="fly"]');
+    assert.equal(await text(page, '[data-speed-edit="fly"]'), '50');
+  } finally {
+    await context.close();
+  }
+});
