@@ -17,19 +17,8 @@
   const signed = (n) => (n >= 0 ? '+' + n : String(n));
   const errorMessage = (error) => (error && error.message) || String(error);
 
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined && text !== null) node.textContent = String(text);
-    return node;
-  }
-
-  function button(className, text, attrs) {
-    const b = el('button', className, text);
-    b.type = 'button';
-    for (const [k, v] of Object.entries(attrs || {})) b.setAttribute(k, v);
-    return b;
-  }
+  const el = (...args) => root.NymraDom.el(...args);
+  const button = (...args) => root.NymraDom.button(...args);
 
   function counter(title) {
     const box = el('div', 'inf-count');

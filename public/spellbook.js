@@ -184,20 +184,11 @@
 
   // ---- elements ----
 
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined && text !== null) node.textContent = String(text);
-    return node;
-  }
+  const el = (...args) => root.NymraDom.el(...args);
+  const button = (...args) => root.NymraDom.button(...args);
 
   function chip(group, value, label) {
-    const b = el('button', 'sb-chip', label);
-    b.type = 'button';
-    b.dataset.group = group;
-    b.dataset.value = String(value);
-    b.setAttribute('aria-pressed', 'false');
-    return b;
+    return button('sb-chip', label, { 'data-group': group, 'data-value': String(value), 'aria-pressed': 'false' });
   }
 
   // The filter and list markup of both hosts, for a host that builds it in script.
@@ -226,9 +217,7 @@
     const foot = el('div', 'sb-filter-foot');
     const count = el('span', 'sb-count');
     count.id = 'sb-count';
-    const reset = el('button', 'btn btn--ghost sb-reset', 'Сбросить');
-    reset.type = 'button';
-    reset.id = 'sb-reset';
+    const reset = button('btn btn--ghost sb-reset', 'Сбросить', { id: 'sb-reset' });
     reset.hidden = true;
     foot.append(count, reset);
     filters.append(foot);
@@ -303,19 +292,14 @@
       const node = el('article', 'sb-card');
       node.dataset.id = String(spell.id);
       const head = el('div', 'sb-card__head');
-      const toggle = el('button', 'sb-card__toggle');
-      toggle.type = 'button';
-      toggle.dataset.action = 'expand';
-      toggle.setAttribute('aria-expanded', 'false');
+      const toggle = button('sb-card__toggle', null, { 'data-action': 'expand', 'aria-expanded': 'false' });
       const mark = el('span', 'sb-card__mark');
       const title = el('span', 'sb-card__title');
       title.append(el('span', 'sb-card__name', spell.name_ru || spell.name_en || ''));
       if (spell.name_ru && spell.name_en) title.append(el('span', 'sb-card__en', spell.name_en));
       const short = el('span', 'sb-card__meta', shortMeta(spell));
       toggle.append(mark, title, short, el('span', 'sb-card__chevron', '▾'));
-      const add = el('button', 'sb-card__add');
-      add.type = 'button';
-      add.dataset.action = 'toggle-known';
+      const add = button('sb-card__add', null, { 'data-action': 'toggle-known' });
       head.append(toggle, add);
       node.append(head);
       card = { node, mark, add, toggle, panel: null, state: null };

@@ -6,24 +6,15 @@
   let open_ = null;
 
   function buildDialog(title) {
-    const backdrop = document.createElement('div');
-    backdrop.className = 'modal-backdrop sb-popup';
+    const { el, button } = root.NymraDom;
+    const backdrop = el('div', 'modal-backdrop sb-popup');
     backdrop.dataset.ownClose = '';
     backdrop.setAttribute('role', 'dialog');
     backdrop.setAttribute('aria-modal', 'true');
-    const modal = document.createElement('div');
-    modal.className = 'modal sb-modal';
-    const head = document.createElement('div');
-    head.className = 'modal__head';
-    const h = document.createElement('h3');
-    h.className = 'modal__title';
-    h.textContent = title;
-    const close = document.createElement('button');
-    close.type = 'button';
-    close.className = 'modal__close';
-    close.textContent = '✕';
-    close.setAttribute('aria-label', 'Закрыть');
-    head.append(h, close);
+    const modal = el('div', 'modal sb-modal');
+    const head = el('div', 'modal__head');
+    const close = button('modal__close', '✕', { 'aria-label': 'Закрыть' });
+    head.append(el('h3', 'modal__title', title), close);
     modal.append(head);
     backdrop.append(modal);
     return { backdrop, modal, close };
@@ -68,10 +59,7 @@
       entry.unwire = wireDialog(dialog, () => { if (open_ === entry) close(); });
       const Book = root.NymraSpellbook;
       if (!Book) {
-        const msg = document.createElement('div');
-        msg.className = 'sb-list';
-        msg.textContent = 'NymraSpellbook module not loaded';
-        dialog.modal.append(msg);
+        dialog.modal.append(root.NymraDom.el('div', 'sb-list', 'NymraSpellbook module not loaded'));
         return;
       }
       dialog.modal.append(Book.buildControls());

@@ -63,19 +63,8 @@
     return (data.spells || []).find((s) => s && String(s.id) === id) || null;
   }
 
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined && text !== null) node.textContent = String(text);
-    return node;
-  }
-
-  function button(className, text, attrs) {
-    const b = el('button', className, text);
-    b.type = 'button';
-    for (const [k, v] of Object.entries(attrs || {})) b.setAttribute(k, v);
-    return b;
-  }
+  const el = (...args) => root.NymraDom.el(...args);
+  const button = (...args) => root.NymraDom.button(...args);
 
   // ---- loads ----
 

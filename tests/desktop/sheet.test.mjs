@@ -8,10 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { BINARY_DIR, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 
-const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
-
-const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
 const CLOSE_WINDOW = process.env.CLOSE_WINDOW_BIN || path.join(BINARY_DIR, 'tests', 'close_window');
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-sheet-'));
@@ -21,11 +19,7 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-function seal(doc) {
-  const file = path.join(work, 'character.json');
-  fs.writeFileSync(file, JSON.stringify(doc));
-  execFileSync(SEALER, [file], { stdio: 'pipe' });
-}
+const seal = (doc) => sealCharacter(doc, work);
 
 function start() {
   const app = startNymra();
@@ -33,17 +27,6 @@ function start() {
   return app;
 }
 
-// Polls a page expression until it is truthy and returns its value.
-function waitInPage(app, expression, timeoutMs = 15000) {
-  return app.evaluate(`
-    const end = Date.now() + ${timeoutMs};
-    for (;;) {
-      const value = (() => ${expression})();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
-      await new Promise((r) => setTimeout(r, 50));
-    }`, timeoutMs + 5000);
-}
 
 
 // Closes the window the way a user does, so the web view writes its storage to disk.

@@ -5,11 +5,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 
-const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
-const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-spells-'));
 const running = [];
@@ -18,22 +16,7 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-function seal(doc) {
-  const file = path.join(work, 'character.json');
-  fs.writeFileSync(file, JSON.stringify(doc));
-  execFileSync(SEALER, [file], { stdio: 'pipe' });
-}
-
-function waitInPage(app, expression, timeoutMs = 15000) {
-  return app.evaluate(`
-    const end = Date.now() + ${timeoutMs};
-    for (;;) {
-      const value = (() => ${expression})();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
-      await new Promise((r) => setTimeout(r, 50));
-    }`, timeoutMs + 5000);
-}
+const seal = (doc) => sealCharacter(doc, work);
 
 const stored = (app) => app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
 

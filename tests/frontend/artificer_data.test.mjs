@@ -5,7 +5,7 @@
 // follow the copy tables by artificer level.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -17,18 +17,9 @@ const CYRILLIC = /[А-Яа-яЁё]/;
 const SNAKE = /^[a-z][a-z0-9]*(_[a-z0-9]+)*$/;
 const isRussian = (v) => typeof v === 'string' && CYRILLIC.test(v);
 
-// The slot rule of the artificer module; its own implementation is used once it exists.
-const artificerFile = new URL('../../public/artificer.js', import.meta.url);
-const Artificer = existsSync(artificerFile) ? require(artificerFile.pathname) : null;
-function targetSlots(infusion) {
-  if (Artificer && typeof Artificer.infusionTargetSlots === 'function') return Artificer.infusionTargetSlots(infusion);
-  const text = String(infusion.item_target || '').toLowerCase();
-  const slots = [];
-  if (text.includes('оруж')) slots.push('weapon');
-  if (text.includes('щит')) slots.push('shield');
-  if (text.includes('доспех')) slots.push('armor');
-  return slots;
-}
+// The slot rule is the artificer module's own.
+const Artificer = require('../../public/artificer.js');
+const targetSlots = (infusion) => Artificer.infusionTargetSlots(infusion);
 
 function commonRecordProblems(kind, records) {
   const problems = [];

@@ -1,0 +1,27 @@
+// Helpers of the desktop-window tests: seal a character into the store with sheet_sealer, and
+// wait in the window's page until an expression holds.
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+
+export const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
+const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
+
+// Writes the document as a plain file in `dir` and seals it as the character "default".
+export function sealCharacter(doc, dir) {
+  const file = path.join(dir, 'character.json');
+  fs.writeFileSync(file, JSON.stringify(doc));
+  execFileSync(SEALER, [file], { stdio: 'pipe' });
+}
+
+// Polls a page expression until it is truthy and returns its value.
+export function waitInPage(app, expression, timeoutMs = 15000) {
+  return app.evaluate(`
+    const end = Date.now() + ${timeoutMs};
+    for (;;) {
+      const value = (() => ${expression})();
+      if (value) return value;
+      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
+      await new Promise((r) => setTimeout(r, 50));
+    }`, timeoutMs + 5000);
+}
