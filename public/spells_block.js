@@ -19,6 +19,10 @@
   const data = { spells: null, spellsLoad: null, spellsError: null, infusions: null, infusionsLoad: null };
   // The concentration question that is open: the spell and slot level it would cast.
   let pendingCast = null;
+  // The slots the known spells' cast buttons were drawn for.
+  let drawnSlotsKey = null;
+
+  const slotsKey = (doc) => JSON.stringify((doc && doc.spells && doc.spells.slots) || null);
 
   function firstClass(doc) {
     const classes = doc && doc.identity && doc.identity.classes;
@@ -235,6 +239,7 @@
     const box = $('spells-known');
     const Known = root.NymraSpellsKnown;
     if (!box || !Known) return;
+    drawnSlotsKey = slotsKey(sheet.base);
     if (!Known.hasSpellcasting(sheet.base)) {
       box.textContent = EMPTY_TEXT;
       return;
@@ -458,6 +463,15 @@
         loadAllInfusions(sheet);
       },
     },
-    { name: 'spellSlots', draw: (sheet) => { renderSpellSlots(sheet); drawHeaderConcentration(sheet); }, wire: bindSpellSlots },
+    {
+      name: 'spellSlots',
+      draw(sheet) {
+        renderSpellSlots(sheet);
+        // Slots given back elsewhere (a rest) bring back the cast buttons they pay for.
+        if (drawnSlotsKey !== null && drawnSlotsKey !== slotsKey(sheet.base)) renderSpellsKnown(sheet);
+        drawHeaderConcentration(sheet);
+      },
+      wire: bindSpellSlots,
+    },
   );
 })(typeof window !== 'undefined' ? window : globalThis);

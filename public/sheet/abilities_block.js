@@ -60,7 +60,7 @@
   }
 
   function afterScoreEdit(sheet) {
-    sheet.redraw('abilities', 'saves', 'skills', 'passives', 'topWidgets');
+    sheet.redraw('abilities', 'saves', 'skills', 'passives', 'topWidgets', 'knownSpells');
   }
 
   function wireAbilities(sheet) {

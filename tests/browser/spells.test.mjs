@@ -386,3 +386,39 @@ test('the standalone catalogue page: top bar, and without a stored character an 
     await empty.context.close();
   }
 });
+
+test('rests: a warlock gets its pact slots back on a short rest, a wizard only on a long one; cast buttons follow', async () => {
+  for (const [cls, rest, back] of [['warlock', '#short-rest-btn', true], ['wizard', '#short-rest-btn', false], ['wizard', '#long-rest-btn', true]]) {
+    const doc = wizardDoc({ slots: [{ level: 2, max: 2, current: 0 }], cantrips_known: [], spells_known: ['hold_person'], spells_prepared: ['hold_person'] });
+    doc.identity.classes = [{ name: cls, level: 3, subclass: '' }];
+    const { page, context, errors } = await openSheet(doc);
+    try {
+      await page.waitForSelector('.spell-row[data-id="hold_person"]');
+      assert.equal(await page.textContent('.spell-slots__title'), cls === 'warlock' ? 'Слоты пакта' : 'Слоты заклинаний');
+      assert.equal(await page.$('.spell-row[data-id="hold_person"] [data-action="cast"]'), null);
+      await page.click(rest);
+      await page.click('#confirm-rest');
+      assert.deepEqual(await slotCounts(page), [back ? '2/2' : '0/2'], cls + ' ' + rest);
+      assert.equal(!!(await page.$('.spell-row[data-id="hold_person"] [data-action="cast"]')), back, cls + ' ' + rest);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('an Intelligence edit on the sheet redraws the spell attack labels', async () => {
+  const { page, context } = await openSheet(wizardDoc());
+  try {
+    await page.waitForSelector('.spell-row[data-id="fire_bolt"]');
+    assert.match(await rowText(page, 'fire_bolt'), /Попадание \+5/);
+    await page.click('[data-score="int"]');
+    await page.fill('#stats-grid input', '20');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /Попадание \+7/.test(document.querySelector('.spell-row[data-id="fire_bolt"]').textContent));
+    await page.click('.spell-row[data-id="fire_bolt"] [data-action="roll"][data-index="0"]');
+    assert.deepEqual(await queue(page), [{ formula: '1d20', mod: 7, label: 'Огненный снаряд — попадание', kind: 'd20' }], 'not saved yet, already counted');
+  } finally {
+    await context.close();
+  }
+});
