@@ -259,7 +259,7 @@
       saves,
       skills: skillMap,
       combat: {
-        ac: { base: subGrants.unarmoredBase || 10, armor: 0, shield: 0, other: 0 },
+        ac: { base: G.unarmoredBase(cls.id, subclass, 1, stats) || 10, armor: 0, shield: 0, other: 0 },
         initiative_bonus: 0,
         speed: speedOf(race, subrace),
         hp: { current: hpMax, max: hpMax, temp: 0 },
@@ -372,6 +372,8 @@
 
     if (!doc.stats || typeof doc.stats !== 'object') doc.stats = {};
     const conBefore = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
+    const statsBefore = doc.stats;
+    const subclassBefore = (firstClass(character) || {}).subclass || null;
     doc.stats = statsAfterAsi(doc.stats, draft.asi);
     const conAfter = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
     const subclass = entry.subclass || null;
@@ -412,7 +414,19 @@
           if (cur.proficiency !== 'expertise') doc.skills[id] = Object.assign({}, cur, { proficiency: 'proficiency' });
         }
       }
-      if (sg.unarmoredBase) c.ac = Object.assign({}, c.ac || {}, { base: sg.unarmoredBase });
+    }
+
+    // The armour class without armour follows the class's own rule unless the player set it by hand.
+    const acWas = G.unarmoredBase(entry.name, subclassBefore, toLevel - 1, statsBefore);
+    const acNow = G.unarmoredBase(entry.name, subclass, toLevel, doc.stats);
+    if (acNow !== null) {
+      const base = c.ac && typeof c.ac.base === 'number' ? c.ac.base : 10;
+      if (base === 10 || base === acWas) c.ac = Object.assign({ base: 10, armor: 0, shield: 0, other: 0 }, c.ac || {}, { base: acNow });
+    }
+    const speedGain = G.classSpeedBonus(entry.name, toLevel) - G.classSpeedBonus(entry.name, toLevel - 1);
+    if (speedGain) {
+      c.speed = Object.assign({ walk: 30, fly: 0, swim: 0, climb: 0, burrow: 0 }, c.speed || {});
+      c.speed.walk = (Number(c.speed.walk) || 0) + speedGain;
     }
 
     const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);

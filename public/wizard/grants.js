@@ -34,6 +34,11 @@
     battle_smith: { level: 3, weapons: ['martial'], tools: ['smiths_tools'] },
   };
 
+  // Class features that set the armour class without armour (10 + DEX + this ability's
+  // modifier) and that add walking speed from a class level on (the highest step reached).
+  const CLASS_UNARMORED = { barbarian: 'CON', monk: 'WIS' };
+  const CLASS_SPEED = { monk: [[2, 10], [6, 15], [10, 20], [14, 25], [18, 30]], barbarian: [[5, 10]] };
+
   const own = (o, k) => typeof k === 'string' && Object.prototype.hasOwnProperty.call(o, k);
 
   function traitsOf(race, subrace) {
@@ -81,6 +86,23 @@
     return raceGrants(race, subrace).hpPerLevel + subclassGrants(subclassId, level).hpPerLevel;
   }
 
+  // The base of the armour class without armour (the sheet adds DEX), or null when the class
+  // and subclass set none: the draconic sorcerer's 13, the barbarian's 10 + CON, the monk's 10 + WIS.
+  function unarmoredBase(classId, subclassId, level, stats) {
+    const sub = subclassGrants(subclassId, level).unarmoredBase;
+    if (sub) return sub;
+    if (!own(CLASS_UNARMORED, classId)) return null;
+    const score = stats && typeof stats[CLASS_UNARMORED[classId]] === 'number' ? stats[CLASS_UNARMORED[classId]] : 10;
+    return 10 + W.Rules.statMod(score);
+  }
+
+  // Walking speed a class adds at a level (the monk's unarmoured movement, the barbarian's fast movement).
+  function classSpeedBonus(classId, level) {
+    let bonus = 0;
+    for (const [from, feet] of own(CLASS_SPEED, classId) ? CLASS_SPEED[classId] : []) if (Number(level) >= from) bonus = feet;
+    return bonus;
+  }
+
   // Appends the values not held yet; returns the list (a new one when the input is no list).
   function addAll(list, values) {
     const out = Array.isArray(list) ? list : [];
@@ -88,6 +110,9 @@
     return out;
   }
 
-  W.Grants = { TRAIT_GRANTS, SUBCLASS_GRANTS, raceGrants, subclassGrants, subclassGrantsArriveAt, hpPerLevel, addAll };
+  W.Grants = {
+    TRAIT_GRANTS, SUBCLASS_GRANTS, CLASS_UNARMORED, CLASS_SPEED, raceGrants, subclassGrants, subclassGrantsArriveAt, hpPerLevel,
+    unarmoredBase, classSpeedBonus, addAll,
+  };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Grants;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -143,6 +143,7 @@ test('the half-elf places its +1 in two other abilities and picks two skills', {
   await atStep(page, 'Навыки');
   assert.equal(await page.textContent('#wz-race-skill-counter'), 'Выбрано навыков расы: 2 из 2');
   assert.deepEqual(errors, []);
+  await page.waitForTimeout(600); // the draft's trailing write
   const data = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data);
   const doc = await loadWizard().Finalize.assemble({ mode: 'create', data });
   assert.deepEqual([doc.stats.DEX, doc.stats.CON, doc.stats.CHA], [15, 14, 10]);

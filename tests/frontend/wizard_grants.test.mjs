@@ -140,3 +140,13 @@ test('the eldritch knight and the arcane trickster cast from their own tables an
   assert.deepEqual(SP.knownOf({ spells: { cantrips_known: ['a', 'thaumaturgy'], spells_known: ['b'] } }, { cantrips: ['thaumaturgy'] }).counts, { c: 1, s: 1 });
   assert.ok(R.choiceKeys({ ability_bonus_choice: { count: 2, amount: 1, exclude: ['CHA'] } }, { CHA: 1, WIS: 1, INT: 2 }).join() === 'WIS');
 });
+
+test('the armour class without armour follows the class rule at a level-up unless it was set by hand', { skip }, () => {
+  const prog = readArea('class_progression').monk;
+  const cls = readArea('classes').find((c) => c.id === 'monk');
+  const doc = (base) => ({ identity: { classes: [{ name: 'monk', level: 3, subclass: 'open_hand' }] }, stats: { DEX: 16, WIS: 15, CON: 12 },
+    combat: { ac: { base, armor: 0, shield: 0, other: 0 }, speed: { walk: 40 }, hp: { max: 20, current: 20 }, hit_dice: { max: 3, current: 3 } } });
+  const up = (d) => F.applyLevelupDelta(d, { forClassId: 'monk', fromLevel: 3, toLevel: 4, hp: { method: 'average' }, asi: { type: 'plus2', ability: 'WIS' } }, { cls_data: cls, classProg: prog });
+  for (const [base, after] of [[12, 13], [10, 13], [15, 15]]) assert.equal(up(doc(base)).combat.ac.base, after, `stored ${base}`);
+  assert.equal(up(doc(12)).combat.speed.walk, 40, 'no new step of unarmoured movement at 4');
+});

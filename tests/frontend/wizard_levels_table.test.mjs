@@ -192,6 +192,10 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       assert.equal(doc.spells.cantrips_known.length, cantrips + racial, `${at}: cantrips`);
       assert.equal(new Set(doc.spells.cantrips_known).size, doc.spells.cantrips_known.length, `${at}: no cantrip twice`);
       if (known !== null) assert.equal(doc.spells.spells_known.length, known, `${at}: spells known`);
+      const unarmored = { barbarian: 10 + con, monk: 10 + R.statMod(doc.stats.WIS), sorcerer: 13 }[c.cls] || 10;
+      assert.equal(doc.combat.ac.base, unarmored, `${at}: armour class without armour`);
+      const fast = { monk: [0, 10, 10, 10, 10, 15, 15, 15, 15, 20, 20, 20, 20, 25, 25, 25, 25, 30, 30, 30][level - 1], barbarian: level >= 5 ? 10 : 0 }[c.cls] || 0;
+      assert.equal(doc.combat.speed.walk, ((subrace && subrace.speed) || race.speed || 30) + fast, `${at}: walking speed`);
       const cs = row && row.class_specific ? row.class_specific : {};
       const cha = R.statMod(doc.stats.CHA);
       const uses = {
