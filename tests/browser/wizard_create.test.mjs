@@ -121,6 +121,12 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.waitForFunction((name) => document.getElementById('char-name') && document.getElementById('char-name').textContent === name, NAME);
     assert.equal(await page.locator('#char-name img').count(), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    // Its spells on the sheet: the cantrips and the prepared spellbook spells by level, with the slots.
+    await page.waitForSelector('.spell-row');
+    assert.deepEqual(await page.$$eval('.spell-group__head', (h) => h.map((e) => e.textContent)), ['Заговоры', '1 уровень']);
+    assert.deepEqual((await page.$$eval('.spell-row', (r) => r.map((e) => e.dataset.id))).sort(), cantrips.concat('fire_bolt', spells).sort());
+    assert.deepEqual(new Set(await page.$$eval('.spell-row [data-action="prepare"]', (b) => b.map((e) => e.getAttribute('aria-pressed')))), new Set(['true']));
+    assert.deepEqual(await page.$$eval('.spell-slots__count', (c) => c.map((e) => e.textContent)), [`${row1.slots[0]}/${row1.slots[0]}`]);
   } finally {
     await browser.close();
     await server.close();
