@@ -338,6 +338,10 @@
     close();
     const opts = options || {};
     const frame = root.NymraSpellbookPopup;
+    if (!frame || !A()) {
+      console.warn('[infusions] the dialog frame or the artificer rules are not loaded');
+      return Promise.resolve(null);
+    }
     const dialog = frame.buildDialog('🛠️ Инфузии');
     dialog.modal.classList.add('inf-modal');
     const body = el('div', 'sb-body inf-body');

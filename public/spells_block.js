@@ -130,6 +130,14 @@
     return sheet.base;
   }
 
+  // A catalogue hands over the document it has just saved. A sheet write that was already in
+  // flight carries the document from before and may land after the catalogue's; the save
+  // queued here writes the change again, so the store always ends with it.
+  function takeSavedDocument(sheet, doc) {
+    sheet.setBase(doc);
+    sheet.queueSave();
+  }
+
   function showSaveFailure(sheet, error) {
     if (typeof sheet.setSaveStatus === 'function') sheet.setSaveStatus('error', '⚠ Не сохранилось: ' + errorText(error));
   }
@@ -142,7 +150,7 @@
     }
     const options = {
       onChange(doc) {
-        sheet.setBase(doc);
+        takeSavedDocument(sheet, doc);
         renderSpellsKnown(sheet);
         renderSpellSlots(sheet);
       },
@@ -169,14 +177,11 @@
       replicableItems: Array.isArray(replicable) ? replicable : [],
       artificerProg: progression && typeof progression === 'object' && !Array.isArray(progression) ? progression.artificer || null : null,
       onChange(doc) {
-        sheet.setBase(doc);
+        takeSavedDocument(sheet, doc);
         sheet.redraw('inventory', 'features', 'topWidgets', 'attacks', 'knownSpells');
       },
-      // The change is kept in the sheet's document: its own save writes it again.
-      onSaveError(error) {
-        showSaveFailure(sheet, error);
-        sheet.queueSave();
-      },
+      // The change stays in the sheet's document, whose own save (queued above) writes it again.
+      onSaveError: (error) => showSaveFailure(sheet, error),
     });
   }
 

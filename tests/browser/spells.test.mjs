@@ -422,3 +422,31 @@ test('an Intelligence edit on the sheet redraws the spell attack labels', async 
     await context.close();
   }
 });
+
+test('a catalogue change saved while a sheet write is in flight is not overwritten by it', async () => {
+  const { page, context } = await openSheet(wizardDoc());
+  try {
+    await page.waitForSelector('.spell-row');
+    // Writes land when they resolve: those that hold fireball at once, the others when released.
+    await page.evaluate(() => {
+      window.__held = [];
+      window.NymraAPI.saveCharacter = (doc) => new Promise((resolve) => {
+        const land = () => { localStorage.setItem('nymra.character', JSON.stringify(doc)); resolve(null); };
+        if (doc.spells.spells_known.includes('fireball')) land();
+        else window.__held.push(land);
+      });
+    });
+    await page.click('.spell-row[data-id="magic_missile"] [data-action="cast"][data-slot="1"]');
+    await page.waitForFunction(() => window.__held.length === 1, null, { timeout: 5000 }); // the cast's write is in flight
+    await page.click('#open-spellbook');
+    await page.click('.sb-card[data-id="fireball"] .sb-card__add');
+    await page.waitForFunction(() => document.querySelector('.sb-card[data-id="fireball"] .sb-card__add').textContent.startsWith('✓'));
+    await page.evaluate(() => window.__held.shift()()); // the older write lands last
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).spells.spells_known.includes('fireball'), null, { timeout: 5000 });
+    const stored = await storedDoc(page);
+    assert.ok(stored.spells.spells_known.includes('fireball'), JSON.stringify(stored.spells.spells_known));
+    assert.equal(stored.spells.slots[0].current, 3);
+  } finally {
+    await context.close();
+  }
+});

@@ -38,12 +38,14 @@ test('a cast and a spell added from the catalogue are in the store after a resta
   assert.deepEqual(await app.evaluate(`return [document.getElementById('topbar-conc').textContent,
     Array.from(document.querySelectorAll('.spell-slots__count'), (c) => c.textContent)]`), ['Удержание личности', ['4/4', '1/2']]);
 
-  // The catalogue: fireball is saved at once.
+  // The catalogue, once the cast is written: fireball is saved at once.
+  await waitInPage(app, `/^✓ Лист сохранён в/.test(document.getElementById('save-status').textContent)`);
   await app.evaluate(`document.getElementById('open-spellbook').click(); return null;`);
   await waitInPage(app, `document.querySelector('.sb-card[data-id="fireball"]')`);
   await app.evaluate(`document.querySelector('.sb-card[data-id="fireball"] .sb-card__add').click(); return null;`);
   await waitInPage(app, `document.querySelector('.sb-card[data-id="fireball"] .sb-card__add').textContent === '✓ Добавлено · Убрать'`);
-  assert.ok((await stored(app)).spells.spells_known.includes('fireball'));
+  const afterAdd = await stored(app);
+  assert.ok(afterAdd.spells.spells_known.includes('fireball'), JSON.stringify(afterAdd.spells));
   await app.evaluate(`document.querySelector('.sb-popup .modal__close').click(); return null;`);
   await waitInPage(app, `/^✓ Лист сохранён в/.test(document.getElementById('save-status').textContent)`);
   await app.stop();
