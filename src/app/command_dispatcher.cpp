@@ -37,14 +37,14 @@ CommandResult run_body(const CommandRow& row, const AppHandle& app, const Comman
 }  // namespace
 
 std::optional<std::string> take_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
-                                          const std::optional<nlohmann::json>& args, CommandArgs& out) {
+                                          std::optional<nlohmann::json>& args, CommandArgs& out) {
   for (const ArgSpec& spec : specs) {
     if (!args) {
       return invalid_args(spec.key, command,
                           "command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
                               " but the IPC call used a bytes payload");
     }
-    const nlohmann::json* value = nullptr;
+    nlohmann::json* value = nullptr;
     if (args->is_object()) {
       if (auto it = args->find(spec.key); it != args->end()) value = &*it;
     }
@@ -55,7 +55,7 @@ std::optional<std::string> take_arguments(std::string_view command, const std::v
     if (spec.kind == ArgKind::Text && !value->is_string()) {
       return invalid_args(spec.key, command, "invalid type: " + unexpected(*value) + ", expected a string");
     }
-    out.values_[std::string(spec.key)] = *value;
+    out.values_[std::string(spec.key)] = std::move(*value);
   }
   return std::nullopt;
 }

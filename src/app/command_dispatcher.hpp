@@ -42,7 +42,7 @@ class CommandArgs {
 
  private:
   friend std::optional<std::string> take_arguments(std::string_view, const std::vector<ArgSpec>&,
-                                                   const std::optional<nlohmann::json>&, CommandArgs&);
+                                                   std::optional<nlohmann::json>&, CommandArgs&);
   std::map<std::string, nlohmann::json> values_;
 };
 
@@ -73,8 +73,10 @@ struct CommandCall {
 };
 
 // Takes the row's arguments in order; the first that cannot be taken gives the error text.
+// Taken values are moved out of `args`, never copied: a copy of a value nested without
+// bound would recurse as deep as the value (the store refuses such values by their depth).
 std::optional<std::string> take_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
-                                          const std::optional<nlohmann::json>& args, CommandArgs& out);
+                                          std::optional<nlohmann::json>& args, CommandArgs& out);
 
 // Answers (or starts the task that answers) a call whose name is in the table and returns
 // true; returns false without answering for any other name.

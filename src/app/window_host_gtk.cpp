@@ -215,7 +215,11 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
 
   CommandCall call;
   call.name = message["cmd"].get<std::string>();
-  if (!message.contains("bytes")) call.args = message.contains("args") ? message["args"] : nlohmann::json::object();
+  // The arguments are moved, not copied: a copy recurses as deep as the page nested them.
+  if (!message.contains("bytes")) {
+    auto args = message.find("args");
+    call.args = args != message.end() ? std::move(*args) : nlohmann::json::object();
+  }
   g_object_ref(js);
   webkit_script_message_reply_ref(reply);
   auto shared_answer = std::make_shared<std::function<void(const CommandResult&)>>(answer);

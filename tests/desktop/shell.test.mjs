@@ -3,6 +3,8 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
 
 const app = startNymra();
@@ -85,6 +87,31 @@ test('hostile page requests are answered with the landing page and nothing break
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await app.evaluate(`return location.origin`), ORIGIN);
   assert.equal(app.child.exitCode, null);
+});
+
+test('a raw page message nested without bound is answered with the nesting error', async () => {
+  // The page can post any text, not only what invoke() makes: a message nested far deeper
+  // than any document gets the store's nesting error like one just past the limit.
+  const answers = await app.evaluate(`
+    const post = (depth) => window.webkit.messageHandlers.nymra.postMessage(
+      '{"cmd":"save_character","args":{"id":"deep","data":' + '['.repeat(depth) + ']'.repeat(depth) + '}}');
+    return [JSON.parse(await post(200)), JSON.parse(await post(90000)), await window.__NYMRA__.invoke('list_characters', {})];`);
+  assert.deepEqual(answers, [
+    { err: 'json: nesting deeper than 128 levels' },
+    { err: 'json: nesting deeper than 128 levels' },
+    [],
+  ]);
+  assert.equal(app.child.exitCode, null);
+});
+
+test('the data folder and the web view storage are the user\'s alone', async () => {
+  const dataHome = process.env.XDG_DATA_HOME;
+  assert.ok(dataHome, 'the tests run with a data home of their own');
+  await app.evaluate(`return await window.__NYMRA__.invoke('save_character', { id: 'modes', data: {} })`);
+  for (const folder of ['nymra-desktop', 'nymra-desktop/webview', 'nymra-desktop/characters']) {
+    assert.equal((fs.statSync(path.join(dataHome, folder)).mode & 0o777).toString(8), '700', folder);
+  }
+  await app.evaluate(`return await window.__NYMRA__.invoke('delete_character', { id: 'modes' })`);
 });
 
 test('a second start hands its nymra: link to the running instance and exits with 0', async () => {
