@@ -12,6 +12,7 @@
 #include "app/test_commands.hpp"
 #include "app/window_host_gtk.hpp"
 #include "platform/single_instance.hpp"
+#include "store/app_paths.hpp"
 
 namespace nymra {
 namespace {
@@ -28,10 +29,12 @@ bool env_flag(const char* name) {
 }
 
 
-// The setup step: from now on every link that arrives goes to the sign-in completion.
+// The setup step: from now on every link that arrives goes to the sign-in completion. The
+// listener lives in the application, so it holds the application weakly (a handle would
+// keep the application alive through itself).
 void on_setup(Application& app) {
-  app.listen(kDeepLinkEvent, [handle = app.handle(), completion = sign_in_completion()](const nlohmann::json& payload) {
-    on_deep_link_urls(handle, completion, payload);
+  app.listen(kDeepLinkEvent, [weak = app.weak_from_this(), completion = sign_in_completion()](const nlohmann::json& payload) {
+    if (auto alive = weak.lock()) on_deep_link_urls(AppHandle(std::move(alive)), completion, payload);
   });
 }
 
@@ -40,19 +43,21 @@ void on_setup(Application& app) {
 int run(int argc, char** argv, const Settings& settings) {
   std::vector<std::string> arguments(argv, argv + argc);
 
+  // Single instance first, before anything slow (the context, the display): a later start
+  // hands over and ends before any window exists.
+  SingleInstance single_instance(kAppIdentifier);
+  switch (single_instance.start(current_directory(), arguments)) {
+    case SingleInstance::Role::HandedOver: return 0;
+    case SingleInstance::Role::Refused: return 101;
+    case SingleInstance::Role::First:
+    case SingleInstance::Role::Independent: break;
+  }
+
   // The context: on its own thread with an 8 MiB stack.
   auto context = build_context_on_thread(embedded_file_table(), settings);
   if (!context) {
     std::fprintf(stderr, "error while running nymra: %s\n", context.error().c_str());
     return 101;
-  }
-
-  // Single instance first: a later start hands over and ends before any window exists.
-  SingleInstance single_instance(context.value().identifier);
-  switch (single_instance.start(current_directory(), arguments)) {
-    case SingleInstance::Role::HandedOver: return 0;
-    case SingleInstance::Role::First:
-    case SingleInstance::Role::Independent: break;
   }
 
   if (!gtk_init_check(&argc, &argv)) {

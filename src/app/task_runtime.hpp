@@ -1,10 +1,12 @@
 #pragma once
 // A small multi-threaded task runtime: a fixed pool of worker threads that run the task
 // commands and the deep-link tasks. Tasks are fire-and-forget; each answers for itself.
-#include <condition_variable>
-#include <deque>
+//
+// The runtime may be destroyed from one of its own workers (a task that drops the last
+// handle of the application that owns the runtime): that worker is then let go instead of
+// joined, and finishes with the queue, which it shares with the others, once its task returns.
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,12 +22,8 @@ class TaskRuntime {
   void spawn(std::function<void()> task);
 
  private:
-  void work();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
+  struct Queue;
+  std::shared_ptr<Queue> queue_;
   std::vector<std::thread> workers_;
 };
 
