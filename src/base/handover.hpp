@@ -10,6 +10,8 @@
 namespace nymra {
 
 inline constexpr std::uint32_t kHandoverTag = 1542;
+// The largest record the running instance reads; a later start with more says so and ends.
+inline constexpr std::uint32_t kMaxHandoverBytes = 1 << 20;
 
 struct Handover {
   std::string working_directory;

@@ -4,6 +4,7 @@
 
 #include "context/bridge_script.hpp"
 #include "context/window_icon.hpp"
+#include "store/app_paths.hpp"
 
 #ifndef NYMRA_VERSION
 #define NYMRA_VERSION "0.3.0"
@@ -23,7 +24,7 @@ SemanticVersion parse_version(const std::string& text) {
 AppContext build_context(const FileTable& files, const Settings& settings) {
   AppContext c;
   c.product_name = "Nymra";
-  c.identifier = "nymra-desktop";
+  c.identifier = kAppIdentifier;
   c.build_name = "nymra";
   c.package = {"Nymra", NYMRA_VERSION, parse_version(NYMRA_VERSION),
                "Nymra — D&D 5e character sheet (Linux desktop shell)", settings.authors};

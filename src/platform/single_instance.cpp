@@ -17,8 +17,6 @@
 namespace nymra {
 namespace {
 
-constexpr std::uint32_t kMaxHandoverBytes = 1 << 20;
-
 std::string errno_text() { return std::strerror(errno); }
 
 bool write_all(int fd, const void* data, std::size_t size) {
@@ -94,6 +92,11 @@ SingleInstance::~SingleInstance() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
+bool SingleInstance::take_lock(const std::filesystem::path& lock_path) {
+  if (lock_fd_ < 0) lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0;
+}
+
 SingleInstance::Role SingleInstance::start(const std::string& working_directory,
                                            const std::vector<std::string>& arguments) {
   auto folder = runtime_folder(identifier_);
@@ -103,34 +106,58 @@ SingleInstance::Role SingleInstance::start(const std::string& working_directory,
   }
   socket_path_ = folder.value() / (identifier_ + "-sic.sock");
   const auto lock_path = folder.value() / (identifier_ + "-sim.lock");
-  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) {
-    std::fprintf(stderr, "single instance: open %s: %s\n", lock_path.c_str(), errno_text().c_str());
-    return Role::Independent;
+  const std::string record = encode_handover(working_directory, arguments);
+
+  // The holder of the lock opens its socket right after taking the lock; a start that comes
+  // in between finds no socket (or an old one) for a moment, and so tries again briefly.
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    if (take_lock(lock_path)) {
+      open_socket();
+      return Role::First;
+    }
+    if (lock_fd_ < 0) {
+      std::fprintf(stderr, "single instance: open %s: %s\n", lock_path.c_str(), errno_text().c_str());
+      return Role::Independent;
+    }
+    if (const Attempt sent = hand_over(record); sent != Attempt::no_listener) {
+      ::close(lock_fd_);
+      lock_fd_ = -1;
+      return sent == Attempt::handed_over ? Role::HandedOver : Role::Refused;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return Role::First;
   ::close(lock_fd_);
   lock_fd_ = -1;
+  return Role::Independent;
+}
 
-  // A later start: hand over when the running instance listens, else go on alone.
+SingleInstance::Attempt SingleInstance::hand_over(const std::string& record) {
   auto address = socket_address(socket_path_);
-  if (!address) return Role::Independent;
+  if (!address) return Attempt::no_listener;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Role::Independent;
+  if (fd < 0) return Attempt::no_listener;
   set_timeout(fd, 10);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0) {
     ::close(fd);
-    return Role::Independent;
+    return Attempt::no_listener;
+  }
+  // The running instance would drop a record over the limit unread: say so here instead.
+  if (record.size() > kMaxHandoverBytes) {
+    ::close(fd);
+    std::fprintf(stderr,
+                 "nymra: the arguments (%zu bytes) are too large to hand to the running instance (at most %u bytes)\n",
+                 record.size(), static_cast<unsigned>(kMaxHandoverBytes));
+    return Attempt::refused;
   }
   // The running instance listens: hand over and wait for its answer, then end this start
   // whatever the answer, so that a second window never opens beside the listening one.
   char ack = 0;
-  if (write_handover_message(fd, kHandoverTag, encode_handover(working_directory, arguments))) read_all(fd, &ack, 1);
+  if (write_handover_message(fd, kHandoverTag, record)) read_all(fd, &ack, 1);
   ::close(fd);
-  return Role::HandedOver;
+  return Attempt::handed_over;
 }
 
-void SingleInstance::listen(std::function<void(Handover)> on_handover) {
+void SingleInstance::open_socket() {
   auto address = socket_address(socket_path_);
   if (!address) {
     std::fprintf(stderr, "single instance: %s\n", address.error().c_str());
@@ -141,9 +168,15 @@ void SingleInstance::listen(std::function<void(Handover)> on_handover) {
   if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0 ||
       ::listen(listen_fd_, 8) != 0) {
     std::fprintf(stderr, "single instance: listen on %s: %s\n", socket_path_.c_str(), errno_text().c_str());
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    listen_fd_ = -1;
     return;
   }
   ::chmod(socket_path_.c_str(), 0600);
+}
+
+void SingleInstance::listen(std::function<void(Handover)> on_handover) {
+  if (listen_fd_ < 0) return;  // not the first instance, or its socket could not be opened
   std::thread([fd = listen_fd_, on_handover = std::move(on_handover)] {
     for (;;) {
       int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -20,6 +20,7 @@ class SingleInstance {
     First,        // this process holds the lock and listens
     HandedOver,   // the running instance listens and was sent this start's arguments: exit with 0
     Independent,  // an instance holds the lock but nobody listens: go on alone
+    Refused,      // the running instance listens, but the record is too large to send (said on stderr)
   };
 
   explicit SingleInstance(std::string identifier);
@@ -27,7 +28,10 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // Decides this start's role; a later start hands `arguments` over here.
+  // Decides this start's role; a later start hands `arguments` over here. The first start
+  // takes the lock and listens at once, before anything slow, so that a start close behind
+  // it finds the socket (its record waits there until listen() accepts it). A later start
+  // that finds the lock held but no socket yet tries again for a moment.
   Role start(const std::string& working_directory, const std::vector<std::string>& arguments);
 
   // First instance only: accepts hand-overs on a thread of its own; `on_handover` is called
@@ -42,6 +46,11 @@ class SingleInstance {
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   std::filesystem::path socket_path_;
+
+  bool take_lock(const std::filesystem::path& lock_path);
+  void open_socket();
+  enum class Attempt { handed_over, refused, no_listener };
+  Attempt hand_over(const std::string& record);
 };
 
 // Reads one framed hand-over message (tag, length, data) from a connected socket: an error

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/single_instance.hpp"
 
@@ -69,17 +72,47 @@ TEST_F(RuntimeDir, LaterStartHandsOverToTheListeningInstance) {
   ASSERT_EQ(stat((dir / "nymra-test").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-  // Locked but not listening yet: the later start goes on alone.
+  // The first start listens from its start on: a start that comes while the first is still
+  // busy starting (before it accepts) waits there and hands over, never opening a window.
   SingleInstance early("nymra-test");
-  EXPECT_EQ(early.start("/early", {"nymra"}), SingleInstance::Role::Independent);
+  std::thread early_start([&] { EXPECT_EQ(early.start("/early", {"nymra"}), SingleInstance::Role::HandedOver); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   Inbox inbox;
   first.listen([&](Handover h) { inbox.add(std::move(h)); });
+  early_start.join();
+  ASSERT_EQ(inbox.wait_for(1), 1u);
+  EXPECT_EQ(inbox.records[0].working_directory, "/early");
+
   SingleInstance later("nymra-test");
   EXPECT_EQ(later.start("/work dir", {"/usr/bin/nymra", "nymra://auth?state=s&code=c"}), SingleInstance::Role::HandedOver);
-  ASSERT_EQ(inbox.wait_for(1), 1u);
-  EXPECT_EQ(inbox.records[0].working_directory, "/work dir");
-  EXPECT_EQ(inbox.records[0].arguments, (std::vector<std::string>{"/usr/bin/nymra", "nymra://auth?state=s&code=c"}));
+  ASSERT_EQ(inbox.wait_for(2), 2u);
+  EXPECT_EQ(inbox.records[1].working_directory, "/work dir");
+  EXPECT_EQ(inbox.records[1].arguments, (std::vector<std::string>{"/usr/bin/nymra", "nymra://auth?state=s&code=c"}));
+}
+
+TEST_F(RuntimeDir, LaterStartThatFindsTheLockButNoSocketTriesAgainBriefly) {
+  // The moment between another start's lock and its socket: the later start tries again.
+  // Here the holder ends without listening, so the later start takes the lock itself.
+  const fs::path folder = SingleInstance::runtime_folder("nymra-test").value();
+  int lock = ::open((folder / "nymra-test-sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::close(lock);
+  });
+  {
+    SingleInstance later("nymra-test");
+    EXPECT_EQ(later.start("/", {"nymra"}), SingleInstance::Role::First);
+    holder.join();
+  }
+
+  // A lock that stays held with nobody listening: after that moment it goes on alone.
+  lock = ::open((folder / "nymra-test-sim.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  SingleInstance alone("nymra-test");
+  EXPECT_EQ(alone.start("/", {"nymra"}), SingleInstance::Role::Independent);
+  ::close(lock);
 }
 
 TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
@@ -108,14 +141,21 @@ TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
     EXPECT_EQ(ack, 1);
     close(fd);
   }
-  // A record that the listener refuses still ends the later start: no second window opens
-  // beside a listening instance.
+  // A record over the limit is not sent: the later start says so and ends (no second window
+  // beside a listening instance, and no silence either).
   SingleInstance oversized("nymra-test");
-  EXPECT_EQ(oversized.start("/big", {"nymra", std::string(2 << 20, 'x')}), SingleInstance::Role::HandedOver);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(oversized.start("/big", {"nymra", std::string(kMaxHandoverBytes, 'x')}), SingleInstance::Role::Refused);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("too large to hand to the running instance"), std::string::npos);
+  SingleInstance at_limit("nymra-test");
+  const std::string fits(kMaxHandoverBytes - std::string("/fits|nymra|").size() - 1, 'y');
+  EXPECT_EQ(at_limit.start("/fits", {"nymra", fits}), SingleInstance::Role::HandedOver);
   SingleInstance later("nymra-test");
   EXPECT_EQ(later.start("/ok", {"nymra"}), SingleInstance::Role::HandedOver);
-  ASSERT_EQ(inbox.wait_for(1), 1u);
-  EXPECT_EQ(inbox.records[0].working_directory, "/ok");
+  ASSERT_EQ(inbox.wait_for(2), 2u);
+  EXPECT_EQ(inbox.records[0].working_directory, "/fits");
+  EXPECT_EQ(inbox.records[0].arguments.at(1).size(), fits.size());
+  EXPECT_EQ(inbox.records[1].working_directory, "/ok");
 }
 
 TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
