@@ -45,14 +45,27 @@ function resolve(urlPath) {
   return null;
 }
 
-// Starts the server on 127.0.0.1 and an ephemeral port; resolves {url, close}.
-// `routes` may map exact paths to handlers (req, res) for test stand-ins.
-export function startStaticServer({ routes = {}, port = 0 } = {}) {
+// The pages take 127.0.0.1 for a development server; this line, put before a page's first
+// script, gives them the browser mode instead (the character in the browser's local storage).
+const BROWSER_MODE = '<script>window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };</script>';
+
+// Starts the server on 127.0.0.1 and an ephemeral port; resolves {url, close}. `routes` may
+// map exact paths to handlers (req, res) for test stand-ins. The development server's /api/
+// is not here: those paths answer 404, never the landing page. `browserMode` serves every
+// page in the browser mode.
+export function startStaticServer({ routes = {}, port = 0, browserMode = false } = {}) {
   const server = http.createServer((req, res) => {
     const urlPath = new URL(req.url, 'http://127.0.0.1').pathname;
     if (routes[urlPath]) return routes[urlPath](req, res);
+    if (urlPath === '/api' || urlPath.startsWith('/api/')) { res.writeHead(404); res.end('not found'); return; }
     const file = resolve(urlPath);
     if (!file) { res.writeHead(404); res.end('not found'); return; }
+    if (browserMode && file.endsWith('.html')) {
+      const page = fs.readFileSync(file, 'utf8').replace('<script', BROWSER_MODE + '<script');
+      res.writeHead(200, { 'Content-Type': contentType(file), 'Cache-Control': 'no-store' });
+      res.end(page);
+      return;
+    }
     res.writeHead(200, { 'Content-Type': contentType(file), 'Cache-Control': 'no-store' });
     fs.createReadStream(file).pipe(res);
   });
@@ -66,8 +79,9 @@ export function startStaticServer({ routes = {}, port = 0 } = {}) {
   });
 }
 
-// `node tests/support/static_server.mjs [port]` serves the front end for a person to try.
+// `node tests/support/static_server.mjs [port]` serves the front end for a person to try, in
+// the browser mode.
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  startStaticServer({ port: Number(process.argv[2] || 8080) })
-    .then(({ url }) => console.log(`serving ${PUBLIC_DIR} at ${url}`));
+  startStaticServer({ port: Number(process.argv[2] || 8080), browserMode: true })
+    .then(({ url }) => console.log(`serving ${PUBLIC_DIR}: open ${url}/play.html`));
 }
