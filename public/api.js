@@ -3,6 +3,7 @@
 // storage, against a development server it calls that server's HTTP endpoints.
 (function (root) {
   const LS_CHAR_KEY = 'nymra.character';
+  const LS_DAMAGED_KEY = 'nymra.character.damaged';
   const SRD_AREA_RE = /^[a-z0-9_-]+$/;
   const CHARACTER_ID = 'default';
   const PWA_PUBLIC_SETTINGS = Object.freeze({
@@ -27,6 +28,12 @@
       throw new Error('invalid srd area: ' + JSON.stringify(area));
     }
     return area + '.json';
+  }
+
+  // "default-damaged-" and the UTC time to the second, e.g. default-damaged-20261217-073501.
+  function damagedCopyId(date) {
+    const stamp = date.toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
+    return CHARACTER_ID + '-damaged-' + stamp;
   }
 
   function freshSettings() {
@@ -55,9 +62,17 @@
           throw error;
         }
         if (doc === null || doc === undefined || typeof doc !== 'object' || !('combat' in doc)) {
-          throw withStatus(new Error('character malformed (no combat field)'), 404);
+          const error = withStatus(new Error('character malformed (no combat field)'), 404);
+          if (doc !== null && doc !== undefined) error.document = doc; // a stored but damaged document
+          throw error;
         }
         return doc;
+      },
+      // A copy of a damaged document beside it in the store; answers the copy's id.
+      async keepDamagedCopy(document) {
+        const id = damagedCopyId(new Date());
+        await invoke('save_character', { id, data: document });
+        return id;
       },
       saveCharacter: async (document) => {
         await invoke('save_character', { id: CHARACTER_ID, data: document });
@@ -121,6 +136,15 @@
           return Promise.reject(error);
         }
       },
+      // A copy of a damaged document under a second key; answers the key.
+      keepDamagedCopy(document) {
+        try {
+          storage.setItem(LS_DAMAGED_KEY, typeof document === 'string' ? document : JSON.stringify(document));
+          return Promise.resolve(LS_DAMAGED_KEY);
+        } catch (error) {
+          return Promise.reject(error);
+        }
+      },
       deleteCharacter() {
         try {
           storage.removeItem(LS_CHAR_KEY);
@@ -147,6 +171,7 @@
       loadCharacter: () => jget('/api/character'),
       saveCharacter: (document) => jput('/api/character', document),
       deleteCharacter: () => jdelete('/api/character'),
+      keepDamagedCopy: async () => null, // the development server keeps its own files
       loadSpells: () => jget('/api/spells'),
       loadSRD: async (area) => jget('/data-srd/' + srdFilename(area)),
       loadSettings: () => jget('/api/settings/public'),
@@ -194,7 +219,7 @@
     return api;
   }
 
-  const constants = { LS_CHAR_KEY, SRD_AREA_RE, PWA_PUBLIC_SETTINGS, CHARACTER_ID };
+  const constants = { LS_CHAR_KEY, LS_DAMAGED_KEY, SRD_AREA_RE, PWA_PUBLIC_SETTINGS, CHARACTER_ID };
 
   if (typeof window !== 'undefined') {
     let storage = null;

@@ -148,16 +148,49 @@ var state = null; // eslint-disable-line no-var
     document.body.prepend(block);
   }
 
-  function handleLoadFailure(error, params) {
+  // The page stays on its failure: the status line says so, and the menu still offers a new
+  // character.
+  function stayFailed() {
+    setSaveStatus('error', '⚠ Персонаж не загружен');
+    runStep('wire', 'characterMenu');
+    if (window.NymraTooltip) window.NymraTooltip.init();
+  }
+
+  // A stored document that fails the shape check is kept (a copy beside it) and the player is
+  // told before the creation wizard can write over it.
+  async function keepDamaged(error, damaged) {
+    let where;
+    try {
+      where = await sheet.api.keepDamagedCopy(damaged);
+    } catch (copyError) {
+      failureBlock(['Сохранённый персонаж повреждён (' + Text.errorText(error) + '), а его копию сохранить не удалось: '
+        + Text.errorText(copyError) + '. Визард не открыт, чтобы не затереть персонажа.']);
+      stayFailed();
+      return;
+    }
+    if (window.NymraModal) {
+      await window.NymraModal.alert({
+        title: 'Персонаж повреждён',
+        message: 'Сохранённый персонаж не открывается: ' + Text.errorText(error) + '.'
+          + (where ? ' Его копия сохранена как «' + where + '».' : '')
+          + ' Сейчас откроется визард создания нового персонажа.',
+      });
+    }
+    window.location.replace('/wizard?mode=create');
+  }
+
+  function handleLoadFailure(error, params, damaged) {
     const desktop = !!(window.NymraMode && window.NymraMode.isDesktop);
     if (error && error.status === 404) {
       if (!params.has('from')) {
-        window.location.replace('/wizard?mode=create');
+        if (damaged !== undefined && damaged !== null) keepDamaged(error, damaged);
+        else window.location.replace('/wizard?mode=create');
         return;
       }
       failureBlock([desktop
         ? 'Визард завершился, но персонаж не сохранился.'
         : 'Визард завершился, но персонаж не сохранился. Проверьте логи сервера.']);
+      stayFailed();
       return;
     }
     console.error('Не удалось загрузить персонажа:', error);
@@ -165,6 +198,7 @@ var state = null; // eslint-disable-line no-var
     failureBlock(desktop
       ? ['Ошибка загрузки персонажа: ' + text + '.']
       : ['Ошибка загрузки персонажа: ' + text + '. Запусти сервер: ', { code: 'node server.mjs' }, '.']);
+    stayFailed();
   }
 
   // ---- reference data loaded in the background ----
@@ -283,11 +317,16 @@ var state = null; // eslint-disable-line no-var
       onSaved(doc, info) {
         if (!info.baseChanged) baseCharacter = doc;
         setSaveStatus('saved', '✓ Лист сохранён в ' + Text.clockText(new Date()));
+        if (window.NymraSaveGuard) window.NymraSaveGuard.saved();
       },
       onError(error) {
         setSaveStatus('error', '⚠ Не сохранилось: ' + Text.errorText(error));
+        if (window.NymraSaveGuard) window.NymraSaveGuard.failed(Text.errorText(error));
       },
     });
+    if (window.NymraSaveGuard && sheet.api.backend === 'pwa') {
+      window.NymraSaveGuard.watchOtherTabs(sheet.api.LS_CHAR_KEY, () => autosave.suspend(), setSaveStatus);
+    }
     window.nymraQueueSave = () => autosave.queue();
     // An editor still open (the name, a score, a speed) commits first, so what was typed is
     // part of the last write.
@@ -339,8 +378,9 @@ var state = null; // eslint-disable-line no-var
     let doc;
     let flatState;
     let needsSave = false;
+    let loaded;
     try {
-      const loaded = await sheet.api.loadCharacter();
+      loaded = await sheet.api.loadCharacter();
       doc = window.NymraMapper.migrateLegacyCharacterFields(loaded);
       if (JSON.stringify(doc) !== JSON.stringify(loaded)) needsSave = true;
       const repaired = await repairArtificer(doc);
@@ -348,7 +388,7 @@ var state = null; // eslint-disable-line no-var
       doc = repaired;
       flatState = window.NymraMapper.toState(doc);
     } catch (error) {
-      handleLoadFailure(error, params);
+      handleLoadFailure(error, params, error && error.document !== undefined ? error.document : loaded);
       return;
     }
     baseCharacter = doc;

@@ -130,9 +130,13 @@
     const reset = document.getElementById('char-menu-reset');
     const confirmReset = document.getElementById('reset-confirm-yes');
     if (!button || !menu) return;
+    const tip = button.getAttribute('data-tip') || '';
+    // The button's tooltip would cover the open menu's item: it is off while the menu is open.
     const setOpen = (open) => {
       menu.hidden = !open;
       button.setAttribute('aria-expanded', String(open));
+      button.setAttribute('data-tip', open ? '' : tip);
+      if (open && root.NymraTooltip) root.NymraTooltip.hide();
     };
     button.addEventListener('click', (event) => {
       event.stopPropagation();

@@ -97,10 +97,18 @@ test('an edit made just before the page is left is not lost', async () => {
   }
 });
 
-test('no character opens the creation wizard; after the wizard it shows a block instead', async () => {
+test('no character opens the creation wizard; a damaged one is kept and the player told first; after the wizard a block instead', async () => {
   for (const stored of [{}, { 'nymra.character': '{"identity":{},"stats":{}}' }, { 'nymra.character': '{"combat":{},"identity":{},"stats":{}}' }]) {
     const { page, context } = await openSheet('', stored);
     try {
+      if (stored['nymra.character']) {
+        await page.waitForSelector('.nymra-modal.show');
+        assert.equal(await page.textContent('.nymra-modal.show .modal__title'), 'Персонаж повреждён');
+        assert.match(await page.textContent('.nymra-modal.show .modal__body'), /копия сохранена как «nymra\.character\.damaged»/i);
+        assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character.damaged')), stored['nymra.character']);
+        assert.match(page.url(), /\/play\.html$/, 'the wizard waits for the answer');
+        await page.click('.nymra-modal.show .modal__foot button');
+      }
       await page.waitForURL(/\/wizard\?mode=create$/);
       assert.equal(await page.title(), 'wizard stand-in');
     } finally {
@@ -122,6 +130,9 @@ test('no character opens the creation wizard; after the wizard it shows a block 
     await broken.page.waitForSelector('.load-error');
     assert.equal(await broken.page.textContent('.load-error'), 'Ошибка загрузки персонажа: corrupt. Запусти сервер: node server.mjs.');
     assert.equal(await broken.page.textContent('.load-error code'), 'node server.mjs');
+    assert.equal(await broken.page.textContent('#save-status'), '⚠ Персонаж не загружен');
+    await broken.page.click('#char-menu-btn');
+    assert.equal(await broken.page.isVisible('#char-menu-reset'), true, 'the menu still offers a new character');
   } finally {
     await broken.context.close();
   }

@@ -457,3 +457,81 @@ test('an editor still open when the page reloads commits first: the name and a s
     await context.close();
   }
 });
+
+test('two tabs on one character: the stale tab stops saving and says so; a failed save shows at the top until one succeeds', async () => {
+  const { page, context } = await open(character());
+  try {
+    const other = await context.newPage();
+    await other.addInitScript(() => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; });
+    await other.goto(server.url + '/play.html');
+    await other.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    await other.click('[data-cond="Лежащий"]');
+    await other.waitForFunction(() => /^✓ Лист сохранён/.test(document.getElementById('save-status').textContent));
+    await page.waitForSelector('#save-alert:not([hidden])');
+    assert.match(await text(page, '#save-alert'), /изменён в другой вкладке/);
+    assert.equal(await text(page, '#save-alert button'), 'Перезагрузить');
+    const before = await counters(page);
+    await page.click('[data-cond="Отравленный"]');
+    await page.waitForTimeout(1000);
+    assert.equal((await counters(page)).writes, before.writes, 'the stale tab writes nothing');
+    assert.deepEqual((await storedDoc(page)).combat.conditions, ['Лежащий']);
+    await page.click('#save-alert button');
+    await page.waitForSelector('[data-cond="Лежащий"].active');
+  } finally {
+    await context.close();
+  }
+
+  const failing = await browser.newContext();
+  const desk = await failing.newPage();
+  await desk.addInitScript((doc) => {
+    window.__fail = true;
+    window.__NYMRA__ = {
+      invoke(command) {
+        if (command === 'load_character') return Promise.resolve(doc);
+        if (command === 'save_character') return window.__fail ? Promise.reject('dpapi: no key') : Promise.resolve(null);
+        return Promise.reject('srd: no such area');
+      },
+      listen: () => Promise.resolve(() => {}),
+    };
+  }, character());
+  try {
+    await desk.goto(server.url + '/play.html');
+    await desk.waitForSelector('#skills-list .prof-row');
+    await desk.click('[data-cond="Лежащий"]');
+    await desk.waitForSelector('#save-alert:not([hidden])');
+    assert.equal(await text(desk, '#save-alert'), '⚠ Лист не сохранился: dpapi: no key. Правки пока только на экране.');
+    const box = await desk.$eval('#save-alert', (n) => n.getBoundingClientRect().top);
+    assert.equal(box, 0, 'at the top of the window');
+    await desk.click('[data-cond="Лежащий"]');
+    await desk.waitForTimeout(1000);
+    assert.equal(await desk.isVisible('#save-alert'), true, 'it stays while saves fail');
+    await desk.evaluate(() => { window.__fail = false; });
+    await desk.click('[data-cond="Лежащий"]');
+    await desk.waitForSelector('#save-alert', { state: 'hidden' });
+  } finally {
+    await failing.close();
+  }
+});
+
+test('the open character menu is not covered by its button\'s tooltip', async () => {
+  const { page, context } = await open(character());
+  try {
+    await page.hover('#char-menu-btn');
+    await page.waitForSelector('.nymra-tooltip');
+    await page.click('#char-menu-btn');
+    assert.equal(await page.$('.nymra-tooltip'), null);
+    await page.mouse.move(0, 0);
+    await page.hover('#char-menu-btn');
+    assert.equal(await page.$('.nymra-tooltip'), null, 'no tooltip while the menu is open');
+    const onTop = await page.evaluate(() => {
+      const r = document.getElementById('char-menu-reset').getBoundingClientRect();
+      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).id;
+    });
+    assert.equal(onTop, 'char-menu-reset');
+    await page.click('#char-name');
+    await page.hover('#char-menu-btn');
+    await page.waitForSelector('.nymra-tooltip');
+  } finally {
+    await context.close();
+  }
+});

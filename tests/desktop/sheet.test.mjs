@@ -106,11 +106,20 @@ test('the sheet in the desktop window: sealed character, autosave, theme across 
   await app.stop();
 });
 
-test('without a usable character the window goes to the creation wizard', async () => {
+test('without a usable character the window goes to the creation wizard; a damaged one is kept and the player told first', async () => {
   for (const doc of [null, { identity: SAMPLE.identity, stats: SAMPLE.stats }]) {
     if (doc) seal(doc);
     const app = start();
     assert.equal(loadedUrl(await app.waitForLoad()), `${ORIGIN}/play.html`);
+    if (doc) {
+      const told = await waitInPage(app, `document.querySelector('.nymra-modal.show .modal__title')?.textContent`);
+      assert.equal(told, 'Персонаж повреждён');
+      const message = await app.evaluate(`return document.querySelector('.nymra-modal.show .modal__body').textContent`);
+      const id = /«(default-damaged-\d{8}-\d{6})»/.exec(message)[1];
+      const copy = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: ${JSON.stringify(id)} })`);
+      assert.deepEqual(copy, doc, 'the damaged document is kept beside it in the store');
+      await app.evaluate(`document.querySelector('.nymra-modal.show .modal__foot button').click(); return null;`).catch(() => {});
+    }
     const next = await app.waitForLine((l) => l.startsWith('nymra-test: load-finished ') && !l.endsWith('/play.html'));
     assert.equal(loadedUrl(next), `${ORIGIN}/wizard?mode=create`);
     await app.stop();
