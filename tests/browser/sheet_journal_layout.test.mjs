@@ -2,6 +2,7 @@
 // layout: folded sections and column widths across a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { character, openSheet, text } from '../support/sheet_browser.mjs';
@@ -21,6 +22,8 @@ function readBody(req) {
 }
 const routes = {
   '/api/settings/public': (req, res) => json(res, 200, { features: {}, dice: { theme: 'default' } }),
+  '/api/auth/me': (req, res) => json(res, 200, { user: { username: 'player' } }),
+  '/api/spells': (req, res) => json(res, 200, JSON.parse(fs.readFileSync(new URL('../../data/srd/spells.json', import.meta.url), 'utf8'))),
   async '/api/character'(req, res) {
     if (req.method === 'GET') return json(res, 200, dev.doc);
     const body = await readBody(req);
