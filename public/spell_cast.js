@@ -1,5 +1,6 @@
 // The buttons of a spell's row on the sheet (cast, attack, damage, healing) and the dice-tray
-// entry a cast puts in the tray. Pure; the slot and healing rules come from NymraSpellLogic.
+// entry a cast puts in the tray. Pure; the slot and healing rules come from NymraSpellLogic,
+// the growth of the dice (cantrips by character level, a higher slot) from NymraSpellScaling.
 (function (root) {
   'use strict';
 
@@ -27,6 +28,13 @@
     return logic().healAddsModifier(spell.id) ? num((ctx || {}).abilityMod) : 0;
   }
 
+  // The damage or healing dice at the context's character level, with this slot (0: none).
+  function formulaFor(spell, ctx, slotLevel) {
+    const scaling = root.NymraSpellScaling;
+    if (!scaling) return spell.damage_formula;
+    return scaling.scaledFormula(spell, (ctx || {}).characterLevel, slotLevel);
+  }
+
   function castButtonsFor(ch, spell) {
     if (!spell) return [];
     if (!(Number(spell.level) > 0)) return [{ label: 'Каст', slotLevel: 0, kind: 'cast' }];
@@ -39,13 +47,13 @@
     if (!spell) return null;
     const name = logic().displayName(spell);
     if (logic().isHealSpell(spell.id) && spell.damage_formula) {
-      return { formula: spell.damage_formula, mod: healMod(spell, ctx), label: name + ' — лечение', kind: 'heal' };
+      return { formula: formulaFor(spell, ctx, slotLevel), mod: healMod(spell, ctx), label: name + ' — лечение', kind: 'heal' };
     }
     if (spell.attack_type) {
       return { formula: '1d20', mod: attackBonus(ctx), label: name + ' — попадание', kind: 'd20' };
     }
     if (spell.damage_formula) {
-      return { formula: spell.damage_formula, mod: 0, label: name + ' — урон', kind: 'damage' };
+      return { formula: formulaFor(spell, ctx, slotLevel), mod: 0, label: name + ' — урон', kind: 'damage' };
     }
     return null;
   }
@@ -53,7 +61,7 @@
   function damageButtonsFor(spell, ctx) {
     if (!spell || !spell.damage_formula) return [];
     const name = logic().displayName(spell);
-    const formula = spell.damage_formula;
+    const formula = formulaFor(spell, ctx, 0);
     if (logic().isHealSpell(spell.id)) {
       const mod = healMod(spell, ctx);
       return [{

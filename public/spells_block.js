@@ -56,7 +56,14 @@
     if (isArtificer(doc) && Array.isArray(data.infusions)) {
       spellAttackBonus = root.NymraArtificer.spellAttackInfusionBonus(doc, classLevel(doc), data.infusions);
     }
-    return { abilityMod, pb, spellAttackBonus };
+    return { abilityMod, pb, spellAttackBonus, characterLevel: characterLevel(doc) };
+  }
+
+  // The sum of the class levels (cantrips grow with it).
+  function characterLevel(doc) {
+    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
+    const sum = classes.reduce((total, c) => total + (c && typeof c.level === 'number' && c.level > 0 ? c.level : 0), 0);
+    return sum > 0 ? sum : 1;
   }
 
   function displayName(spell) {

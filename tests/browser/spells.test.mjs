@@ -105,7 +105,7 @@ test('casting: slots spent, dice queued, the concentration question cancelled by
     assert.equal(await page.textContent('#topbar-conc'), 'Благословение <b>');
     await page.click('.spell-row[data-id="magic_missile"] [data-action="cast"][data-slot="2"]');
     assert.deepEqual(await slotCounts(page), ['4/4', '1/2', '2/2'], 'the chosen (higher) level pays');
-    assert.deepEqual(await queue(page), [{ formula: '3d4+3', mod: 0, label: 'Волшебная стрела — урон', kind: 'damage' }]);
+    assert.deepEqual(await queue(page), [{ formula: '3d4+3+1d4+1', mod: 0, label: 'Волшебная стрела — урон', kind: 'damage' }], 'one more dart');
     await page.click('.spell-row[data-id="feather_fall"] [data-action="cast"]');
     assert.equal(await page.textContent('#topbar-conc'), 'Благословение <b>', 'a spell without concentration asks nothing');
     assert.equal((await queue(page)).length, 1, 'a utility spell puts nothing in the tray');
@@ -257,6 +257,8 @@ test('an artificer loads with its slots intact and gets a row the table lacks no
   try {
     await page.waitForSelector('.spell-slots__row');
     assert.deepEqual(await slotCounts(page), ['1/4', '0/2']);
+    await page.waitForSelector('.spell-row[data-id="fire_bolt"]');
+    assert.match(await rowText(page, 'fire_bolt'), /Урон 2d10/, 'a level-5 character throws two dice');
     await page.waitForTimeout(1200);
     const stored = await storedDoc(page);
     assert.deepEqual(stored.spells.slots, [{ level: 1, max: 4, current: 1 }, { level: 2, max: 2, current: 0 }]);
