@@ -38,19 +38,23 @@
     return typeof level === 'number' && Number.isFinite(level) ? level : 1;
   }
 
+  // The spellcasting ability's score as the sheet shows it (bonuses and unsaved edits included).
+  function shownScore(sheet) {
+    const doc = sheet.base;
+    const ability = doc && doc.spells && doc.spells.ability;
+    if (typeof ability !== 'string' || !ability) return 10;
+    const shown = sheet.state && sheet.state.abilities && sheet.state.abilities[ability.toLowerCase()];
+    const stored = doc.stats && doc.stats[ability.toUpperCase()];
+    return shown && typeof shown.score === 'number' ? shown.score : (typeof stored === 'number' ? stored : 10);
+  }
+
   // The numbers a spell rolls with: the modifier of the score the sheet shows (bonuses and
   // unsaved edits included), the proficiency bonus, and the artificer's infused spell attack.
   function spellContext(sheet) {
     const doc = sheet.base;
     const st = sheet.state || {};
     const ability = doc && doc.spells && doc.spells.ability;
-    let abilityMod = 0;
-    if (typeof ability === 'string' && ability) {
-      const shown = st.abilities && st.abilities[ability.toLowerCase()];
-      const stored = doc.stats && doc.stats[ability.toUpperCase()];
-      const score = shown && typeof shown.score === 'number' ? shown.score : (typeof stored === 'number' ? stored : 10);
-      abilityMod = Math.floor((score - 10) / 2);
-    }
+    const abilityMod = typeof ability === 'string' && ability ? Math.floor((shownScore(sheet) - 10) / 2) : 0;
     const pb = typeof st.pb === 'number' && st.pb ? st.pb : 2;
     let spellAttackBonus = 0;
     if (isArtificer(doc) && Array.isArray(data.infusions)) {
@@ -269,6 +273,13 @@
     }
     const ctx = spellContext(sheet);
     const frag = document.createDocumentFragment();
+    const limit = Known.preparedLimit(sheet.base, shownScore(sheet));
+    if (limit !== null) {
+      const count = Known.preparedCount(sheet.base);
+      const line = el('div', 'spells-prepared' + (count > limit ? ' spells-prepared--over' : ''), 'Подготовлено ' + count + ' из ' + limit);
+      line.dataset.tip = 'Сколько заклинаний можно подготовить после длинного отдыха';
+      frag.append(line);
+    }
     for (const group of groups) {
       const part = el('div', 'spell-group');
       part.append(el('h3', 'spell-group__head', group.level === 0 ? 'Заговоры' : group.level + ' уровень'));

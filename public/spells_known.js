@@ -51,7 +51,30 @@
     return Object.assign({}, base, { spells: Object.assign({}, base.spells, { spells_prepared: next }) });
   }
 
-  const NymraSpellsKnown = { hasSpellcasting, groupSpellsByLevel, isPrepared, togglePrepared };
+  // Classes that prepare their spells each day: the class level counted whole or halved.
+  const PREPARING = { cleric: 1, druid: 1, wizard: 1, paladin: 0.5, artificer: 0.5 };
+
+  // How many levelled spells the character may have prepared: the spellcasting modifier plus the
+  // class level (halved and rounded down for paladins and artificers), at least 1; null for a
+  // class that knows its spells instead of preparing them.
+  function preparedLimit(ch, abilityScore) {
+    const classes = ch && ch.identity && Array.isArray(ch.identity.classes) ? ch.identity.classes : [];
+    const cls = classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
+    if (!cls || !Object.prototype.hasOwnProperty.call(PREPARING, cls.name)) return null;
+    const level = typeof cls.level === 'number' && cls.level > 0 ? Math.floor(cls.level) : 1;
+    const score = typeof abilityScore === 'number' && Number.isFinite(abilityScore) ? abilityScore : 10;
+    return Math.max(1, Math.floor((score - 10) / 2) + Math.floor(level * PREPARING[cls.name]));
+  }
+
+  // The known levelled spells that are prepared, each counted once.
+  function preparedCount(ch) {
+    const spells = ch && ch.spells;
+    if (!spells) return 0;
+    const known = new Set(list(spells.spells_known));
+    return new Set(list(spells.spells_prepared).filter((id) => known.has(id))).size;
+  }
+
+  const NymraSpellsKnown = { hasSpellcasting, groupSpellsByLevel, isPrepared, togglePrepared, preparedLimit, preparedCount };
 
   root.NymraSpellsKnown = NymraSpellsKnown;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellsKnown;

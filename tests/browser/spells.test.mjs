@@ -51,7 +51,7 @@ test('known spells by level, preparing, slot dots, rolls into the tray; names ar
   try {
     await page.waitForSelector('.spell-row');
     assert.deepEqual(await page.$$eval('.spell-group__head', (h) => h.map((e) => e.textContent)), ['Заговоры', '1 уровень', '2 уровень']);
-    assert.deepEqual(await page.$$eval('.spell-group:nth-child(2) .spell-row__name', (n) => n.map((e) => e.textContent)),
+    assert.deepEqual(await page.$$eval('.spell-group', (g) => Array.from(g[1].querySelectorAll('.spell-row__name'), (e) => e.textContent)),
       ['Волшебная стрела', 'Лечение ран', 'Усыпление', 'Щит'], 'Russian collation');
     assert.equal(await page.getAttribute('#open-spellbook', 'hidden'), null);
     assert.equal(await page.getAttribute('#open-infusions', 'hidden'), '');
@@ -59,8 +59,10 @@ test('known spells by level, preparing, slot dots, rolls into the tray; names ar
     assert.match(await rowText(page, 'cure_wounds'), /Лечение 1d8\+4/);
     assert.equal(await page.$('.spell-row[data-id="shield"] .spell-row__actions'), null, 'unprepared: no actions');
 
+    assert.equal(await page.textContent('.spells-prepared'), 'Подготовлено 4 из 7', 'Intelligence 18 and wizard level 3');
     await page.click('.spell-row[data-id="shield"] [data-action="prepare"]');
     assert.equal(await page.getAttribute('.spell-row[data-id="shield"] [data-action="prepare"]', 'aria-pressed'), 'true');
+    assert.equal(await page.textContent('.spells-prepared'), 'Подготовлено 5 из 7');
     assert.match(await rowText(page, 'shield'), /Каст \(1 ур\.\)Каст \(2 ур\.\)/);
     await waitSaved(page, () => JSON.parse(localStorage.getItem('nymra.character')).spells.spells_prepared.includes('shield'));
 

@@ -60,3 +60,18 @@ test('prepared marks: cantrips always, levelled spells by the list; toggling add
   assert.notEqual(cantrip.spells.spells_prepared, doc.spells.spells_prepared);
   assert.deepEqual(Known.togglePrepared({}, null), { spells: { spells_prepared: [] } });
 });
+
+test('prepared limit: modifier plus class level (halved for paladins and artificers), at least 1; none for classes that know their spells', () => {
+  const doc = (name, level) => ({ identity: { classes: [{ name, level }] } });
+  for (const [name, level, score, limit] of [
+    ['wizard', 1, 16, 4], ['wizard', 3, 16, 6], ['wizard', 20, 20, 25], ['cleric', 5, 14, 7], ['druid', 2, 8, 1],
+    ['paladin', 2, 14, 3], ['paladin', 5, 16, 5], ['artificer', 1, 16, 3], ['artificer', 3, 16, 4], ['wizard', 1, 3, 1],
+    ['wizard', 'x', 12, 2], ['wizard', 4, undefined, 4],
+    ['bard', 5, 18, null], ['sorcerer', 5, 18, null], ['warlock', 5, 18, null], ['ranger', 5, 18, null], ['fighter', 5, 18, null],
+  ]) {
+    assert.equal(Known.preparedLimit(doc(name, level), score), limit, `${name} ${level} ${score}`);
+  }
+  assert.equal(Known.preparedLimit({}, 16), null);
+  assert.equal(Known.preparedCount({ spells: { spells_known: ['a', 'b', 'c'], spells_prepared: ['a', 'a', 'c', 'gone'] } }), 2);
+  assert.equal(Known.preparedCount({}), 0);
+});
