@@ -48,7 +48,7 @@
       source,
       name: (t && (t.name_ru || t.name_en || t.name || t.id)) || lastName,
       description: (t && (t.description_ru || t.desc_ru || t.description_en || t.desc_en || t.description)) || '',
-      uses: null,
+      uses: t && t.uses && typeof t.uses === 'object' ? Object.assign({}, t.uses) : null,
       active: true,
     };
   }

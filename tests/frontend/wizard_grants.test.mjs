@@ -26,7 +26,11 @@ const proficient = (doc) => Object.keys(doc.skills).filter((k) => doc.skills[k].
 test('races, subclasses and classes write their fixed grants and the player\'s picks', { skip }, async () => {
   useProjectData();
   const cases = [
-    [{ race: 'half-orc' }, (d) => assert.deepEqual(proficient(d), ['athletics', 'intimidation'])],
+    [{ race: 'half-orc' }, (d) => {
+      assert.deepEqual(proficient(d), ['athletics', 'intimidation']);
+      assert.deepEqual(d.features.find((f) => f.source === 'race' && f.uses).uses, { max: 1, recovery: 'long_rest' }, 'relentless endurance is a tracker');
+    }],
+    [{ race: 'dragonborn', subrace: 'red' }, (d) => assert.deepEqual(d.features.find((f) => f.source === 'race' && f.uses).uses, { max: 1, recovery: 'short_rest' }, 'the breath weapon')],
     [{ race: 'elf', subrace: 'high', raceCantripPick: 'fire_bolt' }, (d) => {
       assert.deepEqual(proficient(d), ['athletics', 'intimidation', 'perception']);
       assert.deepEqual(d.spells.cantrips_known, ['fire_bolt']);

@@ -22,6 +22,11 @@ test('race texts: speed, size and racial bonus', () => {
   assert.equal(race.renderAbilityBonusText({ ability_bonus: { CHA: 2 }, ability_bonus_choice: { count: 2, amount: 1 } }), '+2 Харизма, +1 в две другие (выбор)');
 });
 
+test('Constitution has one name in every step', () => {
+  for (const form of ['constitution', 'CON', 'con']) assert.equal(W.Rules.abilityLabel(form), 'Телосложение', form);
+  assert.equal(W.AbilitiesLogic.ABILITY_LABELS.CON, 'Телосложение');
+});
+
 test('plurals follow the Russian rules through one helper', () => {
   const R = W.Rules;
   const cases = [[1, '1 навык'], [2, '2 навыка'], [4, '4 навыка'], [5, '5 навыков'], [11, '11 навыков'], [21, '21 навык'], [22, '22 навыка'], [0, '0 навыков']];

@@ -20,7 +20,7 @@
     return Math.min(20, Math.max(1, n));
   }
   function abilityNames(list, sep) {
-    return (Array.isArray(list) ? list : []).map((a) => R.dict('ABILITY_RU_FULL', String(a).toLowerCase())).join(sep);
+    return (Array.isArray(list) ? list : []).map((a) => R.abilityLabel(String(a))).join(sep);
   }
   function firstSubclassLevel(cls) {
     const first = cls && Array.isArray(cls.subclasses) ? cls.subclasses[0] : null;
