@@ -231,3 +231,16 @@ test('an eldritch knight chosen at level 3 gets its spells step from its own tab
   assert.deepEqual(after.spells.slots, [{ level: 1, max: row3.slots[0], current: row3.slots[0] }]);
   assert.deepEqual(errors, []);
 }));
+
+test('a starting level at which the class does not cast yet drops its spell picks and says so', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+  const picks = readArea('spells').filter((s) => s.level === 1 && s.classes.includes('ranger')).slice(0, 2).map((s) => s.id);
+  const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(2, { class: 'ranger', startingLevel: 2, spellsKnownIds: picks }) });
+  await atStep(page, 'Класс');
+  assert.match(await page.textContent('#wz-progress'), /Заклинания/);
+  await page.fill('#wz-starting-level', '1');
+  assert.equal(await page.textContent('#wz-level-spells-note'), 'Выбранные заклинания сброшены: на уровне 1 класс ещё не колдует.');
+  await page.waitForFunction(() => !/Заклинания/.test(document.getElementById('wz-progress').textContent));
+  await page.waitForTimeout(600); // the draft's trailing write
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data.spellsKnownIds), []);
+  assert.deepEqual(errors, []);
+}));

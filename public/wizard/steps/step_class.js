@@ -84,8 +84,16 @@
       if (input.value !== String(level)) input.value = String(level);
       Main.updateData({ startingLevel: level });
       hint.textContent = levelHint(level);
+      // At a level where the class does not cast yet the spells step goes away: its picks too.
+      const data = Main.getDraft().data || {};
+      const picked = [].concat(data.cantripsKnownIds || [], data.spellsKnownIds || []).length;
+      if (picked && !W.SpellsPicker.createNeedsSpells(progression[cls.id], cls.id, level, data.subclass || null)) {
+        Main.updateData({ cantripsKnownIds: [], spellsKnownIds: [] });
+        dropped.textContent = 'Выбранные заклинания сброшены: на уровне ' + level + ' класс ещё не колдует.';
+      }
     });
-    content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, hint));
+    const dropped = el('div', { class: 'wz-hint wz-warn', id: 'wz-level-spells-note' });
+    content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, hint, dropped));
 
     const subLevel = firstSubclassLevel(cls);
     if (subLevel === 1) {
