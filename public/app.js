@@ -287,8 +287,9 @@ var state = null; // eslint-disable-line no-var
       if (!backdrop || backdrop.classList.contains('nymra-modal') || backdrop.hasAttribute('data-own-close')) return;
       if (target === backdrop || target.closest('[data-close]')) backdrop.classList.remove('show');
     });
+    // A key another handler has dealt with (a suggestion list, an inner question) is left alone.
     document.addEventListener('keydown', (event) => {
-      if (event.key !== 'Escape') return;
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
       document.querySelectorAll('.modal-backdrop.show:not(.nymra-modal):not([data-own-close])').forEach((m) => m.classList.remove('show'));
     });
   }

@@ -8,7 +8,16 @@
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   // Misc bonuses and the older ready bonus may be stored as text ("2"); empty counts 0.
   const numeric = (v) => (v === '' || v === null || v === undefined ? 0 : finite(Number(v), 0));
-  const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+
+  // The older stored attack: no ability, a ready to-hit bonus and damage formula instead. The
+  // attack table shows it by this same rule, so what is shown is what is rolled.
+  function isOlderAttackForm(atk) {
+    const a = atk && typeof atk === 'object' ? atk : {};
+    if (a.ability) return false;
+    const formula = a.damage_formula;
+    return (a.attack_bonus !== undefined && a.attack_bonus !== null)
+      || (formula !== undefined && formula !== null && String(formula) !== '');
+  }
 
   function buildAttackTrayEntries(atk, ctx) {
     const a = atk && typeof atk === 'object' ? atk : {};
@@ -18,7 +27,7 @@
     const name = (typeof a.name === 'string' ? a.name.trim() : '') || 'Атака';
     const hitLabel = name + ' — попадание';
     const dmgLabel = name + ' — урон';
-    if (!a.ability && (has(a, 'attack_bonus') || has(a, 'damage_formula'))) {
+    if (isOlderAttackForm(a)) {
       return {
         hit: { formula: '1d20', mod: numeric(a.attack_bonus), label: hitLabel, kind: 'd20' },
         dmg: { formula: a.damage_formula == null ? '' : String(a.damage_formula), mod: 0, label: dmgLabel, kind: 'damage' },
@@ -165,6 +174,8 @@
   }
 
   const NymraCombatDice = {
+    isOlderAttackForm,
+    attackNumber: numeric,
     buildAttackTrayEntries,
     buildSkillTrayEntry,
     buildSaveTrayEntry,

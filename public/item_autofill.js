@@ -20,6 +20,12 @@
     return '';
   }
 
+  // Ranged weapons (bows, crossbows, the sling, the dart, the blowgun, the net) attack with
+  // Dexterity; melee weapons, thrown ones included, with Strength.
+  function isRangedWeapon(entry) {
+    return entry.weapon_range === 'Ranged' || /\branged\b/i.test(String(entry.category_range || ''));
+  }
+
   function weaponRecord(entry) {
     const dmg = entry.damage || {};
     const range = entry.range && entry.range.normal;
@@ -27,7 +33,7 @@
       .map((p) => (p && (p.index || (typeof p.name === 'string' ? p.name.toLowerCase() : ''))) || '')
       .filter(Boolean);
     return {
-      ability: 'STR', proficient: false,
+      ability: isRangedWeapon(entry) ? 'DEX' : 'STR', proficient: false,
       damage_dice: dmg.damage_dice || '1d4',
       damage_type: damageTypeRu(dmg.damage_type && dmg.damage_type.name ? dmg.damage_type.name : ''),
       range: range ? range + ' фт' : '5 фт',

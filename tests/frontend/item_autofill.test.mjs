@@ -28,6 +28,16 @@ test('equipment entries map to weapon, armour and shield records', () => {
   for (const [text, ru] of [['Fire', 'огонь'], ['Thunder', 'звук'], ['Holy', 'Holy'], ['', ''], [undefined, '']]) assert.equal(AF.damageTypeRu(text), ru);
 });
 
+test('ranged weapons attack with Dexterity, melee and thrown melee weapons with Strength', { skip: missingAreas('srd_equipment') }, () => {
+  const ability = (index) => AF.srdItemToInventoryFields(readArea('srd_equipment').find((e) => e.index === index)).weapon.ability;
+  const cases = [
+    ['longbow', 'DEX'], ['shortbow', 'DEX'], ['crossbow-light', 'DEX'], ['crossbow-hand', 'DEX'], ['crossbow-heavy', 'DEX'],
+    ['sling', 'DEX'], ['dart', 'DEX'], ['blowgun', 'DEX'], ['longsword', 'STR'], ['handaxe', 'STR'], ['javelin', 'STR'], ['dagger', 'STR'],
+  ];
+  for (const [index, expected] of cases) assert.equal(ability(index), expected, index);
+  assert.equal(AF.srdItemToInventoryFields({ equipment_category: { index: 'weapon' }, category_range: 'Martial Ranged' }).weapon.ability, 'DEX');
+});
+
 test('overwrite conflicts: only data the player entered counts', () => {
   const suggestion = AF.srdItemToInventoryFields({ name: 'Axe', weight: 4, equipment_category: { index: 'weapon' }, damage: { damage_dice: '1d6' } });
   const cases = [

@@ -1,0 +1,225 @@
+// The attack table's numbers: the attacks of the document and of worn weapons, the shown
+// to-hit bonus and damage with their breakdowns, the property labels with their rule texts,
+// and the attack editor's build step. Pure: nothing here touches the page or its inputs.
+(function (root) {
+  'use strict';
+
+  const Combat = root.NymraCombatDice || (typeof require === 'function' ? require('./combat_dice.js') : null);
+  const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
+
+  // Short rule texts of weapon properties, keyed by lower-case Russian words (легкое with е).
+  const WEAPON_PROPS = Object.freeze({
+    'легкое': 'Лёгкое — пригодно для боя двумя оружиями (бонусным действием — атака второй рукой).',
+    'тяжёлое': 'Тяжёлое — Маленькие существа имеют помеху на броски атаки.',
+    'двуручное': 'Двуручное — требуется обе руки для атаки.',
+    'универсальное': 'Универсальное — можно держать одной или двумя руками; двумя руками урон выше (см. описание).',
+    'фехтовальное': 'Фехтовальное — атака и урон могут использовать ЛОВ вместо СИЛ.',
+    'досягаемость': 'Досягаемость — +5 фт к дистанции в ближнем бою.',
+    'метательное': 'Метательное — может быть брошено для дальней атаки.',
+    'дальнобойное': 'Дальнобойное — оружие для дальних атак (см. дальность).',
+    'боеприпасы': 'Боеприпасы — требуются стрелы / болты / пули.',
+    'зарядное': 'Зарядное — не более одной атаки за ход (вне зависимости от количества).',
+    'особое': 'Особое — уникальные правила в описании оружия.',
+    'безоружный': 'Безоружный удар — урон 1 + СИЛ дроб.',
+    'импровизированное': 'Импровизированное — не предназначено для боя; обычно урон 1d4.',
+  });
+
+  const OLDER_BONUS_TIP = 'Старый формат: бонус и формула заданы вручную.';
+  const OLDER_DAMAGE_TIP = 'Старый формат: формула задана вручную.';
+
+  const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+  const lookup = (dict, key) => (own(dict, key) ? dict[key] : undefined);
+  const number = (v) => Combat.attackNumber(v);
+  const text = (v) => (v === null || v === undefined ? '' : String(v));
+  const signed = (n) => (n >= 0 ? '+' + n : String(n));
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const i18n = () => root.NymraI18nDnd || null;
+
+  function abilityLabel(code) {
+    if (!code) return '—';
+    const dict = i18n();
+    return lookup(dict && dict.ABILITY_RU_SHORT, code) || String(code);
+  }
+
+  // floor((score − 10) / 2) of the sheet's score for the ability, 0 without one.
+  function abilityModifier(state, ability) {
+    const key = typeof ability === 'string' ? ability.toLowerCase() : '';
+    const entry = key ? lookup(state && state.abilities, key) : undefined;
+    const score = entry ? Number(entry.score) : NaN;
+    return Number.isFinite(score) ? Math.floor((score - 10) / 2) : 0;
+  }
+
+  const profBonus = (state) => {
+    const pb = Number(state && state.pb);
+    return Number.isFinite(pb) ? pb : 0;
+  };
+
+  // The attack a worn weapon gives, built anew on every drawing and never stored. `bonus` is
+  // the item's infusion bonus {attack, damage}.
+  function weaponAttack(item, bonus) {
+    const w = item.weapon;
+    const extra = bonus || {};
+    const magic = item.magic && w.magic_bonus !== undefined && w.magic_bonus !== null ? number(w.magic_bonus) : 0;
+    return {
+      name: text(item.name) + ' (надето)',
+      ability: w.ability || 'STR',
+      proficient: !!w.proficient,
+      attack_bonus_misc: number(w.attack_bonus_misc) + magic + number(extra.attack),
+      damage_dice: text(w.damage_dice) || '1d4',
+      damage_uses_ability: w.damage_uses_ability !== false,
+      damage_bonus_misc: number(w.damage_bonus_misc) + number(extra.damage),
+      damage_type: w.damage_type === undefined || w.damage_type === null ? 'дроб' : text(w.damage_type),
+      range: text(w.range) || '5 фт',
+      properties: list(w.properties),
+    };
+  }
+
+  const isWornWeapon = (item) => !!(item && item.worn && item.slot === 'weapon' && item.weapon && typeof item.weapon === 'object');
+
+  // Every attack in table order: the document's own, then worn weapons. Each row carries its
+  // kind and index: {kind: 'attack' | 'weapon', index, attack}. `infusionBonus(item)` gives
+  // {attack, damage} for an item.
+  function allAttacks(doc, infusionBonus) {
+    const rows = [];
+    list(doc && doc.attacks).forEach((atk, index) => {
+      if (atk && typeof atk === 'object') rows.push({ kind: 'attack', index, attack: atk });
+    });
+    const items = doc && doc.inventory ? list(doc.inventory.items) : [];
+    items.forEach((item, index) => {
+      if (!isWornWeapon(item)) return;
+      rows.push({ kind: 'weapon', index, attack: weaponAttack(item, infusionBonus ? infusionBonus(item) : null) });
+    });
+    return rows;
+  }
+
+  function rowAttack(doc, kind, index, infusionBonus) {
+    const row = allAttacks(doc, infusionBonus).find((r) => r.kind === kind && r.index === index);
+    return row ? row.attack : null;
+  }
+
+  // The shown texts; the numbers are those the dice tray gets for the same attack.
+  function computeAttackInfo(atk, state) {
+    const a = atk && typeof atk === 'object' ? atk : {};
+    const pb = profBonus(state);
+    const m = abilityModifier(state, a.ability);
+    const entries = Combat.buildAttackTrayEntries(a, { abilityMod: m, pb });
+    if (Combat.isOlderAttackForm(a)) {
+      return {
+        bonusText: signed(entries.hit.mod),
+        bonusTip: OLDER_BONUS_TIP,
+        damageText: entries.dmg.formula || '—',
+        damageTip: OLDER_DAMAGE_TIP,
+      };
+    }
+    const total = entries.hit.mod;
+    const misc = number(a.attack_bonus_misc);
+    const label = abilityLabel(a.ability);
+    const bonusTip = [label + ' мод ' + signed(m)];
+    if (a.proficient) bonusTip.push('+ БМ ' + signed(pb));
+    if (misc !== 0) bonusTip.push('+ доп ' + signed(misc));
+    bonusTip.push('= ' + signed(total));
+
+    const usesAbility = a.damage_uses_ability !== false;
+    const dmgMisc = number(a.damage_bonus_misc);
+    const d = entries.dmg.mod;
+    const dice = entries.dmg.formula;
+    const type = text(a.damage_type);
+    const tail = d > 0 ? '+' + d : d < 0 ? String(d) : '';
+    const damageTip = [dice];
+    if (usesAbility) damageTip.push('+ ' + label + ' мод (' + signed(m) + ')');
+    if (dmgMisc !== 0) damageTip.push('+ доп (' + signed(dmgMisc) + ')');
+    if (type) damageTip.push(type);
+    return {
+      bonusText: signed(total),
+      bonusTip: bonusTip.join(' '),
+      damageText: (dice + tail + (type ? ' ' + type : '')),
+      damageTip: damageTip.join(' '),
+    };
+  }
+
+  // A property's label and rule text: the stored word, lower-cased, keys both dictionaries.
+  function propertyView(prop) {
+    const stored = text(prop);
+    const key = stored.toLowerCase();
+    const dict = i18n();
+    const label = lookup(dict && dict.WEAPON_PROPS_RU, key) || stored;
+    const rule = lookup(WEAPON_PROPS, key) || label + ': см. описание оружия.';
+    return { label, rule };
+  }
+
+  const NEW_ATTACK = Object.freeze({
+    name: '', ability: 'STR', proficient: false, attack_bonus_misc: 0, damage_dice: '1d4',
+    damage_uses_ability: true, damage_bonus_misc: 0, damage_type: 'дроб', range: '5 фт', properties: [],
+  });
+
+  const newAttack = () => Object.assign({}, NEW_ATTACK, { properties: [] });
+
+  // The integer part of a number field, 0 when empty or not a number. A comma decimal counts.
+  function intField(value) {
+    const n = Number(text(value).trim().replace(',', '.'));
+    return text(value).trim() !== '' && Number.isFinite(n) ? Math.trunc(n) : 0;
+  }
+
+  const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
+
+  // The form's values for a record, as the editor shows them.
+  function formValues(atk) {
+    const a = atk && typeof atk === 'object' ? atk : {};
+    return {
+      name: text(a.name),
+      ability: ABILITIES.includes(a.ability) ? a.ability : 'STR',
+      damage_dice: text(a.damage_dice) || '1d4',
+      damage_type: text(a.damage_type),
+      range: text(a.range) || '5 фт',
+      attack_bonus_misc: String(number(a.attack_bonus_misc)),
+      damage_bonus_misc: String(number(a.damage_bonus_misc)),
+      properties: list(a.properties).map(text).join(', '),
+      proficient: !!a.proficient,
+      damage_uses_ability: a.damage_uses_ability !== false,
+      notes: text(a.notes),
+    };
+  }
+
+  // The fields that decide the numbers of an attack (an older record has none of them).
+  const NUMBER_FIELDS = ['ability', 'damage_dice', 'attack_bonus_misc', 'damage_bonus_misc', 'proficient', 'damage_uses_ability'];
+
+  // The record the editor saves. Fields the form does not show stay. An older record keeps its
+  // ready bonus and formula while none of the fields that make the numbers was changed, so
+  // editing its name or notes does not replace them with computed ones.
+  function buildAttack(previous, form) {
+    const f = form || {};
+    const before = previous && typeof previous === 'object' ? previous : null;
+    const shown = {
+      name: text(f.name).trim(),
+      damage_type: text(f.damage_type).trim(),
+      range: text(f.range).trim() || '5 фт',
+      properties: splitList(f.properties),
+      notes: text(f.notes),
+    };
+    if (before && Combat.isOlderAttackForm(before)) {
+      const start = formValues(before);
+      const same = NUMBER_FIELDS.every((k) => (k === 'attack_bonus_misc' || k === 'damage_bonus_misc'
+        ? intField(f[k]) === intField(start[k])
+        : k === 'damage_dice' ? (text(f[k]).trim() || '1d4') === start[k] : f[k] === start[k]));
+      if (same) return Object.assign({}, before, shown);
+    }
+    const record = Object.assign({}, before || {}, shown, {
+      ability: ABILITIES.includes(f.ability) ? f.ability : 'STR',
+      proficient: !!f.proficient,
+      attack_bonus_misc: intField(f.attack_bonus_misc),
+      damage_dice: text(f.damage_dice).trim() || '1d4',
+      damage_uses_ability: !!f.damage_uses_ability,
+      damage_bonus_misc: intField(f.damage_bonus_misc),
+    });
+    delete record.attack_bonus;
+    delete record.damage_formula;
+    return record;
+  }
+
+  const NymraAttackRules = {
+    ABILITIES, WEAPON_PROPS, abilityLabel, abilityModifier, weaponAttack, allAttacks, rowAttack,
+    computeAttackInfo, propertyView, newAttack, formValues, buildAttack, intField, signed,
+  };
+  root.NymraAttackRules = NymraAttackRules;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraAttackRules;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,108 @@
+// The purse: amounts typed in words ("1зм 3мм 5см") are parsed into coins and added to or
+// taken from the purse; a count never goes below zero and coins are never changed into
+// others. Pure: the parse and the apply return new values.
+(function (root) {
+  'use strict';
+
+  const COIN_KEYS = ['cp', 'sp', 'gp', 'pp'];
+  const COIN_SHORT = Object.freeze({ cp: 'мм', sp: 'см', gp: 'зм', pp: 'пм' });
+  // Coin words in the order a word's beginning is tried.
+  const COIN_ALIASES = Object.freeze([
+    ['мм', 'cp'], ['cp', 'cp'], ['медь', 'cp'], ['медн', 'cp'],
+    ['см', 'sp'], ['sp', 'sp'], ['серебр', 'sp'], ['серебро', 'sp'],
+    ['зм', 'gp'], ['gp', 'gp'], ['золото', 'gp'], ['золот', 'gp'],
+    ['пм', 'pp'], ['pp', 'pp'], ['плат', 'pp'], ['платина', 'pp'],
+  ]);
+
+  // Numbers, words and signs; everything else separates them.
+  const TOKEN = /(\d+)|([a-zа-яё]+)|([+\-−–])|([.,])|(\S)/g;
+
+  function coinOf(word) {
+    const exact = COIN_ALIASES.find(([w]) => w === word);
+    if (exact) return exact[1];
+    const prefix = COIN_ALIASES.find(([w]) => word.startsWith(w));
+    return prefix ? prefix[1] : null;
+  }
+
+  // null for empty input; {coins: {cp, sp, gp, pp}}; or {error}. Nothing of a text with an
+  // error is applied: no amount is returned with it.
+  function parseCoinExpression(input) {
+    if (input === null || input === undefined) return null;
+    const source = String(input).trim().toLowerCase();
+    if (!source) return null;
+    const tokens = [];
+    let m;
+    TOKEN.lastIndex = 0;
+    while ((m = TOKEN.exec(source)) !== null) {
+      const kind = m[1] ? 'number' : m[2] ? 'word' : m[3] ? 'sign' : m[4] ? 'point' : 'other';
+      tokens.push({ kind, text: m[0], start: m.index, end: m.index + m[0].length });
+    }
+    const coins = { cp: 0, sp: 0, gp: 0, pp: 0 };
+    let pairs = 0;
+    let loose = null; // a number that names no coin
+    for (let i = 0; i < tokens.length; i += 1) {
+      const t = tokens[i];
+      if (t.kind !== 'number') continue;
+      const prev = tokens[i - 1];
+      const next = tokens[i + 1];
+      if (prev && prev.kind === 'sign' && prev.end === t.start) {
+        return { error: 'знак перед числом не нужен: «' + prev.text + t.text + '»' };
+      }
+      if (next && next.kind === 'point' && next.end === t.end + 1 && next.start === t.end
+          && tokens[i + 2] && tokens[i + 2].kind === 'number' && tokens[i + 2].start === next.end) {
+        return { error: 'только целые числа: «' + t.text + next.text + tokens[i + 2].text + '»' };
+      }
+      if (prev && prev.kind === 'point' && prev.end === t.start && tokens[i - 2] && tokens[i - 2].kind === 'number'
+          && tokens[i - 2].end === prev.start) {
+        continue; // the fraction of a decimal already refused above
+      }
+      const amount = Number(t.text);
+      if (!Number.isSafeInteger(amount)) return { error: 'слишком большое число: «' + t.text + '»' };
+      // The coin word follows the number, after blanks at most.
+      const between = next ? source.slice(t.end, next.start) : '';
+      if (!next || next.kind !== 'word' || between.trim() !== '') {
+        if (!loose) loose = t.text;
+        continue;
+      }
+      const coin = coinOf(next.text);
+      if (!coin) return { error: 'не понял «' + next.text + '»' };
+      coins[coin] += amount;
+      if (!Number.isSafeInteger(coins[coin])) return { error: 'слишком большое число: «' + t.text + '»' };
+      pairs += 1;
+      i += 1;
+    }
+    if (!pairs) return { error: 'не нашёл ни одной монеты' };
+    if (loose) return { error: 'число без монеты: «' + loose + '»' };
+    return { coins };
+  }
+
+  // A purse count: a number or a text holding one; anything else counts 0.
+  function count(v) {
+    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+    return typeof n === 'number' && Number.isFinite(n) ? n : 0;
+  }
+
+  // The purse after adding (sign 1) or taking away (sign −1) the amounts; other members of
+  // the purse (electrum among them) stay.
+  function applyCoinDelta(purse, amounts, sign) {
+    const base = purse !== null && typeof purse === 'object' && !Array.isArray(purse) ? purse : {};
+    const next = Object.assign({ cp: 0, sp: 0, ep: 0, gp: 0, pp: 0 }, base);
+    const a = amounts || {};
+    const s = sign < 0 ? -1 : 1;
+    for (const key of COIN_KEYS) {
+      const delta = Object.prototype.hasOwnProperty.call(a, key) ? count(a[key]) : 0;
+      next[key] = Math.max(0, count(base[key]) + s * delta);
+    }
+    return next;
+  }
+
+  // "✓ +3мм 5см 1зм": the non-zero amounts in the order cp, sp, gp, pp.
+  function successText(amounts, sign) {
+    const parts = COIN_KEYS.filter((k) => amounts[k]).map((k) => amounts[k] + COIN_SHORT[k]);
+    return '✓ ' + (sign < 0 ? '−' : '+') + parts.join(' ');
+  }
+
+  const NymraCoins = { COIN_KEYS, COIN_SHORT, COIN_ALIASES, parseCoinExpression, applyCoinDelta, successText };
+  root.NymraCoins = NymraCoins;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraCoins;
+})(typeof window !== 'undefined' ? window : globalThis);

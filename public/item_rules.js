@@ -1,0 +1,216 @@
+// The inventory's rules: an item's tags and quantity text, the carried weight, attunement,
+// the item editor's default slot records and its build step, and the equipment suggestions
+// (search and apply). Pure: inputs are never changed.
+(function (root) {
+  'use strict';
+
+  const SLOTS = ['', 'weapon', 'armor', 'shield'];
+  const SLOT_TAGS = { weapon: 'оружие', armor: 'доспех', shield: 'щит' };
+  const ARMOR_TYPES = ['light', 'medium', 'heavy'];
+  const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
+  const ATTUNE_LIMIT = 3;
+  const SUGGESTION_LIMIT = 20;
+
+  const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+  const text = (v) => (v === null || v === undefined ? '' : String(v));
+  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const copy = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+  // A number, or a text that holds one; anything else gives the fallback.
+  function num(v, fallback) {
+    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
+  }
+
+  function newItem() {
+    return {
+      name: '', qty: 1, weight_lb: 0, worn: false, magic: false, attuned: false, notes: '',
+      slot: '', armor: null, shield: null, weapon: null,
+    };
+  }
+
+  function defaultRecord(slot) {
+    if (slot === 'armor') return { ac_base: 11, dex_max: null, type: 'light', stealth_disadvantage: false };
+    if (slot === 'shield') return { ac_bonus: 2 };
+    if (slot === 'weapon') {
+      return {
+        ability: 'STR', proficient: false, damage_dice: '1d4', damage_type: 'дроб', range: '5 фт',
+        properties: [], damage_uses_ability: true, attack_bonus_misc: 0, damage_bonus_misc: 0,
+      };
+    }
+    return null;
+  }
+
+  function itemTags(item) {
+    const tags = [];
+    if (own(SLOT_TAGS, item.slot)) tags.push(SLOT_TAGS[item.slot]);
+    const notes = text(item.notes).toLowerCase();
+    if (notes.includes('сокровище')) tags.push('сокровище');
+    else if (notes.includes('безделушк')) tags.push('безделушка');
+    if (item.attuned) tags.push('настройка');
+    if (item.magic) tags.push('магич.');
+    return tags;
+  }
+
+  function quantityText(item) {
+    const qty = num(item.qty, 0);
+    if (qty > 1) return '×' + qty;
+    return String(qty || 1);
+  }
+
+  const pieceWeight = (item) => {
+    const w = num(item.weight_lb, 0);
+    return w > 0 ? w : 0;
+  };
+  const pieceCount = (item) => num(item.qty, 0) || 1;
+
+  // {total, capacity, percent, text}: pounds carried against STR × 15.
+  function carried(items, strScore) {
+    const list = Array.isArray(items) ? items : [];
+    const total = list.reduce((sum, item) => (isObject(item) ? sum + pieceWeight(item) * pieceCount(item) : sum), 0);
+    const capacity = num(strScore, 10) * 15;
+    const percent = capacity > 0 ? Math.min(100, (total / capacity) * 100) : 100;
+    return { total, capacity, percent, text: total.toFixed(1) + ' / ' + capacity + ' фунтов' };
+  }
+
+  function attunedCount(items) {
+    return (Array.isArray(items) ? items : []).filter((item) => isObject(item) && item.attuned === true).length;
+  }
+
+  // The number of a field: a comma decimal counts; empty or not a number gives null.
+  function fieldNumber(value) {
+    const raw = text(value).trim().replace(',', '.');
+    if (raw === '') return null;
+    const n = Number(raw);
+    return Number.isFinite(n) ? n : null;
+  }
+  const fieldInt = (value, fallback) => {
+    const n = fieldNumber(value);
+    return n === null ? fallback : Math.trunc(n);
+  };
+  const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
+
+  // The slot record rebuilt from the panel's fields over the stored one, so fields the panel
+  // does not show (a weapon's magic bonus, an armour's stealth disadvantage) stay.
+  function slotRecord(slot, stored, panel) {
+    const p = panel || {};
+    const before = isObject(stored) ? stored : {};
+    if (slot === 'armor') {
+      const acBase = fieldInt(p.ac_base, 0);
+      const dexMax = fieldNumber(p.dex_max);
+      return Object.assign({ stealth_disadvantage: false }, before, {
+        ac_base: acBase || 11,
+        type: ARMOR_TYPES.includes(p.type) ? p.type : 'light',
+        dex_max: dexMax === null ? null : Math.trunc(dexMax),
+        stealth_disadvantage: before.stealth_disadvantage === true,
+      });
+    }
+    if (slot === 'shield') return Object.assign({}, before, { ac_bonus: fieldInt(p.ac_bonus, 0) || 2 });
+    if (slot === 'weapon') {
+      return Object.assign({}, before, {
+        ability: ABILITIES.includes(p.ability) ? p.ability : 'STR',
+        proficient: !!p.proficient,
+        damage_dice: text(p.damage_dice).trim() || '1d4',
+        damage_type: text(p.damage_type).trim(),
+        range: text(p.range).trim() || '5 фт',
+        damage_uses_ability: !!p.damage_uses_ability,
+        attack_bonus_misc: fieldInt(p.attack_bonus_misc, 0),
+        damage_bonus_misc: fieldInt(p.damage_bonus_misc, 0),
+        properties: splitList(p.properties),
+      });
+    }
+    return null;
+  }
+
+  // The item the editor saves: the working copy (its id and every field outside the form stay)
+  // overwritten by the form. `form` holds the field values as the page reads them.
+  function buildItem(working, form) {
+    const f = form || {};
+    const item = Object.assign({}, copy(working) || {});
+    const slot = SLOTS.includes(f.slot) ? f.slot : '';
+    const qty = fieldInt(f.qty, 1);
+    const weight = fieldNumber(f.weight_lb);
+    item.name = text(f.name).trim() || 'Безымянное';
+    item.qty = qty >= 1 ? qty : 1;
+    item.weight_lb = weight !== null && weight > 0 ? weight : 0;
+    item.slot = slot;
+    item.worn = slot ? !!f.worn : false;
+    item.magic = !!f.magic;
+    item.attuned = !!f.attuned;
+    item.notes = text(f.notes);
+    for (const key of ['weapon', 'armor', 'shield']) {
+      item[key] = key === slot ? slotRecord(slot, item[key], f.panel) : null;
+    }
+    return item;
+  }
+
+  // The form's current values written into the working copy before a suggestion is applied,
+  // so what the player typed survives the redraw; the records of other slots stay.
+  function formIntoCopy(working, form) {
+    const item = buildItem(working, form);
+    item.name = text(form && form.name).trim();
+    for (const key of ['weapon', 'armor', 'shield']) {
+      if (key !== item.slot && working && working[key] !== undefined) item[key] = copy(working[key]);
+    }
+    return item;
+  }
+
+  /* ---------- equipment suggestions ---------- */
+
+  const lower = (v) => text(v).toLowerCase();
+
+  // The first 20 entries, in list order, whose Russian or English name holds the query.
+  function searchEquipment(list, query) {
+    const q = lower(query).trim();
+    if (q.length < 2 || !Array.isArray(list)) return [];
+    const hits = [];
+    for (const entry of list) {
+      if (!isObject(entry)) continue;
+      if (lower(entry.name_ru).includes(q) || lower(entry.name).includes(q)) hits.push(entry);
+      if (hits.length >= SUGGESTION_LIMIT) break;
+    }
+    return hits;
+  }
+
+  // The parts of a suggestion's label: the shown name split around the first match, and the
+  // English name when it differs.
+  function suggestionLabel(entry, query) {
+    const shown = text(entry.name_ru) || text(entry.name);
+    const q = lower(query).trim();
+    const at = q ? shown.toLowerCase().indexOf(q) : -1;
+    const parts = at < 0
+      ? { before: shown, match: '', after: '' }
+      : { before: shown.slice(0, at), match: shown.slice(at, at + q.length), after: shown.slice(at + q.length) };
+    parts.english = entry.name && text(entry.name) !== shown ? text(entry.name) : '';
+    return parts;
+  }
+
+  const isDefaultWeapon = (w) => !isObject(w)
+    || ((!w.damage_dice || w.damage_dice === '1d4') && !w.damage_type && !(Array.isArray(w.properties) && w.properties.length));
+
+  // The working copy after a suggestion: mode "overwrite" or "merge" (only what is empty or
+  // still at its default is filled). Fields outside the suggestion stay as they are.
+  function applySuggestion(working, fields, mode) {
+    const item = Object.assign({}, copy(working) || {});
+    const s = fields || {};
+    if (s.name) item.name = s.name;
+    if (mode === 'merge') {
+      if (!(num(item.weight_lb, 0) > 0)) item.weight_lb = s.weight_lb;
+      if (!item.slot) item.slot = s.slot;
+      if (s.weapon && isDefaultWeapon(item.weapon)) item.weapon = copy(s.weapon);
+      if (s.armor && (!isObject(item.armor) || num(item.armor.ac_base, 11) === 11)) item.armor = copy(s.armor);
+      if (s.shield && (!isObject(item.shield) || num(item.shield.ac_bonus, 2) === 2)) item.shield = copy(s.shield);
+      return item;
+    }
+    item.weight_lb = s.weight_lb;
+    item.slot = s.slot;
+    for (const key of ['weapon', 'armor', 'shield']) if (s[key]) item[key] = copy(s[key]);
+    return item;
+  }
+
+  const NymraItemRules = {
+    SLOTS, ATTUNE_LIMIT, newItem, defaultRecord, itemTags, quantityText, carried, attunedCount,
+    fieldNumber, slotRecord, buildItem, formIntoCopy, searchEquipment, suggestionLabel, applySuggestion,
+  };
+  root.NymraItemRules = NymraItemRules;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraItemRules;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,95 @@
+// The notes' small markdown: headings, bulleted lists, bold, italic and inline code, every
+// line its own paragraph, no links and no images. Text is escaped before any rule applies,
+// so nothing typed ever becomes markup. Also the dotted-path access the notes fields use.
+(function (root) {
+  'use strict';
+
+  const escapeHtml = (root.NymraText || (typeof require === 'function' ? require('./sheet_text.js') : null)).escapeHtml;
+
+  // A stored value as the text a field shows and edits: numbers and other values as text.
+  function fieldText(value) {
+    if (value === null || value === undefined) return '';
+    if (typeof value === 'string') return value;
+    if (typeof value === 'object') {
+      try { return JSON.stringify(value); } catch (_) { return String(value); }
+    }
+    return String(value);
+  }
+
+  function inlineMd(escaped) {
+    return String(escaped)
+      .replace(/\*\*([^*\n]+)\*\*/g, '<strong>$1</strong>')
+      .replace(/(^|[^*])\*([^*\n]+)\*(?!\*)/g, '$1<em>$2</em>')
+      .replace(/`([^`\n]+)`/g, '<code>$1</code>');
+  }
+
+  const HEADINGS = [['### ', 'h4'], ['## ', 'h3'], ['# ', 'h2']];
+
+  function renderMarkdown(value) {
+    const source = fieldText(value);
+    if (!source.trim()) return '';
+    const out = [];
+    let inList = false;
+    const closeList = () => {
+      if (inList) out.push('</ul>');
+      inList = false;
+    };
+    const inline = (t) => inlineMd(escapeHtml(t));
+    for (const raw of source.split('\n')) {
+      const line = raw.replace(/\s+$/, '');
+      const heading = HEADINGS.find(([mark]) => line.startsWith(mark) && line.length > mark.length);
+      if (heading) {
+        closeList();
+        out.push('<' + heading[1] + '>' + inline(line.slice(heading[0].length)) + '</' + heading[1] + '>');
+      } else if (/^[-*] ./.test(line)) {
+        if (!inList) out.push('<ul>');
+        inList = true;
+        out.push('<li>' + inline(line.slice(2)) + '</li>');
+      } else if (line === '') {
+        closeList();
+      } else {
+        closeList();
+        out.push('<p>' + inline(line) + '</p>');
+      }
+    }
+    closeList();
+    return out.join('');
+  }
+
+  const isWalkable = (v) => v !== null && typeof v === 'object';
+  const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+
+  // The value at a dotted path; missing (undefined) as soon as a step finds nothing. Only a
+  // node's own members count.
+  function getByPath(obj, path) {
+    let node = obj;
+    for (const key of String(path).split('.')) {
+      if (!isWalkable(node) || !own(node, key)) return undefined;
+      node = node[key];
+      if (node === null || node === undefined) return node;
+    }
+    return node;
+  }
+
+  // Sets the value at a dotted path; a missing or non-object step becomes a new object.
+  function setByPath(obj, path, value) {
+    const keys = String(path).split('.');
+    let node = obj;
+    for (const key of keys.slice(0, -1)) {
+      if (!own(node, key) || !isWalkable(node[key])) node[key] = {};
+      node = node[key];
+    }
+    node[keys[keys.length - 1]] = value;
+    return obj;
+  }
+
+  // A number field's text read as a decimal integer ("12 лет" gives 12), 0 when it is none.
+  function integerOf(textValue) {
+    const n = parseInt(fieldText(textValue).trim(), 10);
+    return Number.isSafeInteger(n) ? n : 0;
+  }
+
+  const NymraMarkdown = { renderMarkdown, inlineMd, fieldText, getByPath, setByPath, integerOf };
+  root.NymraMarkdown = NymraMarkdown;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraMarkdown;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,182 @@
+// The sheet's attack table and attack editor: the document's attacks, then the worn weapons,
+// with their to-hit and damage cells that queue rolls in the dice tray. The numbers come
+// from NymraAttackRules; the table publishes the row lookup the roll entries use.
+(function (root) {
+  'use strict';
+
+  const Rules = root.NymraAttackRules;
+  const esc = root.NymraText.escapeHtml;
+  const EMPTY = '— атак нет. Добавь снизу или надень оружие из инвентаря —';
+  let editing = null; // {index} of the record in the editor; index null for a new one
+
+  const firstClassLevel = (doc) => {
+    const cls = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes[0] : null;
+    const level = cls ? Number(cls.level) : NaN;
+    return Number.isFinite(level) && level > 0 ? level : 1;
+  };
+
+  // {attack, damage} of the infusions placed in an item; nothing until the list is loaded.
+  function infusionBonus(sheet, doc, item) {
+    const artificer = root.NymraArtificer;
+    const spells = root.NymraSpellsBlock;
+    const list = spells && typeof spells.allInfusions === 'function' ? spells.allInfusions() : null;
+    if (!artificer || typeof artificer.itemInfusionBonus !== 'function' || !Array.isArray(list) || !item.id) return null;
+    try {
+      return artificer.itemInfusionBonus(doc, item.id, firstClassLevel(doc), list);
+    } catch (error) {
+      console.warn('[attacks] infusion bonus skipped:', error);
+      return null;
+    }
+  }
+
+  const rows = (sheet) => {
+    const doc = sheet.base;
+    return Rules.allAttacks(doc, (item) => infusionBonus(sheet, doc, item));
+  };
+
+  function propertiesCell(props) {
+    const list = Array.isArray(props) ? props : [];
+    if (!list.length) return '<span class="muted">—</span>';
+    return list.map((p) => {
+      const view = Rules.propertyView(p);
+      return '<span class="atk-prop" data-tip="' + esc(view.rule) + '">' + esc(view.label) + '</span>';
+    }).join(', ');
+  }
+
+  function rowHtml(sheet, row) {
+    const a = row.attack;
+    const info = Rules.computeAttackInfo(a, sheet.state);
+    const action = row.kind === 'attack'
+      ? '<button type="button" class="atk-edit icon-btn icon-btn--small" data-tip="Изменить" aria-label="Изменить">✎</button>'
+      : '<span class="muted atk-gear" data-tip="Атака приходит из надетого оружия — правь сам предмет">⚙</span>';
+    return '<tr class="atk-row" data-kind="' + row.kind + '" data-index="' + row.index + '">'
+      + '<td class="atk-name">' + (esc(a.name) || '—') + '</td>'
+      + '<td class="atk-bonus atk-roll" data-roll="hit" data-tip="' + esc(info.bonusTip + ' · клик — бросить попадание') + '">' + esc(info.bonusText) + '</td>'
+      + '<td class="atk-dmg atk-roll" data-roll="dmg" data-tip="' + esc(info.damageTip + ' · клик — бросить урон') + '">' + esc(info.damageText) + '</td>'
+      + '<td>' + (esc(a.damage_type) || '—') + '</td>'
+      + '<td>' + (esc(a.range) || '—') + '</td>'
+      + '<td class="atk-props">' + propertiesCell(a.properties) + '</td>'
+      + '<td class="atk-actions">' + action + '</td></tr>';
+  }
+
+  function draw(sheet) {
+    const body = document.getElementById('attacks-tbody');
+    if (!body || !sheet.base) return;
+    const list = rows(sheet);
+    body.innerHTML = list.length
+      ? list.map((row) => rowHtml(sheet, row)).join('')
+      : '<tr><td class="attacks-empty" colspan="7">' + EMPTY + '</td></tr>';
+  }
+
+  /* ---------- the editor ---------- */
+
+  const field = (id) => document.getElementById(id);
+
+  function fillAbilityChoice() {
+    const select = field('atk-ability');
+    if (!select || select.options.length) return;
+    select.innerHTML = Rules.ABILITIES.map((code) => '<option value="' + code + '">' + esc(Rules.abilityLabel(code)) + '</option>').join('');
+  }
+
+  function openAttackEditor(sheet, index) {
+    const doc = sheet.base;
+    if (!doc) return;
+    if (!Array.isArray(doc.attacks)) doc.attacks = [];
+    const record = index === null ? Rules.newAttack() : doc.attacks[index];
+    if (!record) return;
+    editing = { index };
+    fillAbilityChoice();
+    const v = Rules.formValues(record);
+    field('atk-modal-title').textContent = index === null ? 'Новая атака' : 'Атака';
+    field('atk-name').value = v.name;
+    field('atk-ability').value = v.ability;
+    field('atk-dice').value = v.damage_dice;
+    field('atk-type').value = v.damage_type;
+    field('atk-range').value = v.range;
+    field('atk-bonus').value = v.attack_bonus_misc;
+    field('atk-dmg-bonus').value = v.damage_bonus_misc;
+    field('atk-props').value = v.properties;
+    field('atk-prof').checked = v.proficient;
+    field('atk-dmg-ability').checked = v.damage_uses_ability;
+    field('atk-notes').value = v.notes;
+    field('atk-modal-del').hidden = index === null;
+    sheet.openModal('atk-modal');
+    setTimeout(() => field('atk-name').focus(), 0);
+  }
+
+  function readForm() {
+    return {
+      name: field('atk-name').value,
+      ability: field('atk-ability').value,
+      damage_dice: field('atk-dice').value,
+      damage_type: field('atk-type').value,
+      range: field('atk-range').value,
+      attack_bonus_misc: field('atk-bonus').value,
+      damage_bonus_misc: field('atk-dmg-bonus').value,
+      properties: field('atk-props').value,
+      proficient: field('atk-prof').checked,
+      damage_uses_ability: field('atk-dmg-ability').checked,
+      notes: field('atk-notes').value,
+    };
+  }
+
+  const afterChange = (sheet, closeEditor) => {
+    sheet.queueSave();
+    sheet.redraw('attacks');
+    if (closeEditor) sheet.closeModal('atk-modal');
+  };
+
+  // The document is read again here: the autosave replaces it after every write.
+  function save(sheet) {
+    if (!editing) return;
+    const doc = sheet.base;
+    if (!Array.isArray(doc.attacks)) doc.attacks = [];
+    const { index } = editing;
+    if (index === null) doc.attacks.push(Rules.buildAttack(null, readForm()));
+    else if (doc.attacks[index]) doc.attacks[index] = Rules.buildAttack(doc.attacks[index], readForm());
+    editing = null;
+    afterChange(sheet, true);
+  }
+
+  async function remove(sheet) {
+    if (!editing || editing.index === null) return;
+    const { index } = editing;
+    const yes = await root.NymraModal.confirm({
+      title: 'Удалить атаку?', message: 'Действие нельзя отменить.', okLabel: 'Удалить', danger: true,
+    });
+    if (!yes) return;
+    const doc = sheet.base;
+    if (!Array.isArray(doc.attacks) || !doc.attacks[index]) return;
+    doc.attacks.splice(index, 1);
+    editing = null;
+    afterChange(sheet, true);
+  }
+
+  function wire(sheet) {
+    sheet.attackForRow = (kind, index) => {
+      if (!sheet.base) return null;
+      return Rules.rowAttack(sheet.base, kind, index, (item) => infusionBonus(sheet, sheet.base, item));
+    };
+    const add = field('atk-add-btn');
+    if (add) add.addEventListener('click', () => openAttackEditor(sheet, null));
+    const body = field('attacks-tbody');
+    if (body) {
+      body.addEventListener('click', (event) => {
+        const row = event.target.closest('.atk-row');
+        if (!row) return;
+        if (event.target.closest('.atk-edit') && row.dataset.kind === 'attack') {
+          openAttackEditor(sheet, Number(row.dataset.index));
+          return;
+        }
+        const cell = event.target.closest('.atk-roll');
+        if (cell && root.NymraCombatDice) root.NymraCombatDice.pushAttackRoll(row, cell.dataset.roll === 'dmg' ? 'dmg' : 'hit');
+      });
+    }
+    field('atk-modal-save').addEventListener('click', () => save(sheet));
+    field('atk-modal-del').addEventListener('click', () => remove(sheet));
+  }
+
+  const NymraSheetAttacks = { draw, wire, openAttackEditor };
+  root.NymraSheetAttacks = NymraSheetAttacks;
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'attacks', draw, wire });
+})(window);

@@ -1,0 +1,125 @@
+// Languages and proficiencies as five editable lists of chips: each value shown in Russian
+// when the dictionary knows it, removed with its cross, added through an inline field.
+(function (root) {
+  'use strict';
+
+  const CATEGORIES = ['armor', 'weapons', 'tools', 'vehicles'];
+  const LISTS = [
+    { id: 'languages-chips', dict: 'LANGUAGES_RU', block: 'languages' },
+    { id: 'armor-chips', dict: 'ARMOR_PROF_RU', block: 'proficiencies', category: 'armor' },
+    { id: 'weapons-chips', dict: 'WEAPON_PROF_RU', block: 'proficiencies', category: 'weapons' },
+    { id: 'tools-chips', dict: 'TOOLS_RU', block: 'proficiencies', category: 'tools' },
+    { id: 'vehicles-chips', dict: 'TOOLS_RU', block: 'proficiencies', category: 'vehicles' },
+  ];
+
+  const text = (v) => (v === null || v === undefined ? '' : String(v));
+
+  // The dictionary's own entry for exactly this value, else the value as stored.
+  function display(dictName, value) {
+    const i18n = root.NymraI18nDnd;
+    const dict = i18n && i18n[dictName];
+    if (!i18n || typeof i18n.t !== 'function' || !dict) return text(value);
+    return text(i18n.t(value, dict, text(value)));
+  }
+
+  function storedList(doc, spec) {
+    if (!doc) return [];
+    if (!spec.category) return Array.isArray(doc.languages) ? doc.languages : [];
+    const p = doc.proficiencies;
+    return p && typeof p === 'object' && Array.isArray(p[spec.category]) ? p[spec.category] : [];
+  }
+
+  // The list to change, made when missing (proficiencies with all four categories).
+  function listToChange(doc, spec) {
+    if (!spec.category) {
+      if (!Array.isArray(doc.languages)) doc.languages = [];
+      return doc.languages;
+    }
+    if (!doc.proficiencies || typeof doc.proficiencies !== 'object' || Array.isArray(doc.proficiencies)) doc.proficiencies = {};
+    for (const key of CATEGORIES) if (!Array.isArray(doc.proficiencies[key])) doc.proficiencies[key] = [];
+    return doc.proficiencies[spec.category];
+  }
+
+  function renderChips(container, list, show) {
+    container.querySelectorAll('.chip').forEach((chip) => chip.remove());
+    const add = container.querySelector('.chip-add');
+    (Array.isArray(list) ? list : []).forEach((value, i) => {
+      const chip = document.createElement('span');
+      chip.className = 'chip chip--accent chip--editable';
+      chip.dataset.index = String(i);
+      const label = document.createElement('span');
+      label.className = 'chip__text';
+      label.textContent = show(value);
+      const del = document.createElement('button');
+      del.type = 'button';
+      del.className = 'chip__del';
+      del.textContent = '×';
+      del.setAttribute('aria-label', 'Удалить');
+      chip.append(label, del);
+      container.insertBefore(chip, add);
+    });
+  }
+
+  const drawOne = (sheet, spec) => {
+    const container = document.getElementById(spec.id);
+    if (container) renderChips(container, storedList(sheet.base, spec), (v) => display(spec.dict, v));
+  };
+
+  function bindChipsEditor(sheet, spec) {
+    const container = document.getElementById(spec.id);
+    if (!container) return;
+    const add = container.querySelector('.chip-add');
+    container.addEventListener('click', (event) => {
+      const del = event.target.closest('.chip__del');
+      if (del) {
+        const index = Number(del.closest('.chip').dataset.index);
+        // The document is read again here: the autosave replaces it after every write.
+        const list = listToChange(sheet.base, spec);
+        if (index >= 0 && index < list.length) list.splice(index, 1);
+        drawOne(sheet, spec);
+        sheet.queueSave();
+        return;
+      }
+      if (!event.target.closest('.chip-add')) return;
+      const open = container.querySelector('.chips__input');
+      if (open) open.blur(); // commits it and removes it
+      if (container.querySelector('.chips__input')) return;
+      const field = document.createElement('input');
+      field.type = 'text';
+      field.className = 'chips__input';
+      field.placeholder = '…';
+      let done = false;
+      const finish = (keep) => {
+        if (done) return;
+        done = true;
+        const value = field.value.trim();
+        field.remove();
+        if (!keep || !value) return;
+        listToChange(sheet.base, spec).push(value);
+        drawOne(sheet, spec);
+        sheet.queueSave();
+      };
+      field.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          field.blur();
+        } else if (e.key === 'Escape') {
+          e.preventDefault();
+          finish(false);
+        }
+      });
+      field.addEventListener('blur', () => finish(true));
+      container.insertBefore(field, add);
+      field.focus();
+    });
+  }
+
+  const drawBlock = (block) => (sheet) => LISTS.filter((s) => s.block === block).forEach((s) => drawOne(sheet, s));
+  const wireBlock = (block) => (sheet) => LISTS.filter((s) => s.block === block).forEach((s) => bindChipsEditor(sheet, s));
+
+  const NymraSheetChips = { LISTS, display, renderChips };
+  root.NymraSheetChips = NymraSheetChips;
+  const blocks = (root.NymraSheetBlocks = root.NymraSheetBlocks || []);
+  blocks.push({ name: 'languages', draw: drawBlock('languages'), wire: wireBlock('languages') });
+  blocks.push({ name: 'proficiencies', draw: drawBlock('proficiencies'), wire: wireBlock('proficiencies') });
+})(window);

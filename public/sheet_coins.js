@@ -1,0 +1,64 @@
+// The purse at the top of the inventory: the four counters and the one-line editor whose
+// "+" (or Enter) adds and "−" takes away the amount typed in words.
+(function (root) {
+  'use strict';
+
+  const Coins = root.NymraCoins;
+  const CLEAR_AFTER_MS = 2500;
+  let uses = 0; // a success message is cleared only while it is still the latest one
+
+  function draw(sheet) {
+    const coins = sheet.base && sheet.base.inventory && sheet.base.inventory.coins;
+    for (const key of Coins.COIN_KEYS) {
+      const el = document.getElementById('coin-' + key);
+      const value = coins && typeof coins === 'object' ? Number(coins[key]) : 0;
+      if (el) el.textContent = String(Number.isFinite(value) ? value : 0);
+    }
+  }
+
+  function setStatus(kind, message) {
+    const status = document.getElementById('coins-status');
+    if (!status) return;
+    status.className = kind ? 'coins-status ' + kind : 'coins-status';
+    status.textContent = message;
+  }
+
+  // The document is read again here: the autosave replaces it after every write.
+  function apply(sheet, sign) {
+    const input = document.getElementById('coins-input');
+    const use = ++uses;
+    const parsed = Coins.parseCoinExpression(input.value);
+    if (!parsed || parsed.error) {
+      setStatus('error', '⚠ ' + (parsed ? parsed.error : 'пусто'));
+      return;
+    }
+    const doc = sheet.base;
+    if (!doc.inventory || typeof doc.inventory !== 'object') doc.inventory = { items: [] };
+    doc.inventory.coins = Coins.applyCoinDelta(doc.inventory.coins, parsed.coins, sign);
+    draw(sheet);
+    sheet.queueSave();
+    const message = Coins.successText(parsed.coins, sign);
+    setStatus('ok', message);
+    input.value = '';
+    setTimeout(() => {
+      const status = document.getElementById('coins-status');
+      if (use === uses && status && status.textContent.startsWith('✓')) setStatus('', '');
+    }, CLEAR_AFTER_MS);
+  }
+
+  function wire(sheet) {
+    const input = document.getElementById('coins-input');
+    if (!input) return;
+    document.getElementById('coins-add').addEventListener('click', () => apply(sheet, 1));
+    document.getElementById('coins-sub').addEventListener('click', () => apply(sheet, -1));
+    input.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      event.preventDefault();
+      apply(sheet, 1);
+    });
+  }
+
+  const NymraSheetCoins = { draw, wire };
+  root.NymraSheetCoins = NymraSheetCoins;
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'coins', draw, wire });
+})(window);

@@ -1,0 +1,95 @@
+// The sheet's markdown fields (personality texts and the character notes): each element of
+// class md-field names a dotted path into the document; a click turns its formatted view
+// into a growing text area, and leaving the area writes a changed value back.
+(function (root) {
+  'use strict';
+
+  const Md = root.NymraMarkdown;
+  const esc = root.NymraText.escapeHtml;
+  const fields = []; // {el, path, number, view, area, shown}
+
+  function autoResize(area) {
+    area.style.height = 'auto';
+    area.style.height = (area.scrollHeight + 2) + 'px';
+  }
+
+  function refresh(sheet, f) {
+    const value = Md.getByPath(sheet.base, f.path);
+    f.shown = Md.fieldText(value);
+    f.area.value = f.shown;
+    if (!f.number) {
+      f.view.innerHTML = Md.renderMarkdown(value);
+    } else if (value === null || value === undefined || f.shown === '') {
+      f.view.innerHTML = '<span class="muted">—</span>';
+    } else {
+      f.view.innerHTML = esc(f.shown) + (f.path === 'identity.age' ? ' лет' : '');
+    }
+  }
+
+  function showView(f) {
+    f.area.hidden = true;
+    f.view.hidden = false;
+  }
+
+  // Writes only what changed, so merely opening a note adds nothing to the document.
+  function commit(sheet, f) {
+    if (f.area.hidden) return;
+    const typed = f.area.value;
+    if (typed !== f.shown) {
+      Md.setByPath(sheet.base, f.path, f.number ? Md.integerOf(typed) : typed);
+      sheet.queueSave();
+    }
+    refresh(sheet, f);
+    showView(f);
+  }
+
+  function build(sheet, el) {
+    const f = { el, path: el.dataset.mdPath, number: el.dataset.mdType === 'number', shown: '' };
+    f.view = document.createElement('div');
+    f.view.className = 'md-field__view';
+    f.area = document.createElement('textarea');
+    f.area.className = 'md-field__edit';
+    f.area.hidden = true;
+    if (f.number) {
+      f.area.rows = 1;
+      f.area.setAttribute('inputmode', 'numeric');
+    }
+    el.replaceChildren(f.view, f.area);
+    f.view.addEventListener('click', () => {
+      f.view.hidden = true;
+      f.area.hidden = false;
+      autoResize(f.area);
+      f.area.focus();
+      f.area.setSelectionRange(f.area.value.length, f.area.value.length);
+    });
+    f.area.addEventListener('input', () => autoResize(f.area));
+    f.area.addEventListener('blur', () => commit(sheet, f));
+    f.area.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter' && f.number) {
+        event.preventDefault();
+        f.area.blur();
+      } else if (event.key === 'Escape') {
+        // Back to the view; the stored value stays as it is.
+        event.preventDefault();
+        refresh(sheet, f);
+        showView(f);
+        f.area.blur();
+      }
+    });
+    fields.push(f);
+    refresh(sheet, f);
+  }
+
+  function wire(sheet) {
+    document.querySelectorAll('.md-field[data-md-path]').forEach((el) => build(sheet, el));
+  }
+
+  // Fields in use keep what is being typed.
+  function draw(sheet) {
+    for (const f of fields) if (f.area.hidden) refresh(sheet, f);
+  }
+
+  const NymraSheetNotes = { draw, wire, autoResize };
+  root.NymraSheetNotes = NymraSheetNotes;
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'markdown', draw, wire });
+})(window);

@@ -1,0 +1,121 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+require('../../public/i18n_dnd.js');
+const Combat = require('../../public/combat_dice.js');
+const Rules = require('../../public/attack_rules.js');
+
+const stateWith = (scores, pb = 2) => ({
+  pb,
+  abilities: Object.fromEntries(Object.entries(scores).map(([k, score]) => [k, { score }])),
+});
+const STR16 = stateWith({ str: 16, dex: 14 });
+
+test('shown to-hit and damage texts with their breakdowns', () => {
+  const base = { name: 'Меч', ability: 'STR', proficient: true, attack_bonus_misc: 0, damage_dice: '1d8', damage_uses_ability: true, damage_bonus_misc: 0, damage_type: 'руб.' };
+  const cases = [
+    ['proficient STR 16', base, STR16, { bonusText: '+5', bonusTip: 'СИЛ мод +3 + БМ +2 = +5', damageText: '1d8+3 руб.', damageTip: '1d8 + СИЛ мод (+3) руб.' }],
+    ['STR 8 without the ability in damage', { ...base, proficient: false, damage_dice: '1d4', damage_uses_ability: false, damage_type: 'дроб' }, stateWith({ str: 8 }),
+      { bonusText: '-1', bonusTip: 'СИЛ мод -1 = -1', damageText: '1d4 дроб', damageTip: '1d4 дроб' }],
+    ['misc bonuses, text numbers read as numbers', { ...base, attack_bonus_misc: '2', damage_bonus_misc: '-4' }, STR16,
+      { bonusText: '+7', bonusTip: 'СИЛ мод +3 + БМ +2 + доп +2 = +7', damageText: '1d8-1 руб.', damageTip: '1d8 + СИЛ мод (+3) + доп (-4) руб.' }],
+    ['zero total damage bonus', { ...base, damage_bonus_misc: -3 }, STR16, { damageText: '1d8 руб.' }],
+    ['missing die and type show as they roll', { name: 'x', ability: 'DEX' }, STR16, { bonusText: '+2', damageText: '1d4+2', damageTip: '1d4 + ЛОВ мод (+2)' }],
+    ['no score for the ability, an unknown code, a prototype member', { ability: 'constructor', damage_dice: '1d6' }, STR16, { bonusText: '+0', bonusTip: 'constructor мод +0 = +0' }],
+    ['older stored form', { name: 'Лук', attack_bonus: 5, damage_formula: '1d6+2' }, STR16,
+      { bonusText: '+5', bonusTip: 'Старый формат: бонус и формула заданы вручную.', damageText: '1d6+2', damageTip: 'Старый формат: формула задана вручную.' }],
+    ['older form, bonus as text, no formula', { attack_bonus: '3' }, STR16, { bonusText: '+3', damageText: '—' }],
+  ];
+  for (const [name, atk, state, expected] of cases) {
+    const info = Rules.computeAttackInfo(atk, state);
+    for (const [key, value] of Object.entries(expected)) assert.equal(info[key], value, name + ': ' + key);
+  }
+});
+
+test('the shown bonus is the rolled bonus, for every form of record', () => {
+  const records = [
+    { ability: 'STR', proficient: true, attack_bonus_misc: '1', damage_dice: '2d6', damage_bonus_misc: '2' },
+    { ability: 'DEX', damage_uses_ability: false, damage_bonus_misc: 'abc' },
+    { attack_bonus: '4', damage_formula: '1d8+1' },
+    { attack_bonus: null, damage_formula: '', damage_dice: '1d10' },
+    { damage_formula: 7 },
+  ];
+  for (const atk of records) {
+    const info = Rules.computeAttackInfo(atk, STR16);
+    const m = Rules.abilityModifier(STR16, atk.ability);
+    const { hit, dmg } = Combat.buildAttackTrayEntries(atk, { abilityMod: m, pb: 2 });
+    assert.equal(info.bonusText, Rules.signed(hit.mod), JSON.stringify(atk));
+    const tail = dmg.mod > 0 ? '+' + dmg.mod : dmg.mod < 0 ? String(dmg.mod) : '';
+    assert.ok(info.damageText.startsWith(Combat.isOlderAttackForm(atk) ? dmg.formula : dmg.formula + tail), JSON.stringify(atk));
+  }
+  // Empty older fields are no older form: the record rolls as a new one with its defaults.
+  assert.equal(Combat.isOlderAttackForm({ attack_bonus: null, damage_formula: '' }), false);
+  assert.equal(Combat.isOlderAttackForm({ attack_bonus: 0 }), true);
+  assert.equal(Combat.isOlderAttackForm({ ability: 'STR', attack_bonus: 5 }), false);
+});
+
+test('attacks of the document, then worn weapons with magic and infusion bonuses', () => {
+  const doc = {
+    attacks: [{ name: 'Кулак', ability: 'STR' }, null],
+    inventory: {
+      items: [
+        { name: 'Кинжал', worn: true, slot: 'weapon', weapon: { ability: 'DEX', proficient: true, damage_dice: '1d4', damage_type: 'кол.', properties: 'finesse' } },
+        { name: 'Меч', worn: false, slot: 'weapon', weapon: { damage_dice: '1d8' } },
+        { id: 'it_abc1234', name: 'Посох', worn: true, magic: true, slot: 'weapon', weapon: { attack_bonus_misc: '1', magic_bonus: 1, damage_bonus_misc: 'x' } },
+        { name: 'Щит', worn: true, slot: 'shield', shield: { ac_bonus: 2 } },
+        { name: 'Немагический', worn: true, magic: false, slot: 'weapon', weapon: { magic_bonus: 2 } },
+      ],
+    },
+  };
+  const bonus = (item) => (item.id === 'it_abc1234' ? { attack: 1, damage: 2 } : null);
+  const rows = Rules.allAttacks(doc, bonus);
+  assert.deepEqual(rows.map((r) => [r.kind, r.index, r.attack.name]), [
+    ['attack', 0, 'Кулак'], ['weapon', 0, 'Кинжал (надето)'], ['weapon', 2, 'Посох (надето)'], ['weapon', 4, 'Немагический (надето)'],
+  ]);
+  const [, dagger, staff, plain] = rows.map((r) => r.attack);
+  assert.deepEqual(dagger.properties, [], 'properties that are not a list count as none');
+  assert.deepEqual([dagger.ability, dagger.proficient, dagger.range], ['DEX', true, '5 фт']);
+  assert.deepEqual([staff.ability, staff.attack_bonus_misc, staff.damage_bonus_misc, staff.damage_dice, staff.damage_type], ['STR', 3, 2, '1d4', 'дроб']);
+  assert.equal(plain.attack_bonus_misc, 0, 'the magic bonus counts only on a magic item');
+  assert.equal(Rules.computeAttackInfo(staff, STR16).bonusTip, 'СИЛ мод +3 + доп +3 = +6');
+  assert.equal(Rules.rowAttack(doc, 'weapon', 2, bonus).name, 'Посох (надето)');
+  assert.equal(Rules.rowAttack(doc, 'weapon', 1, bonus), null, 'an item not worn has no row');
+});
+
+test('property labels and rule texts, ability labels', () => {
+  const cases = [
+    ['finesse', 'фехтовальное', 'фехтовальное: см. описание оружия.'],
+    ['фехтовальное', 'фехтовальное', Rules.WEAPON_PROPS['фехтовальное']],
+    ['Легкое', 'Легкое', Rules.WEAPON_PROPS['легкое']],
+    ['лёгкое', 'лёгкое', 'лёгкое: см. описание оружия.'],
+    ['constructor', 'constructor', 'constructor: см. описание оружия.'],
+    [42, '42', '42: см. описание оружия.'],
+  ];
+  for (const [prop, label, rule] of cases) assert.deepEqual(Rules.propertyView(prop), { label, rule }, String(prop));
+  assert.deepEqual(['', 'STR', 'CHA', 'XYZ', 'toString'].map(Rules.abilityLabel), ['—', 'СИЛ', 'ХАР', 'XYZ', 'toString']);
+});
+
+test('the attack editor builds the record from its form and keeps what the form does not show', () => {
+  const form = (over) => ({ ...Rules.formValues(Rules.newAttack()), ...over });
+  const fresh = Rules.buildAttack(null, form({ name: '  Топор ', attack_bonus_misc: '2,7', damage_bonus_misc: 'x', damage_dice: ' ', range: '', properties: 'thrown, , тяжёлое ', proficient: true }));
+  assert.deepEqual(fresh, {
+    name: 'Топор', damage_type: 'дроб', range: '5 фт', properties: ['thrown', 'тяжёлое'], notes: '',
+    ability: 'STR', proficient: true, attack_bonus_misc: 2, damage_dice: '1d4', damage_uses_ability: true, damage_bonus_misc: 0,
+  });
+
+  const edited = { name: 'Удар', ability: 'DEX', damage_dice: '1d6', custom: { kept: 1 }, notes: 'старое' };
+  assert.deepEqual(Rules.buildAttack(edited, { ...Rules.formValues(edited), notes: 'новое' }).custom, { kept: 1 });
+
+  // An older record whose notes alone change keeps its ready numbers; a changed number field
+  // turns it into the new form.
+  const older = { name: 'Лук', attack_bonus: 5, damage_formula: '1d6+2', notes: '' };
+  const kept = Rules.buildAttack(older, { ...Rules.formValues(older), notes: 'стрелы кончаются' });
+  assert.deepEqual(kept, { name: 'Лук', attack_bonus: 5, damage_formula: '1d6+2', notes: 'стрелы кончаются', damage_type: '', range: '5 фт', properties: [] });
+  assert.equal(Rules.computeAttackInfo(kept, STR16).bonusText, '+5');
+  const converted = Rules.buildAttack(older, { ...Rules.formValues(older), ability: 'DEX' });
+  assert.equal(converted.ability, 'DEX');
+  assert.ok(!('attack_bonus' in converted) && !('damage_formula' in converted));
+  assert.equal(Rules.buildAttack(older, { ...Rules.formValues(older), proficient: true }).ability, 'STR');
+});

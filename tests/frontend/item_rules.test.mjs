@@ -1,0 +1,84 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const Rules = require('../../public/item_rules.js');
+const AF = require('../../public/item_autofill.js');
+
+test('list rows: tags, quantity, carried weight and attunement', () => {
+  const tags = [
+    [{ slot: 'weapon', worn: true }, ['оружие']],
+    [{ slot: 'armor' }, ['доспех']],
+    [{ slot: '', notes: 'Сокровище дракона, безделушка' }, ['сокровище']],
+    [{ notes: 'безделушки' , attuned: true, magic: true }, ['безделушка', 'настройка', 'магич.']],
+    [{ slot: 'constructor', notes: 42 }, []],
+  ];
+  for (const [item, expected] of tags) assert.deepEqual(Rules.itemTags(item), expected, JSON.stringify(item));
+  assert.deepEqual([{ qty: 3 }, { qty: 1 }, { qty: 0 }, {}, { qty: '2' }].map(Rules.quantityText), ['×3', '1', '1', '1', '×2']);
+
+  const load = Rules.carried([{ weight_lb: 1, qty: 2 }, { weight_lb: 10.5 }, { weight_lb: -4, qty: 3 }, { weight_lb: 'x' }, null], 10);
+  assert.equal(load.text, '12.5 / 150 фунтов');
+  assert.ok(Math.abs(load.percent - 8.33) < 0.01);
+  assert.equal(Rules.carried([{ weight_lb: 500 }], 10).percent, 100);
+  assert.equal(Rules.attunedCount([{ attuned: true }, { attuned: 'yes' }, { attuned: true }, null]), 2);
+});
+
+test('the editor saves the form over the working copy and keeps fields it does not show', () => {
+  const working = {
+    id: 'it_a1b2c3d', name: 'Меч', qty: 1, weight_lb: 3, slot: 'weapon', worn: true, extra: { kept: true },
+    weapon: { ability: 'STR', damage_dice: '1d8', magic_bonus: 1, properties: ['versatile'] },
+    armor: { ac_base: 14 },
+  };
+  const panel = { ability: 'DEX', proficient: true, damage_dice: ' ', damage_type: ' руб. ', range: '', damage_uses_ability: false, attack_bonus_misc: '1,9', damage_bonus_misc: 'x', properties: 'finesse, ,light' };
+  const saved = Rules.buildItem(working, { name: '  ', qty: '0', weight_lb: '2,5', slot: 'weapon', worn: true, magic: true, attuned: false, notes: 'n', panel });
+  assert.deepEqual(saved, {
+    id: 'it_a1b2c3d', name: 'Безымянное', qty: 1, weight_lb: 2.5, slot: 'weapon', worn: true, magic: true, attuned: false, notes: 'n', extra: { kept: true },
+    weapon: { ability: 'DEX', proficient: true, damage_dice: '1d4', damage_type: 'руб.', range: '5 фт', damage_uses_ability: false,
+      attack_bonus_misc: 1, damage_bonus_misc: 0, properties: ['finesse', 'light'], magic_bonus: 1 },
+    armor: null, shield: null,
+  });
+  assert.equal(working.weapon.magic_bonus, 1, 'the working copy is not changed');
+
+  const armour = { name: 'Кольчуга', slot: 'armor', worn: true, armor: { ac_base: 13, type: 'medium', dex_max: 2, stealth_disadvantage: true } };
+  const cases = [
+    ['armour keeps its stealth disadvantage', { slot: 'armor', worn: true, panel: { ac_base: '0', type: 'heavy', dex_max: '' } },
+      (it) => assert.deepEqual(it.armor, { ac_base: 11, type: 'heavy', dex_max: null, stealth_disadvantage: true })],
+    ['armour switched to other gear', { slot: '', worn: true, panel: {} },
+      (it) => assert.deepEqual([it.slot, it.worn, it.armor, it.weapon, it.shield], ['', false, null, null, null])],
+    ['shield default bonus', { slot: 'shield', panel: { ac_bonus: '' } }, (it) => assert.deepEqual(it.shield, { ac_bonus: 2 })],
+    ['weights are finite and not below zero', { weight_lb: '-3' }, (it) => assert.equal(it.weight_lb, 0)],
+    ['weight that is no number', { weight_lb: '1e999' }, (it) => assert.equal(it.weight_lb, 0)],
+    ['quantity keeps its integer part', { qty: '3.8' }, (it) => assert.equal(it.qty, 3)],
+  ];
+  for (const [name, form, check] of cases) check(Rules.buildItem(armour, { name: 'Кольчуга', qty: '1', weight_lb: '20', ...form }), name);
+});
+
+test('equipment suggestions: search, label, and the two ways to apply them', () => {
+  const list = Array.from({ length: 30 }, (_, i) => ({ name: 'Kit ' + i, name_ru: 'Кирка ' + i }));
+  list.splice(1, 0, { name: 'Dagger', name_ru: 'Кинжал' }, null, { name: 'Skis' }, { name: 'КИт' });
+  assert.equal(Rules.searchEquipment(list, 'к').length, 0, 'one letter is not enough');
+  const hits = Rules.searchEquipment(list, ' КИ ');
+  assert.equal(hits.length, 20);
+  assert.deepEqual(hits.slice(0, 3).map((e) => e.name), ['Kit 0', 'Dagger', 'КИт']);
+  assert.deepEqual(Rules.suggestionLabel({ name: 'Pike', name_ru: 'Пика' }, 'ик'), { before: 'П', match: 'ик', after: 'а', english: 'Pike' });
+  assert.deepEqual(Rules.suggestionLabel({ name: 'Ski rope' }, 'ki'), { before: 'S', match: 'ki', after: ' rope', english: '' });
+
+  const sword = AF.srdItemToInventoryFields({ name: 'Longsword', name_ru: 'Длинный меч', weight: 3, equipment_category: { index: 'weapon' },
+    damage: { damage_dice: '1d8', damage_type: { name: 'Slashing' } }, properties: [{ index: 'versatile' }] });
+  const typed = { name: 'меч', qty: 2, notes: 'фамильный', worn: true, weight_lb: 5, slot: 'armor', armor: { ac_base: 11 }, weapon: null };
+  const merged = Rules.applySuggestion(typed, sword, 'merge');
+  assert.deepEqual([merged.name, merged.qty, merged.notes, merged.worn, merged.weight_lb, merged.slot], ['Длинный меч', 2, 'фамильный', true, 5, 'armor']);
+  assert.equal(merged.weapon.damage_dice, '1d8', 'the copy had no weapon record');
+  const withDefault = { slot: 'weapon', weapon: { damage_dice: '1d4', damage_type: 'дроб', properties: [] } };
+  assert.deepEqual(AF.findOverwriteConflicts(withDefault, sword), ['weapon']);
+  assert.equal(Rules.applySuggestion(withDefault, sword, 'merge').weapon.damage_type, 'дроб');
+  const over = Rules.applySuggestion(typed, sword, 'overwrite');
+  assert.deepEqual([over.weight_lb, over.slot, over.weapon.damage_type, over.qty, over.armor.ac_base], [3, 'weapon', 'руб.', 2, 11]);
+  assert.equal(typed.weapon, null, 'the copy given is not changed');
+
+  // The form's typed values go into the copy before a suggestion; other slots keep their records.
+  const synced = Rules.formIntoCopy({ name: 'x', slot: 'armor', armor: { ac_base: 15 }, weapon: { damage_dice: '1d6' } },
+    { name: ' Щит ', qty: '4', weight_lb: '6', slot: 'armor', worn: true, notes: 'новое', panel: { ac_base: '16', type: 'heavy', dex_max: '0' } });
+  assert.deepEqual([synced.name, synced.qty, synced.weight_lb, synced.notes, synced.armor.ac_base, synced.weapon], ['Щит', 4, 6, 'новое', 16, { damage_dice: '1d6' }]);
+});
