@@ -65,6 +65,23 @@
     };
   }
 
+  // The equipment index a weapon-kind proficiency names: longswords → longsword,
+  // hand_crossbows → crossbow-hand, light_hammers → light-hammer.
+  function weaponKindIndex(id) {
+    const crossbow = /^(hand|light|heavy)_crossbows$/.exec(id);
+    if (crossbow) return 'crossbow-' + crossbow[1];
+    return id.replace(/s$/, '').replace(/_/g, '-');
+  }
+
+  // Whether weapon proficiencies (simple, martial, or weapon kinds) cover the entry's weapon.
+  function isProficientWith(entry, proficiencies) {
+    const list = (Array.isArray(proficiencies) ? proficiencies : []).map((p) => String(p).toLowerCase());
+    const category = String((entry && entry.weapon_category) || '').toLowerCase();
+    if (category && list.includes(category)) return true;
+    const index = String((entry && entry.index) || '');
+    return !!index && list.some((id) => weaponKindIndex(id) === index);
+  }
+
   function findOverwriteConflicts(item, fields) {
     if (!item || !fields) return [];
     const out = [];
@@ -78,7 +95,9 @@
     return out;
   }
 
-  const NymraItemAutofill = { DAMAGE_TYPE_RU, damageTypeRu, slotForSrdItem, srdItemToInventoryFields, findOverwriteConflicts };
+  const NymraItemAutofill = {
+    DAMAGE_TYPE_RU, damageTypeRu, slotForSrdItem, srdItemToInventoryFields, isProficientWith, findOverwriteConflicts,
+  };
   root.NymraItemAutofill = NymraItemAutofill;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraItemAutofill;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -151,6 +151,19 @@
     return ids.filter((id) => open.has(id));
   }
 
+  // Starting weapons the character is proficient with add the proficiency bonus to hit.
+  function markProficientWeapons(doc, equipment) {
+    const AF = root.NymraItemAutofill;
+    if (!AF || typeof AF.isProficientWith !== 'function') return doc;
+    const byName = new Map();
+    for (const e of equipment) if (e) byName.set(e.name_ru || e.name, e);
+    for (const item of doc.inventory.items) {
+      const entry = item && item.slot === 'weapon' && item.weapon ? byName.get(item.name) : null;
+      if (entry) item.weapon.proficient = AF.isProficientWith(entry, doc.proficiencies.weapons);
+    }
+    return doc;
+  }
+
   async function assemble(draft) {
     const SRD = W.SRD;
     const G = W.Grants;
@@ -237,7 +250,7 @@
     const toolPick = raceGrants.toolChoice && raceGrants.toolChoice.includes(d.raceToolPick) ? [d.raceToolPick] : [];
     const list = (v) => (Array.isArray(v) ? v.slice() : []);
 
-    return {
+    return markProficientWeapons({
       schema_version: 1,
       mode: 'adult',
       identity: {
@@ -298,7 +311,7 @@
       rest: { last_short: null, last_long: null },
       journal: { current_session: 0 },
       creation_meta: { wizardVersion: '1.0', method: 'wizard', createdAt: new Date().toISOString() },
-    };
+    }, equipment);
   }
 
   function api() {

@@ -38,6 +38,17 @@ test('ranged weapons attack with Dexterity, melee and thrown melee weapons with 
   assert.equal(AF.srdItemToInventoryFields({ equipment_category: { index: 'weapon' }, category_range: 'Martial Ranged' }).weapon.ability, 'DEX');
 });
 
+test('weapon proficiencies: categories and weapon kinds', { skip: missingAreas('srd_equipment') }, () => {
+  const entry = (index) => readArea('srd_equipment').find((e) => e.index === index);
+  const cases = [
+    ['longsword', ['simple', 'martial'], true], ['longsword', ['simple', 'longswords'], true], ['longsword', ['simple'], false],
+    ['crossbow-hand', ['hand_crossbows'], true], ['crossbow-light', ['light_crossbows'], true], ['crossbow-heavy', ['light_crossbows'], false],
+    ['quarterstaff', ['quarterstaffs'], true], ['dagger', ['daggers'], true], ['dart', ['Simple'], true], ['light-hammer', [], false],
+    ['light-hammer', 'simple', false],
+  ];
+  for (const [index, profs, expected] of cases) assert.equal(AF.isProficientWith(entry(index), profs), expected, index + ' ' + profs);
+});
+
 test('overwrite conflicts: only data the player entered counts', () => {
   const suggestion = AF.srdItemToInventoryFields({ name: 'Axe', weight: 4, equipment_category: { index: 'weapon' }, damage: { damage_dice: '1d6' } });
   const cases = [

@@ -119,6 +119,9 @@ test('assembly resolves equipment through the id table and leaves out what it ca
   assert.equal(longbow.weapon.range, '150 фт');
   assert.equal(doc.inventory.items[0].armor.dex_max, null);
   assert.equal(doc.inventory.items[0].worn, false);
+  // Weapons the class is proficient with add the proficiency bonus: martial covers the longsword.
+  assert.deepEqual(doc.inventory.items.filter((i) => i.slot === 'weapon').map((i) => [i.name, i.weapon.proficient]),
+    [['Longbow', false], ['Длинный меч', true], ['Dagger', false], ['Dagger', false]]);
 
   const noChoice = await F.assemble(draftOf({ equipmentChoices: [{ optionIdx: 0, resolved: [] }, { optionIdx: 1, resolved: [] }] }));
   assert.deepEqual(noChoice.inventory.items.slice(0, 2).map((i) => i.name), ['Кольчуга', 'Dagger'], 'a category without a choice is missing');
