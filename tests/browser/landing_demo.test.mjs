@@ -1,0 +1,318 @@
+// The landing page's demonstration in chromium: the hero's d20, the lab's rolls in text mode
+// (WebGL off, faces fixed through the page's random source), casts and slots, the hit-die heal,
+// equipment, the history's limit, 3D dice with the real kit, and nothing of it reaching /play.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser } from '../support/browser.mjs';
+import { routeStandIns } from '../support/landing_stand_ins.mjs';
+
+const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
+
+// No WebGL, and a random source the test feeds: each number of window.__rand is used once,
+// then 0.5 (the middle face).
+const TEXT_MODE = () => {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+  };
+  window.__rand = [];
+  Math.random = () => (window.__rand.length ? window.__rand.shift() : 0.5);
+};
+
+let server;
+let browser;
+let glBrowser;
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser();
+  glBrowser = await launchBrowser({ webgl: true });
+});
+after(async () => {
+  await browser?.close();
+  await glBrowser?.close();
+  await server?.close();
+});
+
+async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEngines = false } = {}) {
+  const context = await on.newContext({ serviceWorkers: 'block', reducedMotion });
+  await routeStandIns(context);
+  if (blockEngines) await context.route(/\/dice_tray\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  if (init) await page.addInitScript(init);
+  await page.goto(server.url + '/');
+  return { page, context, errors };
+}
+
+const waitLab = (page) => page.waitForSelector('.demo-lab--live');
+const historyRows = (page) => page.$$eval('[data-demo-log] .roll-log__item', (items) => items.map((li) => [
+  li.querySelector('.roll-log__label').textContent, li.querySelector('.roll-log__formula').firstChild.textContent,
+  li.querySelector('.roll-log__result').textContent,
+]));
+const countRows = (page, n) => page.waitForFunction((k) => document.querySelectorAll('[data-demo-log] .roll-log__item').length === k, n);
+const tab = (page, id) => page.click(`[data-demo-tab="${id}"]`);
+const toast = (page) => page.textContent('[data-demo-toast]');
+
+test('the hero die settles on the d20 with its headline; without motion it settles at once', async () => {
+  const { page, context, errors } = await openDemo({ init: () => { Math.random = () => 0.999; } });
+  try {
+    await page.click('[data-dice-button]');
+    assert.equal(await page.getAttribute('[data-dice-stage]', 'data-state'), 'rolling');
+    assert.equal(await page.textContent('[data-dice-kicker]'), 'Катится…');
+    assert.equal(await page.isDisabled('[data-dice-button]'), true);
+    await page.waitForFunction(() => document.querySelector('[data-dice-stage]').dataset.state === 'crit');
+    assert.deepEqual(await page.$eval('[data-dice-stage]', (s) => [s.querySelector('[data-dice-value]').textContent,
+      s.querySelector('[data-dice-headline]').textContent, s.querySelector('[data-dice-kicker]').textContent]), ['20', 'Критический успех!', 'Результат d20']);
+    assert.equal(await page.isDisabled('[data-dice-button]'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+  const calm = await openDemo({ init: () => { Math.random = () => 0; }, reducedMotion: 'reduce' });
+  try {
+    await calm.page.click('[data-dice-button]');
+    assert.deepEqual(await calm.page.$eval('[data-dice-stage]', (s) => [s.dataset.state, s.querySelector('[data-dice-value]').textContent,
+      s.querySelector('[data-dice-headline]').textContent]), ['fail', '1', 'Критический провал']);
+  } finally {
+    await calm.context.close();
+  }
+});
+
+test('without the dice engine the lab keeps its paragraph and the hero die still rolls', async () => {
+  const { page, context } = await openDemo({ blockEngines: true, reducedMotion: 'reduce', init: () => { Math.random = () => 0.3; } });
+  try {
+    await page.waitForFunction(() => window.NymraDemo);
+    assert.equal(await page.$('.demo-lab--live'), null);
+    assert.match(await page.textContent('[data-demo-lab]'), /Открыть Nymra/);
+    await page.click('[data-dice-button]');
+    assert.equal(await page.textContent('[data-dice-value]'), '7');
+    assert.equal(await page.textContent('[data-dice-headline]'), '7');
+  } finally {
+    await context.close();
+  }
+});
+
+test('text mode: saves, skills and attacks roll into the text line and the history; repeat, clear, and ten entries at most', async () => {
+  const { page, context, errors } = await openDemo();
+  try {
+    await waitLab(page);
+    await page.waitForFunction(() => !document.getElementById('demo-dice-text').hidden);
+    assert.equal(await page.isHidden('#demo-dice-box'), true);
+    assert.equal(await page.textContent('#demo-dice-text'), 'Нажми спасбросок, навык, атаку или заклинание — кубик упадёт сюда.');
+    assert.equal(await page.textContent('[data-demo-log]'), 'Брось спасбросок, навык, атаку или заклинание.');
+    assert.equal(await page.isDisabled('[data-demo-reroll]'), true);
+
+    await tab(page, 'saves');
+    assert.equal(await page.isHidden('[data-demo-panel="combat"]'), true);
+    await page.evaluate(() => { window.__rand.push(0.9); });
+    await page.click('[data-demo-save="4"]');
+    await countRows(page, 1);
+    assert.equal(await page.textContent('#demo-dice-text'), 'Спас. Мудрость → 21 (1d20+2)');
+    await page.click('[data-demo-skill="1"]');
+    await countRows(page, 2);
+    assert.deepEqual(await historyRows(page), [['Атлетика', '1d20+5', '16'], ['Спас. Мудрость', '1d20+2', '21']]);
+
+    // Quick clicks on a hit and its damage roll once each, in click order.
+    await tab(page, 'combat');
+    await page.evaluate(() => { document.querySelector('[data-demo-hit="1"]').click(); document.querySelector('[data-demo-dmg="1"]').click(); });
+    await countRows(page, 4);
+    assert.deepEqual((await historyRows(page)).slice(0, 2), [['Кинжал — урон', '1d4+3', '6'], ['Кинжал — попадание', '1d20+5', '16']]);
+
+    await page.click('[data-demo-reroll]');
+    await countRows(page, 5);
+    assert.deepEqual((await historyRows(page))[0], ['Кинжал — урон', '1d4+3', '6']);
+
+    // Eleven rolls in all keep the ten newest: the first save drops out.
+    for (let i = 0; i < 6; i++) await page.click('[data-demo-hit="0"]');
+    await page.waitForFunction(() => document.querySelector('[data-demo-log] .roll-log__item').textContent.startsWith('Лёгкий')
+      && document.querySelectorAll('[data-demo-log] .roll-log__item').length === 10);
+    await page.waitForTimeout(200);
+    const kept = await historyRows(page);
+    assert.equal(kept.length, 10);
+    assert.deepEqual(kept.at(-1), ['Атлетика', '1d20+5', '16']);
+
+    await page.click('[data-demo-clear]');
+    assert.equal(await page.textContent('[data-demo-log]'), 'Брось спасбросок, навык, атаку или заклинание.');
+    assert.equal(await page.isDisabled('[data-demo-reroll]'), true);
+    assert.equal(await page.textContent('#demo-dice-text'), 'Нажми спасбросок, навык, атаку или заклинание — кубик упадёт сюда.');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the crit toggle doubles the damage dice and lets go after the damage roll; advantage rolls two d20', async () => {
+  const { page, context } = await openDemo();
+  try {
+    await waitLab(page);
+    await page.click('[data-demo-toggle="crit"]');
+    await page.click('[data-demo-dmg="0"]');
+    await countRows(page, 1);
+    assert.deepEqual((await historyRows(page))[0].slice(0, 2), ['Лёгкий арбалет — урон', '2d8+2']);
+    await page.waitForFunction(() => document.querySelector('[data-demo-toggle="crit"]').getAttribute('aria-pressed') === 'false');
+    await page.click('[data-demo-toggle="advantage"]');
+    await page.click('[data-demo-hit="0"]');
+    await countRows(page, 2);
+    assert.deepEqual((await historyRows(page))[0].slice(0, 2), ['Лёгкий арбалет — попадание', '2d20kh1+4']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('casts: the pact slot pays one first-level cast, then the no-slots toast; the counter restores it; cantrips and utility spells toast', async () => {
+  const { page, context } = await openDemo();
+  try {
+    await waitLab(page);
+    await tab(page, 'spells');
+    assert.equal(await page.textContent('[data-demo-slots]'), '1 / 1');
+    await page.click('[data-demo-cast="2"]');
+    await countRows(page, 1);
+    assert.deepEqual((await historyRows(page))[0].slice(0, 2), ['Адское возмездие — урон', '2d10']);
+    assert.equal(await page.textContent('[data-demo-slots]'), '0 / 1');
+    await page.click('[data-demo-cast="2"]');
+    assert.equal(await toast(page), 'Нет ячеек заклинаний — нужен отдых.');
+    await page.waitForTimeout(200);
+    assert.equal((await historyRows(page)).length, 1, 'nothing rolled without a slot');
+    await page.click('[data-demo-cast="3"]');
+    assert.equal(await toast(page), 'Нет ячеек заклинаний — нужен отдых.');
+
+    await page.click('[data-demo-slots]');
+    assert.equal(await page.textContent('[data-demo-slots]'), '1 / 1');
+    assert.equal(await toast(page), 'Ячейки заклинаний восстановлены.');
+    await page.click('[data-demo-cast="3"]');
+    assert.equal(await toast(page), 'Защита от добра и зла — сотворено, ячейка потрачена.');
+    assert.equal(await page.textContent('[data-demo-slots]'), '0 / 1');
+    await page.click('[data-demo-cast="0"]');
+    assert.equal(await toast(page), 'Верный удар — заговор сотворён.');
+    assert.equal(await page.textContent('[data-demo-slots]'), '0 / 1');
+
+    await page.click('[data-demo-spell-more="0"]');
+    assert.match(await page.textContent('[data-demo-spell-body="0"]'), /Время: 1 действие · Дистанция: 30 футов · Длительность: Концентрация, до 1 раунда/);
+    assert.equal(await page.textContent('[data-demo-spell-more="0"]'), 'Свернуть');
+    await page.click('[data-demo-spell-more="0"]');
+    assert.equal(await page.isHidden('[data-demo-spell-body="0"]'), true);
+    // The toast goes 2.6 s after its latest message.
+    await page.waitForFunction(() => document.querySelector('[data-demo-toast]').hidden, null, { timeout: 5000 });
+  } finally {
+    await context.close();
+  }
+});
+
+test('hit points: quick buttons within 0-10, a hit die heals by its own roll and never above the maximum', async () => {
+  const { page, context } = await openDemo();
+  try {
+    await waitLab(page);
+    const hp = () => page.textContent('[data-demo-hp]');
+    await page.click('[data-demo-hp-delta="-1"]');
+    assert.equal(await hp(), '9');
+    await page.evaluate(() => { window.__rand.push(0.99); }); // an 8 on the d8: 8 + 2 = 10 → still 10
+    await page.click('[data-demo-hit-die]');
+    await countRows(page, 1);
+    assert.equal(await hp(), '10');
+    assert.deepEqual((await historyRows(page))[0], ['Кость здоровья', '1d8+2', '10']);
+
+    for (let i = 0; i < 3; i++) await page.click('[data-demo-hp-delta="-5"]');
+    assert.equal(await hp(), '0');
+    assert.equal(await page.getAttribute('[data-demo-hp-bar]', 'style'), 'width: 0%;');
+    assert.equal(await page.$eval('[data-demo-hp]', (el) => el.classList.contains('demo-low')), true);
+    // An attack queued before the hit die does not heal; the hit die's own 5 + 2 does.
+    await page.evaluate(() => { document.querySelector('[data-demo-hit="0"]').click(); document.querySelector('[data-demo-hit-die]').click(); });
+    await countRows(page, 3);
+    assert.equal(await hp(), '7');
+    await page.click('[data-demo-hp-full]');
+    assert.equal(await hp(), '10');
+    await page.click('[data-demo-hp-delta="5"]');
+    assert.equal(await hp(), '10');
+  } finally {
+    await context.close();
+  }
+});
+
+test('equipment, conditions, the turn and the level button', async () => {
+  const { page, context } = await openDemo();
+  try {
+    await waitLab(page);
+    await tab(page, 'inv');
+    const ac = () => page.$eval('.demo-ac', (el) => [el.querySelector('[data-demo-ac]').textContent, el.querySelector('[data-demo-ac-note]').textContent]);
+    assert.deepEqual(await ac(), ['13', '11 + Лов (кожаный доспех)']);
+    await page.click('[data-demo-equip="leather"]');
+    assert.deepEqual(await ac(), ['12', '10 + Лов (без доспеха)']);
+    assert.equal(await page.textContent('[data-demo-equip="leather"]'), 'Одеть');
+    await page.click('[data-demo-equip="dagger"]');
+    await tab(page, 'combat');
+    assert.equal(await page.isHidden('[data-demo-attack="dagger"]'), true);
+    assert.equal(await page.isVisible('[data-demo-attack="crossbow"]'), true);
+
+    await page.click('[data-demo-condition] >> nth=2');
+    assert.equal(await page.getAttribute('[data-demo-condition] >> nth=2', 'aria-pressed'), 'true');
+    await page.check('[data-demo-turn] >> nth=0');
+    await page.check('[data-demo-turn] >> nth=2');
+    await page.click('[data-demo-end-turn]');
+    assert.deepEqual(await page.$$eval('[data-demo-turn]', (boxes) => boxes.map((b) => b.checked)), [false, false, false]);
+    await page.fill('[data-demo-concentration]', 'Защита от добра и зла');
+    await page.click('[data-demo-concentration-reset]');
+    assert.equal(await page.inputValue('[data-demo-concentration]'), '');
+    await tab(page, 'stats');
+    await page.click('[data-demo-level]');
+    assert.equal(await toast(page), 'Откроется окно повышения уровня');
+  } finally {
+    await context.close();
+  }
+});
+
+test('nothing of the demonstration is stored or read: the sheet afterwards has its own empty history', async () => {
+  const { page, context } = await openDemo({
+    init: () => {
+      window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return /webgl/.test(type) ? null : getContext.call(this, type, ...rest); };
+    },
+  });
+  try {
+    await page.evaluate((doc) => {
+      localStorage.setItem('nymra.character', doc);
+      sessionStorage.setItem('nymra.diceTray.modifiers', JSON.stringify({ advantage: true, disadvantage: false, crit: false }));
+    }, SAMPLE);
+    await page.reload();
+    await waitLab(page);
+    // The sheet's stored modifiers do not reach the demonstration's tray.
+    assert.deepEqual(await page.$$eval('[data-demo-toggle]', (t) => t.map((x) => x.getAttribute('aria-pressed'))), ['false', 'false', 'false']);
+    await page.click('[data-demo-toggle="crit"]');
+    await page.click('[data-demo-dmg="0"]');
+    await tab(page, 'saves');
+    await page.click('[data-demo-save="0"]');
+    await countRows(page, 2);
+    assert.equal((await historyRows(page))[0][1], '1d20+3', 'no advantage from the sheet');
+    assert.deepEqual(await page.evaluate(() => [Object.keys(sessionStorage), Object.keys(localStorage)]),
+      [['nymra.diceTray.modifiers'], ['nymra.character']]);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('nymra.diceTray.modifiers')), JSON.stringify({ advantage: true, disadvantage: false, crit: false }));
+
+    await page.goto(server.url + '/play');
+    await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
+    assert.equal(await page.textContent('#roll-log-list'), 'Пока пусто');
+  } finally {
+    await context.close();
+  }
+});
+
+test('3D dice with the real kit: the lab shows the dice box and a throw fills the history', async () => {
+  const { page, context, errors } = await openDemo({ on: glBrowser, init: null });
+  try {
+    await waitLab(page);
+    await page.waitForSelector('#demo-dice-box canvas', { timeout: 30000 });
+    assert.equal(await page.isVisible('#demo-dice-box'), true);
+    assert.equal(await page.isHidden('#demo-dice-text'), true);
+    await tab(page, 'saves');
+    await page.click('[data-demo-save="0"]');
+    await page.waitForFunction(() => document.querySelectorAll('[data-demo-log] .roll-log__item').length === 1, null, { timeout: 30000 });
+    const [[label, formula, total]] = await historyRows(page);
+    assert.deepEqual([label, formula], ['Спас. Сила', '1d20+3']);
+    assert.ok(Number(total) >= 4 && Number(total) <= 23, total);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
