@@ -10,12 +10,14 @@ import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const LANDING = fs.readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
 
-// Every fetch of the page with its credentials mode, to tell cookie requests from others.
+// Every request of the page to the web service with its credentials mode, to tell cookie
+// requests from others.
 const RECORD_FETCH = () => {
   const original = window.fetch;
   window.__fetches = [];
   window.fetch = function (url, init) {
-    window.__fetches.push({ url: String(url), method: (init && init.method) || 'GET', credentials: init && init.credentials });
+    // The web service's requests only (the demonstration's dice kit fetches its own files).
+    if (String(url).includes('/api/')) window.__fetches.push({ url: String(url), method: (init && init.method) || 'GET', credentials: init && init.credentials });
     return original.apply(this, arguments);
   };
 };
