@@ -19,11 +19,32 @@ const SecretSchema kKeySchema = {
     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// The same schemas for searching: gnome-keyring does not match the schema name of items in
+// a locked collection, so a search by name would miss a locked item and take it for one
+// that does not exist. Our own attributes ("service" with "user" or "purpose") find it.
+const SecretSchema kCredentialSearch = {
+    "app.nymra.Credential",
+    SECRET_SCHEMA_DONT_MATCH_NAME,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const SecretSchema kKeySearch = {
+    "app.nymra.DataProtectionKey",
+    SECRET_SCHEMA_DONT_MATCH_NAME,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 const SecretSchema* schema_of(Schema schema) {
   return schema == Schema::credential ? &kCredentialSchema : &kKeySchema;
 }
 
-const char* const kLocked = "the keyring is locked";
+const SecretSchema* search_schema_of(Schema schema) {
+  return schema == Schema::credential ? &kCredentialSearch : &kKeySearch;
+}
+
+const char* const kLocked =
+    "the keyring is locked: unlock it (for example with the Passwords and Keys program, or by signing in "
+    "again) and try again";
 
 struct ErrorHolder {
   GError* error = nullptr;
@@ -60,7 +81,10 @@ HashTablePtr build_attributes(const Attributes& attributes) {
 Result<GObjectPtr<SecretService>> service() {
   ErrorHolder error;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
-  if (!service) return fail(std::string("the keyring is unreachable: ") + error.text("no Secret Service"));
+  if (!service) {
+    return fail(std::string("the keyring is unreachable: no Secret Service (such as gnome-keyring) answers in this "
+                            "session: ") + error.text("no connection"));
+  }
   return GObjectPtr<SecretService>(service);
 }
 
@@ -68,10 +92,11 @@ Result<ItemListPtr> search(SecretService* service, Schema schema, const Attribut
                            SecretSearchFlags flags) {
   ErrorHolder error;
   HashTablePtr table = build_attributes(attributes);
-  GList* items = secret_service_search_sync(service, schema_of(schema), table.get(), flags, nullptr, &error.error);
+  GList* items =
+      secret_service_search_sync(service, search_schema_of(schema), table.get(), flags, nullptr, &error.error);
   if (error.error) {
     g_list_free_full(items, g_object_unref);
-    return fail(error.text("search failed"));
+    return fail("the keyring could not be searched: " + error.text("no answer"));
   }
   return ItemListPtr(items);
 }
@@ -95,7 +120,7 @@ Lookup lookup(Schema schema, const Attributes& attributes) {
   auto* item = static_cast<SecretItem*>(list->data);
   if (secret_item_get_locked(item)) return {Lookup::failed, kLocked};
   SecretValue* value = secret_item_get_secret(item);
-  if (!value) return {Lookup::failed, "the secret could not be loaded"};
+  if (!value) return {Lookup::failed, "the keyring did not hand out the secret"};
   gsize length = 0;
   const gchar* bytes = secret_value_get(value, &length);
   Lookup found{Lookup::found, std::string(bytes, length)};
@@ -113,7 +138,7 @@ Status store(Schema schema, const Attributes& attributes, const std::string& lab
   ErrorHolder error;
   GObjectPtr<SecretCollection> collection(
       secret_collection_for_alias_sync(svc, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error.error));
-  if (!collection) return fail(error.text("the keyring has no default collection"));
+  if (!collection) return fail("the keyring has no default collection: " + error.text("none is set"));
   if (secret_collection_get_locked(collection.get())) return fail(kLocked);
 
   HashTablePtr table = build_attributes(attributes);
@@ -121,7 +146,7 @@ Status store(Schema schema, const Attributes& attributes, const std::string& lab
   gboolean stored = secret_service_store_sync(svc, schema_of(schema), table.get(), SECRET_COLLECTION_DEFAULT,
                                               label.c_str(), value, nullptr, &error.error);
   secret_value_unref(value);
-  if (!stored) return fail(error.text("the secret could not be stored"));
+  if (!stored) return fail("the keyring could not store the secret: " + error.text("no answer"));
   return success();
 }
 
@@ -135,7 +160,9 @@ Result<bool> remove(Schema schema, const Attributes& attributes) {
     auto* item = static_cast<SecretItem*>(node->data);
     if (secret_item_get_locked(item)) return fail(kLocked);
     ErrorHolder error;
-    if (!secret_item_delete_sync(item, nullptr, &error.error)) return fail(error.text("the secret could not be deleted"));
+    if (!secret_item_delete_sync(item, nullptr, &error.error)) {
+      return fail("the keyring could not delete the secret: " + error.text("no answer"));
+    }
     deleted = true;
   }
   return deleted;

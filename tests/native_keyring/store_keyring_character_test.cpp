@@ -16,6 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kLockedText =
+    "the keyring is locked: unlock it (for example with the Passwords and Keys program, or by signing in again) and "
+    "try again";
+
 const keyring::Attributes kKeyAttributes = {{"service", "nymra-desktop"}, {"purpose", "data-protection-key"}};
 
 class KeyringCharacterStore : public ::testing::Test {
@@ -117,7 +121,8 @@ TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
                                       {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
   EXPECT_EQ(cut_off.exit_code, 1);
   EXPECT_TRUE(cut_off.err.starts_with("write_encrypted_json " + (characters() / "hero.json").string() +
-                                      ": dpapi: DPAPI: CryptProtectData failed: the keyring is unreachable: "))
+                                      ": dpapi: DPAPI: CryptProtectData failed: the keyring is unreachable: "
+                                      "no Secret Service (such as gnome-keyring) answers in this session: "))
       << cut_off.err;
   EXPECT_EQ(read_whole_file(characters() / "hero.json").value(), before);
   fs::remove(input);
@@ -168,9 +173,8 @@ TEST(LockedKeyring, StoresReportTheLock) {
   ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
 
   ASSERT_TRUE(testing::lock_default_collection());
-  EXPECT_EQ(store.load_character("default").error(), "dpapi: DPAPI: CryptUnprotectData failed: the keyring is locked");
-  EXPECT_EQ(store.save_character("default", Json{{"hp", 2}}).error(),
-            "dpapi: DPAPI: CryptProtectData failed: the keyring is locked");
+  EXPECT_EQ(store.load_character("default").error(), "dpapi: DPAPI: CryptUnprotectData failed: " + kLockedText);
+  EXPECT_EQ(store.save_character("default", Json{{"hp", 2}}).error(), "dpapi: DPAPI: CryptProtectData failed: " + kLockedText);
 }
 
 TEST(LockedKeyring, Reported) {
@@ -178,6 +182,36 @@ TEST(LockedKeyring, Reported) {
   auto run = testing::run_self_in_fresh_keyring("LockedKeyring.StoresReportTheLock", "locked");
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+// A keyring that is locked from the session's start on (its files were written in an
+// earlier session): its items are found all the same, and the lock is named, not taken for
+// a missing key (which read "sealed for another user" on load and "could not be created"
+// on save). See LockedAtStart.Reported.
+TEST(LockedAtStart, Seal) {
+  if (!testing::in_mode("seal-then-lock")) GTEST_SKIP() << "runs only inside LockedAtStart.Reported";
+  ASSERT_TRUE(CharacterStore().save_character("default", Json{{"hp", 1}}));
+}
+
+TEST(LockedAtStart, ReportsTheLock) {
+  if (!testing::in_mode("locked-at-start")) GTEST_SKIP() << "runs only inside LockedAtStart.Reported";
+  CharacterStore store;
+  EXPECT_EQ(store.load_character("default").error(), "dpapi: DPAPI: CryptUnprotectData failed: " + kLockedText);
+  EXPECT_EQ(store.save_character("default", Json{{"hp", 2}}).error(), "dpapi: DPAPI: CryptProtectData failed: " + kLockedText);
+}
+
+TEST(LockedAtStart, Reported) {
+  if (testing::in_mode("seal-then-lock") || testing::in_mode("locked-at-start")) GTEST_SKIP();
+  char pattern[] = "/tmp/nymra-locked.XXXXXX";
+  const std::string sandbox = ::mkdtemp(pattern);
+  auto sealed = testing::run_self_in_fresh_keyring("LockedAtStart.Seal", "seal-then-lock", {{"NYMRA_KEYRING_SANDBOX", sandbox}});
+  EXPECT_NE(sealed.out.find("[  PASSED  ] 1 test"), std::string::npos) << sealed.out << sealed.err;
+  auto locked = testing::run_self_in_fresh_keyring("LockedAtStart.ReportsTheLock", "locked-at-start",
+                                                   {{"NYMRA_KEYRING_SANDBOX", sandbox}, {"NYMRA_KEYRING_LOCKED", "1"}});
+  EXPECT_EQ(locked.exit_code, 0) << locked.out << locked.err;
+  EXPECT_NE(locked.out.find("[  PASSED  ] 1 test"), std::string::npos) << locked.out;
+  std::error_code ignored;
+  fs::remove_all(sandbox, ignored);
 }
 
 // Runs in a keyring of its own that holds no key yet (see FirstUse.Reported): several

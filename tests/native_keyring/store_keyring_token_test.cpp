@@ -52,9 +52,12 @@ TEST(LockedKeyring, TokenStoreReportsTheLock) {
   TokenStore tokens;
   ASSERT_TRUE(tokens.save_session("a", "r"));
   ASSERT_TRUE(testing::lock_default_collection());
-  EXPECT_EQ(tokens.load_session().error(), "get access: the keyring is locked");
-  EXPECT_EQ(tokens.save_session("a2", "r2").error(), "set access: the keyring is locked");
-  EXPECT_EQ(tokens.clear_session().error(), "delete access: the keyring is locked");
+  const std::string locked =
+      "the keyring is locked: unlock it (for example with the Passwords and Keys program, or by signing in again) and "
+      "try again";
+  EXPECT_EQ(tokens.load_session().error(), "get access: " + locked);
+  EXPECT_EQ(tokens.save_session("a2", "r2").error(), "set access: " + locked);
+  EXPECT_EQ(tokens.clear_session().error(), "delete access: " + locked);
 }
 
 TEST(LockedKeyring, TokenStoreReported) {
