@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 require('../../public/i18n_dnd.js');
 const Combat = require('../../public/combat_dice.js');
-const Rules = require('../../public/attack_rules.js');
+const Rules = require('../../public/sheet/attack_rules.js');
 
 const stateWith = (scores, pb = 2) => ({
   pb,

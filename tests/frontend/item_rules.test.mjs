@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
-const Rules = require('../../public/item_rules.js');
+const Rules = require('../../public/sheet/item_rules.js');
 const AF = require('../../public/item_autofill.js');
 
 test('list rows: tags, quantity, carried weight and attunement', () => {

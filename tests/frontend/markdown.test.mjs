@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
-const Md = require('../../public/markdown.js');
+const Md = require('../../public/sheet/markdown.js');
 
 test('the block and inline rules', () => {
   const cases = [

@@ -4,7 +4,7 @@
 (function (root) {
   'use strict';
 
-  const escapeHtml = (root.NymraText || (typeof require === 'function' ? require('./sheet_text.js') : null)).escapeHtml;
+  const escapeHtml = (root.NymraText || (typeof require === 'function' ? require('../sheet_text.js') : null)).escapeHtml;
 
   // A stored value as the text a field shows and edits: numbers and other values as text.
   function fieldText(value) {

@@ -4,7 +4,7 @@
 (function (root) {
   'use strict';
 
-  const Combat = root.NymraCombatDice || (typeof require === 'function' ? require('./combat_dice.js') : null);
+  const Combat = root.NymraCombatDice || (typeof require === 'function' ? require('../combat_dice.js') : null);
   const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
 
   // Short rule texts of weapon properties, keyed by lower-case Russian words (легкое with е).

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
-const Coins = require('../../public/coins.js');
+const Coins = require('../../public/sheet/coin_rules.js');
 
 const coins = (cp, sp, gp, pp) => ({ coins: { cp, sp, gp, pp } });
 
