@@ -2,12 +2,9 @@
 // (browser mode, the character in local storage, reference data from the static server).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
-
-const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
-const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
+import { launchBrowser } from '../support/browser.mjs';
+import { character as sampleWith, openSheet as openSampleSheet, trayQueue as queue } from '../support/sheet_browser.mjs';
 
 let server;
 let browser;
@@ -21,18 +18,15 @@ after(async () => {
 });
 
 // STR 16 and DEX 14 at level 3 (proficiency bonus 2).
-function character(extra = {}) {
-  return { ...structuredClone(SAMPLE), stats: { ...SAMPLE.stats, STR: 16 }, ...extra };
-}
+const character = (extra = {}) => sampleWith((doc) => Object.assign(doc, { stats: { ...doc.stats, STR: 16 } }, extra));
 
 async function openSheet(doc) {
-  const opened = await openPage(browser, server.url + '/play.html', { localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE });
+  const opened = await openSampleSheet(browser, server.url, doc);
   await opened.page.waitForSelector('#attacks-tbody tr');
   return opened;
 }
 
 const rowNames = (page) => page.$$eval('#attacks-tbody .atk-name', (cells) => cells.map((c) => c.textContent));
-const queue = (page) => page.evaluate(() => NymraDiceTray.DiceTray.getState().queue);
 const modalShown = (page, id) => page.$eval('#' + id, (el) => el.classList.contains('show'));
 // Waits until the stored document passes `check` (a function of the document, run in the page).
 async function stored(page, check) {

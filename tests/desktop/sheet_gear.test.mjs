@@ -7,11 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 
-const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
-const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-gear-'));
 const running = [];
@@ -20,27 +18,10 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-function seal(doc) {
-  const file = path.join(work, 'character.json');
-  fs.writeFileSync(file, JSON.stringify(doc));
-  execFileSync(SEALER, [file], { stdio: 'pipe' });
-}
-
 function start() {
   const app = startNymra();
   running.push(app);
   return app;
-}
-
-function waitInPage(app, expression, timeoutMs = 15000) {
-  return app.evaluate(`
-    const end = Date.now() + ${timeoutMs};
-    for (;;) {
-      const value = (() => ${expression})();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
-      await new Promise((r) => setTimeout(r, 50));
-    }`, timeoutMs + 5000);
 }
 
 // Polls the store until the stored document passes the check (an expression over `doc`).
@@ -65,7 +46,7 @@ const SWORD = {
 };
 
 test('attacks, the item editor, the purse and chips in the desktop window, kept across a restart', async () => {
-  seal({ ...SAMPLE, stats: { ...SAMPLE.stats, STR: 16 }, inventory: { items: [SWORD], coins: { cp: 0, sp: 0, ep: 0, gp: 25, pp: 0 } } });
+  sealCharacter({ ...SAMPLE, stats: { ...SAMPLE.stats, STR: 16 }, inventory: { items: [SWORD], coins: { cp: 0, sp: 0, ep: 0, gp: 25, pp: 0 } } }, work);
   let app = start();
   assert.equal(loadedUrl(await app.waitForLoad()), `${ORIGIN}/play.html`);
   await waitInPage(app, `document.querySelector('#inv-list .inv-wear')`);
