@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { launchBrowser, openPage, NO_WEBGL } from '../support/browser.mjs';
 
 const KIT_PATH = '/vendor/dice-box/dice-box.es.min.js';
 
@@ -26,13 +26,7 @@ function character(inspiration) {
 }
 
 const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
-const NO_WEBGL = () => {
-  window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
-    return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
-  };
-};
+const TEXT_DICE = [WEB_MODE, NO_WEBGL];
 
 // Stand-in kits: every throw shows the faces given in `window.__faces` (sides:value), or
 // fails; `window.__kitCalls` records what the kit was asked to throw.
@@ -67,7 +61,7 @@ after(async () => {
   await standInServer?.close();
 });
 
-async function openSheet({ on = browser, at = server, inspiration = false, beforeLoad = NO_WEBGL } = {}) {
+async function openSheet({ on = browser, at = server, inspiration = false, beforeLoad = TEXT_DICE } = {}) {
   const opened = await openPage(on, at.url + '/play.html', { localStorage: { 'nymra.character': character(inspiration) }, beforeLoad });
   await opened.page.waitForFunction(() => window.NymraDicePanel && document.querySelector('#dice-picker .ndice'));
   return opened;

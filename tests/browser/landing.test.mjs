@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
+import { launchBrowser, openPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const LANDING = fs.readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
@@ -40,22 +40,14 @@ after(async () => {
 });
 
 async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored = {} } = {}) {
-  const context = await browser.newContext({ serviceWorkers: 'block' });
-  const calls = await routeStandIns(context, { api, widget });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  await page.addInitScript(RECORD_FETCH);
-  if (Object.keys(stored).length) {
-    await page.addInitScript((items) => {
-      if (sessionStorage.getItem('__seeded')) return;
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-      sessionStorage.setItem('__seeded', '1');
-    }, stored);
-  }
-  await page.goto(server.url + pathAndQuery);
-  return { page, context, calls, errors };
+  let calls;
+  const opened = await openPage(browser, server.url + pathAndQuery, {
+    localStorage: stored,
+    beforeLoad: RECORD_FETCH,
+    context: { serviceWorkers: 'block' },
+    setup: async (context) => { calls = await routeStandIns(context, { api, widget }); },
+  });
+  return { ...opened, calls };
 }
 
 const slotState = (page) => page.getAttribute('[data-auth-slot]', 'data-state');

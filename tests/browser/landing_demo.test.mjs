@@ -5,21 +5,18 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
+import { launchBrowser, openPage, NO_WEBGL } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 
 // No WebGL, and a random source the test feeds: each number of window.__rand is used once,
 // then 0.5 (the middle face).
-const TEXT_MODE = () => {
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
-    return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
-  };
+const FED_RANDOM = () => {
   window.__rand = [];
   Math.random = () => (window.__rand.length ? window.__rand.shift() : 0.5);
 };
+const TEXT_MODE = [NO_WEBGL, FED_RANDOM];
 
 let server;
 let browser;
@@ -36,17 +33,18 @@ after(async () => {
 });
 
 async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEngines = false } = {}) {
-  const context = await on.newContext({ serviceWorkers: 'block', reducedMotion });
-  await routeStandIns(context);
-  if (blockEngines) await context.route(/\/dice_tray\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  if (init) await page.addInitScript(init);
-  await page.goto(server.url + '/');
-  return { page, context, errors };
+  return openPage(on, server.url + '/', {
+    beforeLoad: init,
+    context: { serviceWorkers: 'block', reducedMotion },
+    setup: async (context) => {
+      await routeStandIns(context);
+      if (blockEngines) await context.route(/\/dice_tray\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
+    },
+  });
 }
 
+// The page's own errors: the browser's lines about refused outside requests aside.
+const ownErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
 const waitLab = (page) => page.waitForSelector('.demo-lab--live');
 const historyRows = (page) => page.$$eval('[data-demo-log] .roll-log__item', (items) => items.map((li) => [
   li.querySelector('.roll-log__label').textContent, li.querySelector('.roll-log__formula').firstChild.textContent,
@@ -67,7 +65,7 @@ test('the hero die settles on the d20 with its headline; without motion it settl
     assert.deepEqual(await page.$eval('[data-dice-stage]', (s) => [s.querySelector('[data-dice-value]').textContent,
       s.querySelector('[data-dice-headline]').textContent, s.querySelector('[data-dice-kicker]').textContent]), ['20', 'Критический успех!', 'Результат d20']);
     assert.equal(await page.isDisabled('[data-dice-button]'), false);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(ownErrors(errors), []);
   } finally {
     await context.close();
   }
@@ -138,7 +136,7 @@ test('text mode: saves, skills and attacks roll into the text line and the histo
     assert.equal(await page.textContent('[data-demo-log]'), 'Брось спасбросок, навык, атаку или заклинание.');
     assert.equal(await page.isDisabled('[data-demo-reroll]'), true);
     assert.equal(await page.textContent('#demo-dice-text'), 'Нажми спасбросок, навык, атаку или заклинание — кубик упадёт сюда.');
-    assert.deepEqual(errors, []);
+    assert.deepEqual(ownErrors(errors), []);
   } finally {
     await context.close();
   }
@@ -265,11 +263,7 @@ test('equipment, conditions, the turn and the level button', async () => {
 
 test('nothing of the demonstration is stored or read: the sheet afterwards has its own empty history', async () => {
   const { page, context } = await openDemo({
-    init: () => {
-      window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
-      const getContext = HTMLCanvasElement.prototype.getContext;
-      HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return /webgl/.test(type) ? null : getContext.call(this, type, ...rest); };
-    },
+    init: [() => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; }, NO_WEBGL],
   });
   try {
     await page.evaluate((doc) => {
@@ -311,7 +305,7 @@ test('3D dice with the real kit: the lab shows the dice box and a throw fills th
     const [[label, formula, total]] = await historyRows(page);
     assert.deepEqual([label, formula], ['Спас. Сила', '1d20+3']);
     assert.ok(Number(total) >= 4 && Number(total) <= 23, total);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(ownErrors(errors), []);
   } finally {
     await context.close();
   }

@@ -15,9 +15,22 @@ export async function launchBrowser({ webgl = false } = {}) {
   return chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium', headless: true, args });
 }
 
+// An init script that takes WebGL away from the page, so the dice roll as text.
+export const NO_WEBGL = () => {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+  };
+};
+
 // Opens a fresh page and collects page errors and console errors, so tests can assert none happened.
-export async function openPage(browser, url, { localStorage: stored = {}, beforeLoad } = {}) {
-  const context = await browser.newContext();
+// `beforeLoad` is one init script or a list of them; `context` holds options of the browser
+// context and `setup(context)` runs before the page loads (routes of stand-ins). Service
+// workers stay off unless `context` allows them: the worker's own test installs one, other
+// tests would only have it precaching in the background of what they look at.
+export async function openPage(browser, url, { localStorage: stored = {}, beforeLoad, context: contextOptions, setup } = {}) {
+  const context = await browser.newContext({ serviceWorkers: 'block', ...contextOptions });
+  if (setup) await setup(context);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -29,7 +42,7 @@ export async function openPage(browser, url, { localStorage: stored = {}, before
       sessionStorage.setItem('__seeded', '1');
     }, stored);
   }
-  if (beforeLoad) await page.addInitScript(beforeLoad);
+  for (const script of [beforeLoad].flat()) if (script) await page.addInitScript(script);
   await page.goto(url);
   return { page, context, errors };
 }
