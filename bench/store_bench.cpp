@@ -1,6 +1,8 @@
 // Character store timings for a 100 KB document: the median save_character and
 // load_character through the user's keyring (run inside tests/support/with-keyring.sh, as
-// scripts/bench.sh does), beside a bare write + fsync + rename of the same number of bytes.
+// scripts/bench.sh does), side by side with a bare write + fsync + rename of the same number
+// of bytes in the same run (goal: save and load within 2x of it). The key is fetched from
+// the keyring once per process; the first protection in a new process shows that cost.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/data_protector.hpp"
+#include "platform/keyring_data_protector.hpp"
 #include "store/app_paths.hpp"
 #include "store/character_store.hpp"
 
@@ -83,16 +86,21 @@ int main() {
   std::vector<std::uint8_t> blob = nymra::dpapi_protect(bytes).value();
   double protect = median_ms([&] { (void)nymra::dpapi_protect(bytes); });
   double unprotect = median_ms([&] { (void)nymra::dpapi_unprotect(blob); });
+  double first_protect = median_ms([&] {
+    nymra::KeyringDataProtector new_process;  // keeps no key yet
+    (void)new_process.protect(bytes);
+  });
 
   std::printf("document: %zu bytes of compact JSON, %d rounds each (median)\n", text.size(), kRounds);
-  std::printf("save_character:                  %8.3f ms\n", save);
-  std::printf("load_character:                  %8.3f ms\n", load);
+  std::printf("save_character:                  %8.3f ms  (%.2fx the bare write; goal within 2x)\n", save, save / bare);
+  std::printf("load_character:                  %8.3f ms  (%.2fx the bare write; goal within 2x)\n", load, load / bare);
   std::printf("bare write + fsync + rename:     %8.3f ms\n", bare);
   std::printf("%-33s%8.3f ms\n", "  the same + fsync of the folder:", bare_durable);
   std::printf("  of which compact JSON text:    %8.3f ms\n", serialise);
   std::printf("  of which JSON parse:           %8.3f ms\n", parse);
-  std::printf("  of which dpapi_protect:        %8.3f ms (keyring key lookup + AES-256-GCM)\n", protect);
+  std::printf("  of which dpapi_protect:        %8.3f ms (AES-256-GCM under the kept key)\n", protect);
   std::printf("  of which dpapi_unprotect:      %8.3f ms\n", unprotect);
+  std::printf("first dpapi_protect in a process:%8.3f ms (the keyring round trip for the key, once)\n", first_protect);
   (void)store.delete_character("bench");
   ::unlink(bare_target.c_str());
   return 0;

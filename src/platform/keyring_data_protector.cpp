@@ -33,6 +33,11 @@ struct WipedString {
 
 enum class KeyState { present, missing };
 
+Result<Bytes> with_prefix(const char* prefix, Result<Bytes> result) {
+  if (!result) return fail(prefix + result.error());
+  return result;
+}
+
 // Storing a key replaces one stored under the same attributes. Without this lock, two of the
 // user's programs using the keyring for the first time at once (the desktop program and the
 // console tool) could each store a key, the later one replacing the key with which the
@@ -110,15 +115,23 @@ Status obtain_key(KeyHolder& holder) {
 }  // namespace
 
 Result<Bytes> KeyringDataProtector::protect(std::span<const std::uint8_t> plain) {
-  KeyHolder holder;
-  if (Status key = obtain_key(holder); !key) return fail("CryptProtectData failed: " + key.error());
-  auto sealed = blob::seal(holder.key, plain);
-  if (!sealed) return fail("CryptProtectData failed: " + sealed.error());
-  return sealed;
+  if (!key_.holds()) {
+    KeyHolder holder;
+    if (Status key = obtain_key(holder); !key) return fail("CryptProtectData failed: " + key.error());
+    key_.keep(holder.key);
+    if (!key_.holds()) return with_prefix("CryptProtectData failed: ", blob::seal(holder.key, plain));
+  }
+  Result<Bytes> sealed = fail("no key");
+  key_.use([&](const blob::Key& key) { sealed = blob::seal(key, plain); });
+  return with_prefix("CryptProtectData failed: ", std::move(sealed));
 }
 
 Result<Bytes> KeyringDataProtector::unprotect(std::span<const std::uint8_t> blob_bytes) {
   if (Status shape = blob::check_shape(blob_bytes); !shape) return fail("CryptUnprotectData failed: " + shape.error());
+  Result<Bytes> opened = fail("no key");
+  if (key_.use([&](const blob::Key& key) { opened = blob::open(key, blob_bytes); }) && opened) return opened;
+
+  // No key kept yet, or the blob does not open under it: ask the keyring (once).
   KeyHolder holder;
   auto state = read_key(holder);
   if (!state) return fail("CryptUnprotectData failed: " + state.error());
@@ -127,9 +140,8 @@ Result<Bytes> KeyringDataProtector::unprotect(std::span<const std::uint8_t> blob
         "CryptUnprotectData failed: this user's keyring holds no data-protection key, so the blob was sealed "
         "for another user or another keyring");
   }
-  auto opened = blob::open(holder.key, blob_bytes);
-  if (!opened) return fail("CryptUnprotectData failed: " + opened.error());
-  return opened;
+  key_.keep(holder.key);
+  return with_prefix("CryptUnprotectData failed: ", blob::open(holder.key, blob_bytes));
 }
 
 DataProtector& default_data_protector() {

@@ -6,6 +6,7 @@
 
 #include "keyring_support.hpp"
 #include "platform/data_protector.hpp"
+#include "platform/keyring_data_protector.hpp"
 #include "platform/secret_service.hpp"
 #include "store/app_paths.hpp"
 #include "store/character_store.hpp"
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 const std::string kLockedText =
     "the keyring is locked: unlock it (for example with the Passwords and Keys program, or by signing in again) and "
     "try again";
+
+CharacterStore store_with(DataProtector& protector) {
+  return CharacterStore([] { return resolve_app_data_dir(); }, protector);
+}
 
 const keyring::Attributes kKeyAttributes = {{"service", "nymra-desktop"}, {"purpose", "data-protection-key"}};
 
@@ -69,32 +74,37 @@ TEST_F(KeyringCharacterStore, KeyStaysInTheKeyringOnly) {
 }
 
 TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
-  ASSERT_TRUE(store.save_character("mine", Json{{"hp", 5}}));
+  // Each protector stands for a process of its own: it keeps the key it fetched.
+  KeyringDataProtector first_process;
+  ASSERT_TRUE(store_with(first_process).save_character("mine", Json{{"hp", 5}}));
   keyring::Lookup original = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
   ASSERT_EQ(original.kind, keyring::Lookup::found);
 
   // A keyring without the key (another user's, or a new one) cannot open the file...
   ASSERT_TRUE(keyring::remove(keyring::Schema::data_protection_key, kKeyAttributes).value());
-  auto without_key = store.load_character("mine");
+  KeyringDataProtector later_process;
+  CharacterStore later = store_with(later_process);
+  auto without_key = later.load_character("mine");
   ASSERT_FALSE(without_key);
   EXPECT_EQ(without_key.error(),
             "dpapi: DPAPI: CryptUnprotectData failed: this user's keyring holds no data-protection key, so the "
             "blob was sealed for another user or another keyring");
 
   // ...nor can a different key, which the next save creates.
-  ASSERT_TRUE(store.save_character("theirs", Json{{"hp", 6}}));
-  auto other_key = store.load_character("mine");
+  ASSERT_TRUE(later.save_character("theirs", Json{{"hp", 6}}));
+  auto other_key = later.load_character("mine");
   ASSERT_FALSE(other_key);
   EXPECT_TRUE(other_key.error().starts_with(
       "dpapi: DPAPI: CryptUnprotectData failed: authentication failed: the blob was sealed with another user's key"))
       << other_key.error();
-  EXPECT_EQ(store.load_character("theirs").value(), Json({{"hp", 6}}));
+  EXPECT_EQ(later.load_character("theirs").value(), Json({{"hp", 6}}));
 
-  // Put the first key back: the first file opens again, the second no longer does.
+  // Put the first key back: a blob that does not open under the kept key makes the process
+  // fetch the key again, so the first file opens again and the second no longer does.
   ASSERT_TRUE(keyring::store(keyring::Schema::data_protection_key, kKeyAttributes, "restored", original.value,
                              "application/octet-stream"));
-  EXPECT_EQ(store.load_character("mine").value(), Json({{"hp", 5}}));
-  EXPECT_FALSE(store.load_character("theirs"));
+  EXPECT_EQ(later.load_character("mine").value(), Json({{"hp", 5}}));
+  EXPECT_FALSE(later.load_character("theirs"));
 }
 
 TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
@@ -169,12 +179,19 @@ TEST_F(KeyringCharacterStore, ConcurrentSealersOnOneIdLeaveOneWholeDocument) {
 // collection, and checks that every keyring step reports the lock instead of prompting.
 TEST(LockedKeyring, StoresReportTheLock) {
   if (!testing::in_mode("locked")) GTEST_SKIP() << "runs only inside LockedKeyring.Reported";
-  CharacterStore store;
-  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  KeyringDataProtector running_process;
+  CharacterStore running = store_with(running_process);
+  ASSERT_TRUE(running.save_character("default", Json{{"hp", 1}}));
 
   ASSERT_TRUE(testing::lock_default_collection());
-  EXPECT_EQ(store.load_character("default").error(), "dpapi: DPAPI: CryptUnprotectData failed: " + kLockedText);
-  EXPECT_EQ(store.save_character("default", Json{{"hp", 2}}).error(), "dpapi: DPAPI: CryptProtectData failed: " + kLockedText);
+  KeyringDataProtector new_process;
+  CharacterStore fresh = store_with(new_process);
+  EXPECT_EQ(fresh.load_character("default").error(), "dpapi: DPAPI: CryptUnprotectData failed: " + kLockedText);
+  EXPECT_EQ(fresh.save_character("default", Json{{"hp", 2}}).error(), "dpapi: DPAPI: CryptProtectData failed: " + kLockedText);
+
+  // A process that fetched the key before the lock keeps it and goes on without the keyring.
+  ASSERT_TRUE(running.save_character("default", Json{{"hp", 3}}));
+  EXPECT_EQ(running.load_character("default").value(), Json({{"hp", 3}}));
 }
 
 TEST(LockedKeyring, Reported) {
