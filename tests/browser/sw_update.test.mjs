@@ -1,0 +1,52 @@
+// Picking up a new service worker in chromium: the first installation takes control without a
+// reload; after a release (new worker bytes) an open page reloads exactly once.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser } from '../support/browser.mjs';
+import { routeStandIns } from '../support/landing_stand_ins.mjs';
+
+const WORKER = fs.readFileSync(new URL('../../public/sw.js', import.meta.url), 'utf8');
+let release = 1;
+
+const server = await startStaticServer({
+  routes: {
+    '/sw.js': (req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/javascript', 'Cache-Control': 'no-store' });
+      res.end(`${WORKER}\n// release ${release}\n`);
+    },
+  },
+});
+const browser = await launchBrowser();
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+test('the first worker takes control without a reload; a new release reloads an open page once', async () => {
+  const context = await browser.newContext();
+  try {
+    await routeStandIns(context);
+    const page = await context.newPage();
+    await page.addInitScript(() => { sessionStorage.setItem('loads', String(Number(sessionStorage.getItem('loads') || 0) + 1)); });
+    const loads = () => page.evaluate(() => Number(sessionStorage.getItem('loads')));
+
+    await page.goto(server.url + '/');
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    await page.waitForTimeout(1000);
+    assert.equal(await loads(), 1, 'no reload on the first installation');
+
+    // A later visit: the page loads under the old worker, asks for an update, the new worker
+    // takes over and the page reloads once.
+    release = 2;
+    await page.reload();
+    await page.waitForFunction(() => Number(sessionStorage.getItem('loads')) >= 3, null, { timeout: 20000 });
+    await page.waitForLoadState('load');
+    await page.waitForTimeout(1500);
+    assert.equal(await loads(), 3);
+    assert.match(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).active.scriptURL), /\/sw\.js$/);
+  } finally {
+    await context.close();
+  }
+});
