@@ -175,6 +175,15 @@ test('the item editor: three closings change nothing, one save adds one item; we
     await page.click('.nymra-modal .btn--danger');
     await page.waitForFunction(() => document.querySelector('#inv-list').textContent === '— инвентарь пуст —');
     assert.equal(await page.$$eval('#attacks-tbody .atk-row', (r) => r.length), 0);
+
+    // Attunement: three items light three dots; a fourth shows the warning.
+    const attune = (count) => page.evaluate((n) => {
+      NymraSheet.base.inventory.items = Array.from({ length: n }, (_, i) => ({ name: 'Кольцо ' + i, attuned: true, magic: true }));
+      NymraSheet.redraw('inventory');
+      return [document.querySelectorAll('.attune-dot--on').length, document.getElementById('attune-warn').hidden];
+    }, count);
+    assert.deepEqual(await attune(3), [3, true]);
+    assert.deepEqual(await attune(4), [3, false]);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
