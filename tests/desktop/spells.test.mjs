@@ -64,3 +64,42 @@ test('a cast and a spell added from the catalogue are in the store after a resta
     Array.from(document.querySelectorAll('.spell-slots__count'), (c) => c.textContent)]`), ['Удержание личности', ['4/4', '1/2']]);
   await app.stop();
 });
+
+test('an artificer keeps its slots, learns an infusion and infuses a new item; all of it is stored across a restart', async () => {
+  const doc = structuredClone(SAMPLE);
+  doc.identity.classes = [{ name: 'artificer', level: 6, subclass: '' }];
+  doc.spells = { ability: 'INT', save_dc_override: null, attack_bonus_override: null,
+    slots: [{ level: 1, max: 4, current: 1 }, { level: 2, max: 2, current: 0 }], cantrips_known: [], spells_known: [], spells_prepared: [] };
+  doc.inventory = { items: [{ name: 'Посох', qty: 1, slot: '' }] };
+  doc.artificer = null;
+  seal(doc);
+  let app = startNymra();
+  running.push(app);
+  await app.waitForLoad();
+  await waitInPage(app, `!document.getElementById('open-infusions').hidden && document.querySelector('.spell-slots__row')`);
+  await app.evaluate(`document.getElementById('open-infusions').click(); return null;`);
+  await waitInPage(app, `document.querySelector('.inf-card[data-id="resistant_armor"] [data-action="learn"]')`);
+  await app.evaluate(`document.querySelector('.inf-card[data-id="resistant_armor"] [data-action="learn"]').click();
+    document.querySelector('.inf-card[data-id="resistant_armor"] [data-action="open-picker"]').click();
+    document.querySelector('.inf-picker__name').value = 'Кольчуга мастера';
+    document.querySelector('[data-action="infuse"]').click();
+    return null;`);
+  assert.deepEqual(await app.evaluate(`return Array.from(document.querySelectorAll('.inf-count__value'), (v) => v.textContent)`), ['1/6', '1/3', '1/3']);
+  await app.evaluate(`return await window.NymraInfusionsPopup.settled()`);
+  await app.evaluate(`document.querySelector('.sb-popup .modal__close').click(); return null;`);
+  await waitInPage(app, `/^✓ Лист сохранён в/.test(document.getElementById('save-status').textContent)`);
+  await app.stop();
+
+  app = startNymra();
+  running.push(app);
+  await app.waitForLoad();
+  await waitInPage(app, `document.querySelector('.spell-slots__row')`);
+  const saved = await stored(app);
+  assert.deepEqual(saved.spells.slots, [{ level: 1, max: 4, current: 1 }, { level: 2, max: 2, current: 0 }]);
+  assert.deepEqual(saved.artificer.infusions_known, ['resistant_armor']);
+  const armour = saved.inventory.items.find((i) => i.name === 'Кольчуга мастера');
+  assert.equal(armour.slot, 'armor');
+  assert.deepEqual(saved.artificer.infused_items.map((e) => [e.infusion_id, e.item_id]), [['resistant_armor', armour.id]]);
+  assert.ok(saved.inventory.items.every((i) => /^it_[0-9a-z]{7}$/.test(i.id)));
+  await app.stop();
+});
