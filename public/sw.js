@@ -54,6 +54,13 @@
     return 'asset';
   }
 
+  // A page the server reached through a redirect is handed on as a plain answer: the browser
+  // refuses a redirected answer for a navigation, which would leave a blank error page.
+  function unredirected(response) {
+    if (!response.redirected) return response;
+    return new Response(response.body, { status: response.status, statusText: response.statusText, headers: response.headers });
+  }
+
   const offlineApi = () => new Response('{}', { status: 503, headers: { 'Content-Type': 'application/json' } });
   const storable = (response) => response && response.status === 200 && response.type === 'basic';
 
@@ -95,7 +102,7 @@
       const fresh = navigate
         ? new Request(request.url, { cache: 'no-store', credentials: request.credentials })
         : new Request(request, { cache: 'no-store' });
-      const response = await fetch(fresh);
+      const response = unredirected(await fetch(fresh));
       if (storable(response)) await cache.put(request, response.clone());
       return response;
     } catch (_) {

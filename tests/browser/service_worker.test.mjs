@@ -17,7 +17,10 @@ const errors = [];
 
 before(async () => {
   server = await startStaticServer({
-    routes: { '/api/echo': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"online":true}'); } },
+    routes: {
+      '/api/echo': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"online":true}'); },
+      '/old-sheet': (req, res) => { res.writeHead(302, { Location: '/play.html' }); res.end(); },
+    },
   });
   browser = await launchBrowser();
   context = await browser.newContext();
@@ -32,17 +35,34 @@ before(async () => {
   // The first visit installs the worker, which takes control of the page at once.
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
   await page.waitForFunction(async () => !!(await caches.match('/play')) && !!(await caches.match('/app.js')), null, { timeout: 20000 });
-  // Online, the API answers through the worker and nothing of it is kept.
-  assert.deepEqual(await page.evaluate(async () => (await fetch('/api/echo')).json()), { online: true });
-  assert.equal(await page.evaluate(() => fetch('/play', { method: 'POST' }).then((r) => r.status)), 200);
-  await server.close();
 });
+
+// The server stops before the first offline test.
+let online = true;
+async function goOffline() {
+  if (!online) return;
+  online = false;
+  await server.close();
+}
 after(async () => {
   await context?.close();
   await browser?.close();
 });
 
+test('online, the API answers through the worker, and a page reached through a redirect opens', async () => {
+  assert.deepEqual(await page.evaluate(async () => (await fetch('/api/echo')).json()), { online: true });
+  assert.equal(await page.evaluate(() => fetch('/play', { method: 'POST' }).then((r) => r.status)), 200);
+  errors.length = 0;
+  await page.goto(server.url + '/old-sheet');
+  await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'), null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+  // The sheet's own loads finish before the server stops under it.
+  await page.waitForLoadState('networkidle');
+  assert.deepEqual(errors, []);
+});
+
 test('offline, /play opens from the cache with its scripts, and its query does not matter', async () => {
+  await goOffline();
   for (const address of ['/play', '/play?from=wizard']) {
     errors.length = 0;
     await page.goto(server.url + address);
@@ -53,6 +73,7 @@ test('offline, /play opens from the cache with its scripts, and its query does n
 });
 
 test('offline, an uncached page gives the landing page and an uncached script fails as a network error', async () => {
+  await goOffline();
   await page.goto(server.url + '/no/such/page');
   assert.ok(await page.$('[data-auth-slot]'), 'the landing page');
   const script = await page.evaluate(async () => {
@@ -71,6 +92,7 @@ test('offline, an uncached page gives the landing page and an uncached script fa
 });
 
 test('offline, the API answers 503 with "{}" and a POST is never answered from the cache', async () => {
+  await goOffline();
   const answers = await page.evaluate(async () => {
     const api = await fetch('/api/echo');
     const other = await fetch('/api/auth/me', { credentials: 'include' });
