@@ -73,12 +73,12 @@
       if (f.upgrades && skipUpgrades) continue;
       if (!f.upgrades) { out.push(record(f, ctx)); continue; }
       const names = familyNames(all, f.upgrades);
+      const same = (r) => r && r.source === 'class' && names.includes(r.name) && isTracker(r) === isTracker(f);
       let at = -1;
-      for (let i = out.length - 1; i >= 0; i--) {
-        const r = out[i];
-        if (r && r.source === 'class' && names.includes(r.name) && isTracker(r) === isTracker(f)) { at = i; break; }
-      }
+      for (let i = out.length - 1; i >= 0; i--) if (same(out[i])) { at = i; break; }
       if (at < 0) { out.push(record(f, ctx)); continue; }
+      // Older characters may hold several records of one family: they fold into this one.
+      for (let i = at - 1; i >= 0; i--) if (same(out[i])) { out.splice(i, 1); at--; }
       const first = all.find((x) => x.id === f.upgrades);
       const base = first && isTracker(first) === isTracker(f) ? (first.description_ru || first.description_en || '') : '';
       const own = f.description_ru || f.description_en || '';

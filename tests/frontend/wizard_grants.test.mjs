@@ -124,6 +124,11 @@ test('feature uses follow level and scores; an upgrade takes its tracker\'s plac
   assert.equal(after[2].description, '1d6.\n\n2d6.');
   assert.equal(after[3].description, 'Урон +3.', 'an upgrade without a record of its kind is added as it is');
   assert.equal(start.length, 3, 'the list given is not changed');
+
+  // A character kept before upgrades took their record's place holds both; they fold into one.
+  const older = [{ source: 'class', name: 'Ярость', uses: { max: 2 } }, { source: 'class', name: 'Ярость: 3 раза', uses: { max: 3 } }, { source: 'class', name: 'Другое' }];
+  const prog6 = { features: prog.features.concat({ id: 'rage_4', level: 6, name_ru: 'Ярость: 4 раза', uses: { max: 4, recovery: 'long_rest' }, upgrades: 'rage' }) };
+  assert.deepEqual(FU.addLevelFeatures(older, prog6, null, 6, { level: 6 }).map((f) => f.name), ['Ярость: 4 раза', 'Другое']);
 });
 
 test('short spell descriptions end on a whole word', () => {
