@@ -1,6 +1,7 @@
 // Thirteen characters made by the wizard's own assembly and carried from level 1 to 20 by its
 // level-up, choosing at every level what the wizard asks; each level is checked against the
-// rules' own tables (the SRD level table where it has the class, our facts otherwise).
+// rules' own tables (the SRD level table beside the repository where it has the class, our
+// facts otherwise; without the SRD files the class tables of our own data stand in).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -12,7 +13,7 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '.
 
 // The SRD facts beside the repository (or where NYMRA_SRD_SOURCE points), when present.
 function srdDir() {
-  if (process.env.NYMRA_SRD_SOURCE) return process.env.NYMRA_SRD_SOURCE;
+  if (process.env.NYMRA_SRD_SOURCE) return fs.existsSync(path.join(process.env.NYMRA_SRD_SOURCE, 'Levels.json')) ? process.env.NYMRA_SRD_SOURCE : null;
   for (let dir = ROOT; dir !== path.dirname(dir); dir = path.dirname(dir)) {
     const cand = path.join(path.dirname(dir), 'shared', 'srd-source');
     if (fs.existsSync(path.join(cand, 'Levels.json'))) return cand;
@@ -20,8 +21,7 @@ function srdDir() {
   return null;
 }
 const SRD_DIR = srdDir();
-const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells')
-  || (SRD_DIR ? false : 'the SRD facts are not beside the repository');
+const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells');
 
 const W = loadWizard();
 const { Finalize: F, SpellsPicker: SP, Rules: R, Grants: G } = W;
@@ -64,8 +64,9 @@ const PRIMARY = { artificer: 'INT', barbarian: 'STR', bard: 'CHA', cleric: 'WIS'
 function world() {
   const areas = {};
   for (const a of ['races', 'classes', 'backgrounds', 'skills', 'class_progression', 'spells']) areas[a] = readArea(a);
-  const levels = JSON.parse(fs.readFileSync(path.join(SRD_DIR, 'Levels.json'), 'utf8'));
-  const srdClasses = JSON.parse(fs.readFileSync(path.join(SRD_DIR, 'Classes.json'), 'utf8'));
+  const srd = (file) => (SRD_DIR ? JSON.parse(fs.readFileSync(path.join(SRD_DIR, file), 'utf8')) : []);
+  const levels = srd('Levels.json');
+  const srdClasses = srd('Classes.json');
   return { ...areas, levels, srdClasses };
 }
 
@@ -146,7 +147,14 @@ function expected(w, c, doc, level) {
   let cantrips = 0;
   let known = null;
   if (own) ({ slots, cantrips, known } = own);
-  else if (row && row.spellcasting) {
+  else if (!SRD_DIR) {
+    const own = (w.class_progression[c.cls].spell_slots || []).find((r) => r.level === level);
+    if (own) {
+      slots = own.slots ? own.slots.slice() : Array.from({ length: own.slot_level || 0 }, (_, i) => (i === own.slot_level - 1 ? own.slot_count : 0));
+      cantrips = own.cantrips || 0;
+      known = c.cls === 'wizard' ? 6 + 2 * (level - 1) : (own.spells_known ?? null);
+    }
+  } else if (row && row.spellcasting) {
     for (let i = 1; i <= 9; i++) if (row.spellcasting['spell_slots_level_' + i]) slots[i - 1] = row.spellcasting['spell_slots_level_' + i];
     slots = Array.from(slots, (n) => n || 0);
     cantrips = row.spellcasting.cantrips_known || 0;
@@ -173,7 +181,7 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
     const subrace = race.subraces ? race.subraces.find((s) => s.id === c.subrace) : null;
     const rg = G.raceGrants(race, subrace);
     let doc = await create(w, c);
-    const saves = srdClass ? srdClass.saving_throws.map((s) => s.index.toUpperCase()) : ['CON', 'INT'];
+    const saves = srdClass ? srdClass.saving_throws.map((s) => s.index.toUpperCase()) : cls.saving_throws.map((s) => R.abilityKey(s));
     for (let level = 1; level <= 20; level++) {
       if (level > 1) doc = levelUp(w, c, doc, level);
       const at = `${c.cls} L${level}`;
@@ -203,11 +211,11 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
         bard: { bardic_inspiration: Math.max(1, cha) },
         cleric: level >= 2 ? { channel_divinity: cs.channel_divinity_charges } : {},
         fighter: Object.assign(level >= 2 ? { action_surge: cs.action_surges } : {}, level >= 9 ? { indomitable: cs.indomitable_uses } : {}),
-        monk: level >= 2 ? { ki: cs.ki_points } : {},
+        monk: level >= 2 ? { ki: cs.ki_points ?? level } : {},
         paladin: { lay_on_hands: 5 * level, divine_sense: 1 + cha },
-        sorcerer: level >= 2 ? { font_of_magic: cs.sorcery_points } : {},
+        sorcerer: level >= 2 ? { font_of_magic: cs.sorcery_points ?? level } : {},
       }[c.cls] || {};
-      for (const [id, max] of Object.entries(uses)) assert.equal(tracker(w, c, doc, id), max, `${at}: uses of ${id}`);
+      for (const [id, max] of Object.entries(uses)) if (max !== undefined) assert.equal(tracker(w, c, doc, id), max, `${at}: uses of ${id}`);
     }
   }
 });
