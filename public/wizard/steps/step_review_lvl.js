@@ -8,10 +8,6 @@
 
   function cut(text, n) { const s = String(text || ''); return s.length > n ? s.slice(0, n - 1) + '…' : s; }
   function withMod(v) { return typeof v === 'number' ? v + ' (' + R.signed(R.statMod(v)) + ')' : '—'; }
-  function rowAt(classProg, level) {
-    const t = classProg && classProg.spell_slots;
-    return Array.isArray(t) ? t.find((r) => r && Number(r.level) === Number(level)) || null : null;
-  }
   function cantripsOf(row) {
     if (typeof row.cantrips_known === 'number') return row.cantrips_known;
     return typeof row.cantrips === 'number' ? row.cantrips : null;
@@ -69,7 +65,9 @@
       content.appendChild(el('p', { class: 'wz-hint', text: 'При повышении уровня все слоты восстанавливаются.' }));
     }
 
-    const to = rowAt(classProg, draft.toLevel); const from = rowAt(classProg, draft.fromLevel);
+    // The subclass's own table when it has one (the eldritch knight's), else the class's.
+    const rowAt = (level) => W.SpellsPicker.progressionRow(classProg, level, entry.subclass || null);
+    const to = rowAt(draft.toLevel); const from = rowAt(draft.fromLevel);
     if (to) {
       const growth = [];
       if (from && typeof to.spells_known === 'number' && typeof from.spells_known === 'number' && to.spells_known > from.spells_known) {
