@@ -7,6 +7,7 @@ namespace nymra {
 PendingState& AppHandle::pending_state() const { return app_->pending_state(); }
 const AppContext& AppHandle::context() const { return app_->context(); }
 TaskRuntime& AppHandle::runtime() const { return app_->runtime(); }
+WaitingTasks& AppHandle::waiting_tasks() const { return app_->waiting_tasks(); }
 DeepLinks& AppHandle::deep_links() const { return app_->deep_links(); }
 Host& AppHandle::host() const { return app_->host(); }
 void AppHandle::emit(const std::string& event, const nlohmann::json& payload) const { app_->emit(event, payload); }

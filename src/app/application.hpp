@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "app/deep_link.hpp"
-#include "app/pending_state.hpp"
+#include "commands/pending_state.hpp"
 #include "app/task_runtime.hpp"
+#include "app/waiting_tasks.hpp"
 #include "base/result.hpp"
 #include "context/app_context.hpp"
 
@@ -45,6 +46,7 @@ class AppHandle {
   PendingState& pending_state() const;
   const AppContext& context() const;
   TaskRuntime& runtime() const;
+  WaitingTasks& waiting_tasks() const;
   DeepLinks& deep_links() const;
   Host& host() const;
   // Emits an application-wide event to native listeners and the page (from any thread).
@@ -68,6 +70,7 @@ class Application : public std::enable_shared_from_this<Application> {
   const AppContext& context() const { return context_; }
   PendingState& pending_state() { return pending_state_; }
   TaskRuntime& runtime() { return runtime_; }
+  WaitingTasks& waiting_tasks() { return waiting_; }
   DeepLinks& deep_links() { return deep_links_; }
   Host& host() { return host_; }
 
@@ -84,6 +87,7 @@ class Application : public std::enable_shared_from_this<Application> {
   DeepLinks deep_links_;
   std::mutex listeners_mutex_;
   std::map<std::string, std::vector<EventListener>> listeners_;
+  WaitingTasks waiting_;
   TaskRuntime runtime_;  // last: its workers stop before the rest goes away
 };
 

@@ -83,12 +83,17 @@ bool handle_command(const CommandTable& table, const AppHandle& app, CommandCall
   // A task owns the whole call: it takes the arguments, runs the body and answers through
   // the main loop.
   auto owned = std::make_shared<CommandCall>(std::move(call));
-  app.runtime().spawn([row, app, owned] {
+  auto task = [row, app, owned] {
     CommandArgs args;
     auto error = take_arguments(row->name, row->args, owned->args, args);
     auto result = std::make_shared<CommandResult>(error ? CommandResult(fail(*error)) : run_body(*row, app, args));
     app.run_on_main([owned, result] { owned->respond(std::move(*result)); });
-  });
+  };
+  if (row->runs == Runs::Waiting) {
+    app.waiting_tasks().spawn(std::move(task));
+  } else {
+    app.runtime().spawn(std::move(task));
+  }
   return true;
 }
 

@@ -32,7 +32,9 @@ struct ArgSpec {
 constexpr ArgSpec text(std::string_view key) { return {key, ArgKind::Text}; }
 constexpr ArgSpec any_json(std::string_view key) { return {key, ArgKind::AnyJson}; }
 
-enum class Runs { AtOnce, AsTask };
+// AtOnce: on the main thread before the answer. AsTask: on the task pool. Waiting: on a
+// thread of its own, for bodies that may wait on the network without end.
+enum class Runs { AtOnce, AsTask, Waiting };
 
 // The arguments of one call, already taken and checked against the row.
 class CommandArgs {

@@ -4,7 +4,11 @@
 //
 // Only commands whose body exists are listed: any other name is answered "Command {} not
 // found" by the bridge.
+#include "app/account_wiring.hpp"
 #include "app/command_dispatcher.hpp"
+#include "commands/desktop_login.hpp"
+#include "commands/dlc_manifest.hpp"
+#include "commands/dlc_themes.hpp"
 #include "store/page_commands.hpp"
 #include "store/srd_data.hpp"
 
@@ -29,6 +33,14 @@ const CommandTable& command_table() {
        [](const CommandArgs& args) { return store::save_session(args.text("access"), args.text("refresh")); }},
       {"load_session", {}, Runs::AtOnce, [](const CommandArgs&) { return store::load_session(); }},
       {"clear_session", {}, Runs::AtOnce, [](const CommandArgs&) { return store::clear_session(); }},
+      {"start_desktop_login", {}, Runs::AsTask,
+       [](const AppHandle& app, const CommandArgs&) { return start_desktop_login(account_env(app)); }},
+      {"fetch_dlc_manifest", {}, Runs::Waiting,
+       [](const AppHandle& app, const CommandArgs&) { return fetch_dlc_manifest(account_env(app)); }},
+      {"load_dlc_theme", {text("packId")}, Runs::Waiting,
+       [](const AppHandle& app, const CommandArgs& args) { return load_dlc_theme(account_env(app), args.text("packId")); }},
+      {"list_installed_dlc_themes", {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) { return list_installed_dlc_themes(account_env(app)); }},
   };
   return table;
 }

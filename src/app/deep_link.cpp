@@ -37,7 +37,8 @@ void on_deep_link_urls(const AppHandle& app, const DeepLinkHandler& handler, con
     links.push_back(url.value().text());
   }
   for (auto& link : links) {
-    app.runtime().spawn([app, handler, link = std::move(link)] { handler(app, link); });
+    // The completion redeems the code over the network: a thread of its own, never the pool.
+    app.waiting_tasks().spawn([app, handler, link = std::move(link)] { handler(app, link); });
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/run.hpp"
 #include "app/test_commands.hpp"
 #include "app/window_host_gtk.hpp"
+#include "platform/http_client.hpp"
 #include "platform/single_instance.hpp"
 #include "store/app_paths.hpp"
 
@@ -42,6 +43,7 @@ void on_setup(Application& app) {
 
 int run(int argc, char** argv, const Settings& settings) {
   std::vector<std::string> arguments(argv, argv + argc);
+  init_http();  // before any thread
 
   // Single instance first, before anything slow (the context, the display): a later start
   // hands over and ends before any window exists.
@@ -93,6 +95,8 @@ int run(int argc, char** argv, const Settings& settings) {
   });
 
   gtk_main();
+  // A transfer that waits for a silent service ends now, not never.
+  app->waiting_tasks().stop();
   if (ready_failed) return 101;
   if (host.restart_requested()) {
     // The lock and the socket are close-on-exec: the new image takes them over afresh. It

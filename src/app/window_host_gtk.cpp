@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/page_calls.hpp"
+#include "base/raw_json.hpp"
 #include "context/bridge_script.hpp"
 #include "context/request_resolver.hpp"
 #include "store/private_folder.hpp"
@@ -186,13 +187,15 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
   auto* self = static_cast<GtkHost*>(self_ptr);
   JSCContext* js = jsc_value_get_context(value);
   auto answer = [js, reply](const CommandResult& result) {
-    nlohmann::json envelope;
-    if (result) {
-      envelope["ok"] = result.value();
+    std::string envelope;
+    if (!result) {
+      envelope = to_json_text(nlohmann::json{{"err", result.error()}});
+    } else if (auto raw = raw_json_text(result.value())) {
+      envelope = "{\"ok\":" + *raw + "}";  // written by its maker, key order kept
     } else {
-      envelope["err"] = result.error();
+      envelope = to_json_text(nlohmann::json{{"ok", result.value()}});
     }
-    JSCValue* text = jsc_value_new_string(js, to_json_text(envelope).c_str());
+    JSCValue* text = jsc_value_new_string(js, envelope.c_str());
     webkit_script_message_reply_return_value(reply, text);
     g_object_unref(text);
   };

@@ -133,15 +133,18 @@ function accountRoutes(service) {
 }
 
 // One scripted answer. Fields: status, reason, headers, body (text), bodyBase64, json (value),
-// raw (text written to the socket as it stands, then closed), hang (never answer), close
+// raw (text written to the socket as it stands, then closed), hang (never answer; after raw:
+// keep the connection open), close
 // (close the connection without an answer), location (with a 3xx status).
 function answerScripted(req, res, answer, hanging) {
-  if (answer.hang) { hanging.add(req.socket); return; }
   if (answer.close) { req.socket.destroy(); return; }
   if (answer.raw !== undefined) {
+    // With hang as well: the raw bytes, then the connection stays open and silent.
+    if (answer.hang) { req.socket.write(Buffer.from(answer.raw, 'latin1')); hanging.add(req.socket); return; }
     req.socket.end(Buffer.from(answer.raw, 'latin1'));
     return;
   }
+  if (answer.hang) { hanging.add(req.socket); return; }
   let body = Buffer.alloc(0);
   const headers = { ...(answer.headers || {}) };
   if (answer.json !== undefined) { body = Buffer.from(JSON.stringify(answer.json), 'utf8'); headers['Content-Type'] ??= 'application/json'; }

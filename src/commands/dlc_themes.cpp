@@ -1,0 +1,125 @@
+#include "commands/dlc_themes.hpp"
+
+#include <fstream>
+#include <system_error>
+
+#include "base/json_record.hpp"
+#include "base/strict_json.hpp"
+#include "base/utf8.hpp"
+#include "commands/dlc_manifest.hpp"
+#include "commands/service_exchanges.hpp"
+#include "commands/session_refresh.hpp"
+#include "platform/digest.hpp"
+#include "platform/http_client.hpp"
+#include "store/os_error.hpp"
+
+namespace nymra {
+namespace fs = std::filesystem;
+
+bool is_plain_pack_id(std::string_view id) {
+  if (id.empty() || id == "." || id == "..") return false;
+  for (unsigned char c : id) {
+    if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+const DlcPackInfo* find_pack(const std::vector<DlcPackInfo>& packs, std::string_view id) {
+  for (const auto& pack : packs) {
+    if (pack.id == id) return &pack;
+  }
+  return nullptr;
+}
+
+Status check_pack_sha256(std::string_view content, std::string_view expected) {
+  const std::string actual = hex_lower(sha256(content));
+  if (actual != expected) return fail("sha256 mismatch: " + actual + " != " + std::string(expected));
+  return success();
+}
+
+Result<std::string> map_pack_utf8_error(std::string_view content) {
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t length = utf8_sequence_length(content.substr(at));
+    if (length == 0) return fail("pack utf8: invalid utf-8 sequence from index " + std::to_string(at));
+    at += length;
+  }
+  return std::string(content);
+}
+
+Result<std::string> extract_theme_css(std::string_view text, std::string_view pack_id) {
+  auto root = parse_strict_json(text);
+  if (!root) return fail("pack json invalid: " + root.error());
+  auto pairs = read_string_map(root.value());
+  if (!pairs) return fail("pack json invalid: " + pairs.error());
+  const std::string* css = last_value(pairs.value(), std::string(pack_id) + ".css");
+  if (!css) return fail("no css in pack " + std::string(pack_id));
+  return *css;
+}
+
+Result<fs::path> dlc_themes_dir(const AccountEnv& env) {
+  auto base = env.app_data_dir();
+  if (!base) return fail(base.error());
+  const fs::path dir = base.value() / "dlc" / "themes";
+  std::error_code code;
+  fs::create_directories(dir, code);
+  if (code) return fail("mkdir dlc: " + os_error_text(code));
+  return dir;
+}
+
+Status install_theme_css(const AccountEnv& env, std::string_view pack_id, std::string_view css) {
+  auto dir = dlc_themes_dir(env);
+  if (!dir) return fail(dir.error());
+  const fs::path file = dir.value() / (std::string(pack_id) + ".css");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(css.data(), static_cast<std::streamsize>(css.size()));
+  if (out) out.close();
+  if (!out) return fail("write css: " + os_error_text(errno));
+  return success();
+}
+
+Result<Json> load_dlc_theme(const AccountEnv& env, const std::string& pack_id) {
+  // An id that could leave the themes folder or bend the request is refused before any request.
+  if (!is_plain_pack_id(pack_id)) return fail("pack id is not a plain file name: " + Json(pack_id).dump());
+  auto manifest = fetch_manifest(env);
+  if (!manifest) return fail(manifest.error());
+  const DlcPackInfo* pack = find_pack(manifest.value().packs, pack_id);
+  if (!pack) return fail("pack " + pack_id + " not in manifest");
+  auto session = require_session(env);
+  if (!session) return fail(session.error());
+
+  HttpClient client(env.http);
+  HttpAnswer answer = send_pack_download(client, env, pack_id, session.value().access);
+  if (answer.outcome == HttpAnswer::Outcome::Status && answer.status == 401) {
+    // One refresh and one resend on the same client; a failed refresh leaves the first answer.
+    auto renewed = refresh_access_token(env, session.value().access);
+    if (renewed && renewed.value()) answer = send_pack_download(client, env, pack_id, *renewed.value());
+  }
+  auto content = pack_download_bytes(std::move(answer));
+  if (!content) return fail(content.error());
+
+  if (auto checked = check_pack_sha256(content.value(), pack->sha256); !checked) return fail(checked.error());
+  auto text = map_pack_utf8_error(content.value());
+  if (!text) return fail(text.error());
+  auto css = extract_theme_css(text.value(), pack_id);
+  if (!css) return fail(css.error());
+  if (auto installed = install_theme_css(env, pack_id, css.value()); !installed) return fail(installed.error());
+  return Json(css.value());
+}
+
+Result<Json> list_installed_dlc_themes(const AccountEnv& env) {
+  auto dir = dlc_themes_dir(env);
+  if (!dir) return fail(dir.error());
+  Json ids = Json::array();
+  std::error_code code;
+  fs::directory_iterator entries(dir.value(), code);
+  if (code) return ids;  // a folder that cannot be listed lists nothing
+  for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(code)) {
+    if (code) break;
+    const std::string name = it->path().filename().string();
+    if (!is_valid_utf8(name) || !name.ends_with(".css")) continue;
+    ids.push_back(name.substr(0, name.size() - 4));
+  }
+  return ids;
+}
+
+}  // namespace nymra

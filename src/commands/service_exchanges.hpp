@@ -1,0 +1,33 @@
+#pragma once
+// The four exchanges with the web service's API, each with a new HTTP client (the resend of
+// a refused download reuses its client), and their error texts.
+#include <string>
+
+#include "base/result.hpp"
+#include "commands/account_env.hpp"
+#include "commands/account_records.hpp"
+#include "platform/http_client.hpp"
+
+namespace nymra {
+
+// POST /api/auth/desktop-exchange/redeem {"code"}: "redeem request: {}", "redeem status {}", "parse: {}".
+Result<RedeemResponse> redeem_code(const AccountEnv& env, const std::string& code);
+
+// POST /api/auth/refresh {"refresh"}: "refresh request: {}", "refresh rejected" (401, with
+// `rejected` set), "refresh status {}", "parse: {}".
+struct RefreshExchange {
+  bool rejected = false;
+  Result<RefreshResponse> answer = fail("");
+};
+RefreshExchange exchange_refresh_token(const AccountEnv& env, const std::string& refresh);
+
+// GET /api/dlc/manifest with the bearer: "manifest req: {}", "manifest status {}", "parse: {}".
+Result<ManifestResponse> fetch_manifest_response(const AccountEnv& env, const std::string& access);
+
+// POST /api/dlc/download/<id> with the bearer and no body, on the given client.
+HttpAnswer send_pack_download(HttpClient& client, const AccountEnv& env, const std::string& pack_id,
+                              const std::string& access);
+// The bytes of a download answer, or "download req: {}", "download status {}", "download bytes: {}".
+Result<std::string> pack_download_bytes(HttpAnswer answer);
+
+}  // namespace nymra

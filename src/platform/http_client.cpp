@@ -1,0 +1,168 @@
+#include "platform/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <string_view>
+
+namespace nymra {
+namespace {
+
+void global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What one transfer has seen so far.
+struct Transfer {
+  CURL* curl = nullptr;
+  const std::atomic<bool>* cancelled = nullptr;
+  long status = 0;           // of the last complete header block
+  bool refused_body = false;  // the status was a failure: the body was not read
+  bool has_location = false;  // the current header block names a new place
+  std::string body;
+};
+
+bool success_status(long status) { return status >= 200 && status <= 299; }
+
+bool starts_with_nocase(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) transfer->has_location = false;  // a new header block
+  if (starts_with_nocase(line, "location:")) transfer->has_location = true;
+  if (line == "\r\n" || line == "\n") {  // the end of one header block (interim, redirect or final)
+    long code = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &code);
+    transfer->status = code;
+    const bool interim = code < 200;
+    const bool followed = code >= 300 && code <= 399 && transfer->has_location;
+    if (!interim && !followed && !success_status(code)) {
+      transfer->refused_body = true;
+      return 0;  // stop here: the body of a failed status is not read
+    }
+  }
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!success_status(transfer->status)) {
+    transfer->refused_body = true;
+    return 0;  // stop: the body of a failed status is not read
+  }
+  transfer->body.append(data, size * count);
+  return size * count;
+}
+
+// Called about once a second even while nothing arrives, so a cancellation is seen soon.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(user);
+  return transfer->cancelled && transfer->cancelled->load() ? 1 : 0;
+}
+
+}  // namespace
+
+void init_http() { global_init_once(); }
+
+struct HttpClient::Handle {
+  CURL* curl = nullptr;
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+HttpClient::HttpClient(HttpSettings settings) : handle_(std::make_unique<Handle>()), settings_(std::move(settings)) {
+  global_init_once();
+  handle_->curl = curl_easy_init();
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpAnswer HttpClient::send(const HttpRequest& request) {
+  HttpAnswer answer;
+  CURL* curl = handle_->curl;
+  if (!curl) {
+    answer.error = "error sending request for url (" + request.url + "): the HTTP client could not be created";
+    return answer;
+  }
+  if (settings_.cancel && settings_.cancel->load()) {
+    answer.error = "error sending request for url (" + request.url + "): the program is quitting";
+    return answer;
+  }
+  curl_easy_reset(curl);  // keeps the connection cache for a resend
+
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.cancelled = settings_.cancel.get();
+  char message[CURL_ERROR_SIZE] = {0};
+  curl_slist* headers = nullptr;
+  for (const auto& header : request.headers) headers = curl_slist_append(headers, header.c_str());
+
+  const bool https = std::string_view(request.url).starts_with("https://");
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  // Tokens never leave TLS: a redirect from https may only lead to https.
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  if (!settings_.ca_file.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.ca_file.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  }
+  if (request.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    // libcurl would name a form content type for any POST: a request without a content type
+    // of its own sends none.
+    bool typed = false;
+    for (const auto& header : request.headers) typed = typed || std::string_view(header).starts_with("Content-Type:");
+    if (!typed) headers = curl_slist_append(headers, "Content-Type:");
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  const std::string cause = message[0] ? std::string(message) : std::string(curl_easy_strerror(code));
+
+  // A redirect that could not be followed (too many, or away from https) is no answer either.
+  const bool unfollowed = transfer.status >= 300 && transfer.status <= 399 && code != CURLE_OK && !transfer.refused_body;
+  answer.status = transfer.status;
+  if (transfer.status == 0 || unfollowed) {
+    answer.outcome = HttpAnswer::Outcome::NotSent;
+    answer.error = "error sending request for url (" + request.url + "): " + cause;
+  } else if (!success_status(transfer.status)) {
+    answer.outcome = HttpAnswer::Outcome::Status;
+  } else if (code != CURLE_OK) {
+    answer.outcome = HttpAnswer::Outcome::BodyFailed;
+    answer.error = "error reading response body: " + cause;
+  } else {
+    answer.outcome = HttpAnswer::Outcome::Done;
+    answer.body = std::move(transfer.body);
+  }
+  return answer;
+}
+
+}  // namespace nymra

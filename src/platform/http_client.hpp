@@ -1,0 +1,64 @@
+#pragma once
+// An HTTP client over libcurl with the settings every exchange with the web service uses:
+// HTTP/1.1, TLS checked against the system's certificate authorities (or the given bundle),
+// at most 10 redirects and only to https when the request is https, no cookies, no
+// user agent, no time-out. The status is judged before the body: the body of an answer
+// outside 200 to 299 is not read.
+//
+// A transfer has no time-out, so that a slow service is waited for as long as it keeps the
+// connection; the owner's cancellation flag ends it at once (the program sets it when it quits).
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nymra {
+
+struct HttpRequest {
+  std::string method;  // "GET" or "POST"
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value"
+  std::string body;                  // POST only; empty: no body
+};
+
+struct HttpAnswer {
+  enum class Outcome {
+    NotSent,       // no status came: `error` says why (and names the URL)
+    Status,        // a status outside 200 to 299; the body was not read
+    BodyFailed,    // a status of success, then the body could not be read: `error`
+    Done,          // a status of success and the whole body
+  };
+  Outcome outcome = Outcome::NotSent;
+  long status = 0;
+  std::string body;
+  std::string error;
+};
+
+using TransferCancel = std::shared_ptr<std::atomic<bool>>;
+
+struct HttpSettings {
+  std::string ca_file;      // empty: the system's certificate authorities
+  TransferCancel cancel;    // when set to true, running and later transfers end with an error
+};
+
+// Once at start, before any thread (the client also does it once if nobody has).
+void init_http();
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpSettings settings = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends one request and waits for its answer; the client may be used again (the resend
+  // of a refused download reuses its connection).
+  HttpAnswer send(const HttpRequest& request);
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  HttpSettings settings_;
+};
+
+}  // namespace nymra

@@ -1,0 +1,128 @@
+// The strict reader of the service's answers: records with their fields in order, repeated
+// and missing fields, wrong types, the array form, positions, and the page's form of packs.
+#include <gtest/gtest.h>
+
+#include "base/raw_json.hpp"
+#include "base/strict_json.hpp"
+#include "commands/account_records.hpp"
+
+namespace nymra {
+namespace {
+
+TEST(StrictJson, RefusesWhatALenientReaderLetsThrough) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {R"({"a":[1,-2.5e3,true,null,"\u00e9\ud83d\ude00"]})", ""},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{}\n", ""},
+      {std::string("{\"a\":\"x\0y\"}", 11), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {std::string("{}\0", 3), "trailing characters at line 1 column 3"},
+      {"{\"a\":\"\xC3\x28\"}", "invalid unicode code point at line 1 column 7"},
+      {R"({"a":"\ud800"})", "lone leading surrogate in hex escape at line 1 column 12"},
+      {R"({"a":01})", "invalid number at line 1 column 7"},
+      {R"({"a":1,})", "trailing comma at line 1 column 8"},
+      {"{\"a\":\n  tru}", "expected ident at line 2 column 6"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"},
+      {std::string(128, '[') + std::string(128, ']'), ""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_strict_json(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(parsed) << c.text << ": " << (parsed ? "" : parsed.error());
+    } else {
+      ASSERT_FALSE(parsed) << c.text;
+      EXPECT_EQ(parsed.error(), c.error) << c.text;
+    }
+  }
+  auto unicode = parse_strict_json(R"("\u00e9\ud83d\ude00")");
+  ASSERT_TRUE(unicode);
+  EXPECT_EQ(unicode.value().text, "é😀");
+}
+
+TEST(AccountRecords, RedeemAndRefreshAnswers) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"access":"a","refresh":"r","user":{"username":"x"},"extra":[1]})", ""},
+      {R"({"access":"a","refresh":"r","user":null})", ""},
+      {R"(["a","r",7])", ""},
+      {R"({"access":"a","refresh":"r"})", "missing field `user` at line 1 column 28"},
+      {R"({"user":1})", "missing field `access` at line 1 column 10"},
+      {R"({"access":"a","access":"b","refresh":"r","user":1})", "duplicate field `access` at line 1 column 22"},
+      {R"({"extra":1,"extra":2,"access":"a","refresh":"r","user":1})", ""},
+      {R"({"access":null,"refresh":"r","user":1})", "invalid type: null, expected a string at line 1 column 14"},
+      {R"({"Access":"a","refresh":"r","user":1})", "missing field `access` at line 1 column 37"},
+      {R"("text")", "invalid type: string \"text\", expected struct RedeemResponse at line 1 column 6"},
+      {R"(["a","r"])", "invalid length 2, expected struct RedeemResponse with 3 elements at line 1 column 9"},
+      {R"(["a","r",1,2])", "invalid length 4, expected fewer elements in array at line 1 column 13"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_redeem_response(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << c.text << ": " << (read ? "" : read.error());
+    } else {
+      ASSERT_FALSE(read) << c.text;
+      EXPECT_EQ(read.error(), c.error) << c.text;
+    }
+  }
+  auto user = read_redeem_response(R"({"access":"a","refresh":"r","user":{"displayName":"Арвен","id":5}})");
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user.value().user, (Json{{"displayName", "Арвен"}, {"id", 5}}));
+  EXPECT_TRUE(read_redeem_response(R"({"access":"a","refresh":"r","user":null})").value().user.is_null());
+
+  auto refresh = read_refresh_response(R"({"refresh":"r2","access":"a2"})");
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh.value().access, "a2");
+  EXPECT_EQ(read_refresh_response("[\"a\"]").error(), "invalid length 1, expected struct RefreshResponse with 2 elements at line 1 column 5");
+  EXPECT_EQ(read_manifest_response("5").error(), "invalid type: integer `5`, expected struct ManifestResponse at line 1 column 1");
+}
+
+TEST(AccountRecords, ManifestAndPacks) {
+  const char* sha = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"packs":[]})", ""},
+      {"[]", "invalid length 0, expected struct Manifest with 1 element at line 1 column 2"},
+      {R"({"packs":{}})", "invalid type: map, expected a sequence at line 1 column 10"},
+      {R"({"packs":[{"id":"a","title":"A","category":"c"}]})", "missing field `sha256` at line 1 column 47"},
+      {std::string(R"({"packs":[{"id":"a","title":"A","category":"c","coreBundle":"true","sha256":")") + sha + "\"}]}",
+       "invalid type: string \"true\", expected a boolean at line 1 column 66"},
+      {R"({"packs":[5]})", "invalid type: integer `5`, expected struct DlcPackInfo at line 1 column 11"},
+      {R"({"packs":[["a","A","c"]]})", "invalid length 3, expected struct DlcPackInfo with 5 elements at line 1 column 23"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_manifest(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << c.text << ": " << (read ? "" : read.error());
+    } else {
+      ASSERT_FALSE(read) << c.text;
+      EXPECT_EQ(read.error(), c.error) << c.text;
+    }
+  }
+
+  // Order kept, coreBundle false when absent, extra keys dropped; the page's form keeps the key order.
+  auto manifest = read_manifest(std::string(R"({"packs":[{"sha256":")") + sha +
+                                R"(","id":"z","title":"Зима","category":"theme","x":1},)" + R"(["a","A","c",true,")" + sha +
+                                R"("]],"more":true})");
+  ASSERT_TRUE(manifest) << manifest.error();
+  ASSERT_EQ(manifest.value().packs.size(), 2u);
+  EXPECT_EQ(dlc_packs_json(manifest.value().packs),
+            std::string(R"([{"id":"z","title":"Зима","category":"theme","coreBundle":false,"sha256":")") + sha +
+                R"("},{"id":"a","title":"A","category":"c","coreBundle":true,"sha256":")" + sha + R"("}])");
+  EXPECT_EQ(dlc_packs_json({}), "[]");
+  EXPECT_EQ(raw_json_text(raw_json("[1]")), "[1]");
+  EXPECT_FALSE(raw_json_text(Json::binary({1, 2})));
+}
+
+}  // namespace
+}  // namespace nymra

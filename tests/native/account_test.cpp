@@ -1,0 +1,460 @@
+// Sign-in, token refresh, the signed manifest and theme-pack downloads against the loopback
+// stand-in of the web service, with an in-memory keyring and a private data folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+
+#include "base/raw_json.hpp"
+#include "commands/desktop_login.hpp"
+#include "commands/dlc_manifest.hpp"
+#include "commands/dlc_themes.hpp"
+#include "commands/session_refresh.hpp"
+#include "platform/base64.hpp"
+#include "platform/digest.hpp"
+#include "standin.hpp"
+#include "store_fakes.hpp"
+
+namespace nymra {
+namespace {
+
+using testing::Standin;
+namespace fs = std::filesystem;
+
+// A keyring that several threads may use at once.
+class SharedCredentials final : public CredentialStore {
+ public:
+  Result<std::unique_ptr<CredentialEntry>> open_entry(std::string_view, std::string_view user) override {
+    return std::unique_ptr<CredentialEntry>(std::make_unique<Entry>(*this, std::string(user)));
+  }
+  std::optional<std::string> get(const std::string& user) {
+    std::lock_guard lock(mutex);
+    auto it = secrets.find(user);
+    return it == secrets.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  std::mutex mutex;
+  std::map<std::string, std::string> secrets;
+
+ private:
+  struct Entry final : CredentialEntry {
+    Entry(SharedCredentials& owner, std::string user) : owner(owner), user(std::move(user)) {}
+    SecretRead get_password() override {
+      std::lock_guard lock(owner.mutex);
+      auto it = owner.secrets.find(user);
+      return it == owner.secrets.end() ? SecretRead{SecretRead::missing, {}} : SecretRead{SecretRead::found, it->second};
+    }
+    Status set_password(std::string_view secret) override {
+      std::lock_guard lock(owner.mutex);
+      owner.secrets[user] = std::string(secret);
+      return success();
+    }
+    SecretDelete delete_credential() override {
+      std::lock_guard lock(owner.mutex);
+      return {owner.secrets.erase(user) ? SecretDelete::deleted : SecretDelete::missing, {}};
+    }
+    SharedCredentials& owner;
+    std::string user;
+  };
+};
+
+class Account : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s = Standin::get();
+    if (!s) GTEST_SKIP() << "the web service stand-in needs node";
+    s->reset();
+  }
+
+  AccountEnv env() {
+    AccountEnv e;
+    e.api_base_url = api_base.empty() ? s->url() : api_base;
+    e.web_base_url = "https://web.example";
+    e.dlc_manifest_key = s->public_key();
+    e.http = HttpSettings{s->ca_file(), nullptr};
+    e.tokens = &tokens;
+    e.pending = &pending;
+    e.open_url = [this](const std::string& url) -> Status {
+      std::lock_guard lock(mutex);
+      opened.push_back(url);
+      if (opener_error) return fail(*opener_error);
+      return success();
+    };
+    e.emit = [this](const std::string& event, const Json& payload) -> Status {
+      if (event == throwing_event) throw std::runtime_error("the page went away");
+      std::lock_guard lock(mutex);
+      events.emplace_back(event, payload);
+      return success();
+    };
+    e.app_data_dir = [this]() -> Result<fs::path> { return data.path(); };
+    return e;
+  }
+
+  // Stores a pair that the stand-in accepts.
+  SessionTokens sign_in() {
+    auto pair = s->issue_pair();
+    SessionTokens t{pair["access"], pair["refresh"]};
+    EXPECT_TRUE(tokens.save_session(t.access, t.refresh));
+    return t;
+  }
+  std::optional<SessionTokens> stored() { return tokens.load_session().value(); }
+  std::vector<std::string> paths() {
+    std::vector<std::string> out;
+    for (const auto& r : s->requests()) out.push_back(r["method"].get<std::string>() + " " + r["pathname"].get<std::string>());
+    return out;
+  }
+  // One pack object, or an array of them.
+  void set_packs(const nlohmann::json& packs) {
+    s->control({{"op", "packs"}, {"packs", packs.is_array() ? packs : nlohmann::json::array({packs})}});
+  }
+  static nlohmann::json pack(const std::string& id, const std::string& content, std::optional<std::string> sha = {}) {
+    nlohmann::json p = {{"id", id}, {"title", id}, {"category", "theme"}, {"contentBase64", encode_base64(content)}};
+    if (sha) p["sha256"] = *sha;
+    return p;
+  }
+  static std::string pack_text(const std::string& id, const std::string& css) { return Json{{id + ".css", css}}.dump(); }
+
+  Standin* s = nullptr;
+  std::string api_base;
+  SharedCredentials credentials;
+  TokenStore tokens{credentials};
+  PendingState pending;
+  testing::TempDir data;
+  std::mutex mutex;
+  std::vector<std::string> opened;
+  std::optional<std::string> opener_error;
+  std::string throwing_event;
+  std::vector<std::pair<std::string, Json>> events;
+};
+
+TEST_F(Account, StartDesktopLoginOpensTheBrowserWithAFreshState) {
+  auto e = env();
+  ASSERT_TRUE(start_desktop_login(e));
+  ASSERT_EQ(opened.size(), 1u);
+  const std::regex form("^https://web\\.example/\\?desktop=1&state=([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})$");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(opened[0], match, form)) << opened[0];
+  EXPECT_EQ(pending.peek(), match[1].str());
+
+  opener_error = "no browser";
+  auto second = start_desktop_login(e);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "shell.open: no browser");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_NE(pending.peek(), match[1].str()) << "the new state replaces the old one, also when opening failed";
+  EXPECT_EQ(opened[1], "https://web.example/?desktop=1&state=" + *pending.peek());
+}
+
+TEST_F(Account, DeepLinkTable) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> pending_before;
+    std::string link;
+    std::string error;  // empty: signed in
+    std::optional<std::string> pending_after;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"the link", "S", "nymra://auth?state=S&code=C", "", std::nullopt},
+      {"scheme in capitals", "S", "NYMRA://auth?state=S&code=C", "", std::nullopt},
+      {"another host and path", "S", "nymra://elsewhere/x?state=S&code=C", "", std::nullopt},
+      {"the later state wins", "T", "nymra://auth?state=S&code=C&state=T", "", std::nullopt},
+      {"form-encoded state", "a b/c", "nymra://auth?state=a+b%2Fc&code=C", "", std::nullopt},
+      {"invalid UTF-8 reads as U+FFFD", "x" + fffd, "nymra://auth?state=x%FF&code=C", "", std::nullopt},
+      {"no state", "S", "nymra://auth?code=C", "no state", "S"},
+      {"no code", "S", "nymra://auth?state=S", "no code", "S"},
+      {"empty code counts as present", "S", "nymra://auth?state=S&code=", "redeem status 400 Bad Request", std::nullopt},
+      {"another scheme", "S", "https://auth?state=S&code=C", "not nymra scheme", "S"},
+      {"not a URL", "S", "auth?state=S&code=C", "parse url: ", "S"},
+      {"wrong state", "S", "nymra://auth?state=X&code=C", "state mismatch", std::nullopt},
+      {"nothing pending", std::nullopt, "nymra://auth?state=S&code=C", "no pending login", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    s->reset();
+    s->control({{"op", "code"}, {"code", "C"}, {"user", {{"displayName", "Арвен"}}}});
+    ASSERT_TRUE(tokens.clear_session());
+    events.clear();
+    pending.take();
+    if (c.pending_before) pending.replace(*c.pending_before);
+
+    handle_deep_link(env(), c.link);
+
+    EXPECT_EQ(pending.peek(), c.pending_after) << c.name;
+    ASSERT_EQ(events.size(), 1u) << c.name << ": the page always hears";
+    if (c.error.empty()) {
+      EXPECT_EQ(events[0].first, "auth:logged-in") << c.name << " " << events[0].second.dump();
+      EXPECT_EQ(events[0].second, (Json{{"user", {{"displayName", "Арвен"}}}})) << c.name;
+      ASSERT_TRUE(stored()) << c.name;
+      EXPECT_TRUE(stored()->access.starts_with("access-")) << c.name;
+    } else {
+      EXPECT_EQ(events[0].first, "auth:error") << c.name;
+      EXPECT_TRUE(events[0].second["message"].get<std::string>().starts_with(c.error))
+          << c.name << ": " << events[0].second["message"];
+      EXPECT_FALSE(stored()) << c.name << ": nothing stored";
+    }
+  }
+}
+
+TEST_F(Account, SignInFailuresAndTheirTexts) {
+  auto attempt = [&](const nlohmann::json& answer) {
+    s->reset();
+    s->script("POST", "/api/auth/desktop-exchange/redeem", answer);
+    events.clear();
+    pending.replace("S");
+    handle_deep_link(env(), "nymra://auth?state=S&code=C");
+    return events.empty() ? Json() : events[0].second;
+  };
+  EXPECT_EQ(attempt({{"status", 200}, {"json", {{"access", "a"}, {"refresh", "r"}, {"user", nullptr}}}}), (Json{{"user", nullptr}}));
+  EXPECT_EQ(stored(), (SessionTokens{"a", "r"}));
+  ASSERT_TRUE(tokens.clear_session());
+  EXPECT_EQ(attempt({{"status", 200}, {"json", {{"access", "a"}, {"refresh", "r"}}}}), (Json{{"message", "parse: error decoding response body"}}));
+  EXPECT_EQ(attempt({{"status", 200}, {"body", R"({"access":"a","access":"b","refresh":"r","user":1})"}}),
+            (Json{{"message", "parse: error decoding response body"}}));
+  EXPECT_EQ(attempt({{"status", 500}}), (Json{{"message", "redeem status 500 Internal Server Error"}}));
+  EXPECT_FALSE(stored());
+  // The redeem request itself: a JSON body with the code and no token.
+  attempt({{"status", 400}});
+  auto request = s->requests().at(0);
+  EXPECT_EQ(request["body"], R"({"code":"C"})");
+  EXPECT_EQ(request["headers"]["content-type"], "application/json");
+  EXPECT_FALSE(request["headers"].contains("authorization"));
+
+  api_base = s->closed_url();
+  pending.replace("S");
+  events.clear();
+  handle_deep_link(env(), "nymra://auth?state=S&code=C");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].second["message"].get<std::string>().starts_with(
+      "redeem request: error sending request for url (" + s->closed_url() + "/api/auth/desktop-exchange/redeem): "));
+
+  // A failure of the page's event still ends in "auth:error" (the tokens stay stored).
+  api_base.clear();
+  s->reset();
+  s->control({{"op", "code"}, {"code", "C"}, {"user", "x"}});
+  pending.replace("S");
+  events.clear();
+  throwing_event = "auth:logged-in";
+  handle_deep_link(env(), "nymra://auth?state=S&code=C");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "auth:error");
+  EXPECT_EQ(events[0].second["message"], "internal error: the page went away");
+  EXPECT_TRUE(stored());
+}
+
+TEST_F(Account, RefreshTable) {
+  auto e = env();
+  auto nothing = refresh_access_token(e);
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(nothing.value());
+  EXPECT_TRUE(s->requests().empty()) << "nothing stored, nothing sent";
+
+  const SessionTokens first = sign_in();
+  auto renewed = refresh_access_token(e);
+  ASSERT_TRUE(renewed) << renewed.error();
+  ASSERT_TRUE(renewed.value());
+  EXPECT_EQ(stored()->access, *renewed.value());
+  EXPECT_NE(stored()->refresh, first.refresh);
+  auto request = s->requests().at(0);
+  EXPECT_EQ(request["pathname"], "/api/auth/refresh");
+  EXPECT_EQ(request["body"], (Json{{"refresh", first.refresh}}.dump()));
+  EXPECT_FALSE(request["headers"].contains("authorization"));
+
+  const auto kept = stored();
+  s->script("POST", "/api/auth/refresh", {{"status", 500}});
+  EXPECT_EQ(refresh_access_token(e).error(), "refresh status 500 Internal Server Error");
+  EXPECT_EQ(stored(), kept);
+  s->script("POST", "/api/auth/refresh", {{"status", 200}, {"json", {{"access", "a"}}}});
+  EXPECT_EQ(refresh_access_token(e).error(), "parse: error decoding response body");
+  EXPECT_EQ(stored(), kept);
+  s->script("POST", "/api/auth/refresh", {{"status", 401}});
+  EXPECT_EQ(refresh_access_token(e).error(), "refresh rejected");
+  EXPECT_FALSE(stored()) << "a refused refresh signs the user out";
+}
+
+TEST_F(Account, ManifestFetch) {
+  auto e = env();
+  EXPECT_EQ(fetch_dlc_manifest(e).error(), "no session");
+  EXPECT_TRUE(s->requests().empty());
+
+  const SessionTokens pair = sign_in();
+  set_packs({pack("theme-forest", pack_text("theme-forest", ":root{}")), {{"id", "b"}, {"title", "Б"}, {"category", "c"}, {"coreBundle", true}, {"contentBase64", ""}}});
+  auto list = fetch_dlc_manifest(e);
+  ASSERT_TRUE(list) << list.error();
+  const std::string text = raw_json_text(list.value()).value();
+  EXPECT_EQ(text, R"([{"id":"theme-forest","title":"theme-forest","category":"theme","coreBundle":false,"sha256":")" +
+                      hex_lower(sha256(pack_text("theme-forest", ":root{}"))) +
+                      R"("},{"id":"b","title":"Б","category":"c","coreBundle":true,"sha256":")" + hex_lower(sha256("")) + R"("}])");
+  EXPECT_EQ(s->requests().at(0)["headers"]["authorization"], "Bearer " + pair.access);
+
+  s->script("GET", "/api/dlc/manifest", {{"status", 401}});
+  EXPECT_EQ(fetch_dlc_manifest(e).error(), "manifest status 401 Unauthorized");
+  EXPECT_EQ(stored(), pair) << "the manifest fetch never refreshes";
+  s->script("GET", "/api/dlc/manifest", {{"status", 204}});
+  EXPECT_EQ(fetch_dlc_manifest(e).error(), "parse: error decoding response body");
+  s->control({{"op", "manifest"}, {"manifest", {{"manifestJson", R"({"packs":[]} )"}, {"sig", s->control({{"op", "sign"}, {"base64", encode_base64(R"({"packs":[]})")}})["sig"]}}}});
+  EXPECT_EQ(fetch_dlc_manifest(e).error(), "manifest signature: bad_signature");
+  s->control({{"op", "manifest"}, {"manifest", {{"manifestJson", R"({"packs":[]})"}, {"sig", s->control({{"op", "sign"}, {"base64", encode_base64(R"({"packs":[]})")}})["sig"]}}}});
+  EXPECT_EQ(raw_json_text(fetch_dlc_manifest(e).value()), "[]");
+  EXPECT_EQ(s->requests().size(), 5u);
+  for (const auto& r : s->requests()) EXPECT_EQ(r["pathname"], "/api/dlc/manifest");
+
+  api_base = s->untrusted_url();
+  EXPECT_TRUE(fetch_dlc_manifest(env()).error().starts_with("manifest req: error sending request for url (" + s->untrusted_url()));
+}
+
+TEST_F(Account, DownloadTable) {
+  const std::string css = "[data-theme=\"theme-forest\"]{--bg:#102010}";
+  const std::string good = pack_text("theme-forest", css);
+  const std::string good_sha = hex_lower(sha256(good));
+  std::string changed = good;
+  changed[changed.size() - 3] ^= 0x01;
+  std::string upper = good_sha;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string theme = "theme-forest";
+
+  struct Case {
+    const char* name;
+    nlohmann::json pack;
+    std::string error;  // empty: installed
+  };
+  const Case cases[] = {
+      {"a good pack", pack(theme, good), ""},
+      {"one changed byte", pack(theme, changed, good_sha), "sha256 mismatch: " + hex_lower(sha256(changed)) + " != " + good_sha},
+      {"digest in capitals", pack(theme, good, upper), "sha256 mismatch: " + good_sha + " != " + upper},
+      {"a byte-order mark", pack(theme, "\xEF\xBB\xBF" + good), "pack json invalid: expected value at line 1 column 1"},
+      {"not UTF-8", pack(theme, "{\"theme-forest.css\":\"\xC3\x28\"}"), "pack utf8: invalid utf-8 sequence from index 21"},
+      {"a value that is no string", pack(theme, R"({"x.css":"a","theme-forest.css":5})"),
+       "pack json invalid: invalid type: integer `5`, expected a string at line 1 column 33"},
+      {"no css of its own", pack(theme, R"({"other.css":"a"})"), "no css in pack theme-forest"},
+      {"the last of two keys", pack(theme, R"({"theme-forest.css":"a","theme-forest.css":"b"})"), ""},
+  };
+  for (const auto& c : cases) {
+    s->reset();
+    fs::remove_all(data.path() / "dlc");
+    sign_in();
+    set_packs({c.pack});
+    auto loaded = load_dlc_theme(env(), theme);
+    const fs::path file = data.path() / "dlc" / "themes" / "theme-forest.css";
+    if (c.error.empty()) {
+      ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+      std::ifstream in(file, std::ios::binary);
+      const std::string written((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(loaded.value(), Json(written)) << c.name;
+    } else {
+      ASSERT_FALSE(loaded) << c.name;
+      EXPECT_EQ(loaded.error(), c.error) << c.name;
+      EXPECT_FALSE(fs::exists(file)) << c.name << ": nothing written";
+    }
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/dlc/manifest", "POST /api/dlc/download/theme-forest"})) << c.name;
+  }
+  EXPECT_EQ(load_dlc_theme(env(), theme).value(), Json("b")) << "the same pack again replaces its file";
+}
+
+TEST_F(Account, UnsafeOrUnknownPackIdsSendNoDownload) {
+  sign_in();
+  set_packs({pack("a", pack_text("a", "x"))});
+  const std::vector<std::string> unsafe = {"", ".", "..", "../a", "a/b", "a\\b", "a:b", std::string("a\0b", 3), "a\nb", "a\x7f"};
+  for (const std::string& id : unsafe) {
+    s->reset();
+    auto loaded = load_dlc_theme(env(), id);
+    ASSERT_FALSE(loaded);
+    EXPECT_TRUE(loaded.error().starts_with("pack id is not a plain file name: ")) << loaded.error();
+    EXPECT_TRUE(s->requests().empty()) << "refused before any request: " << Json(id).dump();
+  }
+  s->reset();
+  sign_in();
+  set_packs({pack("a", pack_text("a", "x"))});
+  EXPECT_EQ(load_dlc_theme(env(), "b").error(), "pack b not in manifest");
+  EXPECT_EQ(paths(), std::vector<std::string>{"GET /api/dlc/manifest"});
+}
+
+TEST_F(Account, RefusedDownloadRefreshesOnceAndResends) {
+  const std::string content = pack_text("p", "css");
+  struct Case {
+    const char* name;
+    nlohmann::json download_answers;  // scripted before the service answers
+    nlohmann::json refresh_answer;    // null: the service's own
+    std::string error;
+    bool signed_out;
+    std::vector<std::string> requests;
+  };
+  const std::vector<std::string> refreshed = {"GET /api/dlc/manifest", "POST /api/dlc/download/p", "POST /api/auth/refresh",
+                                              "POST /api/dlc/download/p"};
+  const Case cases[] = {
+      {"401, refresh, resend", {{{"status", 401}}}, nullptr, "", false, refreshed},
+      {"401 and the refresh refused", {{{"status", 401}}}, {{"status", 401}}, "download status 401 Unauthorized", true,
+       {"GET /api/dlc/manifest", "POST /api/dlc/download/p", "POST /api/auth/refresh"}},
+      {"401 on the resend too", {{{"status", 401}}, {{"status", 401}}}, nullptr, "download status 401 Unauthorized", false, refreshed},
+      {"403, no refresh", {{{"status", 403}}}, nullptr, "download status 403 Forbidden", false,
+       {"GET /api/dlc/manifest", "POST /api/dlc/download/p"}},
+      {"refresh fails otherwise: the first answer stands", {{{"status", 401}}}, {{"status", 502}},
+       "download status 401 Unauthorized", false, {"GET /api/dlc/manifest", "POST /api/dlc/download/p", "POST /api/auth/refresh"}},
+  };
+  for (const auto& c : cases) {
+    s->reset();
+    const SessionTokens first = sign_in();
+    set_packs({pack("p", content)});
+    s->script("POST", "/api/dlc/download/p", c.download_answers);
+    if (!c.refresh_answer.is_null()) s->script("POST", "/api/auth/refresh", c.refresh_answer);
+    auto loaded = load_dlc_theme(env(), "p");
+    if (c.error.empty()) {
+      ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+    } else {
+      ASSERT_FALSE(loaded) << c.name;
+      EXPECT_EQ(loaded.error(), c.error) << c.name;
+    }
+    EXPECT_EQ(paths(), c.requests) << c.name;
+    EXPECT_EQ(!stored().has_value(), c.signed_out) << c.name;
+    auto requests = s->requests();
+    if (requests.size() == 4) {
+      EXPECT_EQ(requests[1]["headers"]["authorization"], "Bearer " + first.access) << c.name;
+      EXPECT_EQ(requests[3]["headers"]["authorization"], "Bearer " + stored()->access) << c.name << ": the new token";
+      EXPECT_NE(stored()->access, first.access) << c.name;
+    }
+  }
+}
+
+TEST_F(Account, TwoRefusedDownloadsAtOnceLeaveAValidPair) {
+  const SessionTokens pair = sign_in();
+  set_packs({pack("p", pack_text("p", "one")), pack("q", pack_text("q", "two"))});
+  s->script("POST", "/api/dlc/download/p", {{"status", 401}});
+  s->script("POST", "/api/dlc/download/q", {{"status", 401}});
+  auto e = env();
+  auto p = std::async(std::launch::async, [&] { return load_dlc_theme(e, "p"); });
+  auto q = std::async(std::launch::async, [&] { return load_dlc_theme(e, "q"); });
+  auto loaded_p = p.get();
+  auto loaded_q = q.get();
+  EXPECT_TRUE(loaded_p) << loaded_p.error();
+  EXPECT_TRUE(loaded_q) << loaded_q.error();
+  ASSERT_TRUE(stored()) << "the user stays signed in";
+  EXPECT_NE(stored()->refresh, pair.refresh);
+  const auto valid = s->control({{"op", "valid"}})["refresh"];
+  EXPECT_NE(std::find(valid.begin(), valid.end(), stored()->refresh), valid.end())
+      << "the stored refresh token is one the service still takes";
+}
+
+TEST_F(Account, InstalledListing) {
+  auto e = env();
+  auto empty = list_installed_dlc_themes(e);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty.value(), Json::array());
+  EXPECT_TRUE(fs::is_directory(data.path() / "dlc" / "themes")) << "the folder is created";
+
+  const fs::path dir = data.path() / "dlc" / "themes";
+  for (const char* name : {"a.css", "b.CSS", "c.txt", ".css"}) std::ofstream(dir / name) << "x";
+  fs::create_directory(dir / "d.css");
+  auto listed = list_installed_dlc_themes(e);
+  ASSERT_TRUE(listed);
+  const auto ids = listed.value().get<std::set<std::string>>();
+  EXPECT_EQ(ids, (std::set<std::string>{"a", "", "d"}));
+
+  fs::remove_all(data.path() / "dlc");
+  std::ofstream(data.path() / "dlc") << "a file where the folder belongs";
+  EXPECT_TRUE(list_installed_dlc_themes(e).error().starts_with("mkdir dlc: "));
+}
+
+}  // namespace
+}  // namespace nymra

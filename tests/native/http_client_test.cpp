@@ -1,0 +1,148 @@
+// The HTTP client against the loopback stand-in: what goes on the wire, how statuses are
+// judged, TLS that is never skipped, redirects, and transfers that end when cancelled.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "base/http_status.hpp"
+#include "platform/http_client.hpp"
+#include "standin.hpp"
+
+namespace nymra {
+namespace {
+
+using testing::Standin;
+using Outcome = HttpAnswer::Outcome;
+
+HttpSettings trusting(const Standin* s) { return HttpSettings{s->ca_file(), nullptr}; }
+
+TEST(HttpStatus, ReasonPhrases) {
+  const std::pair<long, const char*> cases[] = {
+      {200, "200 OK"}, {204, "204 No Content"}, {300, "300 Multiple Choices"}, {400, "400 Bad Request"},
+      {401, "401 Unauthorized"}, {403, "403 Forbidden"}, {404, "404 Not Found"}, {418, "418 I'm a teapot"},
+      {500, "500 Internal Server Error"}, {503, "503 Service Unavailable"}, {199, "199 <unknown status code>"},
+      {299, "299 <unknown status code>"}, {599, "599 <unknown status code>"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(http_status_text(code), text);
+}
+
+TEST(HttpClient, HeadersOnTheWire) {
+  NYMRA_STANDIN(s);
+  s->script("POST", "/json", {{{"status", 200}, {"body", "{}"}}});
+  s->script("POST", "/bare", {{{"status", 200}, {"body", "x"}}});
+  s->script("GET", "/get", {{{"status", 200}, {"body", "y"}}});
+  HttpClient client(trusting(s));
+  EXPECT_EQ(client.send({"POST", s->url() + "/json", {"Content-Type: application/json"}, R"({"code":"C"})"}).outcome, Outcome::Done);
+  EXPECT_EQ(client.send({"POST", s->url() + "/bare", {"Authorization: Bearer T"}, ""}).outcome, Outcome::Done);
+  auto got = client.send({"GET", s->url() + "/get", {"Authorization: Bearer T"}, ""});
+  EXPECT_EQ(got.body, "y");
+
+  auto requests = s->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& r : requests) {
+    EXPECT_EQ(r["httpVersion"], "1.1");
+    EXPECT_FALSE(r["headers"].contains("user-agent"));
+    EXPECT_FALSE(r["headers"].contains("cookie"));
+    EXPECT_TRUE(r["tls"].get<bool>());
+  }
+  EXPECT_EQ(requests[0]["headers"]["content-type"], "application/json");
+  EXPECT_EQ(requests[0]["body"], R"({"code":"C"})");
+  EXPECT_FALSE(requests[0]["headers"].contains("authorization"));
+  EXPECT_FALSE(requests[1]["headers"].contains("content-type")) << "a body-less POST names no form type";
+  EXPECT_EQ(requests[1]["headers"]["content-length"], "0");
+  EXPECT_EQ(requests[1]["headers"]["authorization"], "Bearer T");
+  EXPECT_EQ(requests[2]["method"], "GET");
+  EXPECT_EQ(requests[2]["body"], "");
+}
+
+TEST(HttpClient, StatusJudgedBeforeTheBody) {
+  NYMRA_STANDIN(s);
+  const std::string silent_after_headers = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 1000\r\n\r\n";
+  struct Case {
+    const char* name;
+    nlohmann::json answer;
+    Outcome outcome;
+    long status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"200", {{"status", 200}, {"body", "ok"}}, Outcome::Done, 200, "ok"},
+      {"204 empty", {{"status", 204}}, Outcome::Done, 204, ""},
+      {"299", {{"status", 299}, {"body", "z"}}, Outcome::Done, 299, "z"},
+      {"300 without a place", {{"status", 300}, {"body", "choices"}}, Outcome::Status, 300, ""},
+      {"404 with a body", {{"status", 404}, {"body", "not here"}}, Outcome::Status, 404, ""},
+      // The body never comes: a client that read it would wait for ever.
+      {"500 whose body is not read", {{"raw", silent_after_headers}, {"hang", true}}, Outcome::Status, 500, ""},
+      {"a truncated body", {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}}, Outcome::BodyFailed, 200, ""},
+      {"closed without an answer", {{"close", true}}, Outcome::NotSent, 0, ""},
+      {"199", {{"raw", "HTTP/1.1 199 Odd\r\nContent-Length: 0\r\n\r\n"}}, Outcome::Status, 199, ""},
+  };
+  for (const auto& c : cases) {
+    s->script("GET", "/status", {c.answer});
+    HttpClient client(trusting(s));
+    auto answer = client.send({"GET", s->url() + "/status", {}, ""});
+    EXPECT_EQ(answer.outcome, c.outcome) << c.name << ": " << answer.error;
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    EXPECT_EQ(answer.body, c.body) << c.name;
+  }
+}
+
+TEST(HttpClient, TlsIsNeverSkipped) {
+  NYMRA_STANDIN(s);
+  HttpClient client(trusting(s));
+  auto untrusted = client.send({"GET", s->untrusted_url() + "/api/dlc/manifest", {}, ""});
+  EXPECT_EQ(untrusted.outcome, Outcome::NotSent);
+  EXPECT_NE(untrusted.error.find("error sending request for url (" + s->untrusted_url() + "/api/dlc/manifest): "), std::string::npos)
+      << untrusted.error;
+  EXPECT_NE(untrusted.error.find("certificate"), std::string::npos) << untrusted.error;
+
+  // Without the test CA the stand-in's own certificate is refused too (the system's authorities).
+  HttpClient system_trust(HttpSettings{});
+  EXPECT_EQ(system_trust.send({"GET", s->url() + "/x", {}, ""}).outcome, Outcome::NotSent);
+
+  auto closed = client.send({"GET", s->closed_url() + "/x", {}, ""});
+  EXPECT_EQ(closed.outcome, Outcome::NotSent);
+  EXPECT_NE(closed.error.find(s->closed_url()), std::string::npos) << closed.error;
+  EXPECT_TRUE(s->requests().empty());
+}
+
+TEST(HttpClient, RedirectsStayOnHttps) {
+  NYMRA_STANDIN(s);
+  s->script("GET", "/moved", {{{"status", 302}, {"location", "/there"}}});
+  s->script("GET", "/there", {{{"status", 200}, {"body", "here"}}});
+  HttpClient client(trusting(s));
+  auto followed = client.send({"GET", s->url() + "/moved", {}, ""});
+  EXPECT_EQ(followed.outcome, Outcome::Done);
+  EXPECT_EQ(followed.body, "here");
+
+  s->script("GET", "/downgrade", {{{"status", 307}, {"location", s->plain_url() + "/there"}}});
+  auto downgraded = client.send({"GET", s->url() + "/downgrade", {"Authorization: Bearer T"}, ""});
+  EXPECT_EQ(downgraded.outcome, Outcome::NotSent) << "a token never travels in clear text";
+  for (const auto& r : s->requests()) EXPECT_TRUE(r["tls"].get<bool>()) << r["path"];
+
+  nlohmann::json loop = nlohmann::json::array();
+  for (int i = 0; i < 12; ++i) loop.push_back({{"status", 302}, {"location", "/loop"}});
+  s->script("GET", "/loop", loop);
+  EXPECT_EQ(client.send({"GET", s->url() + "/loop", {}, ""}).outcome, Outcome::NotSent) << "at most 10 redirects";
+}
+
+TEST(HttpClient, ASilentServiceIsWaitedForUntilCancelled) {
+  NYMRA_STANDIN(s);
+  s->script("GET", "/silent", {{{"hang", true}}});
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto pending = std::async(std::launch::async, [&] {
+    HttpClient client(HttpSettings{s->ca_file(), cancel});
+    return client.send({"GET", s->url() + "/silent", {}, ""});
+  });
+  EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout) << "no time-out of its own";
+  cancel->store(true);
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(pending.get().outcome, Outcome::NotSent);
+
+  HttpClient later(HttpSettings{s->ca_file(), cancel});
+  EXPECT_EQ(later.send({"GET", s->url() + "/x", {}, ""}).outcome, Outcome::NotSent) << "nothing starts after the end";
+}
+
+}  // namespace
+}  // namespace nymra
