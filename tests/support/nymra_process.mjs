@@ -9,8 +9,8 @@ export const NYMRA_BIN = process.env.NYMRA_BIN || path.resolve('build/nymra');
 export const ORIGIN = 'nymra-app://app.localhost';
 const BLANK_PAGE = '/__test__/blank.html';
 
-export function startNymra(args = [], { env = {} } = {}) {
-  const child = spawn(NYMRA_BIN, args, {
+export function startNymra(args = [], { env = {}, bin = NYMRA_BIN } = {}) {
+  const child = spawn(bin, args, {
     env: { ...process.env, NYMRA_TEST_HOOKS: '1', ...env },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
@@ -97,9 +97,9 @@ export function startNymra(args = [], { env = {} } = {}) {
 }
 
 // Runs the program to its end (for a later start that hands over).
-export function runNymra(args = [], { env = {}, timeoutMs = 20000 } = {}) {
+export function runNymra(args = [], { env = {}, timeoutMs = 20000, bin = NYMRA_BIN } = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(NYMRA_BIN, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (c) => { output += c; });
     child.stderr.on('data', (c) => { output += c; });
