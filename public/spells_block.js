@@ -6,13 +6,8 @@
   'use strict';
 
   const EMPTY_TEXT = 'У персонажа пока нет заклинаний. Нажмите «Книга заклинаний», чтобы выбрать.';
-  const SCHOOL_RU = {
-    abjuration: 'Ограждение', conjuration: 'Вызов', divination: 'Прорицание', enchantment: 'Очарование',
-    evocation: 'Воплощение', illusion: 'Иллюзия', necromancy: 'Некромантия', transmutation: 'Преобразование',
-  };
 
   const $ = (id) => document.getElementById(id);
-  const has = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
   const asList = (area) => (Array.isArray(area) ? area : (area && typeof area === 'object' ? Object.values(area) : []));
   const errorText = (error) => (root.NymraText ? root.NymraText.errorText(error) : ((error && error.message) || String(error)));
 
@@ -234,7 +229,8 @@
     }
     const title = el('div', 'spell-row__title');
     title.append(el('div', 'spell-row__name', spell.name_ru || spell.name_en || ''));
-    const school = spell.school ? (has(SCHOOL_RU, spell.school) ? SCHOOL_RU[spell.school] : String(spell.school)) : '';
+    const Book = root.NymraSpellbook;
+    const school = Book ? Book.schoolLabel(spell.school) : String(spell.school || '');
     title.append(el('div', 'spell-row__meta', school + (spell.concentration ? ' · Концентрация' : '')));
     head.append(title, button('spell-row__more', 'Подробнее', { 'data-action': 'details' }));
     row.append(head);
