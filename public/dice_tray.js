@@ -7,9 +7,12 @@
   const KIT_URL = '/vendor/dice-box/dice-box.es.min.js';
   const DEFAULT_ASSETS = '/vendor/dice-box/assets/';
   const DEFAULT_MOUNT = '#dice-box';
-  // More dice than this in one formula are refused token by token: nobody throws them, and
-  // the 3D kit would stall on them.
+  // The 3D kit throws at most this many dice of one formula (more would stall it); the dice
+  // past it roll as text and count all the same.
   const MAX_DICE = 100;
+  // A token of more dice than this is refused: nobody throws them, and a formula such as
+  // 1000000d6 would only hang the page.
+  const MAX_TOKEN_DICE = 10000;
   // The dice the kit's default theme can show; other sides are rolled in text and never fed
   // to the kit, so its faces always land on the dice the evaluator counts.
   // (A d100 is thrown as a tens and a units die and answered as one value of 1 to 100.)
@@ -79,18 +82,20 @@
   }
 
   // The tokens of a formula, each read once: dice, integer or unknown. A dice token that
-  // would take the formula past MAX_DICE is refused like an unknown token.
+  // would take the kit past MAX_DICE is rolled as text (`textOnly`); a token of more than
+  // MAX_TOKEN_DICE dice is refused like an unknown token.
   function planFormula(formula) {
     const parts = splitTokens(formula);
-    let diceSoFar = 0;
+    let kitDice = 0;
     const plan = parts.map((text) => {
       const d = DICE_TOKEN.exec(text);
       if (d) {
         const count = Number(d[2]);
-        if (diceSoFar + count > MAX_DICE) return { text, type: 'unknown', why: 'too many dice' };
-        diceSoFar += count;
+        if (count > MAX_TOKEN_DICE) return { text, type: 'unknown', why: 'too many dice' };
+        const textOnly = kitDice + count > MAX_DICE;
+        if (!textOnly) kitDice += count;
         return {
-          text, type: 'dice', negative: d[1] === '-', count, sides: Number(d[3]),
+          text, type: 'dice', negative: d[1] === '-', count, sides: Number(d[3]), textOnly,
           keep: d[4] || null, keepCount: d[5] === undefined ? null : Number(d[5]),
         };
       }
@@ -119,8 +124,10 @@
         console.warn('evaluateFormula: ' + token.why, token.text, 'in', String(formula));
         continue;
       }
+      // Dice the kit never threw take no thrown face: those stay for the dice after them.
+      const tokenSource = token.textOnly && typeof source.textOnly === 'function' ? source.textOnly : source;
       const rolled = [];
-      for (let i = 0; i < token.count; i++) rolled.push({ sides: token.sides, value: rollDie(token.sides, source), kept: true });
+      for (let i = 0; i < token.count; i++) rolled.push({ sides: token.sides, value: rollDie(token.sides, tokenSource), kept: true });
       if (token.keep && token.keepCount < token.count) {
         // Stable ascending order: of equal faces, "kh" keeps the later die, "kl" the earlier.
         const order = rolled.map((die, i) => i).sort((a, b) => rolled[a].value - rolled[b].value);
@@ -139,7 +146,7 @@
   function extractDiceGroups(formula) {
     // Read exactly as the evaluator reads it ("1 d8" is no die there, so none here either).
     return planFormula(formula).plan
-      .filter((t) => t.type === 'dice' && t.count > 0 && KIT_SIDES.includes(t.sides))
+      .filter((t) => t.type === 'dice' && !t.textOnly && t.count > 0 && KIT_SIDES.includes(t.sides))
       .map((t) => t.count + 'd' + t.sides);
   }
 
@@ -165,7 +172,7 @@
   // out) takes a fresh random number and leaves the next face for its own die.
   function faceSource(pairs, fallback) {
     let next = 0;
-    return function (sides) {
+    const source = function (sides) {
       const pair = pairs[next];
       if (pair && (sides === undefined || pair.sides === sides) && pair.sides > 0) {
         next++;
@@ -173,6 +180,8 @@
       }
       return fallback(sides);
     };
+    source.textOnly = fallback;
+    return source;
   }
 
   /* ---------- small pure helpers ---------- */

@@ -86,13 +86,18 @@ test('tokens outside the grammar count nothing and are named in a warning', () =
     [{ sides: 6, value: 6, kept: true }, { sides: 6, value: 1, kept: true }]);
 });
 
-test('one formula holds at most the dice cap; the kit is fed exactly the counted dice', () => {
+test('the kit throws at most the dice cap; the dice past it roll as text and count; the kit is fed exactly its dice', () => {
   const cap = Dice.MAX_DICE;
   const { value, warnings } = quietly(() => Dice.evaluateFormula(`${cap}d6+1d6+3`, () => 0));
-  assert.equal(value.dice.length, cap);
-  assert.equal(value.total, cap + 3);
-  assert.ok(warnings.some((w) => w.includes('too many dice')));
+  assert.equal(value.dice.length, cap + 1);
+  assert.equal(value.total, cap + 1 + 3);
+  assert.deepEqual(warnings, []);
   assert.deepEqual(Dice._extractDiceGroups(`${cap}d6+1d6+3`), [`${cap}d6`]);
+  // A die past the cap takes no thrown face: the faces stay with the dice the kit threw.
+  assert.deepEqual(Dice._extractDiceGroups(`1d6+${cap}d6+1d6`), ['1d6', '1d6']);
+  const thrown = Dice.evaluateFormula(`1d6+${cap}d6+1d6`, Dice._faceSource([{ sides: 6, value: 6 }, { sides: 6, value: 5 }], () => 0));
+  assert.deepEqual([thrown.dice[0].value, thrown.dice.at(-1).value, thrown.total], [6, 5, 6 + cap + 5]);
+  assert.ok(quietly(() => Dice.evaluateFormula('10001d6', () => 0)).warnings.some((w) => w.includes('too many dice')));
   assert.deepEqual(Dice._extractDiceGroups('2d20kh1+5+-1d4'), ['2d20', '1d4']);
   // Tokens the evaluator refuses, dice without sides and sides the kit cannot show feed nothing.
   assert.deepEqual(Dice._extractDiceGroups('1 d8+2d6!+1d0+0d6+1d3+1d100+1d8'), ['1d100', '1d8']);
