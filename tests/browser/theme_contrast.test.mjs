@@ -1,0 +1,85 @@
+// Every theme keeps the sheet's text readable: 4.5:1 or more between a text and the colour
+// behind it, for section titles, body and secondary text, hints, pressed toggles, chips,
+// primary buttons and the status line, measured on the page as the browser draws it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStaticServer } from '../support/static_server.mjs';
+import { launchBrowser } from '../support/browser.mjs';
+import { character, openSheet } from '../support/sheet_browser.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startStaticServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const THEMES = ['witchlight', 'light', 'dark', 'parchment', 'nymra-feathers'];
+const SAMPLES = [
+  '#skills-section > .card__title', '#char-name', '#char-sub', '.prof-row__name', '.stat__base',
+  '#skills-section .hint', '.widget__label', '#save-status', '#dt-tgl-adv', '.btn--primary',
+  '[data-cond="Отравленный"]', '[data-cond="Лежащий"]', '[data-act="action"]', '.tab--active', '.tab:not(.tab--active)',
+  '.exh.on', '.exh:not(.on)', '.stat__mod', '#topbar-insp-btn .insp-star', '.feature__uses',
+];
+
+function measure(selectors) {
+  const parse = (c) => {
+    const m = /rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)/.exec(c);
+    return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])] : [0, 0, 0, 0];
+  };
+  const lum = ([r, g, b]) => {
+    const f = (v) => { const s = v / 255; return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  // The colour behind an element: its own and its ancestors' backgrounds laid over each other.
+  const behind = (el) => {
+    const layers = [];
+    for (let n = el; n; n = n.parentElement) {
+      const c = parse(getComputedStyle(n).backgroundColor);
+      if (c[3] > 0) layers.push(c);
+      if (c[3] >= 1) break;
+    }
+    let out = [255, 255, 255];
+    for (const [r, g, b, a] of layers.reverse()) out = [r * a + out[0] * (1 - a), g * a + out[1] * (1 - a), b * a + out[2] * (1 - a)];
+    return out;
+  };
+  const out = {};
+  for (const sel of selectors) {
+    const el = document.querySelector(sel);
+    if (!el) { out[sel] = 'missing'; continue; }
+    const fg = parse(getComputedStyle(el).color);
+    const bg = behind(el);
+    const mixed = [fg[0] * fg[3] + bg[0] * (1 - fg[3]), fg[1] * fg[3] + bg[1] * (1 - fg[3]), fg[2] * fg[3] + bg[2] * (1 - fg[3])];
+    const [hi, lo] = [lum(mixed), lum(bg)].sort((a, b) => b - a);
+    out[sel] = Math.round(((hi + 0.05) / (lo + 0.05)) * 100) / 100;
+  }
+  return out;
+}
+
+test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
+  const doc = character((d) => {
+    d.combat.conditions = ['Отравленный'];
+    d.combat.exhaustion = 2;
+    d.combat.actions_used = { action: true, bonus: false, reaction: false };
+    d.combat.inspiration = true;
+    d.features = [{ source: 'class', name: 'Порыв', uses: { max: 2 } }];
+  });
+  const { page, context } = await openSheet(browser, server.url, doc);
+  try {
+    await page.click('#dt-tgl-adv');
+    const low = [];
+    for (const theme of THEMES) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      await page.waitForTimeout(400); // the buttons' colour transitions end
+      const ratios = await page.evaluate(measure, SAMPLES);
+      for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
+    }
+    assert.deepEqual(low, []);
+  } finally {
+    await context.close();
+  }
+});
