@@ -33,7 +33,8 @@
             el('span', { class: 'feature__name' }, feature.name == null ? '' : String(feature.name)),
             uses ? el('button', { type: 'button', class: 'feature__uses', 'data-uses': index, 'data-tip': COUNTER_TIP }, uses.current + '/' + uses.max) : null,
             el('span', { class: 'feature__tag' }, group.tag)),
-          el('div', { class: 'feature__body', hidden: true }, multiline(feature.description)));
+          // The description is built when the feature is first opened: most stay folded.
+          el('div', { class: 'feature__body', hidden: true }));
       }))));
   }
 
@@ -48,9 +49,13 @@
       el('p', { class: 'opt-feature__text' }, multiline(F.optionalText(entry))))));
   }
 
-  function toggle(head) {
+  function toggle(sheet, head) {
     const body = head.parentNode.querySelector('.feature__body');
     const open = body.hidden;
+    if (open && !body.hasChildNodes()) {
+      const feature = sheet.base.features[Number(head.parentNode.getAttribute('data-feature'))];
+      body.append(...multiline(feature && feature.description));
+    }
     body.hidden = !open;
     head.setAttribute('aria-expanded', String(open));
     head.querySelector('.feature__arrow').textContent = open ? '▾' : '▸';
@@ -71,13 +76,13 @@
         return;
       }
       const head = event.target.closest('.feature__head');
-      if (head) toggle(head);
+      if (head) toggle(sheet, head);
     });
     list.addEventListener('keydown', (event) => {
       const head = event.target.closest('.feature__head');
       if (head && event.target === head && (event.key === 'Enter' || event.key === ' ')) {
         event.preventDefault();
-        toggle(head);
+        toggle(sheet, head);
       }
     });
   }

@@ -8,6 +8,7 @@
   const { el, commitOpenEditors } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const LEVELUP_URL = '/wizard?mode=levelup';
+  let xpTable = null; // the reference table, loaded once per page
 
   function drawExperience(sheet) {
     const p = XP.progress(sheet.state.xp, sheet.base);
@@ -36,10 +37,8 @@
     const xp = sheet.base.identity && sheet.base.identity.xp;
     const level = XP.classLevel(sheet.base) || 1;
     if (!XP.hasClass(sheet.base) || typeof xp !== 'number' || level >= XP.MAX_LEVEL) return;
-    Promise.resolve()
-      .then(() => sheet.api.loadSRD('xp_to_level'))
-      .then((table) => { button.classList.toggle('level-up-ready', XP.glowReady(sheet.base, xp, table)); })
-      .catch(() => {});
+    if (!xpTable) xpTable = Promise.resolve().then(() => sheet.api.loadSRD('xp_to_level')).catch(() => null);
+    xpTable.then((table) => { button.classList.toggle('level-up-ready', XP.glowReady(sheet.base, xp, table)); });
   }
 
   function wireExperience(sheet) {
