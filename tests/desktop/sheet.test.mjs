@@ -6,11 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
-import { BINARY_DIR, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
+import { sealCharacter, waitInPage, closeWindow } from '../support/desktop_page.mjs';
 
-const CLOSE_WINDOW = process.env.CLOSE_WINDOW_BIN || path.join(BINARY_DIR, 'tests', 'close_window');
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-sheet-'));
 const running = [];
@@ -25,17 +23,6 @@ function start() {
   const app = startNymra();
   running.push(app);
   return app;
-}
-
-
-
-// Closes the window the way a user does, so the web view writes its storage to disk.
-async function closeWindow(app) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Nymra|Лист персонажа'], { encoding: 'utf8' })
-    .trim().split('\n').filter(Boolean);
-  for (const id of ids) execFileSync(CLOSE_WINDOW, [id]);
-  const { code } = await app.exited;
-  assert.equal(code, 0);
 }
 
 const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;

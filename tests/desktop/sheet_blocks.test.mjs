@@ -6,12 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { sealCharacter, waitInPage, closeWindow } from '../support/desktop_page.mjs';
 
-const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
-const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
-const CLOSE_WINDOW = process.env.CLOSE_WINDOW_BIN || path.join(BINARY_DIR, 'tests', 'close_window');
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-blocks-'));
 const running = [];
@@ -26,33 +23,12 @@ function start() {
   return app;
 }
 
-function waitInPage(app, expression, timeoutMs = 15000) {
-  return app.evaluate(`
-    const end = Date.now() + ${timeoutMs};
-    for (;;) {
-      const value = (() => ${expression})();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
-      await new Promise((r) => setTimeout(r, 50));
-    }`, timeoutMs + 5000);
-}
-
-async function closeWindow(app) {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Nymra|Лист персонажа'], { encoding: 'utf8' })
-    .trim().split('\n').filter(Boolean);
-  for (const id of ids) execFileSync(CLOSE_WINDOW, [id]);
-  const { code } = await app.exited;
-  assert.equal(code, 0);
-}
-
 const stored = (app) => app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
 
 test('block edits reach the sealed store; folds and column widths survive a clean restart', async () => {
   const doc = JSON.parse(JSON.stringify(SAMPLE));
   delete doc.child_specifics;
-  const file = path.join(work, 'character.json');
-  fs.writeFileSync(file, JSON.stringify(doc));
-  execFileSync(SEALER, [file], { stdio: 'pipe' });
+  sealCharacter(doc, work);
 
   let app = start();
   assert.equal((await app.waitForLoad()).endsWith(`${ORIGIN}/play.html`), true);

@@ -1,5 +1,6 @@
-// Helpers of the desktop-window tests: seal a character into the store with sheet_sealer, and
-// wait in the window's page until an expression holds.
+// Helpers of the desktop-window tests: seal a character into the store with sheet_sealer,
+// wait in the window's page until an expression holds, and close the window as a user does.
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -24,4 +25,16 @@ export function waitInPage(app, expression, timeoutMs = 15000) {
       if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
       await new Promise((r) => setTimeout(r, 50));
     }`, timeoutMs + 5000);
+}
+
+const CLOSE_WINDOW = process.env.CLOSE_WINDOW_BIN || path.join(BINARY_DIR, 'tests', 'close_window');
+
+// Closes the program's window the way a user does (so the web view writes its storage to
+// disk) and checks that the program ends with 0.
+export async function closeWindow(app) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Nymra|Лист персонажа'], { encoding: 'utf8' })
+    .trim().split('\n').filter(Boolean);
+  for (const id of ids) execFileSync(CLOSE_WINDOW, [id]);
+  const { code } = await app.exited;
+  assert.equal(code, 0);
 }
