@@ -129,8 +129,12 @@ test('hit points: damage through temporary hit points, the concentration check, 
     await page.click('[data-ds="fail"][data-i="1"]');
     await page.click('[data-ds="success"][data-i="0"]');
     assert.equal(await page.$$eval('#death-saves-block .dot.on', (d) => d.length), 3);
-    await page.click('[data-hp-delta="5"]');
-    assert.equal(await page.getAttribute('[data-hp-delta="5"]', 'class'), 'btn btn--small flash-good');
+    // The flash lasts 400 ms: read it in the same turn as the click.
+    assert.equal(await page.evaluate(() => {
+      const button = document.querySelector('[data-hp-delta="5"]');
+      button.click();
+      return button.className;
+    }), 'btn btn--small flash-good');
     assert.equal(await page.isVisible('#death-saves-block'), false);
     await page.fill('#hp-amount', '40');
     await page.click('#hp-heal-btn');
@@ -244,7 +248,6 @@ test('rests: the preview, a double click runs the long rest once, features and s
     await waitSaved(page);
     assert.equal((await storedDoc(page)).spells.slots[0].current, 0, "a wizard's short rest refills no slot");
 
-    await page.evaluate(() => { document.getElementById('save-status').textContent = ''; });
     await page.click('#long-rest-btn');
     assert.match(await text(page, '#rest-preview'), /ХП до максимума \(17\)/);
     await page.dblclick('#confirm-rest');

@@ -20,14 +20,19 @@ function instrument() {
   window.__writes = 0;
   const setItem = Storage.prototype.setItem;
   Storage.prototype.setItem = function (key, value) {
-    if (key === 'nymra.character') window.__writes += 1;
+    if (key === 'nymra.character') {
+      window.__writes += 1;
+      window.__lastWriteAt = performance.now();
+    }
     return setItem.call(this, key, value);
   };
   window.__queued = 0;
+  window.__lastQueuedAt = 0;
+  window.__lastWriteAt = -1;
   let queue;
   Object.defineProperty(window, 'nymraQueueSave', {
     configurable: true,
-    get: () => (queue ? () => { window.__queued += 1; queue(); } : undefined),
+    get: () => (queue ? () => { window.__queued += 1; window.__lastQueuedAt = performance.now(); queue(); } : undefined),
     set: (fn) => { queue = fn; },
   });
 }
@@ -43,5 +48,7 @@ export async function openSheet(browser, url, doc, extraStorage = {}) {
 export const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 export const counters = (page) => page.evaluate(() => ({ writes: window.__writes, queued: window.__queued }));
 export const trayQueue = (page) => page.evaluate(() => NymraDiceTray.DiceTray.getState().queue);
-export const waitSaved = (page) => page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
+// Waits until the last queued save has been written (and the status line says so).
+export const waitSaved = (page) => page.waitForFunction((re) => window.__lastWriteAt > window.__lastQueuedAt
+  && new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
 export const text = (page, sel) => page.$eval(sel, (n) => n.textContent);
