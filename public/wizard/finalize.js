@@ -151,15 +151,21 @@
     return ids.filter((id) => open.has(id));
   }
 
-  // Starting weapons the character is proficient with add the proficiency bonus to hit.
-  function markProficientWeapons(doc, equipment) {
+  // Starting weapons: proficient when the character's weapon proficiencies cover them (the
+  // proficiency bonus then counts to hit), and a finesse weapon attacks with DEX when that
+  // modifier is the better one.
+  function fitStartingWeapons(doc, equipment) {
     const AF = root.NymraItemAutofill;
     if (!AF || typeof AF.isProficientWith !== 'function') return doc;
+    const mod = (score) => Math.floor((Number(score) - 10) / 2);
     const byName = new Map();
     for (const e of equipment) if (e) byName.set(e.name_ru || e.name, e);
     for (const item of doc.inventory.items) {
       const entry = item && item.slot === 'weapon' && item.weapon ? byName.get(item.name) : null;
-      if (entry) item.weapon.proficient = AF.isProficientWith(entry, doc.proficiencies.weapons);
+      if (!entry) continue;
+      item.weapon.proficient = AF.isProficientWith(entry, doc.proficiencies.weapons);
+      const finesse = Array.isArray(entry.properties) && entry.properties.some((p) => p && p.index === 'finesse');
+      if (finesse && mod(doc.stats.DEX) > mod(doc.stats.STR)) item.weapon.ability = 'DEX';
     }
     return doc;
   }
@@ -250,7 +256,7 @@
     const toolPick = raceGrants.toolChoice && raceGrants.toolChoice.includes(d.raceToolPick) ? [d.raceToolPick] : [];
     const list = (v) => (Array.isArray(v) ? v.slice() : []);
 
-    return markProficientWeapons({
+    return fitStartingWeapons({
       schema_version: 1,
       mode: 'adult',
       identity: {

@@ -42,7 +42,7 @@ const FIXTURE = {
     { index: 'arrow', name: 'Arrow', weight: 0.05, equipment_category: { index: 'adventuring-gear' } },
     { index: 'longsword', name: 'Longsword', name_ru: 'Длинный меч', weight: 3, equipment_category: { index: 'weapon', name: 'Weapon' }, weapon_category: 'Martial', damage: { damage_dice: '1d8', damage_type: { name: 'Slashing' } }, properties: [{ index: 'versatile', name: 'Versatile' }] },
     { index: 'shield', name: 'Shield', weight: 6, equipment_category: { index: 'armor' }, armor_category: 'Shield', armor_class: { base: 2 } },
-    { index: 'dagger', name: 'Dagger', weight: 1, equipment_category: { index: 'weapon' }, damage: { damage_dice: '1d4', damage_type: { name: 'Piercing' } } },
+    { index: 'dagger', name: 'Dagger', weight: 1, equipment_category: { index: 'weapon' }, weapon_category: 'Simple', damage: { damage_dice: '1d4', damage_type: { name: 'Piercing' } }, properties: [{ index: 'finesse' }] },
     { index: 'shovel', name: 'Shovel', weight: 5, equipment_category: { index: 'adventuring-gear' } },
   ],
   class_progression: {
@@ -119,9 +119,12 @@ test('assembly resolves equipment through the id table and leaves out what it ca
   assert.equal(longbow.weapon.range, '150 фт');
   assert.equal(doc.inventory.items[0].armor.dex_max, null);
   assert.equal(doc.inventory.items[0].worn, false);
-  // Weapons the class is proficient with add the proficiency bonus: martial covers the longsword.
-  assert.deepEqual(doc.inventory.items.filter((i) => i.slot === 'weapon').map((i) => [i.name, i.weapon.proficient]),
-    [['Longbow', false], ['Длинный меч', true], ['Dagger', false], ['Dagger', false]]);
+  // Weapons the class is proficient with add the proficiency bonus: martial covers the
+  // longsword; a finesse dagger keeps STR while STR is the better modifier, else takes DEX.
+  const weapons = (d) => d.inventory.items.filter((i) => i.slot === 'weapon').map((i) => [i.name, i.weapon.proficient, i.weapon.ability]);
+  assert.deepEqual(weapons(doc), [['Longbow', false, 'STR'], ['Длинный меч', true, 'STR'], ['Dagger', false, 'STR'], ['Dagger', false, 'STR']]);
+  const nimble = await F.assemble(draftOf({ stats: { STR: 8, DEX: 15, CON: 12, INT: 10, WIS: 13, CHA: 12 } }));
+  assert.deepEqual(weapons(nimble).slice(2), [['Dagger', false, 'DEX'], ['Dagger', false, 'DEX']]);
 
   const noChoice = await F.assemble(draftOf({ equipmentChoices: [{ optionIdx: 0, resolved: [] }, { optionIdx: 1, resolved: [] }] }));
   assert.deepEqual(noChoice.inventory.items.slice(0, 2).map((i) => i.name), ['Кольчуга', 'Dagger'], 'a category without a choice is missing');
