@@ -143,10 +143,11 @@ test('hit points: damage through temporary hit points, the concentration check, 
     await page.fill('#hp-amount', '4');
     await page.click('#hp-temp-btn');
 
-    await page.fill('#conc-input', '  Щит веры ');
+    await page.fill('#conc-input', '  Щит <b>веры</b> ');
     await page.fill('#hp-amount', '7');
     await page.click('#hp-dmg-btn');
-    assert.match(await text(page, '#conc-banner'), /^🛡 Спасбросок концентрации — Тел\., СЛ 10 \(за «Щит веры»\)$/);
+    assert.match(await text(page, '#conc-banner'), /^🛡 Спасбросок концентрации — Тел\., СЛ 10 \(за «Щит <b>веры<\/b>»\)$/);
+    assert.equal(await page.$$eval('#conc-banner b', (b) => b.length), 2, 'the head and the DC only; the name stays text');
     assert.deepEqual(await trayQueue(page), [{ formula: '1d20', mod: 3, label: 'Спас. Тело (концентрация, СЛ 10)', kind: 'd20' }]);
     assert.deepEqual([await text(page, '#hp-cur'), await text(page, '#hp-temp')], ['27', '+0']);
 
@@ -162,9 +163,9 @@ test('hit points: damage through temporary hit points, the concentration check, 
     const saved = await storedDoc(page);
     assert.deepEqual(saved.combat.hp, { current: 27, max: 30, temp: 0 });
     assert.deepEqual(saved.combat.death_saves, { successes: 0, failures: 0 }, 'regaining hit points from 0 starts the death saves over');
-    assert.deepEqual([saved.combat.hit_dice.current, saved.combat.concentration], [0, 'Щит веры']);
+    assert.deepEqual([saved.combat.hit_dice.current, saved.combat.concentration], [0, 'Щит <b>веры</b>']);
     await page.reload();
-    await page.waitForFunction(() => document.getElementById('topbar-conc').textContent === 'Щит веры');
+    await page.waitForFunction(() => document.getElementById('topbar-conc').textContent === 'Щит <b>веры</b>');
     assert.equal(await page.$$eval('#hit-dice-dots .dot.on', (d) => d.length), 0);
   } finally {
     await context.close();
@@ -281,6 +282,9 @@ test('armour class, initiative and speeds: breakdown, bonus limits, edits that c
     assert.equal(await text(page, '#topbar-ac'), '38');
     assert.equal(await page.getAttribute('#topbar-ac', 'data-tip'), '14 (Чешуя <i>) +2 (ЛОВ (макс +2)) +2 (Щит) +20 (Прочее) = 38');
     assert.deepEqual([await text(page, '#topbar-init'), await text(page, '#init-bonus-ind'), await text(page, '#ac-bonus-ind')], ['+4', '(+1)', '(+20)']);
+    await page.focus('#topbar-ac');
+    assert.equal(await text(page, '.nymra-tooltip'), '14 (Чешуя <i>) +2 (ЛОВ (макс +2)) +2 (Щит) +20 (Прочее) = 38', 'a tap (focus) shows the breakdown');
+    assert.equal(await page.$('.nymra-tooltip i'), null);
     await page.click('[data-bonus="ac"] [data-op="up"]');
     await page.click('#speeds-grid [data-speed-edit="swim"]');
     await page.keyboard.press('Tab');
@@ -534,6 +538,20 @@ test('the open character menu is not covered by its button\'s tooltip', async ()
     await page.click('#char-name');
     await page.hover('#char-menu-btn');
     await page.waitForSelector('.nymra-tooltip');
+  } finally {
+    await context.close();
+  }
+});
+
+test('an older worn armour gets its armour block from the reference data, and the armour class follows', async () => {
+  const doc = character((d) => {
+    d.inventory.items = [{ name: 'Кольчуга', qty: 1, worn: true }];
+    d.stats.DEX = 14;
+  });
+  const { page, context } = await open(doc);
+  try {
+    await page.waitForFunction(() => document.getElementById('topbar-ac').textContent === '16');
+    assert.equal(await page.getAttribute('#topbar-ac', 'data-tip'), '16 (Кольчуга) = 16');
   } finally {
     await context.close();
   }
