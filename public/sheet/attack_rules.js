@@ -5,6 +5,7 @@
   'use strict';
 
   const Combat = root.NymraCombatDice || (typeof require === 'function' ? require('../combat_dice.js') : null);
+  const Fields = root.NymraItemRules || (typeof require === 'function' ? require('./item_rules.js') : null);
   const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
 
   // Short rule texts of weapon properties, keyed by lower-case Russian words (легкое with е).
@@ -155,12 +156,8 @@
   const newAttack = () => Object.assign({}, NEW_ATTACK, { properties: [] });
 
   // The integer part of a number field, 0 when empty or not a number. A comma decimal counts.
-  function intField(value) {
-    const n = Number(text(value).trim().replace(',', '.'));
-    return text(value).trim() !== '' && Number.isFinite(n) ? Math.trunc(n) : 0;
-  }
-
-  const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
+  const intField = (value) => Fields.fieldInt(value, 0);
+  const splitList = Fields.splitList;
 
   // The form's values for a record, as the editor shows them.
   function formValues(atk) {

@@ -7,7 +7,8 @@
   const Rules = root.NymraItemRules;
   const Autofill = root.NymraItemAutofill;
   const esc = root.NymraText.escapeHtml;
-  const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
+  const AttackRules = root.NymraAttackRules;
+  const ABILITIES = AttackRules.ABILITIES;
   const SLOT_CHOICES = [['', '— прочее —'], ['weapon', 'оружие'], ['armor', 'доспех'], ['shield', 'щит']];
   const ARMOR_TYPES = [['light', 'лёгкий (+ Лов)'], ['medium', 'средний (+ min(Лов, 2))'], ['heavy', 'тяжёлый (без Лов)']];
 
@@ -15,7 +16,7 @@
 
   const $ = (id) => document.getElementById(id);
   const text = (v) => (v === null || v === undefined ? '' : String(v));
-  const abilityLabel = (code) => (root.NymraAttackRules ? root.NymraAttackRules.abilityLabel(code) : code);
+  const abilityLabel = AttackRules.abilityLabel;
 
   const options = (pairs, selected) => pairs.map(([value, label]) => '<option value="' + esc(value) + '"'
     + (value === selected ? ' selected' : '') + '>' + esc(label) + '</option>').join('');

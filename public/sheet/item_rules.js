@@ -209,7 +209,7 @@
 
   const NymraItemRules = {
     SLOTS, ATTUNE_LIMIT, newItem, defaultRecord, itemTags, quantityText, carried, attunedCount,
-    fieldNumber, slotRecord, buildItem, formIntoCopy, searchEquipment, suggestionLabel, applySuggestion,
+    fieldNumber, fieldInt, splitList, slotRecord, buildItem, formIntoCopy, searchEquipment, suggestionLabel, applySuggestion,
   };
   root.NymraItemRules = NymraItemRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraItemRules;
