@@ -68,7 +68,8 @@
       attack_bonus_misc: number(w.attack_bonus_misc) + magic + number(extra.attack),
       damage_dice: text(w.damage_dice) || '1d4',
       damage_uses_ability: w.damage_uses_ability !== false,
-      damage_bonus_misc: number(w.damage_bonus_misc) + number(extra.damage),
+      // A magic weapon's bonus counts for the attack and the damage alike.
+      damage_bonus_misc: number(w.damage_bonus_misc) + magic + number(extra.damage),
       damage_type: w.damage_type === undefined || w.damage_type === null ? 'дроб' : text(w.damage_type),
       range: text(w.range) || '5 фт',
       properties: list(w.properties),

@@ -52,7 +52,7 @@ test('attack rows: explicit attacks and worn weapons, their cells queue the show
   try {
     assert.deepEqual(await rowNames(page), ['Длинный меч', 'Старый лук', 'Лук <i>дальний</i> (надето)']);
     const cells = await page.$$eval('#attacks-tbody .atk-row', (rows) => rows.map((r) => [r.querySelector('.atk-bonus').textContent, r.querySelector('.atk-dmg').textContent]));
-    assert.deepEqual(cells, [['+6', '1d8+3 руб.'], ['+4', '1d6+2'], ['+5', '1d8+2 кол.']]);
+    assert.deepEqual(cells, [['+6', '1d8+3 руб.'], ['+4', '1d6+2'], ['+5', '1d8+3 кол.']]);
     assert.equal(await page.getAttribute('.atk-row:nth-child(1) .atk-bonus', 'data-tip'), 'СИЛ мод +3 + БМ +2 + доп +1 = +6 · клик — бросить попадание');
     assert.equal(await page.$eval('.atk-row:nth-child(1) .atk-props', (c) => c.textContent), 'универсальное, фехтовальное');
     assert.equal(await page.getAttribute('.atk-row:nth-child(1) .atk-prop:nth-child(2)', 'data-tip'), 'Фехтовальное — атака и урон могут использовать ЛОВ вместо СИЛ.');

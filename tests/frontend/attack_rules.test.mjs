@@ -56,7 +56,7 @@ test('the shown bonus is the rolled bonus, for every form of record', () => {
   assert.equal(Combat.isOlderAttackForm({ ability: 'STR', attack_bonus: 5 }), false);
 });
 
-test('attacks of the document, then worn weapons with magic and infusion bonuses', () => {
+test('attacks of the document, then worn weapons with magic (to hit and damage) and infusion bonuses', () => {
   const doc = {
     attacks: [{ name: 'Кулак', ability: 'STR' }, null],
     inventory: {
@@ -77,8 +77,8 @@ test('attacks of the document, then worn weapons with magic and infusion bonuses
   const [, dagger, staff, plain] = rows.map((r) => r.attack);
   assert.deepEqual(dagger.properties, [], 'properties that are not a list count as none');
   assert.deepEqual([dagger.ability, dagger.proficient, dagger.range], ['DEX', true, '5 фт']);
-  assert.deepEqual([staff.ability, staff.attack_bonus_misc, staff.damage_bonus_misc, staff.damage_dice, staff.damage_type], ['STR', 3, 2, '1d4', 'дроб']);
-  assert.equal(plain.attack_bonus_misc, 0, 'the magic bonus counts only on a magic item');
+  assert.deepEqual([staff.ability, staff.attack_bonus_misc, staff.damage_bonus_misc, staff.damage_dice, staff.damage_type], ['STR', 3, 3, '1d4', 'дроб']);
+  assert.deepEqual([plain.attack_bonus_misc, plain.damage_bonus_misc], [0, 0], 'the magic bonus counts only on a magic item');
   assert.equal(Rules.computeAttackInfo(staff, STR16).bonusTip, 'СИЛ мод +3 + доп +3 = +6');
   assert.equal(Rules.rowAttack(doc, 'weapon', 2, bonus).name, 'Посох (надето)');
   assert.equal(Rules.rowAttack(doc, 'weapon', 1, bonus), null, 'an item not worn has no row');
