@@ -5,7 +5,7 @@
   'use strict';
 
   const A = root.NymraAbilityRules;
-  const { el, editNumber, isEditing, queueRoll, ensureObject } = root.NymraSheetDom;
+  const { el, delegate, editNumber, isEditing, queueRoll, ensureObject } = root.NymraSheetDom;
   const MARK_CLASS = { 0.5: 'half', 1: 'full', 2: 'expert' };
   const PROF_NAME = { 0: 'нет владения', 0.5: 'половина владения', 1: 'владение', 2: 'экспертиза' };
 
@@ -64,11 +64,8 @@
   }
 
   function wireAbilities(sheet) {
-    const grid = byId('stats-grid');
-    if (!grid) return;
-    grid.addEventListener('click', (event) => {
-      const button = event.target.closest('[data-score]');
-      if (!button || isEditing(grid)) return;
+    const grid = delegate('stats-grid', '[data-score]', (button) => {
+      if (isEditing(grid)) return;
       const key = button.getAttribute('data-score');
       const { base, bonus } = A.baseOf(sheet.state, sheet.base, key);
       editNumber(wrapScore(button), {
@@ -94,11 +91,7 @@
   }
 
   function wireSaves(sheet) {
-    const list = byId('saves-list');
-    if (!list) return;
-    list.addEventListener('click', (event) => {
-      const row = event.target.closest('[data-save]');
-      if (!row) return;
+    delegate('saves-list', '[data-save]', (row, event) => {
       const key = row.getAttribute('data-save');
       if (event.target.closest('[data-mark]')) {
         sheet.state.saveProf[key] = sheet.state.saveProf[key] === 1 ? 0 : 1;
@@ -113,11 +106,7 @@
   }
 
   function wireSkills(sheet) {
-    const list = byId('skills-list');
-    if (!list) return;
-    list.addEventListener('click', (event) => {
-      const row = event.target.closest('[data-skill]');
-      if (!row) return;
+    delegate('skills-list', '[data-skill]', (row, event) => {
       const skill = A.SKILLS.find((s) => s.key === row.getAttribute('data-skill'));
       if (event.target.closest('[data-mark]')) {
         // A skill the document does not list yet gets its entry first, so the change is saved.

@@ -7,7 +7,7 @@
   const T = root.NymraTrackerRules;
   const AC = root.NymraACBreakdown;
   const SP = root.NymraDerivedSpeed;
-  const { el, editNumber, ensureObject } = root.NymraSheetDom;
+  const { el, delegate, editNumber, ensureObject } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const SPEED_LABELS = { walk: 'Ходьба', fly: 'Полёт', swim: 'Плавание', climb: 'Лазание' };
   const BONUS = {
@@ -107,11 +107,7 @@
   }
 
   function wireSpeeds(sheet) {
-    const grid = byId('speeds-grid');
-    if (!grid) return;
-    grid.addEventListener('click', (event) => {
-      const button = event.target.closest('[data-speed-edit]');
-      if (!button) return;
+    delegate('speeds-grid', '[data-speed-edit]', (button) => {
       const row = button.closest('[data-speed]');
       if (row.hasAttribute('data-editing')) return;
       const key = row.getAttribute('data-speed');

@@ -6,7 +6,7 @@
 
   const HP = root.NymraHpRules;
   const A = root.NymraAbilityRules;
-  const { el, queueRoll, flash, showBanner } = root.NymraSheetDom;
+  const { el, delegate, queueRoll, flash, showBanner } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
 
   function hitDieType(sheet) {
@@ -132,18 +132,13 @@
         if (event.key === 'Enter') { event.preventDefault(); byId('hp-heal-btn').click(); }
       });
     }
-    const dots = byId('hit-dice-dots');
-    if (dots) {
-      dots.addEventListener('click', (event) => {
-        const dot = event.target.closest('[data-hd]');
-        if (!dot) return;
-        const next = HP.hitDieDotClick(sheet.state.hitDice, Number(dot.getAttribute('data-hd')));
-        if (next === sheet.state.hitDice) return;
-        sheet.state.hitDice = next;
-        sheet.queueSave();
-        sheet.redraw('hitDice');
-      });
-    }
+    delegate('hit-dice-dots', '[data-hd]', (dot) => {
+      const next = HP.hitDieDotClick(sheet.state.hitDice, Number(dot.getAttribute('data-hd')));
+      if (next === sheet.state.hitDice) return;
+      sheet.state.hitDice = next;
+      sheet.queueSave();
+      sheet.redraw('hitDice');
+    });
   }
 
   function wireDeathSaves(sheet) {

@@ -10,11 +10,7 @@
   const SEND_DELAY_MS = 1000;
 
   function wireTabs() {
-    const tabs = byId('journal-tabs');
-    if (!tabs) return;
-    tabs.addEventListener('click', (event) => {
-      const tab = event.target.closest('[data-tab]');
-      if (!tab) return;
+    root.NymraSheetDom.delegate('journal-tabs', '[data-tab]', (tab) => {
       const name = tab.getAttribute('data-tab');
       root.document.querySelectorAll('#journal-section [data-tab]').forEach((t) => {
         const on = t === tab;

@@ -117,6 +117,18 @@
     return Array.isArray(list) ? list : null;
   }
 
-  const NymraSheetDom = { el, showBanner, hideBanner, loadedInfusions, editNumber, commitOpenEditors, isEditing, queueRoll, flash, ensureObject };
+  // One click handler on a container of `play.html`: `handler(match, event)` runs for clicks
+  // inside an element of the container that matches `selector`. Answers the container.
+  function delegate(id, selector, handler) {
+    const box = root.document.getElementById(id);
+    if (!box) return null;
+    box.addEventListener('click', (event) => {
+      const match = event.target instanceof root.Element ? event.target.closest(selector) : null;
+      if (match && box.contains(match)) handler(match, event);
+    });
+    return box;
+  }
+
+  const NymraSheetDom = { el, delegate, showBanner, hideBanner, loadedInfusions, editNumber, commitOpenEditors, isEditing, queueRoll, flash, ensureObject };
   root.NymraSheetDom = NymraSheetDom;
 })(window);

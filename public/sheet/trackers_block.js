@@ -5,7 +5,7 @@
   'use strict';
 
   const T = root.NymraTrackerRules;
-  const { el, hideBanner, ensureObject } = root.NymraSheetDom;
+  const { el, delegate, hideBanner, ensureObject } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
 
   function drawConditions(sheet) {
@@ -65,11 +65,7 @@
   }
 
   function wireConditions(sheet) {
-    const block = byId('conditions-list');
-    if (!block) return;
-    block.addEventListener('click', (event) => {
-      const chip = event.target.closest('[data-cond]');
-      if (!chip) return;
+    delegate('conditions-list', '[data-cond]', (chip) => {
       const name = chip.getAttribute('data-cond');
       if (sheet.state.conditions.has(name)) sheet.state.conditions.delete(name);
       else sheet.state.conditions.add(name);
@@ -79,11 +75,7 @@
   }
 
   function wireExhaustion(sheet) {
-    const buttons = byId('exhaustion-levels');
-    if (!buttons) return;
-    buttons.addEventListener('click', (event) => {
-      const button = event.target.closest('[data-exh]');
-      if (!button) return;
+    delegate('exhaustion-levels', '[data-exh]', (button) => {
       sheet.state.exhaustion = T.exhaustionClick(sheet.state.exhaustion, Number(button.getAttribute('data-exh')));
       sheet.queueSave();
       sheet.redraw('exhaustion');
@@ -129,11 +121,7 @@
   }
 
   function wireLuck(sheet) {
-    const dots = byId('luck-dots');
-    if (!dots) return;
-    dots.addEventListener('click', (event) => {
-      const dot = event.target.closest('[data-luck]');
-      if (!dot) return;
+    delegate('luck-dots', '[data-luck]', (dot) => {
       // Documents from the wizard have no place for luck yet: the first change makes one.
       T.ensureLuckPlace(sheet.base);
       sheet.state.luck = T.luckClick(sheet.state.luck, Number(dot.getAttribute('data-luck')));

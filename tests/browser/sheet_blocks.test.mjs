@@ -1,26 +1,14 @@
 // The sheet's blocks in chromium, each through the page's own controls: editors commit once
 // and Escape never commits, marks never roll, tray entries carry the rules' numbers, values
 // survive a reload, a click that changes nothing writes nothing, document texts stay text.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
-import { character, openSheet, storedDoc, counters, trayQueue, waitSaved, text } from '../support/sheet_browser.mjs';
+import { character, openSheet, storedDoc, counters, trayQueue, waitSaved, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer({
-    routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
-  });
-  browser = await launchBrowser();
+const ctx = useServerAndBrowser({
+  routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open = (doc, extra) => openSheet(browser, server.url, doc, extra);
+const open = (doc, extra) => openSheet(ctx.browser, ctx.server.url, doc, extra);
 
 async function editScore(page, key, typed, finish) {
   await page.click(`[data-score="${key}"]`);
@@ -417,7 +405,7 @@ test('a minimal document loads with no console errors and saves in the full shap
 });
 
 test('desktop: "Подтвердить" stays on the sheet and shows the failure when the pending save fails', async () => {
-  const context = await browser.newContext();
+  const context = await ctx.browser.newContext();
   const page = await context.newPage();
   await page.addInitScript((doc) => {
     window.__NYMRA__ = {
@@ -430,7 +418,7 @@ test('desktop: "Подтвердить" stays on the sheet and shows the failure
     };
   }, character());
   try {
-    await page.goto(server.url + '/play.html');
+    await page.goto(ctx.server.url + '/play.html');
     await page.waitForSelector('#skills-list .prof-row');
     await page.click('[data-cond="Лежащий"]');
     await page.click('#class-level-btn');
@@ -470,7 +458,7 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
   try {
     const other = await context.newPage();
     await other.addInitScript(() => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; });
-    await other.goto(server.url + '/play.html');
+    await other.goto(ctx.server.url + '/play.html');
     await other.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     await other.click('[data-cond="Лежащий"]');
     await other.waitForFunction(() => /^✓ Лист сохранён/.test(document.getElementById('save-status').textContent));
@@ -488,7 +476,7 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     await context.close();
   }
 
-  const failing = await browser.newContext();
+  const failing = await ctx.browser.newContext();
   const desk = await failing.newPage();
   await desk.addInitScript((doc) => {
     window.__fail = true;
@@ -502,7 +490,7 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     };
   }, character());
   try {
-    await desk.goto(server.url + '/play.html');
+    await desk.goto(ctx.server.url + '/play.html');
     await desk.waitForSelector('#skills-list .prof-row');
     await desk.click('[data-cond="Лежащий"]');
     await desk.waitForSelector('#save-alert:not([hidden])');

@@ -1,11 +1,10 @@
 // The journal against a stand-in development server and in browser mode, and the sheet's
 // layout: folded sections and column widths across a reload.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
-import { character, openSheet, text } from '../support/sheet_browser.mjs';
+import { openPage } from '../support/browser.mjs';
+import { character, openSheet, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
 
 // The stand-in development server: it keeps the character and records journal calls.
 const dev = { doc: null, calls: [], inFlight: 0, maxInFlight: 0, failPut: false };
@@ -45,16 +44,7 @@ const routes = {
   '/api/session/end': (req, res) => { dev.calls.push(['end']); json(res, 200, { ended_session: 3, next_session: 4 }); },
 };
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer({ routes });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser({ routes });
 
 const appended = () => dev.calls.filter((c) => c[0] === 'append').map((c) => c[1]);
 const status = (page) => text(page, '#save-status');
@@ -71,7 +61,7 @@ async function modalAnswer(page, label, { leaves = false } = {}) {
 
 test('journal against the development server: pieces, edits of sent text, checkpoints, one append at a time, the end of a session', async () => {
   Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false });
-  const { page, context, errors } = await openPage(browser, server.url + '/play.html');
+  const { page, context, errors } = await openPage(ctx.browser, ctx.server.url + '/play.html');
   try {
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     await page.type('#journal-text', 'abc');
@@ -120,7 +110,7 @@ test('journal against the development server: pieces, edits of sent text, checkp
 });
 
 test('journal in browser mode: nothing keeps the notes but this device, and "Завершить" never clears them', async () => {
-  const { page, context } = await openSheet(browser, server.url, character());
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
   try {
     await page.type('#journal-text', 'Встретили <b>дракона</b>');
     await page.waitForFunction(() => document.getElementById('save-status').textContent.startsWith('✓ Заметки сохранены на этом устройстве в '));
@@ -141,7 +131,7 @@ test('journal in browser mode: nothing keeps the notes but this device, and "З�
 });
 
 test('folds of the four kept sections and the column widths survive a reload; the others open again', async () => {
-  const { page, context } = await openSheet(browser, server.url, character());
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
   try {
     const equal = await page.evaluate(() => ['col-left', 'col-center', 'col-right'].map((id) => Math.round(document.getElementById(id).getBoundingClientRect().width)));
     assert.ok(Math.max(...equal) - Math.min(...equal) <= 1, 'three equal columns until something is stored');

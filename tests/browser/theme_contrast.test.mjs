@@ -1,22 +1,11 @@
 // Every theme keeps the sheet's text readable: 4.5:1 or more between a text and the colour
 // behind it, for section titles, body and secondary text, hints, pressed toggles, chips,
 // primary buttons and the status line, measured on the page as the browser draws it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
-import { character, openSheet } from '../support/sheet_browser.mjs';
+import { character, openSheet, useServerAndBrowser } from '../support/sheet_browser.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser();
 
 const THEMES = ['witchlight', 'light', 'dark', 'parchment', 'nymra-feathers'];
 const SAMPLES = [
@@ -68,7 +57,7 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
     d.combat.inspiration = true;
     d.features = [{ source: 'class', name: 'Порыв', uses: { max: 2 } }];
   });
-  const { page, context } = await openSheet(browser, server.url, doc);
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
   try {
     await page.click('#dt-tgl-adv');
     const low = [];

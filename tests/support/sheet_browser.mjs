@@ -1,7 +1,24 @@
 // Helpers for the sheet's chromium tests: open the sheet in browser mode with a character
 // in local storage, count the character writes and the queued saves, read the stored copy.
 import fs from 'node:fs';
-import { openPage } from './browser.mjs';
+import { before, after } from 'node:test';
+import { launchBrowser, openPage } from './browser.mjs';
+import { startStaticServer } from './static_server.mjs';
+
+// Starts the static server (with `serverOptions`) and chromium before a file's tests and
+// stops both after them; the answer's `server` and `browser` are set once they run.
+export function useServerAndBrowser(serverOptions) {
+  const ctx = { server: null, browser: null };
+  before(async () => {
+    ctx.server = await startStaticServer(serverOptions);
+    ctx.browser = await launchBrowser();
+  });
+  after(async () => {
+    await ctx.browser?.close();
+    await ctx.server?.close();
+  });
+  return ctx;
+}
 
 export const SAMPLE = JSON.parse(fs.readFileSync(new URL('./sample_character.json', import.meta.url), 'utf8'));
 export const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
