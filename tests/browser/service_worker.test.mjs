@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
+import { launchBrowser, NO_WEBGL } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -27,6 +27,9 @@ before(async () => {
   await routeStandIns(context);
   page = await context.newPage();
   page.on('pageerror', (e) => errors.push(String(e)));
+  // The sheet rolls as text here: the 3D kit's physics worker fetches its files past the
+  // service worker, so offline the kit falls back to text by itself (the dice tray's tests).
+  await page.addInitScript(NO_WEBGL);
   await page.addInitScript((doc) => {
     window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
     localStorage.setItem('nymra.character', doc);
