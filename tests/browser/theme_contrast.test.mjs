@@ -60,10 +60,11 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
   const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
   try {
     await page.click('#dt-tgl-adv');
+    // Colours are read as drawn at rest: no transition may be half-way.
+    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
     const low = [];
     for (const theme of THEMES) {
       await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-      await page.waitForTimeout(400); // the buttons' colour transitions end
       const ratios = await page.evaluate(measure, SAMPLES);
       for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
     }
