@@ -15,6 +15,7 @@ function json(res, status, body) {
 function readBody(req) {
   return new Promise((ok) => {
     let data = '';
+    req.setEncoding('utf8');
     req.on('data', (c) => { data += c; });
     req.on('end', () => ok(data ? JSON.parse(data) : null));
   });

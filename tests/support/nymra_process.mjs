@@ -20,6 +20,8 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_BIN } = {}) {
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   // WebKit writes the page's console to standard error, our own lines go to standard output.
   function readLines(stream, onChunk) {
+    // Decoded as one stream: a character split across two chunks stays whole.
+    stream.setEncoding('utf8');
     let buffered = '';
     stream.on('data', (chunk) => {
       onChunk(chunk);
@@ -101,6 +103,8 @@ export function runNymra(args = [], { env = {}, timeoutMs = 20000, bin = NYMRA_B
   return new Promise((resolve, reject) => {
     const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
     child.stdout.on('data', (c) => { output += c; });
     child.stderr.on('data', (c) => { output += c; });
     const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('timed out: ' + output)); }, timeoutMs);
