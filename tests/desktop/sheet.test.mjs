@@ -1,29 +1,15 @@
 // The play sheet in the real desktop window: a character sealed with sheet_sealer opens with
 // its name in the header, an edit is saved through the store, the theme choice survives a
 // restart, and without a character the window goes to the creation wizard.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
-import { sealCharacter, waitInPage, closeWindow } from '../support/desktop_page.mjs';
+import { ORIGIN } from '../support/nymra_process.mjs';
+import { desktopSession, sealCharacter, waitInPage, closeWindow } from '../support/desktop_page.mjs';
 
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-sheet-'));
-const running = [];
-after(async () => {
-  for (const app of running) await app.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-});
-
+const { work, start } = desktopSession('nymra-sheet-');
 const seal = (doc) => sealCharacter(doc, work);
-
-function start() {
-  const app = startNymra();
-  running.push(app);
-  return app;
-}
 
 const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
 const loadedUrl = (line) => line.slice('nymra-test: load-finished '.length);

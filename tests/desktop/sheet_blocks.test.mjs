@@ -1,27 +1,14 @@
 // The sheet's blocks in the real desktop window: edits through the blocks reach the sealed
 // store, the name typed but not yet committed is saved when the window closes, and folded
 // sections and column widths survive a clean restart.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
-import { sealCharacter, waitInPage, closeWindow } from '../support/desktop_page.mjs';
+import { ORIGIN } from '../support/nymra_process.mjs';
+import { desktopSession, sealCharacter, waitInPage, closeWindow } from '../support/desktop_page.mjs';
 
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-blocks-'));
-const running = [];
-after(async () => {
-  for (const app of running) await app.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-});
-
-function start() {
-  const app = startNymra();
-  running.push(app);
-  return app;
-}
+const { work, start } = desktopSession('nymra-blocks-');
 
 const stored = (app) => app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
 

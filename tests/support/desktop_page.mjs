@@ -2,11 +2,33 @@
 // wait in the window's page until an expression holds, and close the window as a user does.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
+import { after } from 'node:test';
+import { startNymra } from './nymra_process.mjs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 
 export const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
 const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
+
+// A scratch folder for a test file and the programs it starts: every program is stopped and
+// the folder removed after the file's tests.
+export function desktopSession(prefix) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const running = [];
+  after(async () => {
+    for (const app of running) await app.stop();
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  return {
+    work,
+    start(args, options) {
+      const app = startNymra(args, options);
+      running.push(app);
+      return app;
+    },
+  };
+}
 
 // Writes the document as a plain file in `dir` and seals it as the character "default".
 export function sealCharacter(doc, dir) {
