@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs every system and npm package that building, running and testing Nymra needs.
+# Installs the system and npm packages Nymra needs. `install-deps.sh run` installs what
+# building and running the program need; `install-deps.sh test` (the default) adds what the
+# tests need: GoogleTest, a private keyring session, a virtual display, chromium, minisign.
 # Safe to run again: apt-get only installs what is missing, npm ci follows the lock file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-test}
+case "$mode" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
 
+# Building and running (node and npm fetch the dice kit that the build embeds).
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libssl-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
   libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  libgtest-dev googletest
-  gnome-keyring dbus dbus-x11 libsecret-tools
-  minisign
-  xvfb xauth xdotool
-  chromium fonts-noto-color-emoji fonts-dejavu-core
+  fonts-noto-color-emoji fonts-dejavu-core
   nodejs npm
 )
+if [ "$mode" = test ]; then
+  APT_PACKAGES+=(
+    libgtest-dev googletest
+    gnome-keyring dbus dbus-x11 libsecret-tools
+    minisign
+    xvfb xauth xdotool
+    chromium
+  )
+fi
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do

@@ -3,12 +3,12 @@
 # including the keyring and desktop tests), front-end (node) and browser (chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || status=1
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$(nproc)" || status=1
 if compgen -G "tests/frontend/*.test.*js" >/dev/null; then
   node --test tests/frontend/ || status=1
 fi
