@@ -1,5 +1,7 @@
 #include "commands/service_exchanges.hpp"
 
+#include <string_view>
+
 #include "base/http_status.hpp"
 
 namespace nymra {
@@ -7,6 +9,40 @@ namespace {
 
 // The answers' reader gives only this general description, never the field or position.
 constexpr const char* kUndecodable = "parse: error decoding response body";
+
+// How one exchange names its failures.
+struct ExchangeTexts {
+  std::string_view not_sent;  // followed by the client's description
+  std::string_view status;    // followed by the status and its reason phrase
+  std::string_view body;      // followed by the client's description, unless `json`
+  bool json;                  // a JSON answer: one general text for every unreadable body
+};
+
+constexpr ExchangeTexts kRedeem{"redeem request: ", "redeem status ", kUndecodable, true};
+constexpr ExchangeTexts kRefresh{"refresh request: ", "refresh status ", kUndecodable, true};
+constexpr ExchangeTexts kManifest{"manifest req: ", "manifest status ", kUndecodable, true};
+constexpr ExchangeTexts kDownload{"download req: ", "download status ", "download bytes: ", false};
+
+Result<std::string> answer_body(HttpAnswer answer, const ExchangeTexts& texts) {
+  switch (answer.outcome) {
+    case HttpAnswer::Outcome::NotSent: return fail(std::string(texts.not_sent) + answer.error);
+    case HttpAnswer::Outcome::Status: return fail(std::string(texts.status) + http_status_text(answer.status));
+    case HttpAnswer::Outcome::BodyFailed:
+      return fail(texts.json ? std::string(texts.body) : std::string(texts.body) + answer.error);
+    case HttpAnswer::Outcome::Done: break;
+  }
+  return std::move(answer.body);
+}
+
+// The record of a JSON answer, or the exchange's text.
+template <class Record>
+Result<Record> read_answer(HttpAnswer answer, const ExchangeTexts& texts, Result<Record> (*read)(std::string_view)) {
+  auto body = answer_body(std::move(answer), texts);
+  if (!body) return fail(body.error());
+  auto record = read(body.value());
+  if (!record) return fail(kUndecodable);
+  return record;
+}
 
 HttpRequest json_post(const AccountEnv& env, const std::string& path, const Json& body) {
   return {"POST", env.api_base_url + path, {"Content-Type: application/json"}, body.dump()};
@@ -18,48 +54,28 @@ std::string bearer(const std::string& access) { return "Authorization: Bearer " 
 
 Result<RedeemResponse> redeem_code(const AccountEnv& env, const std::string& code) {
   HttpClient client(env.http);
-  HttpAnswer answer = client.send(json_post(env, "/api/auth/desktop-exchange/redeem", {{"code", code}}));
-  switch (answer.outcome) {
-    case HttpAnswer::Outcome::NotSent: return fail("redeem request: " + answer.error);
-    case HttpAnswer::Outcome::Status: return fail("redeem status " + http_status_text(answer.status));
-    case HttpAnswer::Outcome::BodyFailed: return fail(kUndecodable);
-    case HttpAnswer::Outcome::Done: break;
-  }
-  auto record = read_redeem_response(answer.body);
-  if (!record) return fail(kUndecodable);
-  return record;
+  return read_answer(client.send(json_post(env, "/api/auth/desktop-exchange/redeem", {{"code", code}})), kRedeem,
+                     read_redeem_response);
 }
 
 RefreshExchange exchange_refresh_token(const AccountEnv& env, const std::string& refresh) {
   HttpClient client(env.http);
   HttpAnswer answer = client.send(json_post(env, "/api/auth/refresh", {{"refresh", refresh}}));
   RefreshExchange result;
-  switch (answer.outcome) {
-    case HttpAnswer::Outcome::NotSent: result.answer = fail("refresh request: " + answer.error); return result;
-    case HttpAnswer::Outcome::Status:
-      result.rejected = answer.status == 401;
-      result.answer = fail(result.rejected ? "refresh rejected" : "refresh status " + http_status_text(answer.status));
-      return result;
-    case HttpAnswer::Outcome::BodyFailed: result.answer = fail(kUndecodable); return result;
-    case HttpAnswer::Outcome::Done: break;
+  // A 401 is tested before any other status: the service no longer takes this refresh token.
+  if (answer.outcome == HttpAnswer::Outcome::Status && answer.status == 401) {
+    result.rejected = true;
+    result.answer = fail("refresh rejected");
+    return result;
   }
-  auto record = read_refresh_response(answer.body);
-  result.answer = record ? Result<RefreshResponse>(std::move(record.value())) : Result<RefreshResponse>(fail(kUndecodable));
+  result.answer = read_answer(std::move(answer), kRefresh, read_refresh_response);
   return result;
 }
 
 Result<ManifestResponse> fetch_manifest_response(const AccountEnv& env, const std::string& access) {
   HttpClient client(env.http);
-  HttpAnswer answer = client.send({"GET", env.api_base_url + "/api/dlc/manifest", {bearer(access)}, ""});
-  switch (answer.outcome) {
-    case HttpAnswer::Outcome::NotSent: return fail("manifest req: " + answer.error);
-    case HttpAnswer::Outcome::Status: return fail("manifest status " + http_status_text(answer.status));
-    case HttpAnswer::Outcome::BodyFailed: return fail(kUndecodable);
-    case HttpAnswer::Outcome::Done: break;
-  }
-  auto record = read_manifest_response(answer.body);
-  if (!record) return fail(kUndecodable);
-  return record;
+  return read_answer(client.send({"GET", env.api_base_url + "/api/dlc/manifest", {bearer(access)}, ""}), kManifest,
+                     read_manifest_response);
 }
 
 HttpAnswer send_pack_download(HttpClient& client, const AccountEnv& env, const std::string& pack_id,
@@ -67,14 +83,6 @@ HttpAnswer send_pack_download(HttpClient& client, const AccountEnv& env, const s
   return client.send({"POST", env.api_base_url + "/api/dlc/download/" + pack_id, {bearer(access)}, ""});
 }
 
-Result<std::string> pack_download_bytes(HttpAnswer answer) {
-  switch (answer.outcome) {
-    case HttpAnswer::Outcome::NotSent: return fail("download req: " + answer.error);
-    case HttpAnswer::Outcome::Status: return fail("download status " + http_status_text(answer.status));
-    case HttpAnswer::Outcome::BodyFailed: return fail("download bytes: " + answer.error);
-    case HttpAnswer::Outcome::Done: break;
-  }
-  return std::move(answer.body);
-}
+Result<std::string> pack_download_bytes(HttpAnswer answer) { return answer_body(std::move(answer), kDownload); }
 
 }  // namespace nymra

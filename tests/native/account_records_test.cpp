@@ -9,12 +9,27 @@
 namespace nymra {
 namespace {
 
+struct Case {
+  std::string text;
+  std::string error;  // empty: accepted
+};
+
+// Reads every case with `read` and checks the verdict and, for a refusal, its message.
+template <class Read>
+void expect_cases(const std::vector<Case>& cases, Read read) {
+  for (const auto& c : cases) {
+    auto result = read(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(result) << c.text << ": " << (result ? "" : result.error());
+    } else {
+      ASSERT_FALSE(result) << c.text;
+      EXPECT_EQ(result.error(), c.error) << c.text;
+    }
+  }
+}
+
 TEST(StrictJson, RefusesWhatALenientReaderLetsThrough) {
-  struct Case {
-    std::string text;
-    std::string error;  // empty: accepted
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {R"({"a":[1,-2.5e3,true,null,"\u00e9\ud83d\ude00"]})", ""},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
       {"{} x", "trailing characters at line 1 column 4"},
@@ -30,26 +45,14 @@ TEST(StrictJson, RefusesWhatALenientReaderLetsThrough) {
       {std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"},
       {std::string(128, '[') + std::string(128, ']'), ""},
   };
-  for (const auto& c : cases) {
-    auto parsed = parse_strict_json(c.text);
-    if (c.error.empty()) {
-      EXPECT_TRUE(parsed) << c.text << ": " << (parsed ? "" : parsed.error());
-    } else {
-      ASSERT_FALSE(parsed) << c.text;
-      EXPECT_EQ(parsed.error(), c.error) << c.text;
-    }
-  }
+  expect_cases(cases, parse_strict_json);
   auto unicode = parse_strict_json(R"("\u00e9\ud83d\ude00")");
   ASSERT_TRUE(unicode);
   EXPECT_EQ(unicode.value().text, "é😀");
 }
 
 TEST(AccountRecords, RedeemAndRefreshAnswers) {
-  struct Case {
-    std::string text;
-    std::string error;
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {R"({"access":"a","refresh":"r","user":{"username":"x"},"extra":[1]})", ""},
       {R"({"access":"a","refresh":"r","user":null})", ""},
       {R"(["a","r",7])", ""},
@@ -63,15 +66,7 @@ TEST(AccountRecords, RedeemAndRefreshAnswers) {
       {R"(["a","r"])", "invalid length 2, expected struct RedeemResponse with 3 elements at line 1 column 9"},
       {R"(["a","r",1,2])", "invalid length 4, expected fewer elements in array at line 1 column 13"},
   };
-  for (const auto& c : cases) {
-    auto read = read_redeem_response(c.text);
-    if (c.error.empty()) {
-      EXPECT_TRUE(read) << c.text << ": " << (read ? "" : read.error());
-    } else {
-      ASSERT_FALSE(read) << c.text;
-      EXPECT_EQ(read.error(), c.error) << c.text;
-    }
-  }
+  expect_cases(cases, read_redeem_response);
   auto user = read_redeem_response(R"({"access":"a","refresh":"r","user":{"displayName":"Арвен","id":5}})");
   ASSERT_TRUE(user);
   EXPECT_EQ(user.value().user, (Json{{"displayName", "Арвен"}, {"id", 5}}));
@@ -86,11 +81,7 @@ TEST(AccountRecords, RedeemAndRefreshAnswers) {
 
 TEST(AccountRecords, ManifestAndPacks) {
   const char* sha = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-  struct Case {
-    std::string text;
-    std::string error;
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {R"({"packs":[]})", ""},
       {"[]", "invalid length 0, expected struct Manifest with 1 element at line 1 column 2"},
       {R"({"packs":{}})", "invalid type: map, expected a sequence at line 1 column 10"},
@@ -100,15 +91,7 @@ TEST(AccountRecords, ManifestAndPacks) {
       {R"({"packs":[5]})", "invalid type: integer `5`, expected struct DlcPackInfo at line 1 column 11"},
       {R"({"packs":[["a","A","c"]]})", "invalid length 3, expected struct DlcPackInfo with 5 elements at line 1 column 23"},
   };
-  for (const auto& c : cases) {
-    auto read = read_manifest(c.text);
-    if (c.error.empty()) {
-      EXPECT_TRUE(read) << c.text << ": " << (read ? "" : read.error());
-    } else {
-      ASSERT_FALSE(read) << c.text;
-      EXPECT_EQ(read.error(), c.error) << c.text;
-    }
-  }
+  expect_cases(cases, read_manifest);
 
   // Order kept, coreBundle false when absent, extra keys dropped; the page's form keeps the key order.
   auto manifest = read_manifest(std::string(R"({"packs":[{"sha256":")") + sha +
