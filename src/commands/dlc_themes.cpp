@@ -12,6 +12,7 @@
 #include "platform/digest.hpp"
 #include "platform/http_client.hpp"
 #include "store/os_error.hpp"
+#include "store/private_folder.hpp"
 
 namespace nymra {
 namespace fs = std::filesystem;
@@ -60,9 +61,8 @@ Result<fs::path> dlc_themes_dir(const AccountEnv& env) {
   auto base = env.app_data_dir();
   if (!base) return fail(base.error());
   const fs::path dir = base.value() / "dlc" / "themes";
-  std::error_code code;
-  fs::create_directories(dir, code);
-  if (code) return fail("mkdir dlc: " + os_error_text(code));
+  // Like every folder of the program's: the user's alone.
+  if (std::error_code code = create_private_folders(dir)) return fail("mkdir dlc: " + os_error_text(code));
   return dir;
 }
 

@@ -442,6 +442,7 @@ TEST_F(Account, InstalledListing) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.value(), Json::array());
   EXPECT_TRUE(fs::is_directory(data.path() / "dlc" / "themes")) << "the folder is created";
+  EXPECT_EQ(fs::status(data.path() / "dlc").permissions() & fs::perms::all, fs::perms::owner_all) << "for the user alone";
 
   const fs::path dir = data.path() / "dlc" / "themes";
   for (const char* name : {"a.css", "b.CSS", "c.txt", ".css"}) std::ofstream(dir / name) << "x";
