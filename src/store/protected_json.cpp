@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <span>
 
+#include "store/durable_file.hpp"
 #include "store/file_bytes.hpp"
 #include "store/private_folder.hpp"
 #include "store/storage_error.hpp"
@@ -21,45 +22,6 @@ namespace {
 Error storage_failure(const StorageError& error) { return fail(error.to_string()); }
 Error io_failure(int errno_value) {
   return storage_failure(StorageError::io(std::error_code(errno_value, std::system_category())));
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now so that a failing close is reported.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-int fsync_retrying(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
 }
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
@@ -104,17 +66,7 @@ int write_durably(int fd, std::span<const std::uint8_t> blob) {
   FileDescriptor file(fd);
   if (int error = write_all(file.get(), blob)) return error;
   if (int error = fsync_retrying(file.get())) return error;
-  if (file.close() != 0 && errno != EINTR) return errno;
-  return 0;
-}
-
-// Makes the rename itself durable. A file system that cannot flush folders answers EINVAL;
-// there is nothing more to do then.
-int fsync_folder(const fs::path& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return errno;
-  int error = fsync_retrying(dir.get());
-  return error == EINVAL ? 0 : error;
+  return file.close();
 }
 
 }  // namespace
