@@ -18,6 +18,7 @@ import https from 'node:https';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { minisignSign, publicKeySetting } from './minisign_sign.mjs';
 
 const TLS_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'tls');
 export const CA_FILE = path.join(TLS_DIR, 'ca.pem');
@@ -63,6 +64,7 @@ class AccountService {
     this.refresh = new Set();
     this.packs = [];               // {id, title, category, coreBundle?, content: Buffer, sha256?}
     this.manifestOverride = null;  // {manifestJson, sig} sent as it stands
+    this.update = null;            // {manifest: value or text, artefact: Buffer, noLength}
     this.serial = 0;
   }
 
@@ -132,6 +134,48 @@ function accountRoutes(service) {
   ];
 }
 
+// The program's update: the manifest and the one artefact it names (see `offerUpdate`).
+function updateRoutes(service) {
+  return [
+    ['GET', '/api/update/manifest.json', (req, res) => {
+      if (!service.update) return sendJson(res, 404, { error: 'no update manifest' });
+      const { manifest } = service.update;
+      const body = Buffer.from(typeof manifest === 'string' ? manifest : JSON.stringify(manifest), 'utf8');
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': body.length });
+      res.end(body);
+    }],
+    ['GET', '/api/update/artefact', (req, res) => {
+      if (!service.update) return sendJson(res, 404, { error: 'no update' });
+      const { artefact, noLength } = service.update;
+      if (noLength) {
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream' });  // chunked: no length
+        res.write(artefact.subarray(0, artefact.length >> 1));
+        setTimeout(() => res.end(artefact.subarray(artefact.length >> 1)), 20);
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': artefact.length });
+      res.end(artefact);
+    }],
+  ];
+}
+
+// Offers `artefact` (bytes) as version `version` of the program for linux-x86_64, signed
+// with the test minisign key. `tamper` changes one byte after signing; `manifest` replaces
+// the whole manifest (a value or raw text); `noLength` sends the artefact without a length.
+function offerUpdate(service, baseUrl, { version, notes = '', date = '2026-12-17T08:00:00Z', artefact, tamper = false, noLength = false, manifest, url }) {
+  const signature = Buffer.from(minisignSign(artefact, { trustedComment: `nymra ${version} linux-x86_64` })).toString('base64');
+  const served = Buffer.from(artefact);
+  if (tamper) served[served.length >> 1] ^= 0x01;
+  service.update = {
+    artefact: served,
+    noLength,
+    manifest: manifest ?? {
+      version, notes, date,
+      platforms: { 'linux-x86_64': { url: url ?? `${baseUrl}/api/update/artefact`, signature } },
+    },
+  };
+}
+
 // One scripted answer. Fields: status, reason, headers, body (text), bodyBase64, json (value),
 // raw (text written to the socket as it stands, then closed), hang (never answer; after raw:
 // keep the connection open), close
@@ -165,7 +209,7 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
   const service = new AccountService();
   const requests = [];
   const scripts = [];  // {method, path, answers: [...]}: each request takes the next answer
-  const routes = accountRoutes(service);
+  const routes = [...accountRoutes(service), ...updateRoutes(service)];
   const sockets = new Set();
   const hanging = new Set();
 
@@ -232,6 +276,9 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
       service.packs = packs.map((p) => ({ ...p, content: p.contentBase64 !== undefined ? Buffer.from(p.contentBase64, 'base64') : (p.content ?? packContent(p.id, p.css ?? '')) }));
     },
     setManifest(manifestResponse) { service.manifestOverride = manifestResponse; },
+    // The program's update (see offerUpdate); `artefact` is a Buffer.
+    offerUpdate(options) { offerUpdate(service, standin.url, options); },
+    updateKey: publicKeySetting(),
     reset() { service.reset(); requests.length = 0; scripts.length = 0; },
     async close() {
       for (const s of [...hanging, ...sockets]) s.destroy();
@@ -264,6 +311,12 @@ async function control(standin, command) {
     case 'manifest': standin.setManifest(command.manifest ?? null); return {};
     case 'sign': return { sig: signBytes(Buffer.from(command.base64 ?? '', 'base64')) };
     case 'requests': return { requests: standin.requests };
+    case 'update': {
+      const artefact = command.artefactFile ? fs.readFileSync(command.artefactFile) : Buffer.from(command.artefactBase64 ?? '', 'base64');
+      standin.offerUpdate({ ...command, artefact });
+      return {};
+    }
+    case 'no-update': standin.service.update = null; return {};
     case 'valid': return { access: [...standin.service.access], refresh: [...standin.service.refresh] };
     default: throw new Error(`unknown op ${command.op}`);
   }
@@ -271,8 +324,8 @@ async function control(standin, command) {
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const standin = await startWebServiceStandin({ plainHttp: true });
-  const { url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey } = standin;
-  process.stdout.write(JSON.stringify({ url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey }) + '\n');
+  const { url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey, updateKey } = standin;
+  process.stdout.write(JSON.stringify({ url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey, updateKey }) + '\n');
   const lines = readline.createInterface({ input: process.stdin });
   lines.on('line', async (line) => {
     let reply;
