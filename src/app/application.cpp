@@ -9,6 +9,7 @@ const AppContext& AppHandle::context() const { return app_->context(); }
 TaskRuntime& AppHandle::runtime() const { return app_->runtime(); }
 WaitingTasks& AppHandle::waiting_tasks() const { return app_->waiting_tasks(); }
 DeepLinks& AppHandle::deep_links() const { return app_->deep_links(); }
+Updater& AppHandle::updater() const { return app_->updater(); }
 Host& AppHandle::host() const { return app_->host(); }
 void AppHandle::emit(const std::string& event, const nlohmann::json& payload) const { app_->emit(event, payload); }
 void AppHandle::run_on_main(std::function<void()> fn) const { app_->host().run_on_main(std::move(fn)); }
@@ -22,8 +23,27 @@ Status AppHandle::open_url(const std::string& url) const {
   return answer.get();
 }
 
-Application::Application(AppContext context, Host& host, unsigned workers)
-    : context_(std::move(context)), host_(host), deep_links_(context_.deep_link_schemes), runtime_(workers) {}
+namespace {
+
+UpdaterConfig updater_config(const AppContext& context, std::filesystem::path program) {
+  const nlohmann::json& settings = context.plugins.value("updater", nlohmann::json::object());
+  const nlohmann::json& endpoints = settings.value("endpoints", nlohmann::json::array());
+  return UpdaterConfig{endpoints.empty() ? std::string() : endpoints[0].get<std::string>(),
+                       settings.value("pubkey", std::string()), context.package.semver, std::move(program),
+                       context.trust_file};
+}
+
+}  // namespace
+
+Application::Application(AppContext context, Host& host, unsigned workers, std::filesystem::path program)
+    : context_(std::move(context)),
+      host_(host),
+      deep_links_(context_.deep_link_schemes),
+      updater_(updater_config(context_, std::move(program))),
+      runtime_(workers) {}
+
+// A transfer still running on a worker ends, so that the workers can be joined.
+Application::~Application() { updater_.cancel(); }
 
 void Application::listen(const std::string& event, EventListener listener) {
   std::lock_guard lock(listeners_mutex_);

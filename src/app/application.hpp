@@ -2,6 +2,7 @@
 // The running application as the program's own code sees it: the context, the managed
 // state (PendingState), the task runtime, application-wide events and the window host's
 // services. Command bodies and deep-link tasks reach it through an AppHandle.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "app/task_runtime.hpp"
 #include "app/waiting_tasks.hpp"
 #include "base/result.hpp"
+#include "commands/updater.hpp"
 #include "context/app_context.hpp"
 
 namespace nymra {
@@ -48,6 +50,7 @@ class AppHandle {
   TaskRuntime& runtime() const;
   WaitingTasks& waiting_tasks() const;
   DeepLinks& deep_links() const;
+  Updater& updater() const;
   Host& host() const;
   // Emits an application-wide event to native listeners and the page (from any thread).
   void emit(const std::string& event, const nlohmann::json& payload) const;
@@ -63,7 +66,10 @@ using EventListener = std::function<void(const nlohmann::json& payload)>;
 
 class Application : public std::enable_shared_from_this<Application> {
  public:
-  Application(AppContext context, Host& host, unsigned workers = 0);
+  // `program` is the running program's file as resolved at start (empty: unknown), the file
+  // that the updater replaces.
+  Application(AppContext context, Host& host, unsigned workers = 0, std::filesystem::path program = {});
+  ~Application();
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
 
@@ -72,6 +78,7 @@ class Application : public std::enable_shared_from_this<Application> {
   TaskRuntime& runtime() { return runtime_; }
   WaitingTasks& waiting_tasks() { return waiting_; }
   DeepLinks& deep_links() { return deep_links_; }
+  Updater& updater() { return updater_; }
   Host& host() { return host_; }
 
   // Native listeners of application-wide events; they run on the main thread.
@@ -85,6 +92,7 @@ class Application : public std::enable_shared_from_this<Application> {
   Host& host_;
   PendingState pending_state_;
   DeepLinks deep_links_;
+  Updater updater_;
   std::mutex listeners_mutex_;
   std::map<std::string, std::vector<EventListener>> listeners_;
   WaitingTasks waiting_;

@@ -1,5 +1,6 @@
 #include "app/page_calls.hpp"
 
+#include "app/updater_calls.hpp"
 #include "base/url.hpp"
 
 namespace nymra {
@@ -47,13 +48,20 @@ CommandResult platform_command(const AppHandle& app, const CommandCall& call) {
     if (auto opened = app.host().open_url(Url::parse(url).value().text()); !opened) return fail(opened.error());
     return nlohmann::json();
   }
-  if (name.starts_with("plugin:updater|")) return fail("the updater is not available in this build");
   return fail(name + " is not available in this build");
 }
 
 }  // namespace
 
 void route_page_call(const CommandTable& table, const AppHandle& app, CommandCall call) {
+  if (std::string_view(call.name).starts_with(kUpdaterPrefix)) {
+    if (auto allowed = check_grant(app.context().grants, call.name, nullptr); !allowed) {
+      call.respond(fail(allowed.error()));
+    } else {
+      run_updater_call(app, std::move(call));
+    }
+    return;
+  }
   if (std::string_view(call.name).starts_with(kPlatformPrefix)) {
     call.respond(platform_command(app, call));
     return;

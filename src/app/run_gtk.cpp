@@ -14,6 +14,7 @@
 #include "platform/http_client.hpp"
 #include "platform/single_instance.hpp"
 #include "store/app_paths.hpp"
+#include "store/program_file.hpp"
 
 namespace nymra {
 namespace {
@@ -44,6 +45,9 @@ void on_setup(Application& app) {
 int run(int argc, char** argv, const Settings& settings) {
   std::vector<std::string> arguments(argv, argv + argc);
   init_http();  // before any thread
+  // Our own file, read once now: after the updater has replaced it, /proc/self/exe still
+  // names the old one, and a restart must run the new one.
+  auto program = running_program_path();
 
   // Single instance first, before anything slow (the context, the display): a later start
   // hands over and ends before any window exists.
@@ -70,7 +74,8 @@ int run(int argc, char** argv, const Settings& settings) {
   static const CommandTable commands =
       env_flag("NYMRA_TEST_HOOKS") ? command_table_with_test_commands() : command_table();
   GtkHost host;
-  auto app = std::make_shared<Application>(std::move(context.value()), host);
+  auto app = std::make_shared<Application>(std::move(context.value()), host, 0,
+                                           program ? program.value() : std::filesystem::path());
   host.attach(app, &commands, TestHooks{env_flag("NYMRA_TEST_HOOKS")});
 
   single_instance.listen([&host, handle = app->handle()](Handover record) {
@@ -100,12 +105,12 @@ int run(int argc, char** argv, const Settings& settings) {
   if (ready_failed) return 101;
   if (host.restart_requested()) {
     // The lock and the socket are close-on-exec: the new image takes them over afresh. It
-    // gets the command line as this process was given it (GTK has taken its own options out
-    // of argv).
+    // is the program's file as resolved at start (a new build after an update) and gets the
+    // command line as this process was given it (GTK has taken its own options out of argv).
     std::vector<char*> command_line;
     for (auto& argument : arguments) command_line.push_back(argument.data());
     command_line.push_back(nullptr);
-    execv("/proc/self/exe", command_line.data());
+    execv(program ? program.value().c_str() : "/proc/self/exe", command_line.data());
     std::fprintf(stderr, "restart failed\n");
     return 101;
   }

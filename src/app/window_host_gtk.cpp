@@ -274,15 +274,21 @@ void GtkHost::on_destroy(GtkWidget*, gpointer self_ptr) {
 // the window open.
 gboolean GtkHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   auto* self = static_cast<GtkHost*>(self_ptr);
-  if (!self->view_ || self->closing_) return FALSE;
-  self->closing_ = true;
+  if (self->closing_) return FALSE;
+  return self->begin_close();
+}
+
+bool GtkHost::begin_close() {
+  if (!view_) return false;
+  if (closing_) return true;  // the close under way ends the loop
+  closing_ = true;
   static constexpr char kAwaitCloseHandlers[] =
       "if (typeof window.__NYMRA_BEFORE_CLOSE__ === 'function') await window.__NYMRA_BEFORE_CLOSE__();"
       "return true;";
-  webkit_web_view_call_async_javascript_function(self->view_, kAwaitCloseHandlers, -1, nullptr, nullptr,
-                                                 nullptr, nullptr, on_close_handlers_done, self);
-  self->close_timer_ = g_timeout_add(5000, on_close_timeout, self);
-  return TRUE;
+  webkit_web_view_call_async_javascript_function(view_, kAwaitCloseHandlers, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_close_handlers_done, this);
+  close_timer_ = g_timeout_add(5000, on_close_timeout, this);
+  return true;
 }
 
 void GtkHost::on_close_handlers_done(GObject* view, GAsyncResult* result, gpointer self_ptr) {
@@ -360,14 +366,16 @@ Status GtkHost::open_url(const std::string& url) {
   return success();
 }
 
+// Exit and restart end the program the way closing the window does: the page's close
+// handlers are awaited first (the sheet's pending save reaches the store), then the loop ends.
 void GtkHost::exit(int code) {
   exit_code_ = code;
-  gtk_main_quit();
+  if (!begin_close()) gtk_main_quit();
 }
 
 void GtkHost::restart() {
   restart_ = true;
-  gtk_main_quit();
+  if (!begin_close()) gtk_main_quit();
 }
 
 nlohmann::json GtkHost::window_query(const std::string& what) {

@@ -66,6 +66,8 @@ class GtkHost final : public Host {
   static gboolean on_test_input(GIOChannel* channel, GIOCondition, gpointer self);
 
   bool is_own_page(const char* uri) const;
+  // Asks the page's close handlers, then closes the window (false: there is no page to ask).
+  bool begin_close();
 
   std::thread::id main_thread_;
   std::shared_ptr<Application> app_;

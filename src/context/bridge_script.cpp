@@ -65,13 +65,29 @@ std::string_view page_bridge_script() {
     })).then(function () { return true; });
   }
 
+  // The updater's commands run off the main loop on the program's side. A download with a
+  // progress callback listens on a channel of its own for the duration of the call.
+  let nextProgressChannel = 1;
+  function withProgress(command, onEvent) {
+    if (typeof onEvent !== 'function') return invoke(command, {});
+    const channel = 'updater://progress/' + (nextProgressChannel++);
+    return listen(channel, function (message) { onEvent(message.payload); }).then(function (unlisten) {
+      return invoke(command, { channel: channel }).then(
+        function (value) { unlisten(); return value; },
+        function (error) { unlisten(); throw error; });
+    });
+  }
   const updater = Object.freeze({
+    // Resolves with the offer ({version, currentVersion, notes, date} and its operations),
+    // or null when the running version is the newest. The offer installs what was checked.
     check: function () {
       return invoke('plugin:updater|check', {}).then(function (offer) {
         if (!offer) return null;
-        return Object.assign({}, offer, {
-          downloadAndInstall: function () { return invoke('plugin:updater|download_and_install', {}); },
-        });
+        return Object.freeze(Object.assign({}, offer, {
+          download: function (onEvent) { return withProgress('plugin:updater|download', onEvent); },
+          install: function () { return invoke('plugin:updater|install', {}); },
+          downloadAndInstall: function (onEvent) { return withProgress('plugin:updater|download_and_install', onEvent); },
+        }));
       });
     },
   });

@@ -62,7 +62,7 @@ test('invoke reaches the command handler and its answers come back', async () =>
     'invalid args `text` for command `test_echo`: command test_echo expected a value for key text but the IPC call used a bytes payload',
     'plugin:window|set_title not allowed on window "main": the command is not granted',
     'Not allowed to open url https://example.org/: it is outside the scope of plugin:opener|open_url',
-    'the updater is not available in this build',
+    'updates are off in this build: it carries no update key',
   ]);
 });
 

@@ -138,9 +138,20 @@ TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
   EXPECT_EQ(host.opened[0], std::string(NYMRA_WEB_BASE_URL) + "/help");
   EXPECT_EQ(host.opened[1], std::string(NYMRA_WEB_BASE_URL) + "/@evil.example/");
 
+  // The updater's commands run as tasks; a build without an update key refuses them, and a
+  // page cannot raise another event through the progress channel.
   auto updater = call("plugin:updater|check", json::object());
   ASSERT_FALSE(updater);
-  EXPECT_EQ(updater.error(), "the updater is not available in this build");
+  EXPECT_EQ(updater.error(), "updates are off in this build: it carries no update key");
+  for (const json& channel : {json("deep-link://new-url"), json("updater://progress/"), json("updater://progress/1x"),
+                              json(7)}) {
+    auto refused = call("plugin:updater|download_and_install", json{{"channel", channel}});
+    ASSERT_FALSE(refused) << channel;
+    EXPECT_EQ(refused.error().rfind("invalid args `channel` for command `plugin:updater|download_and_install`", 0), 0u)
+        << refused.error();
+  }
+  EXPECT_EQ(call("plugin:updater|download_and_install", json{{"channel", "updater://progress/12"}}).error(),
+            "updates are off in this build: it carries no update key");
   auto version = call("plugin:app|version", json::object());
   ASSERT_TRUE(version);
   EXPECT_EQ(version.value(), NYMRA_VERSION);

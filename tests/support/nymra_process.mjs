@@ -9,6 +9,7 @@ export const NYMRA_BIN = process.env.NYMRA_BIN || path.resolve('build/nymra');
 export const ORIGIN = 'nymra-app://app.localhost';
 const BLANK_PAGE = '/__test__/blank.html';
 
+// `bin` starts another build of the program (the test program, or a copy of it).
 export function startNymra(args = [], { env = {}, bin = NYMRA_BIN } = {}) {
   const child = spawn(bin, args, {
     env: { ...process.env, NYMRA_TEST_HOOKS: '1', ...env },
