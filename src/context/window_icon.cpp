@@ -6,7 +6,7 @@
 namespace nymra {
 namespace {
 
-constexpr int kSize = 32;
+constexpr int kDesignSize = 32;  // the strokes below are drawn on a 32 x 32 grid
 constexpr double kBackground[3] = {0x7A, 0x2C, 0x2C};
 constexpr double kLetter[3] = {0xFF, 0xFC, 0xE7};
 
@@ -25,19 +25,20 @@ bool inside_letter(double x, double y) {
 
 }  // namespace
 
-WindowIcon make_window_icon() {
-  WindowIcon icon{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
+WindowIcon draw_icon(int size) {
+  WindowIcon icon{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
   constexpr int kSamples = 4;  // 4 x 4 samples a pixel for smooth edges
-  for (int py = 0; py < kSize; ++py) {
-    for (int px = 0; px < kSize; ++px) {
+  const double scale = static_cast<double>(kDesignSize) / size;
+  for (int py = 0; py < size; ++py) {
+    for (int px = 0; px < size; ++px) {
       int hits = 0;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          hits += inside_letter(px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples);
+          hits += inside_letter((px + (sx + 0.5) / kSamples) * scale, (py + (sy + 0.5) / kSamples) * scale);
         }
       }
       const double coverage = static_cast<double>(hits) / (kSamples * kSamples);
-      std::uint8_t* pixel = &icon.rgba[(py * kSize + px) * 4];
+      std::uint8_t* pixel = &icon.rgba[(static_cast<std::size_t>(py) * size + px) * 4];
       for (int c = 0; c < 3; ++c) {
         pixel[c] = static_cast<std::uint8_t>(std::lround(kBackground[c] + (kLetter[c] - kBackground[c]) * coverage));
       }
@@ -46,5 +47,7 @@ WindowIcon make_window_icon() {
   }
   return icon;
 }
+
+WindowIcon make_window_icon() { return draw_icon(kDesignSize); }
 
 }  // namespace nymra

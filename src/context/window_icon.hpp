@@ -7,4 +7,7 @@ namespace nymra {
 // (4,096 bytes of opaque RGBA).
 WindowIcon make_window_icon();
 
+// The same design at `size` x `size` pixels (the desktop entry's icons).
+WindowIcon draw_icon(int size);
+
 }  // namespace nymra

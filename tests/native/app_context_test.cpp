@@ -2,6 +2,7 @@
 
 #include "context/app_context.hpp"
 #include "context/capabilities.hpp"
+#include "context/window_icon.hpp"
 #include "test_support.hpp"
 
 using namespace nymra;
@@ -46,6 +47,20 @@ TEST(AppContext, WindowIconIsACreamLetterOnDarkRed) {
   EXPECT_EQ(std::vector<int>(stem, stem + 3), (std::vector<int>{0xFF, 0xFC, 0xE7}));
   const std::uint8_t* middle = pixel(16, 16);  // on the diagonal
   EXPECT_GT(middle[1], 0xC0);
+}
+
+TEST(AppContext, DesktopIconsAreTheWindowIconDrawnLarger) {
+  EXPECT_EQ(draw_icon(32).rgba, make_window_icon().rgba);
+  for (int size : {48, 256}) {
+    const WindowIcon icon = draw_icon(size);
+    ASSERT_EQ(icon.rgba.size(), static_cast<std::size_t>(size) * size * 4);
+    auto pixel = [&](double x, double y) {  // on the 32 x 32 design grid
+      const std::uint8_t* p = &icon.rgba[(static_cast<int>(y * size / 32) * size + static_cast<int>(x * size / 32)) * 4];
+      return std::vector<int>(p, p + 4);
+    };
+    EXPECT_EQ(pixel(0, 0), (std::vector<int>{0x7A, 0x2C, 0x2C, 0xFF})) << size;
+    EXPECT_EQ(pixel(10.5, 16), (std::vector<int>{0xFF, 0xFC, 0xE7, 0xFF})) << size;
+  }
 }
 
 TEST(Capabilities, UrlScopeGlob) {
