@@ -9,13 +9,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { BINARY_DIR, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 import { startWebServiceStandin } from '../support/web_service_standin.mjs';
 
-const BINARY_DIR = process.env.NYMRA_BINARY_DIR || path.resolve('build');
 const TEST_PROGRAM = process.env.NYMRA_TEST_PROGRAM || path.join(BINARY_DIR, 'tests', 'nymra_test_program');
-const SEALER = path.join(BINARY_DIR, 'sheet_sealer');
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-update-'));
@@ -25,22 +23,11 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-function waitInPage(app, expression, timeoutMs = 20000) {
-  return app.evaluate(`
-    const end = Date.now() + ${timeoutMs};
-    for (;;) {
-      const value = (() => ${expression})();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
-      await new Promise((r) => setTimeout(r, 50));
-    }`, timeoutMs + 5000);
-}
-
 const isPlayLoad = (line) => line === `nymra-test: load-finished ${ORIGIN}/play.html`;
 const playLoads = (app) => app.lines.filter(isPlayLoad).length;
 async function waitForPlayLoad(app, count) {
   await app.waitForLine((line) => isPlayLoad(line) && playLoads(app) >= count, 60000);
-  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`);
+  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`, 20000);
 }
 
 // Edits the character's name; the sheet saves it 800 ms later unless something writes it first.
@@ -65,9 +52,7 @@ test('a signed update replaces the installed program and the relaunch keeps the 
   const original = fs.readFileSync(installed);
   const artefact = Buffer.concat([original, Buffer.from('\nnymra 0.4.0 test build\n')]);
 
-  const sheet = path.join(work, 'character.json');
-  fs.writeFileSync(sheet, JSON.stringify(SAMPLE));
-  execFileSync(SEALER, [sheet], { stdio: 'pipe' });
+  sealCharacter(SAMPLE, work);
 
   standin.offerUpdate({ version: '0.4.0', notes: 'Проверка обновления', artefact, tamper: true });
   const app = startNymra([], {
@@ -88,7 +73,7 @@ test('a signed update replaces the installed program and the relaunch keeps the 
   assert.equal(await storedName(app), 'Ария до перезапуска');
 
   // The banner offers the checked version; the tampered download fails and changes nothing.
-  const offered = await waitInPage(app, `document.getElementById('nymra-update-banner') && document.getElementById('nymra-update-banner').textContent`);
+  const offered = await waitInPage(app, `document.getElementById('nymra-update-banner') && document.getElementById('nymra-update-banner').textContent`, 20000);
   assert.equal(offered, 'Доступно обновление 0.4.0Обновить сейчасПозже');
   await app.evaluate(`document.querySelector('#nymra-update-banner button').click(); return null;`);
   assert.equal(await waitInPage(app, `(() => { const b = document.querySelector('#nymra-update-banner button'); return b.textContent === 'Повторить' && !b.disabled && b.textContent; })()`, 60000), 'Повторить');
