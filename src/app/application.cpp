@@ -25,12 +25,12 @@ Status AppHandle::open_url(const std::string& url) const {
 
 namespace {
 
-UpdaterConfig updater_config(const AppContext& context, std::filesystem::path program) {
+UpdaterConfig updater_config(const AppContext& context, std::filesystem::path program, const TransferCancel& cancel) {
   const nlohmann::json& settings = context.plugins.value("updater", nlohmann::json::object());
   const nlohmann::json& endpoints = settings.value("endpoints", nlohmann::json::array());
   return UpdaterConfig{endpoints.empty() ? std::string() : endpoints[0].get<std::string>(),
                        settings.value("pubkey", std::string()), context.package.semver, std::move(program),
-                       context.trust_file};
+                       HttpSettings{context.trust_file, cancel}};
 }
 
 }  // namespace
@@ -39,11 +39,8 @@ Application::Application(AppContext context, Host& host, unsigned workers, std::
     : context_(std::move(context)),
       host_(host),
       deep_links_(context_.deep_link_schemes),
-      updater_(updater_config(context_, std::move(program))),
+      updater_(updater_config(context_, std::move(program), waiting_.cancel())),
       runtime_(workers) {}
-
-// A transfer still running on a worker ends, so that the workers can be joined.
-Application::~Application() { updater_.cancel(); }
 
 void Application::listen(const std::string& event, EventListener listener) {
   std::lock_guard lock(listeners_mutex_);

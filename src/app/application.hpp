@@ -69,7 +69,6 @@ class Application : public std::enable_shared_from_this<Application> {
   // `program` is the running program's file as resolved at start (empty: unknown), the file
   // that the updater replaces.
   Application(AppContext context, Host& host, unsigned workers = 0, std::filesystem::path program = {});
-  ~Application();
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
 
@@ -92,10 +91,10 @@ class Application : public std::enable_shared_from_this<Application> {
   Host& host_;
   PendingState pending_state_;
   DeepLinks deep_links_;
-  Updater updater_;
   std::mutex listeners_mutex_;
   std::map<std::string, std::vector<EventListener>> listeners_;
   WaitingTasks waiting_;
+  Updater updater_;  // after waiting_: its transfers watch the waiting tasks' cancellation flag
   TaskRuntime runtime_;  // last: its workers stop before the rest goes away
 };
 

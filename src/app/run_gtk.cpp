@@ -102,7 +102,6 @@ int run(int argc, char** argv, const Settings& settings) {
   gtk_main();
   // A transfer that waits for a silent service ends now, not never.
   app->waiting_tasks().stop();
-  app->updater().cancel();  // a download still running ends now, not after the window is gone
   if (ready_failed) return 101;
   if (host.restart_requested()) {
     // The lock and the socket are close-on-exec: the new image takes them over afresh. It

@@ -55,7 +55,7 @@ void run_updater_call(const AppHandle& app, CommandCall call) {
     return;
   }
   auto owned = std::make_shared<CommandCall>(std::move(call));
-  app.runtime().spawn([app, owned, channel = channel.value()] {
+  app.waiting_tasks().spawn([app, owned, channel = channel.value()] {
     auto result = std::make_shared<CommandResult>(updater_command(app, owned->name, channel));
     app.run_on_main([owned, result] { owned->respond(std::move(*result)); });
   });

@@ -4,9 +4,10 @@
 //   {"version": "0.4.0", "notes": "…", "date": "2026-12-17T08:00:00Z",
 //    "platforms": {"linux-x86_64": {"url": "https://…", "signature": "<base64 of the .minisig file>"}}}
 //
-// Read strictly: one JSON object, no repeated key at any level, the listed keys with their
-// types ("notes" and "date" may be absent), a semantic version and an https URL. Keys it
-// does not list are ignored, so the service can add more.
+// Read strictly (the strict JSON and record readers): objects only, a listed key given twice
+// refuses the manifest, the listed keys with their types ("notes" and "date" may be absent),
+// a semantic version and an https URL. Keys it does not list are ignored, so the service can
+// add more.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,17 +1,27 @@
 #include "commands/updater.hpp"
 
-#include "platform/https_get.hpp"
+#include "base/url.hpp"
 
 namespace nymra {
 namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1 << 20;
 
-HttpsGetOptions request_options(const std::string& trust_file, const std::atomic<bool>* cancel) {
-  HttpsGetOptions options;
-  options.trust_file = trust_file;
-  options.cancel = cancel;
-  return options;
+// Updates come over TLS only: the manifest's address and, through redirects, the download's.
+bool is_https(const std::string& url) {
+  auto parsed = Url::parse(url);
+  return parsed && parsed.value().scheme() == "https";
+}
+
+// The answer's failure as one text; none for a complete answer.
+std::optional<std::string> failure_of(const HttpAnswer& answer) {
+  switch (answer.outcome) {
+    case HttpAnswer::Outcome::Done: return std::nullopt;
+    case HttpAnswer::Outcome::Status: return "status " + std::to_string(answer.status);
+    case HttpAnswer::Outcome::NotSent:
+    case HttpAnswer::Outcome::BodyFailed: return answer.error;
+  }
+  return answer.error;
 }
 
 }  // namespace
@@ -33,9 +43,19 @@ Result<MinisignKey> Updater::ready() const {
 
 Result<std::optional<UpdateOffer>> Updater::check() {
   if (auto key = ready(); !key) return fail(key.error());
-  auto text = https_get_text(config_.endpoint, request_options(config_.trust_file, &cancelled_), kMaxManifestBytes);
-  if (!text) return fail("update check: " + text.error());
-  auto manifest = read_update_manifest(text.value());
+  if (!is_https(config_.endpoint)) return fail("update check: the manifest's address is not https");
+  HttpClient client(config_.http);
+  bool too_large = false;
+  std::string text;
+  HttpRequest request{"GET", config_.endpoint, {}, {}, nullptr, [&](std::string_view piece) {
+                        too_large = text.size() + piece.size() > kMaxManifestBytes;
+                        if (!too_large) text.append(piece);
+                        return !too_large;
+                      }};
+  const HttpAnswer answer = client.send(request);
+  if (too_large) return fail("update check: the manifest is larger than " + std::to_string(kMaxManifestBytes) + " bytes");
+  if (auto failure = failure_of(answer)) return fail("update check: " + *failure);
+  auto manifest = read_update_manifest(text);
   if (!manifest) return fail("update check: " + manifest.error());
 
   std::lock_guard lock(state_);
@@ -61,21 +81,26 @@ Result<ProgramReplacement> Updater::fetch(const UpdateProgress& progress) {
   auto replacement = ProgramReplacement::begin(config_.program);
   if (!replacement) return fail(replacement.error());
   MinisignPrehash prehash;
-  HttpsBodySink sink;
-  sink.started = [&](std::optional<std::uint64_t> length) {
-    nlohmann::json data = nlohmann::json::object();
-    if (length) data["contentLength"] = *length;
-    if (progress) progress({{"event", "Started"}, {"data", data}});
-  };
-  sink.piece = [&](std::span<const std::uint8_t> piece) -> Status {
-    if (auto written = replacement.value().write(piece); !written) return written;
-    prehash.update(piece);
-    if (progress) progress({{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
-    return success();
-  };
-  if (auto got = https_get(offer->release.url, request_options(config_.trust_file, &cancelled_), sink); !got) {
-    return fail("download: " + got.error());
-  }
+  std::string write_failure;
+  HttpRequest request{"GET", offer->release.url, {}, {}, [&](std::optional<std::uint64_t> length) {
+                        nlohmann::json data = nlohmann::json::object();
+                        if (length) data["contentLength"] = *length;
+                        if (progress) progress({{"event", "Started"}, {"data", data}});
+                      },
+                      [&](std::string_view piece) {
+                        const std::span bytes(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+                        if (auto written = replacement.value().write(bytes); !written) {
+                          write_failure = written.error();
+                          return false;
+                        }
+                        prehash.update(bytes);
+                        if (progress) progress({{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
+                        return true;
+                      }};
+  HttpClient client(config_.http);
+  const HttpAnswer answer = client.send(request);
+  if (!write_failure.empty()) return fail("download: " + write_failure);
+  if (auto failure = failure_of(answer)) return fail("download: " + *failure);
   if (progress) progress({{"event", "Finished"}, {"data", nlohmann::json::object()}});
   // The signature first: nothing else happens to a file that does not carry it.
   if (auto verified = verify_minisign_prehashed(key.value(), offer->release.signature, prehash.finish()); !verified) {

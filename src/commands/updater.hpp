@@ -4,7 +4,6 @@
 // reports progress, checks the file's Minisign signature before anything else, and puts it
 // in place of the program. The page never names a URL: it installs the offer that was
 // checked.
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "base/result.hpp"
 #include "base/semver.hpp"
 #include "commands/update_manifest.hpp"
+#include "platform/http_client.hpp"
 #include "store/program_file.hpp"
 
 namespace nymra {
@@ -24,7 +24,7 @@ struct UpdaterConfig {
   std::string pubkey;                  // base64 of the Minisign public-key file; empty: updates are off
   SemanticVersion current;             // the running program's version
   std::filesystem::path program;       // the program's file, resolved at start
-  std::string trust_file;              // PEM trust anchors; empty: the system's store
+  HttpSettings http;                   // trust anchors and the program's cancellation flag
 };
 
 // What the page learns of an offer.
@@ -50,8 +50,6 @@ class Updater {
   // Puts the downloaded file in place of the program.
   Status install();
   Status download_and_install(const UpdateProgress& progress);
-  // Ends a running transfer (the program is quitting).
-  void cancel() { cancelled_ = true; }
 
  private:
   struct Offer {
@@ -62,7 +60,6 @@ class Updater {
   Result<ProgramReplacement> fetch(const UpdateProgress& progress);
 
   UpdaterConfig config_;
-  std::atomic<bool> cancelled_{false};
   std::mutex busy_;   // one download or install at a time
   std::mutex state_;  // guards offer_ and downloaded_
   std::optional<Offer> offer_;

@@ -22,8 +22,19 @@ struct Transfer {
   long status = 0;           // of the last complete header block
   bool refused_body = false;  // the status was a failure: the body was not read
   bool has_location = false;  // the current header block names a new place
+  const HttpRequest* request = nullptr;
+  bool started = false;       // the body's receiver has been told its length
   std::string body;
 };
+
+void start_body(Transfer& transfer) {
+  if (transfer.started) return;
+  transfer.started = true;
+  if (!transfer.request->on_start) return;
+  curl_off_t length = -1;
+  curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  transfer.request->on_start(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+}
 
 bool success_status(long status) { return status >= 200 && status <= 299; }
 
@@ -60,6 +71,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     transfer->refused_body = true;
     return 0;  // stop: the body of a failed status is not read
   }
+  start_body(*transfer);
+  if (transfer->request->on_piece) return transfer->request->on_piece(std::string_view(data, size * count)) ? size * count : 0;
   transfer->body.append(data, size * count);
   return size * count;
 }
@@ -104,6 +117,7 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
   Transfer transfer;
   transfer.curl = curl;
   transfer.cancelled = settings_.cancel.get();
+  transfer.request = &request;
   char message[CURL_ERROR_SIZE] = {0};
   curl_slist* headers = nullptr;
   for (const auto& header : request.headers) headers = curl_slist_append(headers, header.c_str());
@@ -160,6 +174,7 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
     answer.error = "error reading response body: " + cause;
   } else {
     answer.outcome = HttpAnswer::Outcome::Done;
+    start_body(transfer);  // an empty body: no piece came
     answer.body = std::move(transfer.body);
   }
   return answer;

@@ -8,8 +8,12 @@
 // A transfer has no time-out, so that a slow service is waited for as long as it keeps the
 // connection; the owner's cancellation flag ends it at once (the program sets it when it quits).
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nymra {
@@ -19,6 +23,11 @@ struct HttpRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
   std::string body;                  // POST only; empty: no body
+  // A download: a successful answer's body goes to `on_piece` as it arrives (not into the
+  // answer's `body`), after `on_start` has been told its announced length (none when the
+  // server gave none). A piece that `on_piece` refuses ends the transfer as a failed body.
+  std::function<void(std::optional<std::uint64_t> length)> on_start = {};
+  std::function<bool(std::string_view piece)> on_piece = {};
 };
 
 struct HttpAnswer {

@@ -66,7 +66,7 @@ class UpdaterTest : public ::testing::Test {
 
   UpdaterConfig config(const std::string& current = "0.9.0") const {
     return UpdaterConfig{standin_->url() + "/api/update/manifest.json", standin_->info()["updateKey"],
-                         *parse_semver(current), program_, standin_->info()["caFile"]};
+                         *parse_semver(current), program_, HttpSettings{standin_->info()["caFile"], nullptr}};
   }
   void offer(nlohmann::json options) {
     options["op"] = "update";
@@ -162,16 +162,16 @@ TEST_F(UpdaterTest, RefusesBrokenManifestsAndUntrustedServers) {
   struct Case {
     std::string manifest, error;
   } cases[] = {
-      {R"({"version":"0.10.0","version":"0.11.0","platforms":{}})", "manifest: duplicate field `version`"},
+      {R"({"version":"0.10.0","version":"0.11.0","platforms":{}})", "manifest: duplicate field `version` at line 1 column 29"},
       {R"({"version":"v0.10","platforms":{}})", "manifest: version \"v0.10\" is not a semantic version"},
-      {R"({"version":"0.10.0"})", "manifest: missing field `platforms`"},
-      {R"({"version":10,"platforms":{}})", "manifest.version: expected a string"},
-      {R"([])", "manifest: expected an object"},
+      {R"({"version":"0.10.0"})", "manifest: missing field `platforms` at line 1 column 20"},
+      {R"({"version":10,"platforms":{}})", "manifest: invalid type: integer `10`, expected a string at line 1 column 13"},
+      {R"([])", "manifest: invalid type: sequence, expected struct UpdateManifest at line 1 column 1"},
       {R"({"version":"0.10.0","platforms":{"linux-x86_64":{"url":"http://127.0.0.1/x","signature":")" + signature +
            R"("}}})",
-       "manifest.platforms.linux-x86_64.url: not an https URL"},
+       "manifest.platforms.linux-x86_64: url: not an https URL"},
       {R"({"version":"0.10.0","platforms":{"linux-x86_64":{"url":")" + url + R"(","signature":"bm8="}}})",
-       "manifest.platforms.linux-x86_64.signature: not a minisign signature file"},
+       "manifest.platforms.linux-x86_64: signature: not a minisign signature file"},
       {R"({"version":"0.10.0","platforms":{"linux-x86_64":{"url":")" + url + R"("}}})",
        "manifest.platforms.linux-x86_64: missing field `signature`"},
   };
@@ -179,7 +179,8 @@ TEST_F(UpdaterTest, RefusesBrokenManifestsAndUntrustedServers) {
     offer({{"version", "0.10.0"}, {"manifest", c.manifest}});
     auto checked = Updater(config()).check();
     ASSERT_FALSE(checked) << c.manifest;
-    EXPECT_EQ(checked.error(), "update check: " + c.error);
+    // The position after the last case depends on the stand-in's port: the text up to it.
+    EXPECT_EQ(checked.error().substr(0, 14 + c.error.size()), "update check: " + c.error);
   }
 
   offer({{"version", "0.10.0"}});
@@ -190,7 +191,7 @@ TEST_F(UpdaterTest, RefusesBrokenManifestsAndUntrustedServers) {
   EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
   UpdaterConfig plain = config();
   plain.endpoint = std::string(standin_->info()["plainUrl"]) + "/api/update/manifest.json";
-  EXPECT_FALSE(Updater(plain).check()) << "the check never goes over plain HTTP";
+  EXPECT_EQ(Updater(plain).check().error(), "update check: the manifest's address is not https");
   expect_untouched();
 }
 
