@@ -48,6 +48,10 @@ const routes = {
 const ctx = useServerAndBrowser({ routes });
 
 const appended = () => dev.calls.filter((c) => c[0] === 'append').map((c) => c[1]);
+// Waits until the stand-in server has received the appends (a loaded machine sends later).
+async function appendsReach(count) {
+  for (let i = 0; i < 200 && appended().length < count; i++) await new Promise((r) => setTimeout(r, 50));
+}
 const status = (page) => text(page, '#save-status');
 
 // Answers the open modal with the button `label` and returns the modal's title.
@@ -69,7 +73,7 @@ test('journal against the development server: pieces, edits of sent text, checkp
     assert.equal(await status(page), '… сохраняем журнал');
     await page.waitForFunction(() => /^✓ Журнал сохранён в \d\d:\d\d$/.test(document.getElementById('save-status').textContent));
     await page.type('#journal-text', 'de');
-    await page.waitForTimeout(1500);
+    await appendsReach(2);
     assert.deepEqual(appended(), ['abc', 'de']);
 
     // Text already sent is edited: nothing is cut at the old length, the status says so.
@@ -82,9 +86,9 @@ test('journal against the development server: pieces, edits of sent text, checkp
     await page.waitForFunction(() => document.getElementById('save-status').textContent === '✓ Чекпоинт сохранён');
     assert.match(await page.inputValue('#journal-text'), /^aXcdefg\n\n— чекпоинт \d\d:\d\d —\n$/);
     await page.type('#journal-text', 'hi');
-    await page.waitForTimeout(1000);
+    await appendsReach(4);
     await page.type('#journal-text', 'jk');
-    await page.waitForTimeout(1500);
+    await appendsReach(5);
     assert.deepEqual(dev.calls.filter((c) => c[0] !== 'save').map((c) => c.join(':')), ['append:abc', 'append:de', 'append:fg', 'checkpoint', 'append:hi', 'append:jk']);
     assert.equal(dev.maxInFlight, 1);
 
