@@ -52,12 +52,21 @@ test('browser mode: the stored character opens with its name and Russian sub-lin
     assert.equal(await page.textContent('#char-sub'), 'Эльф · 3 уровень · Волшебник · Мудрец · БМ +2');
     assert.equal(await page.textContent('#char-sub b'), '3 уровень');
 
+    // Times are taken in the page, so a slow test machine cannot blur them.
+    await page.evaluate(() => {
+      window.__writesAt = [];
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === 'nymra.character') window.__writesAt.push(performance.now());
+        return setItem.call(this, key, value);
+      };
+      document.addEventListener('keydown', () => { window.__lastKeyAt = performance.now(); }, true);
+    });
     await renameTo(page, 'Ария');
-    const editedAt = Date.now();
-    await page.waitForTimeout(400);
-    assert.equal((await storedDoc(page)).identity.name, 'Мира Тенистая', 'nothing is written before 800 ms');
     await page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
-    assert.ok(Date.now() - editedAt >= 750);
+    const { writesAt, lastKeyAt } = await page.evaluate(() => ({ writesAt: window.__writesAt, lastKeyAt: window.__lastKeyAt }));
+    assert.equal(writesAt.length, 1, 'one write for the edit');
+    assert.ok(writesAt[0] - lastKeyAt >= 750, `nothing is written before 800 ms (written after ${writesAt[0] - lastKeyAt} ms)`);
     assert.equal(await page.getAttribute('#save-status', 'class'), 'save-status saved');
     const doc = await storedDoc(page);
     assert.equal(doc.identity.name, 'Ария');
