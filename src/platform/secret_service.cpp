@@ -22,17 +22,13 @@ const SecretSchema kKeySchema = {
 // The same schemas for searching: gnome-keyring does not match the schema name of items in
 // a locked collection, so a search by name would miss a locked item and take it for one
 // that does not exist. Our own attributes ("service" with "user" or "purpose") find it.
-const SecretSchema kCredentialSearch = {
-    "app.nymra.Credential",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+SecretSchema search_form(SecretSchema schema) {
+  schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+  return schema;
+}
 
-const SecretSchema kKeySearch = {
-    "app.nymra.DataProtectionKey",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kCredentialSearch = search_form(kCredentialSchema);
+const SecretSchema kKeySearch = search_form(kKeySchema);
 
 const SecretSchema* schema_of(Schema schema) {
   return schema == Schema::credential ? &kCredentialSchema : &kKeySchema;
