@@ -348,6 +348,18 @@ function fakeBridge({ doc, loadError = null, saveError = null, deleteError = nul
   }, { doc, loadError, saveError, deleteError }];
 }
 
+// The edit and the reset's three clicks in one turn of the page, so the edit's save is still
+// queued when the reset starts however slow the machine running the test is.
+async function renameThenReset(page, name) {
+  await page.evaluate((typed) => {
+    const el = document.getElementById('char-name');
+    el.focus();
+    el.textContent = typed;
+    el.blur();
+    for (const id of ['char-menu-btn', 'char-menu-reset', 'reset-confirm-yes']) document.getElementById(id).click();
+  }, name);
+}
+
 async function openDesktop(options, query = '') {
   const context = await browser.newContext();
   const log = [];
@@ -401,10 +413,7 @@ test('desktop: saves through the bridge; a failed save shows the store text; res
     assert.equal(save.data.identity.name, 'Новое имя');
 
     // An edit, then at once the reset: the queued save must not follow the delete.
-    await renameTo(ok.page, 'Не сохранять');
-    await ok.page.click('#char-menu-btn');
-    await ok.page.click('#char-menu-reset');
-    await ok.page.click('#reset-confirm-yes');
+    await renameThenReset(ok.page, 'Не сохранять');
     await ok.page.waitForURL(/\/wizard\?mode=create$/);
     await ok.page.waitForTimeout(1200);
     assert.equal(ok.page.commands.at(-1), 'delete_character', ok.page.commands.join(', '));
@@ -418,10 +427,7 @@ test('desktop: a failed reset shows the store text, stays, and keeps the queued 
   const { page, context } = await openDesktop({ doc: JSON.parse(SAMPLE), deleteError: 'io: <u>locked</u>' });
   try {
     await page.waitForSelector('#char-sub b');
-    await renameTo(page, 'Сохранится');
-    await page.click('#char-menu-btn');
-    await page.click('#char-menu-reset');
-    await page.click('#reset-confirm-yes');
+    await renameThenReset(page, 'Сохранится');
     await page.waitForSelector('.nymra-modal');
     assert.equal(await page.textContent('.nymra-modal .modal__title'), 'Не удалось сбросить персонажа');
     assert.equal(await page.textContent('.nymra-modal .modal__body p'), 'io: <u>locked</u>');
