@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "commands/updater.hpp"
-#include "standin_process.hpp"
+#include "standin.hpp"
 
 using namespace nymra;
 namespace fs = std::filesystem;
@@ -43,13 +43,10 @@ const std::string kNewBuild = std::string("\x7f" "ELF the new build of the progr
 
 class UpdaterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { standin_ = new fakes::StandinProcess(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-
   void SetUp() override {
+    standin_ = nymra::testing::Standin::get();
+    if (!standin_) GTEST_SKIP() << "the web service stand-in needs node";
+    standin_->reset();
     folder_ = fs::temp_directory_path() / ("nymra-updater-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
@@ -57,9 +54,9 @@ class UpdaterTest : public ::testing::Test {
     program_ = folder_ / "nymra";
     std::ofstream(program_, std::ios::binary) << kInstalled;
     fs::permissions(program_, fs::perms(0755));
-    standin_->control({{"op", "reset"}});
   }
   void TearDown() override {
+    if (folder_.empty()) return;
     fs::permissions(folder_, fs::perms(0755));
     fs::remove_all(folder_);
   }
@@ -79,11 +76,9 @@ class UpdaterTest : public ::testing::Test {
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"nymra"});
   }
 
-  static fakes::StandinProcess* standin_;
+  nymra::testing::Standin* standin_ = nullptr;
   fs::path folder_, program_;
 };
-
-fakes::StandinProcess* UpdaterTest::standin_ = nullptr;
 
 TEST_F(UpdaterTest, OffersOnlyAStrictlyNewerVersionForThisPlatform) {
   struct Case {
