@@ -104,6 +104,7 @@ int run(int argc, char** argv, const Settings& settings) {
   app->waiting_tasks().stop();
   if (ready_failed) return 101;
   if (host.restart_requested()) {
+    app->updater().drop_download();
     // The lock and the socket are close-on-exec: the new image takes them over afresh. It
     // is the program's file as resolved at start (a new build after an update) and gets the
     // command line as this process was given it (GTK has taken its own options out of argv).

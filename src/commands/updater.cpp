@@ -139,4 +139,9 @@ Status Updater::download_and_install(const UpdateProgress& progress) {
   return file.value().commit();
 }
 
+void Updater::drop_download() {
+  std::lock_guard lock(state_);
+  downloaded_.reset();
+}
+
 }  // namespace nymra

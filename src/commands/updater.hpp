@@ -50,6 +50,9 @@ class Updater {
   // Puts the downloaded file in place of the program.
   Status install();
   Status download_and_install(const UpdateProgress& progress);
+  // Deletes a downloaded update that was not installed (before the program execs itself,
+  // when no destructor runs).
+  void drop_download();
 
  private:
   struct Offer {

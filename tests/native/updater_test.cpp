@@ -228,6 +228,13 @@ TEST_F(UpdaterTest, DownloadThenInstallAsTwoSteps) {
   ASSERT_TRUE(updater.install());
   EXPECT_EQ(read_file(program_), kNewBuild);
   EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"nymra"});
+
+  // A download that is dropped instead of installed leaves nothing behind.
+  ASSERT_TRUE(updater.download(nullptr));
+  EXPECT_EQ(folder_entries(folder_).size(), 2u);
+  updater.drop_download();
+  EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"nymra"});
+  EXPECT_EQ(updater.install().error(), "no downloaded update: download it first");
 }
 
 TEST_F(UpdaterTest, AFailedDownloadOrSignatureLeavesTheProgramByteIdentical) {
