@@ -142,24 +142,18 @@
   }
 
   function wireDeathSaves(sheet) {
-    const block = byId('death-saves-block');
-    if (!block) return;
-    block.addEventListener('click', (event) => {
-      const dot = event.target.closest('[data-ds]');
-      if (dot) {
-        const key = dot.getAttribute('data-ds');
-        const count = HP.deathSaveClick(sheet.state.deathSaves[key], Number(dot.getAttribute('data-i')));
-        sheet.state.deathSaves = Object.assign({}, sheet.state.deathSaves, { [key]: Math.min(3, Math.max(0, count)) });
-        sheet.queueSave();
-        sheet.redraw('deathSaves');
-        return;
-      }
-      if (event.target.closest('#stabilize-btn')) {
-        sheet.state.deathSaves = { success: 0, fail: 0 };
-        sheet.state.hp = HP.stabilise(sheet.state.hp);
-        sheet.queueSave();
-        sheet.redraw('deathSaves', 'hitPoints');
-      }
+    delegate('death-saves-block', '[data-ds]', (dot) => {
+      const key = dot.getAttribute('data-ds');
+      const count = HP.deathSaveClick(sheet.state.deathSaves[key], Number(dot.getAttribute('data-i')));
+      sheet.state.deathSaves = Object.assign({}, sheet.state.deathSaves, { [key]: Math.min(3, Math.max(0, count)) });
+      sheet.queueSave();
+      sheet.redraw('deathSaves');
+    });
+    delegate('death-saves-block', '#stabilize-btn', () => {
+      sheet.state.deathSaves = { success: 0, fail: 0 };
+      sheet.state.hp = HP.stabilise(sheet.state.hp);
+      sheet.queueSave();
+      sheet.redraw('deathSaves', 'hitPoints');
     });
   }
 

@@ -103,21 +103,16 @@
   }
 
   function wireActions(sheet) {
-    const block = byId('actions-block');
-    if (!block) return;
-    block.addEventListener('click', (event) => {
-      const toggle = event.target.closest('[data-act]');
-      if (toggle) {
-        const key = toggle.getAttribute('data-act');
-        sheet.state.actions = Object.assign({}, sheet.state.actions, { [key]: !sheet.state.actions[key] });
-      } else if (event.target.closest('#end-turn-btn')) {
-        sheet.state.actions = Object.assign({}, sheet.state.actions, { action: false, bonus: false, reaction: false });
-      } else {
-        return;
-      }
+    const setActions = (changes) => {
+      sheet.state.actions = Object.assign({}, sheet.state.actions, changes);
       sheet.queueSave();
       sheet.redraw('actions');
+    };
+    delegate('actions-block', '[data-act]', (toggle) => {
+      const key = toggle.getAttribute('data-act');
+      setActions({ [key]: !sheet.state.actions[key] });
     });
+    delegate('actions-block', '#end-turn-btn', () => setActions({ action: false, bonus: false, reaction: false }));
   }
 
   function wireLuck(sheet) {
