@@ -1,10 +1,7 @@
 // Prints, in chromium: how long a full draw of every sheet block takes for a level-20
 // character with 40 features (layout included). Figures only; nothing is asserted.
-import fs from 'node:fs';
-import { startStaticServer } from '../tests/support/static_server.mjs';
-import { launchBrowser, openPage } from '../tests/support/browser.mjs';
+import { SAMPLE, withSheetPage } from './sheet_page.mjs';
 
-const SAMPLE = JSON.parse(fs.readFileSync(new URL('../tests/support/sample_character.json', import.meta.url), 'utf8'));
 const doc = structuredClone(SAMPLE);
 doc.identity.classes = [{ name: 'fighter', level: 20, subclass: 'champion' }];
 doc.identity.xp = 355000;
@@ -25,14 +22,7 @@ const BLOCKS = ['header', 'abilities', 'topWidgets', 'speeds', 'experience', 'co
   'concentration', 'actions', 'attacks', 'classLevel', 'levelUpGlow', 'features', 'optionalFeatures',
   'spellbookButton', 'infusionsButton', 'knownSpells', 'spellSlots', 'languages', 'proficiencies'];
 
-const server = await startStaticServer();
-const browser = await launchBrowser();
-try {
-  const { page, context } = await openPage(browser, server.url + '/play.html', {
-    localStorage: { 'nymra.character': JSON.stringify(doc) },
-    beforeLoad: () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; },
-  });
-  await page.setViewportSize({ width: 1280, height: 800 });
+await withSheetPage(doc, async (page) => {
   await page.waitForFunction(() => document.querySelectorAll('#features-list .feature').length === 40, null, { timeout: 20000 });
   await page.waitForTimeout(500); // the background loads settle
   const draw = await page.evaluate((blocks) => {
@@ -47,8 +37,4 @@ try {
     return { median: runs[15], worst: runs[30], best: runs[0] };
   }, BLOCKS);
   console.log(`full sheet draw, level 20, 40 features: median ${draw.median.toFixed(1)} ms, best ${draw.best.toFixed(1)} ms, worst ${draw.worst.toFixed(1)} ms (goal under 16 ms, one frame)`);
-  await context.close();
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

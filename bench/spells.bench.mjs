@@ -2,10 +2,8 @@
 // knows all 319 spells (all prepared, slots of every level), and how long the spell catalogue
 // takes to filter and draw for each keystroke of a typed name. Figures only; nothing is asserted.
 import fs from 'node:fs';
-import { startStaticServer } from '../tests/support/static_server.mjs';
-import { launchBrowser, openPage } from '../tests/support/browser.mjs';
+import { SAMPLE, withSheetPage } from './sheet_page.mjs';
 
-const SAMPLE = JSON.parse(fs.readFileSync(new URL('../tests/support/sample_character.json', import.meta.url), 'utf8'));
 const SPELLS = JSON.parse(fs.readFileSync(new URL('../data/srd/spells.json', import.meta.url), 'utf8'));
 
 const doc = structuredClone(SAMPLE);
@@ -14,13 +12,7 @@ doc.spells.spells_known = SPELLS.filter((s) => s.level > 0).map((s) => s.id);
 doc.spells.spells_prepared = doc.spells.spells_known.slice();
 doc.spells.slots = [1, 2, 3, 4, 5, 6, 7, 8, 9].map((level) => ({ level, max: 2, current: 2 }));
 
-const server = await startStaticServer();
-const browser = await launchBrowser();
-try {
-  const { page, context } = await openPage(browser, server.url + '/play.html', {
-    localStorage: { 'nymra.character': JSON.stringify(doc) },
-    beforeLoad: () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; },
-  });
+await withSheetPage(doc, async (page) => {
   await page.waitForFunction(() => document.querySelectorAll('.spell-row').length === 319, null, { timeout: 20000 });
 
   const draw = await page.evaluate(() => {
@@ -54,8 +46,4 @@ try {
     return { median: runs[Math.floor(runs.length / 2)], worst: runs[runs.length - 1], keystrokes: runs.length };
   });
   console.log(`catalogue filter per keystroke (${typing.keystrokes} keystrokes over 319 spells): median ${typing.median.toFixed(1)} ms, worst ${typing.worst.toFixed(1)} ms (goal under 16 ms)`);
-  await context.close();
-} finally {
-  await browser.close();
-  await server.close();
-}
+});
