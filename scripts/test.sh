@@ -13,6 +13,8 @@ if compgen -G "tests/frontend/*.test.*js" >/dev/null; then
   node --test tests/frontend/ || status=1
 fi
 if compgen -G "tests/browser/*.test.*js" >/dev/null; then
-  node --test --test-concurrency=2 tests/browser/ || status=1
+  # Each file drives chromium of its own: half the cores, at least two files at a time.
+  browser_jobs=$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))
+  node --test --test-concurrency="$browser_jobs" tests/browser/ || status=1
 fi
 exit $status

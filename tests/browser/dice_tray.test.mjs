@@ -4,7 +4,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage, NO_WEBGL } from '../support/browser.mjs';
+import { launchBrowser, NO_WEBGL } from '../support/browser.mjs';
+import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
 
 const KIT_PATH = '/vendor/dice-box/dice-box.es.min.js';
 
@@ -62,7 +63,7 @@ after(async () => {
 });
 
 async function openSheet({ on = browser, at = server, inspiration = false, beforeLoad = TEXT_DICE } = {}) {
-  const opened = await openPage(on, at.url + '/play.html', { localStorage: { 'nymra.character': character(inspiration) }, beforeLoad });
+  const opened = await openSharedSheet(on, at.url, character(inspiration), {}, { beforeLoad });
   await opened.page.waitForFunction(() => window.NymraDicePanel && document.querySelector('#dice-picker .ndice'));
   return opened;
 }
@@ -73,6 +74,8 @@ const seedFaces = (page, ...faces) => page.evaluate((list) => {
   NymraDiceTray.DiceTray._setRng((sides) => (list[i++] - 0.5) / sides);
 }, faces);
 const logRecords = (page) => page.evaluate(() => NymraRollLog.RollLog.getAll());
+// A press starts its throw at once and marks the roll button busy until the throw ends.
+const throwEnded = (page) => page.waitForFunction(() => !document.getElementById('dt-btn-roll').hasAttribute('aria-busy'), null, { timeout: 30000 });
 const pressed = (page, id) => page.getAttribute('#' + id, 'aria-pressed');
 
 test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a reload', async () => {
@@ -135,8 +138,9 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     assert.equal(await page.getAttribute('#dt-pool-clear', 'aria-label'), '× Точно? Подтвердить сброс очереди');
     await page.keyboard.press('Escape');
     assert.equal(await page.textContent('#dt-pool-clear'), '×');
+    await page.clock.install();
     await page.click('#dt-pool-clear');
-    await page.waitForTimeout(3200);
+    await page.clock.fastForward(3200); // past the confirmation's time
     assert.equal(await page.textContent('#dt-pool-clear'), '×');
     assert.equal(await page.textContent('#dt-pool-formula'), '1d8');
     await page.click('#dt-pool-clear');
@@ -170,7 +174,7 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     assert.equal(await page.textContent('#roll-log-list'), 'Пока пусто');
     // Nothing left to repeat: no record, and the last line stays.
     await page.click('#dt-btn-reroll');
-    await page.waitForTimeout(100);
+    await throwEnded(page);
     assert.deepEqual(await logRecords(page), []);
     assert.equal(await page.textContent('#dt-text-result'), '<img src=x onerror="window.__owned=1">Скрытность → 8 (повтор)');
     assert.deepEqual(errors, []);
@@ -255,7 +259,7 @@ test('3D dice with the real kit: the total follows the thrown faces; a second pr
     await page.click('#dt-btn-roll');
     await page.click('#dice-picker [data-sides="8"]');
     await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 1, null, { timeout: 30000 });
-    await page.waitForTimeout(300);
+    await throwEnded(page);
     assert.deepEqual(await page.evaluate(() => window.__asked), [['2d20', '2d6']], 'one throw for two presses');
     const thrown = await page.evaluate(() => window.__thrown);
     const [faces] = thrown;

@@ -321,7 +321,7 @@ test('inside a design tool preview frame the page asks nothing and loads no widg
     await page.goto(server.url + '/frame.html');
     const frame = await (await page.waitForSelector('#f')).contentFrame();
     await frame.waitForFunction(() => window.NymraLanding && [...document.querySelectorAll('[data-reveal]')].every((el) => el.classList.contains('in')));
-    await page.waitForTimeout(300);
+    await frame.waitForLoadState('networkidle');
     assert.deepEqual(calls, []);
     assert.equal(await frame.getAttribute('[data-auth-slot]', 'data-state'), 'guest');
     assert.equal(await frame.$('script[data-telegram-login]'), null);

@@ -47,7 +47,8 @@ async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEn
 const ownErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
 const waitLab = (page) => page.waitForSelector('.demo-lab--live');
 const historyRows = (page) => page.$$eval('[data-demo-log] .roll-log__item', (items) => items.map((li) => [
-  li.querySelector('.roll-log__label').textContent, li.querySelector('.roll-log__formula').firstChild.textContent,
+  li.querySelector('.roll-log__label').textContent, // A natural 20 or 1 adds a badge after the formula's text: only the text counts here.
+  li.querySelector('.roll-log__formula').firstChild.textContent.trim(),
   li.querySelector('.roll-log__result').textContent,
 ]));
 const countRows = (page, n) => page.waitForFunction((k) => document.querySelectorAll('[data-demo-log] .roll-log__item').length === k, n);
@@ -125,9 +126,8 @@ test('text mode: saves, skills and attacks roll into the text line and the histo
 
     // Eleven rolls in all keep the ten newest: the first save drops out.
     for (let i = 0; i < 6; i++) await page.click('[data-demo-hit="0"]');
-    await page.waitForFunction(() => document.querySelector('[data-demo-log] .roll-log__item').textContent.startsWith('Лёгкий')
-      && document.querySelectorAll('[data-demo-log] .roll-log__item').length === 10);
-    await page.waitForTimeout(200);
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-demo-log] .roll-log__item')]
+      .filter((li) => li.textContent.startsWith('Лёгкий')).length === 6);
     const kept = await historyRows(page);
     assert.equal(kept.length, 10);
     assert.deepEqual(kept.at(-1), ['Атлетика', '1d20+5', '16']);
@@ -172,8 +172,12 @@ test('casts: the pact slot pays one first-level cast, then the no-slots toast; t
     assert.equal(await page.textContent('[data-demo-slots]'), '0 / 1');
     await page.click('[data-demo-cast="2"]');
     assert.equal(await toast(page), 'Нет ячеек заклинаний — нужен отдых.');
-    await page.waitForTimeout(200);
-    assert.equal((await historyRows(page)).length, 1, 'nothing rolled without a slot');
+    // Rolls happen in click order: a reroll after the refused cast is the second row only if
+    // the refused cast rolled nothing.
+    await page.click('[data-demo-reroll]');
+    await countRows(page, 2);
+    assert.deepEqual((await historyRows(page)).map((row) => row[0]), ['Адское возмездие — урон', 'Адское возмездие — урон'],
+      'nothing rolled without a slot');
     await page.click('[data-demo-cast="3"]');
     assert.equal(await toast(page), 'Нет ячеек заклинаний — нужен отдых.');
 

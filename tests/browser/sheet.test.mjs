@@ -4,10 +4,10 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { launchBrowser } from '../support/browser.mjs';
+import { openSheet as openSharedSheet, counters } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
-const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
 const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
 
 let server;
@@ -29,10 +29,9 @@ function withName(name, identity = {}) {
   return JSON.stringify(doc);
 }
 
-async function openSheet(query = '', stored = { 'nymra.character': SAMPLE }, beforeLoad = WEB_MODE) {
-  const opened = await openPage(browser, server.url + '/play.html' + query, { localStorage: stored, beforeLoad });
-  return opened;
-}
+// Pages that go on to the wizard or show a load error never get ready to save: no wait.
+const openSheet = (query = '', stored = { 'nymra.character': SAMPLE }) =>
+  openSharedSheet(browser, server.url, undefined, stored, { query, ready: false });
 
 const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 
@@ -74,11 +73,12 @@ test('browser mode: the stored character opens with its name and Russian sub-lin
     assert.equal(await page.title(), 'Ария · Лист персонажа');
 
     // Escape puts the stored name back and queues nothing.
+    const before = await counters(page);
     await page.click('#char-name');
     await page.keyboard.type(' и ещё');
     await page.keyboard.press('Escape');
     assert.equal(await page.textContent('#char-name'), 'Ария');
-    await page.waitForTimeout(1000);
+    assert.deepEqual(await counters(page), before, 'Escape queues no save');
     assert.equal((await storedDoc(page)).identity.name, 'Ария');
     assert.deepEqual(errors, []);
   } finally {
@@ -197,9 +197,10 @@ test('a name with markup shows as text, and leaving it untouched saves nothing',
     assert.equal(await page.$('.topbar img'), null);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
 
+    await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     await page.click('#char-name');
     await page.keyboard.press('Tab');
-    await page.waitForTimeout(1000);
+    assert.deepEqual(await counters(page), { writes: 0, queued: 0 }, 'an untouched name queues no save');
     assert.equal(await page.textContent('#save-status'), '✓ Сохранено');
     assert.equal((await storedDoc(page)).identity.name, evil);
   } finally {
@@ -414,8 +415,9 @@ test('desktop: saves through the bridge; a failed save shows the store text; res
 
     // An edit, then at once the reset: the queued save must not follow the delete.
     await renameThenReset(ok.page, 'Не сохранять');
+    // Once the wizard has loaded, the sheet's page and its timers are gone: whatever it sent
+    // (a flush on leaving included) has been recorded.
     await ok.page.waitForURL(/\/wizard\?mode=create$/);
-    await ok.page.waitForTimeout(1200);
     assert.equal(ok.page.commands.at(-1), 'delete_character', ok.page.commands.join(', '));
     assert.equal(ok.page.commands.filter((c) => c === 'save_character').length, 1);
   } finally {

@@ -279,7 +279,7 @@ test('armour class, initiative and speeds: breakdown, bonus limits, edits that c
     await page.click('#speeds-grid [data-speed-edit="fly"]');
     await page.keyboard.type('60');
     await page.keyboard.press('Escape');
-    await page.waitForTimeout(900);
+    // Nothing queued means nothing can be written later either.
     assert.deepEqual(await counters(page), { writes: 0, queued: 0 });
 
     await page.click('[data-bonus="init"] [data-op="down"]');
@@ -466,8 +466,9 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     assert.match(await text(page, '#save-alert'), /изменён в другой вкладке/);
     assert.equal(await text(page, '#save-alert button'), 'Перезагрузить');
     const before = await counters(page);
+    await page.clock.install();
     await page.click('[data-cond="Отравленный"]');
-    await page.waitForTimeout(1000);
+    await page.clock.fastForward(1000); // past the autosave's delay
     assert.equal((await counters(page)).writes, before.writes, 'the stale tab writes nothing');
     assert.deepEqual((await storedDoc(page)).combat.conditions, ['Лежащий']);
     await page.click('#save-alert button');
@@ -483,7 +484,10 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     window.__NYMRA__ = {
       invoke(command) {
         if (command === 'load_character') return Promise.resolve(doc);
-        if (command === 'save_character') return window.__fail ? Promise.reject('dpapi: no key') : Promise.resolve(null);
+        if (command === 'save_character') {
+          window.__saves = (window.__saves || 0) + 1;
+          return window.__fail ? Promise.reject('dpapi: no key') : Promise.resolve(null);
+        }
         return Promise.reject('srd: no such area');
       },
       listen: () => Promise.resolve(() => {}),
@@ -497,8 +501,10 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     assert.equal(await text(desk, '#save-alert'), '⚠ Лист не сохранился: dpapi: no key. Правки пока только на экране.');
     const box = await desk.$eval('#save-alert', (n) => n.getBoundingClientRect().top);
     assert.equal(box, 0, 'at the top of the window');
+    await desk.clock.install();
     await desk.click('[data-cond="Лежащий"]');
-    await desk.waitForTimeout(1000);
+    await desk.clock.fastForward(1000); // past the autosave's delay
+    await desk.waitForFunction(() => window.__saves === 2 && !document.getElementById('save-alert').hidden);
     assert.equal(await desk.isVisible('#save-alert'), true, 'it stays while saves fail');
     await desk.evaluate(() => { window.__fail = false; });
     await desk.click('[data-cond="Лежащий"]');

@@ -274,12 +274,13 @@ test('the purse: words added and taken away, the status and its clearing', async
     assert.equal(await page.inputValue('#coins-input'), '');
     await page.waitForFunction(() => document.querySelector('#coins-status').textContent === '', null, { timeout: 4000 });
 
+    await page.clock.install();
     await page.fill('#coins-input', '1,5зм');
     await page.click('#coins-sub');
     assert.equal(await page.textContent('#coins-status'), '⚠ только целые числа: «1,5»');
     assert.equal(await page.getAttribute('#coins-status', 'class'), 'coins-status error');
     assert.equal(await page.inputValue('#coins-input'), '1,5зм');
-    await page.waitForTimeout(2700);
+    await page.clock.fastForward(2700); // past the time a success message stays
     assert.equal(await page.textContent('#coins-status'), '⚠ только целые числа: «1,5»', 'an error stays');
 
     await page.fill('#coins-input', '');

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
+import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
@@ -31,12 +32,7 @@ function wizardDoc(spells = {}, extra = {}) {
   return Object.assign(doc, extra);
 }
 
-async function openSheet(doc) {
-  const opened = await openPage(browser, server.url + '/play.html', {
-    localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE,
-  });
-  return opened;
-}
+const openSheet = (doc) => openSharedSheet(browser, server.url, doc);
 
 const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 const queue = (page) => page.evaluate(() => window.NymraDiceTray.DiceTray.getState().queue);
@@ -193,7 +189,7 @@ test('dialog promises: a change fulfils with the saved document, a backdrop clic
     const result = await page.evaluate(async () => {
       const doc = JSON.parse(localStorage.getItem('nymra.character'));
       const first = window.NymraSpellbookPopup.open(doc, {});
-      await new Promise((r) => setTimeout(r, 300));
+      while (!document.querySelector('.sb-popup')) await new Promise((r) => setTimeout(r, 20));
       document.querySelector('.sb-popup').dispatchEvent(new MouseEvent('click', { bubbles: true }));
       const none = await first;
       const second = window.NymraSpellbookPopup.open(doc, {});
@@ -261,7 +257,9 @@ test('an artificer loads with its slots intact and gets a row the table lacks no
     assert.deepEqual(await slotCounts(page), ['1/4', '0/2']);
     await page.waitForSelector('.spell-row[data-id="fire_bolt"]');
     assert.match(await rowText(page, 'fire_bolt'), /Урон 2d10/, 'a level-5 character throws two dice');
-    await page.waitForTimeout(1200);
+    // Start-up has run once the infusions button shows; whatever it queued has been written.
+    await waitSaved(page, () => !document.getElementById('open-infusions').hidden
+      && (window.__queued === 0 || window.__lastWriteAt > window.__lastQueuedAt));
     const stored = await storedDoc(page);
     assert.deepEqual(stored.spells.slots, [{ level: 1, max: 4, current: 1 }, { level: 2, max: 2, current: 0 }]);
     assert.equal(await page.getAttribute('#open-infusions', 'hidden'), null);

@@ -13,9 +13,10 @@ function fighterDraft(step) {
     stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
     skillProficiencies: [], equipmentChoices: [], identity: { name: '', alignment: '', appearance: {} } } });
 }
-// The draft as stored, once the throttled trailing write has happened.
+// The draft as stored, once the throttled trailing write has happened (the page runs on the
+// test's clock, installed when it opens).
 async function draftIn(page) {
-  await page.waitForTimeout(600);
+  await page.clock.fastForward(600);
   return page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data);
 }
 
@@ -23,7 +24,9 @@ test('equipment step: default options stored at once, category items picked, tak
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) } });
+    const { page, errors } = await openPage(browser, server.url + '/wizard', {
+      beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) }, setup: (context) => context.clock.install(),
+    });
     await page.click('#wz-resume-continue');
     await atStep(page, 'Снаряжение');
     assert.deepEqual((await draftIn(page)).equipmentChoices, [0, 1, 2, 3].map(() => ({ optionIdx: 0, resolved: [] })));

@@ -204,7 +204,7 @@ test('a cancelled level-up leaves the character as it was, ends the chain and go
     await next(page, 'Хиты');
     await page.check('#wz-hp-roll');
     await page.click('#wz-roll-hp');
-    await page.waitForTimeout(600);
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra-wizard-draft') || 'null')?.hp?.method === 'roll');
     const dialogs = [];
     // Declined: nothing changes and the wizard stays on its step.
     page.once('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });

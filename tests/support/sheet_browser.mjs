@@ -54,11 +54,17 @@ function instrument() {
   });
 }
 
-export async function openSheet(browser, url, doc, extraStorage = {}) {
+// Opens /play.html (with `query`) in browser mode with `doc` stored (none when undefined) and
+// `extraStorage` beside it. `beforeLoad` adds init scripts after the instrumentation; with
+// `ready` (the default) it waits until the sheet is drawn and can queue saves, which a page
+// that goes on to the wizard or shows a load error never does.
+export async function openSheet(browser, url, doc, extraStorage = {}, { query = '', beforeLoad = [], ready = true } = {}) {
   const stored = doc === undefined ? {} : { 'nymra.character': typeof doc === 'string' ? doc : JSON.stringify(doc) };
-  const opened = await openPage(browser, url + '/play.html', { localStorage: { ...stored, ...extraStorage }, beforeLoad: instrument });
+  const opened = await openPage(browser, url + '/play.html' + query, {
+    localStorage: { ...stored, ...extraStorage }, beforeLoad: [instrument, ...[beforeLoad].flat()],
+  });
   await opened.page.setViewportSize({ width: 1280, height: 800 });
-  await opened.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+  if (ready) await opened.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
   return opened;
 }
 
