@@ -29,13 +29,19 @@ test('the first worker takes control without a reload; a new release reloads an 
   try {
     await routeStandIns(context);
     const page = await context.newPage();
-    await page.addInitScript(() => { sessionStorage.setItem('loads', String(Number(sessionStorage.getItem('loads') || 0) + 1)); });
+    await page.addInitScript(() => {
+      sessionStorage.setItem('loads', String(Number(sessionStorage.getItem('loads') || 0) + 1));
+      // A reload the page asks for shows as a navigate event at once; the flag is set after
+      // every handler of the controller change has run.
+      navigation.addEventListener('navigate', () => { window.__reloadAsked = true; });
+      navigator.serviceWorker.addEventListener('controllerchange', () => setTimeout(() => { window.__changeHandled = true; }));
+    });
     const loads = () => page.evaluate(() => Number(sessionStorage.getItem('loads')));
 
     await page.goto(server.url + '/');
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
-    await page.waitForTimeout(1000);
-    assert.equal(await loads(), 1, 'no reload on the first installation');
+    await page.waitForFunction(() => window.__changeHandled === true, null, { timeout: 20000 });
+    assert.equal(await page.evaluate(() => window.__reloadAsked === true), false, 'no reload on the first installation');
+    assert.equal(await loads(), 1);
 
     // A later visit: the page loads under the old worker, asks for an update, the new worker
     // takes over and the page reloads once.
@@ -43,7 +49,12 @@ test('the first worker takes control without a reload; a new release reloads an 
     await page.reload();
     await page.waitForFunction(() => Number(sessionStorage.getItem('loads')) >= 3, null, { timeout: 20000 });
     await page.waitForLoadState('load');
-    await page.waitForTimeout(1500);
+    // No newer worker is left to take control, so no further reload can come.
+    assert.equal(await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      await registration.update();
+      return Boolean(registration.installing || registration.waiting);
+    }), false);
     assert.equal(await loads(), 3);
     assert.match(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).active.scriptURL), /\/sw\.js$/);
   } finally {

@@ -19,8 +19,10 @@ function draft(step, data) {
   }, data) });
 }
 
+// The page runs on the test's clock (time flows, and a test can jump past the draft's
+// throttled write).
 async function resume(browser, url, stored) {
-  const opened = await openPage(browser, url, { beforeLoad: BROWSER_MODE, localStorage: stored });
+  const opened = await openPage(browser, url, { beforeLoad: BROWSER_MODE, localStorage: stored, setup: (context) => context.clock.install() });
   await opened.page.click('#wz-resume-continue');
   return opened;
 }
@@ -143,7 +145,7 @@ test('the half-elf places its +1 in two other abilities and picks two skills', {
   await atStep(page, 'Навыки');
   assert.equal(await page.textContent('#wz-race-skill-counter'), 'Выбрано навыков расы: 2 из 2');
   assert.deepEqual(errors, []);
-  await page.waitForTimeout(600); // the draft's trailing write
+  await page.clock.fastForward(600); // past the draft's trailing write
   const data = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data);
   const doc = await loadWizard().Finalize.assemble({ mode: 'create', data });
   assert.deepEqual([doc.stats.DEX, doc.stats.CON, doc.stats.CHA], [15, 14, 10]);
@@ -240,7 +242,7 @@ test('a starting level at which the class does not cast yet drops its spell pick
   await page.fill('#wz-starting-level', '1');
   assert.equal(await page.textContent('#wz-level-spells-note'), 'Выбранные заклинания сброшены: на уровне 1 класс ещё не колдует.');
   await page.waitForFunction(() => !/Заклинания/.test(document.getElementById('wz-progress').textContent));
-  await page.waitForTimeout(600); // the draft's trailing write
+  await page.clock.fastForward(600); // past the draft's trailing write
   assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data.spellsKnownIds), []);
   assert.deepEqual(errors, []);
 }));
