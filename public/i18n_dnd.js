@@ -34,6 +34,8 @@
     painters_supplies: 'Принадлежности художника', potters_tools: 'Инструменты гончара',
     tinkers_tools: 'Инструменты тинкера', weavers_tools: 'Ткацкий станок',
     woodcarvers_tools: 'Инструменты резчика', con_tools: 'Инструменты мошенника',
+    bagpipes: 'Волынка', drum: 'Барабан', dulcimer: 'Цимбалы', flute: 'Флейта', lute: 'Лютня',
+    lyre: 'Лира', horn: 'Рожок', pan_flute: 'Флейта Пана', shawm: 'Шалмей', viol: 'Виола',
   });
 
   const ARMOR_PROF_RU = freeze({

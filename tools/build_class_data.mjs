@@ -50,6 +50,10 @@ function srdFacts(srdClass) {
   }
   const choice = srdClass.proficiency_choices[0];
   const from = choice.from.options.map((o) => o.item.index.replace(/^skill-/, '').replace(/-/g, '_'));
+  // Further choices are tools (the bard's instruments, the monk's artisan's tools or
+  // instrument); nested option sets are offered as one list.
+  const toolIds = (options) => options.flatMap((o) => (o.option_type === 'choice' ? toolIds(o.choice.from.options) : [o.item.index.replace(/-/g, '_')]));
+  const toolChoices = srdClass.proficiency_choices.slice(1).map((c) => ({ choose: c.choose, from: toolIds(c.from.options) }));
   return {
     hit_die: srdClass.hit_die,
     saving_throws: srdClass.saving_throws.map((s) => ABILITY_FULL[s.index]),
@@ -57,6 +61,7 @@ function srdFacts(srdClass) {
     weapon_proficiencies: weapons,
     tool_proficiencies: tools,
     skills: { choose: choice.choose, from },
+    tool_choices: toolChoices,
   };
 }
 
@@ -108,6 +113,7 @@ function buildClass(tables, facts) {
     weapon_proficiencies: f.weapon_proficiencies,
     tool_proficiencies: [...(f.tool_proficiencies || []), ...(tables.extra_tools || [])],
     skills: f.skills,
+    ...(f.tool_choices && f.tool_choices.length ? { tool_choices: f.tool_choices } : {}),
     spellcasting_ability: tables.spellcasting_ability || null,
     description_ru: tables.description_ru,
     subclasses: tables.subclasses.map(subclassEntry),

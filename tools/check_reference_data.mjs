@@ -315,6 +315,12 @@ function checkClasses(value, { areas, dicts, equipMap }) {
       p.members(at, c.skills.from, 'skills.from', skillIds, 'a skill id');
       p.require(at, c.skills.choose <= (c.skills.from?.length ?? 0), 'skills.choose exceeds the list');
     }
+    for (const [t, group] of (c.tool_choices ?? []).entries()) {
+      const tat = `${at}.tool_choices[${t}]`;
+      if (!p.require(tat, isInt(group?.choose) && Array.isArray(group.from), 'needs choose and from')) continue;
+      p.members(tat, group.from, 'from', dicts.TOOLS_RU, 'a tool of the dictionary');
+      p.require(tat, group.choose >= 1 && group.choose <= group.from.length, 'choose must be 1 to the length of the list');
+    }
     for (const [sat, s] of c.subclasses === undefined ? [] : p.records(`${at}.subclasses`, c.subclasses)) {
       p.russian(sat, s, 'name_ru');
       p.require(sat, isInt(s.level) && s.level >= 1 && s.level <= 20, 'level must be 1 to 20');

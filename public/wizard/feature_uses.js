@@ -102,6 +102,23 @@
     });
   }
 
-  W.FeatureUses = { usesMax, addLevelFeatures, refreshUses, record };
+  // A capstone that lifts the limit of a feature's uses (the barbarian's rage, the druid's wild
+  // shape): the feature's tracker becomes a text record under the feature's own name, its text
+  // followed by the capstone's note (a new list; the list itself when there is no tracker).
+  function unlimitUses(list, classProg, rootId, capstoneName) {
+    if (!Array.isArray(list)) return [];
+    const all = dataFeatures(classProg, null);
+    const first = all.find((f) => f.id === rootId);
+    const names = familyNames(all, rootId);
+    const at = list.findIndex((r) => r && r.source === 'class' && isTracker(r) && names.includes(r.name));
+    if (!first || at < 0) return list;
+    const out = list.slice();
+    const own = first.description_ru || first.description_en || '';
+    const note = 'Использования не ограничены' + (capstoneName ? ' (' + capstoneName + ')' : '') + '.';
+    out[at] = Object.assign({}, out[at], { name: first.name_ru || first.name_en || first.id, description: own ? own + '\n\n' + note : note, uses: null });
+    return out;
+  }
+
+  W.FeatureUses = { usesMax, addLevelFeatures, refreshUses, record, unlimitUses };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.FeatureUses;
 })(typeof window !== 'undefined' ? window : globalThis);

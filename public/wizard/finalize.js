@@ -139,33 +139,39 @@
     return { items, coins };
   }
 
-  // Spell picks that are open to the class at the level (a lowered starting level or another
-  // class leaves earlier picks behind); the order of the picks is kept.
-  async function openPicks(ids, classId, classProg, level, subclassId) {
+  // Spell picks that are open to the class at the level (another class, or a draft kept from
+  // before, leaves earlier picks behind), at most `limit` of them; the order of the picks is kept.
+  async function openPicks(ids, classId, classProg, level, subclassId, limit) {
     if (!Array.isArray(ids) || !ids.length) return [];
     const SP = W.SpellsPicker;
     let area;
-    try { area = await W.SRD.loadFile('spells'); } catch (e) { return ids.slice(); }
+    try { area = await W.SRD.loadFile('spells'); } catch (e) { return ids.slice(0, limit); }
     const listId = SP.spellListOf(classId, subclassId);
     const open = new Set(SP.filterClassSpells(area, listId, SP.maxSpellLevelForCaster(classProg, level, subclassId)).map((s) => s.id));
-    return ids.filter((id) => open.has(id));
+    return ids.filter((id, i) => open.has(id) && ids.indexOf(id) === i).slice(0, limit);
   }
 
-  // Starting weapons: proficient when the character's weapon proficiencies cover them (the
-  // proficiency bonus then counts to hit), and a finesse weapon attacks with DEX when that
-  // modifier is the better one.
-  function fitStartingWeapons(doc, equipment) {
+  // The starting kit ready to use: the first body armour and the first shield are worn, so the
+  // armour class counts them; weapons are proficient when the character's weapon proficiencies
+  // cover them (the proficiency bonus then counts to hit) and those are worn, so the sheet shows
+  // their attacks; a finesse weapon attacks with DEX when that modifier is the better one.
+  function fitStartingKit(doc, equipment) {
+    const items = doc.inventory.items;
+    for (const slot of ['armor', 'shield']) {
+      const first = items.find((it) => it.slot === slot && it[slot]);
+      if (first) first.worn = true;
+    }
     const AF = root.NymraItemAutofill;
     if (!AF || typeof AF.isProficientWith !== 'function') return doc;
-    const mod = (score) => Math.floor((Number(score) - 10) / 2);
     const byName = new Map();
     for (const e of equipment) if (e) byName.set(e.name_ru || e.name, e);
-    for (const item of doc.inventory.items) {
+    for (const item of items) {
       const entry = item && item.slot === 'weapon' && item.weapon ? byName.get(item.name) : null;
       if (!entry) continue;
       item.weapon.proficient = AF.isProficientWith(entry, doc.proficiencies.weapons);
+      item.worn = item.weapon.proficient;
       const finesse = Array.isArray(entry.properties) && entry.properties.some((p) => p && p.index === 'finesse');
-      if (finesse && mod(doc.stats.DEX) > mod(doc.stats.STR)) item.weapon.ability = 'DEX';
+      if (finesse && R.statMod(doc.stats.DEX) > R.statMod(doc.stats.STR)) item.weapon.ability = 'DEX';
     }
     return doc;
   }
@@ -197,6 +203,7 @@
       const key = R.abilityKeyLoose(String(s).toLowerCase());
       if (key) saves[key] = true;
     }
+    for (const k of G.classSaves(cls.id, 1)) saves[k] = true;
 
     const proficient = new Set([].concat(
       Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [],
@@ -240,23 +247,23 @@
     coins.gp += 10 + goldByStartingLevel(startLevel);
 
     const languages = ['Общий'];
-    for (const id of (race && Array.isArray(race.languages) ? race.languages : [])) {
-      const text = R.dict('LANGUAGES_RU', id);
-      if (!languages.includes(text)) languages.push(text);
-    }
+    const languageIds = [].concat(race && Array.isArray(race.languages) ? race.languages : [], raceGrants.languages, G.classLanguages(cls.id), subGrants.languages);
+    G.addAll(languages, languageIds.map((id) => R.dict('LANGUAGES_RU', id)));
 
     const idn = d.identity || {};
     const app = idn.appearance || {};
     const ageMatch = /^\s*(\d+)/.exec(String(app.age || ''));
     const text = (v) => (typeof v === 'string' ? v : '');
-    const pickLevel = Number.isInteger(startLevel) && startLevel > 0 ? startLevel : 1;
-    const cantrips = await openPicks(d.cantripsKnownIds, cls.id, classProg, pickLevel, subclass);
-    const known = await openPicks(d.spellsKnownIds, cls.id, classProg, pickLevel, subclass);
+    // The character is stored at level 1 with the spells of level 1; a chain of level-ups to a
+    // higher starting level asks for the rest level by level.
+    const caster = W.SpellsPicker.getCasterInfo(classProg, cls.id, 1, subclass);
+    const cantrips = await openPicks(d.cantripsKnownIds, cls.id, classProg, 1, subclass, caster.cantrips);
+    const known = await openPicks(d.spellsKnownIds, cls.id, classProg, 1, subclass, caster.isPrepared ? Infinity : caster.spellsKnown);
     const racialCantrips = raceGrants.cantrips.concat(raceGrants.cantripChoice && typeof d.raceCantripPick === 'string' && d.raceCantripPick ? [d.raceCantripPick] : []);
     const toolPick = raceGrants.toolChoice && raceGrants.toolChoice.includes(d.raceToolPick) ? [d.raceToolPick] : [];
     const list = (v) => (Array.isArray(v) ? v.slice() : []);
 
-    return fitStartingWeapons({
+    return fitStartingKit({
       schema_version: 1,
       mode: 'adult',
       identity: {
@@ -309,7 +316,7 @@
       proficiencies: {
         armor: G.addAll(list(cls.armor_proficiencies), raceGrants.armor.concat(subGrants.armor)),
         weapons: G.addAll(list(cls.weapon_proficiencies), raceGrants.weapons.concat(subGrants.weapons)),
-        tools: G.addAll(G.addAll(list(cls.tool_proficiencies), background && background.tools), raceGrants.tools.concat(toolPick, subGrants.tools)),
+        tools: G.addAll(G.addAll(list(cls.tool_proficiencies), background && background.tools), raceGrants.tools.concat(toolPick, subGrants.tools, G.allowedToolPicks(cls, d.classToolPicks))),
         vehicles: [],
       },
       senses: { darkvision: darkvisionOf(race, subrace), blindsight: 0, tremorsense: 0, truesight: 0 },
@@ -363,6 +370,17 @@
     return out;
   }
 
+  // The capstone that this level-up reaches (null when the level is another).
+  function reachedCapstone(classId, toLevel) {
+    const cap = W.Grants.capstone(classId, toLevel);
+    return cap && cap.level === Number(toLevel) ? cap : null;
+  }
+
+  function capstoneName(classProg, cap) {
+    const f = classProg && Array.isArray(classProg.features) ? classProg.features.find((x) => x && x.id === cap.feature) : null;
+    return f ? f.name_ru || f.name_en || f.id : '';
+  }
+
   function applyLevelupDelta(character, draft, ctx) {
     const doc = JSON.parse(JSON.stringify(character || {}));
     const cls = (ctx && ctx.cls_data) || {};
@@ -394,6 +412,10 @@
     const statsBefore = doc.stats;
     const subclassBefore = (firstClass(character) || {}).subclass || null;
     doc.stats = statsAfterAsi(doc.stats, draft.asi);
+    const cap = reachedCapstone(entry.name, toLevel);
+    if (cap && cap.raise) {
+      for (const [k, n] of Object.entries(cap.raise)) doc.stats[k] = Math.min(cap.cap, (typeof doc.stats[k] === 'number' ? doc.stats[k] : 10) + n);
+    }
     const conAfter = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
     const subclass = entry.subclass || null;
     const G = W.Grants;
@@ -416,6 +438,14 @@
 
     const usesCtx = { level: toLevel, stats: doc.stats };
     doc.features = W.FeatureUses.refreshUses(W.FeatureUses.addLevelFeatures(doc.features, classProg, subclass, toLevel, usesCtx), usesCtx);
+    if (cap && cap.unlimited) doc.features = W.FeatureUses.unlimitUses(doc.features, classProg, cap.unlimited, capstoneName(classProg, cap));
+
+    // Saving throws the class adds by this level (an older character gets those it missed).
+    const saves = G.classSaves(entry.name, toLevel);
+    if (saves.length) {
+      if (!doc.saves || typeof doc.saves !== 'object') doc.saves = {};
+      for (const k of saves) doc.saves[k] = true;
+    }
 
     // What the subclass gives when its level comes (armour, weapons, tools, chosen skills).
     if (G.subclassGrantsArriveAt(subclass, toLevel)) {
@@ -425,6 +455,7 @@
       pr.armor = G.addAll(pr.armor, sg.armor);
       pr.weapons = G.addAll(pr.weapons, sg.weapons);
       pr.tools = G.addAll(pr.tools, sg.tools);
+      if (sg.languages.length) doc.languages = G.addAll(Array.isArray(doc.languages) ? doc.languages : [], sg.languages.map((id) => R.dict('LANGUAGES_RU', id)));
       const picks = Array.isArray(draft.skillPicks) ? draft.skillPicks.slice(0, sg.skillChoice) : [];
       if (picks.length) {
         if (!doc.skills || typeof doc.skills !== 'object') doc.skills = {};

@@ -1,7 +1,8 @@
-// What a race, a subrace or a subclass gives by itself: skills, armour, weapon and tool
-// proficiencies, cantrips, hit points per level and the armour class without armour, and the
-// choices some of them leave to the player (the half-elf's two skills, the high elf's wizard
-// cantrip, the dwarf's artisan's tools, the College of Lore's three skills).
+// What a race, a subrace, a class or a subclass gives by itself: skills, armour, weapon and
+// tool proficiencies, languages, cantrips, saving throws, hit points per level, the armour
+// class without armour and the capstones that change a number, and the choices some of them
+// leave to the player (the half-elf's two skills, the high elf's wizard cantrip, the dwarf's
+// artisan's tools, the College of Lore's three skills, the class tools of `tool_choices`).
 (function (root) {
   'use strict';
   const W = (root.NymraWizard = root.NymraWizard || {});
@@ -18,6 +19,7 @@
     drow_weapon_training: { weapons: ['rapiers', 'shortswords', 'hand_crossbows'] },
     cantrip: { cantripChoice: 'wizard' },
     drow_magic: { cantrips: ['dancing_lights'] },
+    natural_illusionist: { cantrips: ['minor_illusion'] },
     infernal_legacy: { cantrips: ['thaumaturgy'] },
     tinker: { tools: ['tinkers_tools'] },
     dwarven_toughness: { hpPerLevel: 1 },
@@ -27,7 +29,7 @@
   const SUBCLASS_GRANTS = {
     life: { level: 1, armor: ['heavy'] },
     lore: { level: 3, skillChoice: 3 },
-    draconic: { level: 1, hpPerLevel: 1, unarmoredBase: 13 },
+    draconic: { level: 1, hpPerLevel: 1, unarmoredBase: 13, languages: ['draconic'] },
     alchemist: { level: 3, tools: ['alchemists_supplies'] },
     artillerist: { level: 3, tools: ['woodcarvers_tools'] },
     armorer: { level: 3, armor: ['heavy'], tools: ['smiths_tools'] },
@@ -39,6 +41,19 @@
   const CLASS_UNARMORED = { barbarian: 'CON', monk: 'WIS' };
   const CLASS_SPEED = { monk: [[2, 10], [6, 15], [10, 20], [14, 25], [18, 30]], barbarian: [[5, 10]] };
 
+  // Languages a class knows from level 1 (Druidic, Thieves' Cant), by language id.
+  const CLASS_LANGUAGES = { druid: ['druidic'], rogue: ['thieves_cant'] };
+
+  // Saving throws a class adds at a level (Diamond Soul, Slippery Mind).
+  const CLASS_SAVES = { monk: [[14, ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA']]], rogue: [[15, ['WIS']]] };
+
+  // Capstones that change a number: the feature whose uses become unlimited (by the id of the
+  // first feature of its family) and scores raised beyond 20.
+  const CAPSTONES = {
+    barbarian: { level: 20, feature: 'primal_champion', unlimited: 'rage', raise: { STR: 4, CON: 4 }, cap: 24 },
+    druid: { level: 20, feature: 'archdruid', unlimited: 'wild_shape' },
+  };
+
   const own = (o, k) => typeof k === 'string' && Object.prototype.hasOwnProperty.call(o, k);
 
   function traitsOf(race, subrace) {
@@ -47,7 +62,7 @@
 
   // The grants of a race and subrace, merged: lists joined without repeats, numbers added.
   function raceGrants(race, subrace) {
-    const out = { skills: [], armor: [], weapons: [], tools: [], cantrips: [], skillChoice: 0, toolChoice: null, cantripChoice: null, hpPerLevel: 0 };
+    const out = { skills: [], armor: [], weapons: [], tools: [], languages: [], cantrips: [], skillChoice: 0, toolChoice: null, cantripChoice: null, hpPerLevel: 0 };
     for (const t of traitsOf(race, subrace)) {
       if (!own(TRAIT_GRANTS, t.id)) continue;
       mergeInto(out, TRAIT_GRANTS[t.id]);
@@ -56,7 +71,7 @@
   }
 
   function mergeInto(out, g) {
-    for (const k of ['skills', 'armor', 'weapons', 'tools', 'cantrips']) {
+    for (const k of ['skills', 'armor', 'weapons', 'tools', 'languages', 'cantrips']) {
       for (const v of g[k] || []) if (!out[k].includes(v)) out[k].push(v);
     }
     if (g.skillChoice) out.skillChoice += g.skillChoice;
@@ -67,7 +82,7 @@
 
   // The grants of a subclass once the character's level has reached them, else none.
   function subclassGrants(subclassId, level) {
-    const out = { skills: [], armor: [], weapons: [], tools: [], cantrips: [], skillChoice: 0, toolChoice: null, cantripChoice: null, hpPerLevel: 0, unarmoredBase: null };
+    const out = { skills: [], armor: [], weapons: [], tools: [], languages: [], cantrips: [], skillChoice: 0, toolChoice: null, cantripChoice: null, hpPerLevel: 0, unarmoredBase: null };
     if (!own(SUBCLASS_GRANTS, subclassId)) return out;
     const g = SUBCLASS_GRANTS[subclassId];
     if (Number(level) < g.level) return out;
@@ -103,6 +118,42 @@
     return bonus;
   }
 
+  // The saving throws a class is proficient in by a level beyond its own two.
+  function classSaves(classId, level) {
+    const out = [];
+    for (const [from, keys] of own(CLASS_SAVES, classId) ? CLASS_SAVES[classId] : []) if (Number(level) >= from) addAll(out, keys);
+    return out;
+  }
+
+  function classLanguages(classId) { return own(CLASS_LANGUAGES, classId) ? CLASS_LANGUAGES[classId].slice() : []; }
+
+  // The class's capstone when the level has reached it, else null.
+  function capstone(classId, level) {
+    return own(CAPSTONES, classId) && Number(level) >= CAPSTONES[classId].level ? CAPSTONES[classId] : null;
+  }
+
+  // The tools a class leaves to the player: [{choose, from}] of the classes area.
+  function classToolChoices(cls) {
+    return (cls && Array.isArray(cls.tool_choices) ? cls.tool_choices : [])
+      .filter((g) => g && Array.isArray(g.from) && Number(g.choose) > 0)
+      .map((g) => ({ choose: Number(g.choose), from: g.from.slice() }));
+  }
+
+  // The player's tool picks that the class's choices allow, in the order given: each pick takes
+  // room in the first group that offers it and still has some.
+  function allowedToolPicks(cls, picks) {
+    const groups = classToolChoices(cls).map((g) => ({ from: g.from, left: g.choose }));
+    const out = [];
+    for (const id of Array.isArray(picks) ? picks : []) {
+      const g = out.includes(id) ? null : groups.find((x) => x.left > 0 && x.from.includes(id));
+      if (g) { g.left -= 1; out.push(id); }
+    }
+    return out;
+  }
+
+  // How many tools the class leaves to the player.
+  function toolChoiceCount(cls) { return classToolChoices(cls).reduce((n, g) => n + g.choose, 0); }
+
   // Appends the values not held yet; returns the list (a new one when the input is no list).
   function addAll(list, values) {
     const out = Array.isArray(list) ? list : [];
@@ -111,8 +162,9 @@
   }
 
   W.Grants = {
-    TRAIT_GRANTS, SUBCLASS_GRANTS, CLASS_UNARMORED, CLASS_SPEED, raceGrants, subclassGrants, subclassGrantsArriveAt, hpPerLevel,
-    unarmoredBase, classSpeedBonus, addAll,
+    TRAIT_GRANTS, SUBCLASS_GRANTS, CLASS_UNARMORED, CLASS_SPEED, CLASS_LANGUAGES, CLASS_SAVES, CAPSTONES, raceGrants, subclassGrants,
+    subclassGrantsArriveAt, hpPerLevel, unarmoredBase, classSpeedBonus, classSaves, classLanguages, capstone, classToolChoices,
+    allowedToolPicks, toolChoiceCount, addAll,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Grants;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -118,9 +118,11 @@ test('assembly resolves equipment through the id table and leaves out what it ca
   assert.equal(longbow.weapon.damage_dice, '1d8');
   assert.equal(longbow.weapon.range, '150 фт');
   assert.equal(doc.inventory.items[0].armor.dex_max, null);
-  assert.equal(doc.inventory.items[0].worn, false);
-  // Weapons the class is proficient with add the proficiency bonus: martial covers the
-  // longsword; a finesse dagger keeps STR while STR is the better modifier, else takes DEX.
+  // The kit is ready to use: the armour and the shield are worn, and the weapons the class is
+  // proficient with (martial covers the longsword) are worn too, so the sheet shows their
+  // attacks with the proficiency bonus; a finesse dagger keeps STR while STR is the better
+  // modifier, else takes DEX.
+  assert.deepEqual(doc.inventory.items.filter((i) => i.worn).map((i) => i.name), ['Leather', 'Длинный меч', 'Shield']);
   const weapons = (d) => d.inventory.items.filter((i) => i.slot === 'weapon').map((i) => [i.name, i.weapon.proficient, i.weapon.ability]);
   assert.deepEqual(weapons(doc), [['Longbow', false, 'STR'], ['Длинный меч', true, 'STR'], ['Dagger', false, 'STR'], ['Dagger', false, 'STR']]);
   const nimble = await F.assemble(draftOf({ stats: { STR: 8, DEX: 15, CON: 12, INT: 10, WIS: 13, CHA: 12 } }));

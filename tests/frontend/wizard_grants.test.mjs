@@ -55,7 +55,16 @@ test('races, subclasses and classes write their fixed grants and the player\'s p
     [{ class: 'sorcerer', subclass: 'draconic' }, (d) => {
       assert.equal(d.combat.hp.max, 6 + 2 + 1, 'd6 + CON 14\'s +2 + the draconic resilience');
       assert.equal(d.combat.ac.base, 13, 'AC 13 + DEX without armour');
+      assert.deepEqual(d.languages, ['Общий', 'Драконий'], 'the dragon ancestor\'s language');
     }],
+    [{ race: 'gnome', subrace: 'forest', class: 'wizard', cantripsKnownIds: ['light'] }, (d) => assert.deepEqual(d.spells.cantrips_known, ['light', 'minor_illusion'])],
+    [{ class: 'druid' }, (d) => assert.deepEqual(d.languages, ['Общий', 'Друидический'])],
+    [{ class: 'rogue' }, (d) => assert.deepEqual(d.languages, ['Общий', 'Воровской'])],
+    // Class tools of the player's choice: a pick outside the list, or beyond the number, is ignored.
+    [{ class: 'monk', classToolPicks: ['lute', 'flute'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles', 'lute'])],
+    [{ class: 'monk', classToolPicks: ['thieves_tools'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles'])],
+    [{ class: 'bard', classToolPicks: ['drum', 'lute', 'viol'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles', 'drum', 'lute', 'viol'])],
+    [{ class: 'artificer', classToolPicks: ['smiths_tools'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['thieves_tools', 'tinkers_tools', 'gaming_set', 'land_vehicles', 'smiths_tools'])],
   ];
   for (const [data, check] of cases) check(await F.assemble(draft(data)));
 });

@@ -163,6 +163,34 @@ function expected(w, c, doc, level) {
   return { row, slots, cantrips, known };
 }
 
+// Steps of one ability whose text the rules replace once the next step is reached (the rage
+// count, the sneak attack dice...); the first feature of each ability keeps its text. Every other
+// feature's text stays on the sheet for good.
+const REPLACED_STEPS = [
+  ['experimental_elixir_2', 'experimental_elixir_3'],
+  ['rage_3', 'rage_4', 'rage_5', 'rage_6', 'primal_champion'], ['rage_damage_3', 'rage_damage_4'], ['brutal_critical_2', 'brutal_critical_3'],
+  ['bardic_inspiration_d8', 'bardic_inspiration_d10', 'bardic_inspiration_d12'], ['song_of_rest_d8', 'song_of_rest_d10', 'song_of_rest_d12'],
+  ['magical_secrets_2', 'magical_secrets_3'],
+  ['channel_divinity_2', 'channel_divinity_3'], ['destroy_undead_1', 'destroy_undead_2', 'destroy_undead_3', 'destroy_undead_4'],
+  ['wild_shape_2', 'wild_shape_3'],
+  ['indomitable_2', 'indomitable_3'], ['extra_attack_2', 'extra_attack_3'],
+  ['martial_arts_d6', 'martial_arts_d8', 'martial_arts_d10'],
+  ['unarmored_movement_15', 'unarmored_movement_20', 'unarmored_movement_25', 'unarmored_movement_30'],
+  ['favored_enemy_2', 'favored_enemy_3'], ['natural_explorer_2', 'natural_explorer_3'],
+  ['sneak_attack_2d6', 'sneak_attack_3d6', 'sneak_attack_4d6', 'sneak_attack_5d6', 'sneak_attack_6d6', 'sneak_attack_7d6', 'sneak_attack_8d6', 'sneak_attack_9d6', 'sneak_attack_10d6'],
+  ['metamagic_2', 'metamagic_3'],
+  ['eldritch_invocations_3', 'eldritch_invocations_4', 'eldritch_invocations_5', 'eldritch_invocations_6', 'eldritch_invocations_7', 'eldritch_invocations_8'],
+];
+
+// The texts of the class's and the subclass's features up to the level that the rules keep.
+function keptTexts(w, c, level, subclass) {
+  const prog = w.class_progression[c.cls];
+  const all = prog.features.concat(subclass ? prog.subclasses[subclass].features : []).filter((f) => f.level <= level);
+  const reached = new Set(all.map((f) => f.id));
+  const replaced = (id) => REPLACED_STEPS.some((steps) => steps.includes(id) && steps.slice(steps.indexOf(id) + 1).some((later) => reached.has(later)));
+  return all.filter((f) => !replaced(f.id)).map((f) => [f.id, f.description_ru]);
+}
+
 function tracker(w, c, doc, rootId) {
   const prog = w.class_progression[c.cls];
   const all = prog.features.concat(...Object.values(prog.subclasses).map((s) => s.features));
@@ -181,6 +209,7 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
     const subrace = race.subraces ? race.subraces.find((s) => s.id === c.subrace) : null;
     const rg = G.raceGrants(race, subrace);
     let doc = await create(w, c);
+    let before = doc.stats;
     const saves = srdClass ? srdClass.saving_throws.map((s) => s.index.toUpperCase()) : cls.saving_throws.map((s) => R.abilityKey(s));
     for (let level = 1; level <= 20; level++) {
       if (level > 1) doc = levelUp(w, c, doc, level);
@@ -192,7 +221,9 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       assert.equal(doc.combat.hp.max, die + (level - 1) * (die / 2 + 1) + level * (con + perLevel), `${at}: hit points`);
       assert.deepEqual([doc.combat.hit_dice.max, doc.identity.classes[0].level], [level, level], `${at}: hit dice`);
       if (row) assert.equal(R.profBonus(level), row.prof_bonus, `${at}: proficiency bonus`);
-      assert.deepEqual(Object.keys(doc.saves).filter((k) => doc.saves[k]).sort(), saves.slice().sort(), `${at}: saves`);
+      // Diamond Soul gives the monk every save from 14, Slippery Mind the rogue WIS from 15.
+      const extraSaves = { monk: level >= 14 ? ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'] : [], rogue: level >= 15 ? ['WIS'] : [] }[c.cls] || [];
+      assert.deepEqual(Object.keys(doc.saves).filter((k) => doc.saves[k]).sort(), [...new Set(saves.concat(extraSaves))].sort(), `${at}: saves`);
       const skills = cls.skills.choose + 2 + rg.skills.length + rg.skillChoice + (c.sub === 'lore' && level >= 3 ? 3 : 0);
       assert.equal(Object.values(doc.skills).filter((s) => s.proficiency === 'proficiency').length, skills, `${at}: skills`);
       assert.deepEqual(doc.spells.slots.map((s) => [s.level, s.max, s.current]), slots.flatMap((n, i) => (n ? [[i + 1, n, n]] : [])), `${at}: slots`);
@@ -216,6 +247,18 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
         sorcerer: level >= 2 ? { font_of_magic: cs.sorcery_points ?? level } : {},
       }[c.cls] || {};
       for (const [id, max] of Object.entries(uses)) if (max !== undefined) assert.equal(tracker(w, c, doc, id), max, `${at}: uses of ${id}`);
+      // Capstones without a limit: the tracker gives way to the feature's text with the note.
+      const unlimited = { barbarian: 'rage', druid: 'wild_shape' }[c.cls];
+      if (unlimited && level === 20) {
+        assert.equal(tracker(w, c, doc, unlimited), null, `${at}: no tracker of ${unlimited}`);
+        const first = w.class_progression[c.cls].features.find((f) => f.id === unlimited);
+        const rec = doc.features.find((f) => f.name === first.name_ru);
+        assert.ok(rec && rec.uses === null && rec.description.startsWith(first.description_ru) && /не ограничены/.test(rec.description), `${at}: ${unlimited} unlimited`);
+      }
+      const texts = doc.features.map((f) => f.description).join('\n\n');
+      for (const [id, text] of keptTexts(w, c, level, doc.identity.classes[0].subclass || null)) assert.ok(texts.includes(text), `${at}: the text of ${id} is kept`);
+      if (c.cls === 'barbarian' && level === 20) assert.deepEqual([doc.stats.STR, doc.stats.CON], [Math.min(24, before.STR + 4), Math.min(24, before.CON + 4)], `${at}: Primal Champion`);
+      before = doc.stats;
     }
   }
 });

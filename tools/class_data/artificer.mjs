@@ -3,6 +3,13 @@ import { ASI_STANDARD } from './index.mjs';
 // The artificer is not in the SRD: its facts are written here from the published rules.
 
 // Half-caster slots rounded up, from level 1.
+// One type of artisan's tools of the player's choice.
+const ARTISANS_TOOLS = [
+  'alchemists_supplies', 'brewers_supplies', 'calligraphers_supplies', 'carpenters_tools', 'cartographers_tools',
+  'cobblers_tools', 'cooks_utensils', 'glassblowers_tools', 'jewelers_tools', 'leatherworkers_tools', 'masons_tools',
+  'painters_supplies', 'potters_tools', 'smiths_tools', 'tinkers_tools', 'weavers_tools', 'woodcarvers_tools',
+];
+
 const SLOTS = {
   1: [2], 2: [2], 3: [3], 4: [3], 5: [4, 2], 6: [4, 2], 7: [4, 3], 8: [4, 3], 9: [4, 3, 2], 10: [4, 3, 2],
   11: [4, 3, 3], 12: [4, 3, 3], 13: [4, 3, 3, 1], 14: [4, 3, 3, 1], 15: [4, 3, 3, 2], 16: [4, 3, 3, 2],
@@ -53,7 +60,8 @@ export default {
     saving_throws: ['constitution', 'intelligence'],
     armor_proficiencies: ['light', 'medium', 'shields'],
     weapon_proficiencies: ['simple'],
-    tool_proficiencies: ['thieves_tools', 'tinkers_tools', 'artisans_tools'],
+    tool_proficiencies: ['thieves_tools', 'tinkers_tools'],
+    tool_choices: [{ choose: 1, from: ARTISANS_TOOLS }],
     skills: { choose: 2, from: ['arcana', 'history', 'investigation', 'medicine', 'nature', 'perception', 'sleight_of_hand'] },
   },
   spell_slots: spellSlots,
@@ -77,7 +85,7 @@ export default {
     [10, 'magic_item_adept', 'Знаток магических предметов', 'Magic Item Adept', 'Вы можете настроиться на четыре магических предмета. Обычные и необычные предметы вы создаёте вчетверо быстрее и вдвое дешевле.'],
     [11, 'spell_storing_item', 'Предмет, хранящий заклинание', 'Spell-Storing Item', 'После длинного отдыха вы вкладываете в оружие или фокусировку заклинание изобретателя 1 или 2 круга со временем накладывания в одно действие. Держатель может действием вызвать его столько раз, сколько равно удвоенному модификатору Интеллекта.', { uses: { max: 6, max_from: 'int_mod_x2', recovery: 'long_rest' } }],
     [14, 'magic_item_savant', 'Эксперт магических предметов', 'Magic Item Savant', 'Вы можете настроиться на пять магических предметов и игнорируете требования класса, расы, заклинаний и уровня к настройке и использованию предметов.', { upgrades: 'magic_item_adept' }],
-    [18, 'magic_item_master', 'Мастер магических предметов', 'Magic Item Master', 'Вы можете настроиться на шесть магических предметов.', { upgrades: 'magic_item_adept' }],
+    [18, 'magic_item_master', 'Мастер магических предметов', 'Magic Item Master', 'Вы можете настроиться на шесть магических предметов вместо пяти.'],
     [20, 'soul_of_artifice', 'Душа изобретения', 'Soul of Artifice', 'Вы получаете +1 к спасброскам за каждый предмет, на который настроены. Если хиты падают до 0, вы можете реакцией прекратить одну свою инфузию и остаться с 1 хитом.'],
   ],
   subclasses: [

@@ -13,7 +13,6 @@ export default {
   asi_levels: ASI_STANDARD,
   hasCantrips: true,
   knowsSpells: true,
-  extra_tools: ['musical_instrument'],
   equipment_choices: [
     { choose: 1, options: [[{ id: 'rapier', quantity: 1 }], [{ id: 'longsword', quantity: 1 }], [{ id: 'simple_weapon', quantity: 1 }]] },
     { choose: 1, options: [[{ id: 'diplomats_pack', quantity: 1 }], [{ id: 'entertainers_pack', quantity: 1 }]] },

@@ -27,7 +27,7 @@ export default {
     [6, 'unarmored_movement_15', 'Движение без доспехов (+15 фт)', 'Unarmored Movement (+15 ft)', 'Прибавка к скорости без доспехов — 15 футов.', { upgrades: 'unarmored_movement' }],
     [7, 'evasion', 'Увёртливость', 'Evasion', 'При спасброске Ловкости от эффекта, наносящего половину урона при успехе, вы при успехе не получаете урона, а при провале получаете половину.'],
     [7, 'stillness_of_mind', 'Спокойствие разума', 'Stillness of Mind', 'Действием вы прекращаете на себе эффект очарования или испуга.'],
-    [9, 'unarmored_movement_improvement', 'Улучшенное движение без доспехов', 'Unarmored Movement Improvement', 'В свой ход вы можете двигаться по вертикальным поверхностям и по жидкости, не падая в конце движения.', { upgrades: 'unarmored_movement' }],
+    [9, 'unarmored_movement_improvement', 'Улучшенное движение без доспехов', 'Unarmored Movement Improvement', 'В свой ход вы можете двигаться по вертикальным поверхностям и по жидкости, не падая в конце движения.'],
     [10, 'purity_of_body', 'Чистота тела', 'Purity of Body', 'Вы невосприимчивы к болезням и яду.'],
     [10, 'unarmored_movement_20', 'Движение без доспехов (+20 фт)', 'Unarmored Movement (+20 ft)', 'Прибавка к скорости без доспехов — 20 футов.', { upgrades: 'unarmored_movement' }],
     [11, 'martial_arts_d8', 'Боевые искусства (d8)', 'Martial Arts (d8)', 'Кость боевых искусств становится d8.', { upgrades: 'martial_arts' }],
