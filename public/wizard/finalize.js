@@ -6,7 +6,6 @@
   const R = W.Rules;
   const LR = W.LevelupRules;
   const API_MISSING = 'NymraAPI не загружен — добавь /api.js в wizard.html ПОСЛЕ /mode.js';
-  const COIN_IDS = { gold: 'gp', gp: 'gp', sp: 'sp', cp: 'cp', pp: 'pp', ep: 'ep' };
 
   function goldByStartingLevel(level) {
     const l = Number(level);
@@ -128,7 +127,7 @@
     for (const it of Array.isArray(background && background.equipment) ? background.equipment : []) {
       if (!it) continue;
       const q = R.itemQty(it);
-      const coin = COIN_IDS[it.id];
+      const coin = R.coinOf(it.id);
       if (coin) { coins[coin] += q; continue; }
       const row = lookup(it.id);
       if (row && row.type === 'item') { addConcrete(row, it.id, q); continue; }

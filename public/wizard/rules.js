@@ -167,6 +167,19 @@
     return q;
   }
 
+  // Coins among a background's items, by item id → the purse's coin.
+  const COIN_IDS = { gold: 'gp', gp: 'gp', sp: 'sp', cp: 'cp', pp: 'pp', ep: 'ep' };
+  function coinOf(id) { return typeof id === 'string' && Object.prototype.hasOwnProperty.call(COIN_IDS, id) ? COIN_IDS[id] : null; }
+
+  // A background item as the player reads it: coins as money ("15 зм"), anything else as its
+  // name (`nameOf(id)`) with " ×" and the count when there is more than one.
+  function kitItemText(item, nameOf) {
+    const q = itemQty(item);
+    const coin = coinOf(item && item.id);
+    if (coin) return q + ' ' + dict('COST_UNIT_RU', coin);
+    return nameOf(item && item.id) + (q > 1 ? ' ×' + q : '');
+  }
+
   // Equipment id table: reference item ids → srd_equipment entries or category filters.
   const EQUIP_MAP = {};
   ['chain_mail', 'scale_mail', 'leather_armor', 'studded_leather_armor', 'chain_shirt', 'breastplate',
@@ -243,7 +256,7 @@
   }
 
   W.Rules = {
-    dict, hasDict, fallbackItemName,
+    dict, hasDict, fallbackItemName, coinOf, kitItemText,
     ABILITY_KEYS, ABILITY_LABELS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, XP_THRESHOLDS, SPELLCASTING_ABILITY,
     SUBCLASS_UNLOCK_FALLBACK, DEFAULT_HIT_DIE, EQUIP_MAP,
     escapeHtml, plural, count, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, abilityLabel, applyRacialBonus,

@@ -34,6 +34,12 @@
     return Object.prototype.hasOwnProperty.call(SUBCLASS_SPELL_LIST, subclassId || '') ? SUBCLASS_SPELL_LIST[subclassId] : classId;
   }
 
+  // Whether two subclasses of a class cast from the same list with the same table, so that
+  // spells picked under one still fit the other.
+  function sameSpellSource(classProg, classId, a, b) {
+    return spellListOf(classId, a) === spellListOf(classId, b) && subclassTable(classProg, a) === subclassTable(classProg, b);
+  }
+
   function hasSlots(row) {
     if (!row) return false;
     if (Array.isArray(row.slots) && row.slots.some((n) => Number(n) > 0)) return true;
@@ -92,14 +98,24 @@
   }
 
   // What a stored character knows already: the ids (shown as known, never picked again) and
-  // the counts that the class's table counts (cantrips of the race do not count).
-  function knownOf(character, raceGrants) {
+  // the counts that the class's table counts (cantrips of the race do not count). The race's
+  // cantrip of choice counts as held only when the list has a cantrip beyond the class's:
+  // more than `classNow.cantrips` (the class's number at the character's level), or one
+  // outside `classNow.list` (the class's cantrip ids). An older or hand-edited character may
+  // lack it. Without `classNow` it counts as held.
+  function knownOf(character, raceGrants, classNow) {
     const sp = character && character.spells && typeof character.spells === 'object' ? character.spells : {};
     const cantrips = Array.isArray(sp.cantrips_known) ? sp.cantrips_known.slice() : [];
     const spells = Array.isArray(sp.spells_known) ? sp.spells_known.slice() : [];
     const g = raceGrants || {};
-    const racial = (Array.isArray(g.cantrips) ? g.cantrips.filter((id) => cantrips.includes(id)).length : 0) + (g.cantripChoice ? 1 : 0);
-    return { cantrips, spells, counts: { c: Math.max(0, cantrips.length - racial), s: spells.length } };
+    const fixed = Array.isArray(g.cantrips) ? g.cantrips : [];
+    const own = cantrips.filter((id) => !fixed.includes(id));
+    let chosen = !!g.cantripChoice;
+    if (chosen && classNow) {
+      const list = Array.isArray(classNow.list) ? classNow.list : null;
+      chosen = (typeof classNow.cantrips === 'number' && own.length > classNow.cantrips) || (!!list && own.some((id) => !list.includes(id)));
+    }
+    return { cantrips, spells, counts: { c: Math.max(0, own.length - (chosen ? 1 : 0)), s: spells.length } };
   }
 
   function isPickLocked(free, ticked, chosen, target) {
@@ -152,7 +168,7 @@
   W.SpellsPicker = {
     CASTER_TYPE, SCHOOL_RU, getCasterInfo, wizardSpellbookSize, maxSpellLevelForCaster, filterClassSpells,
     spellStepTargets, isPickLocked, createNeedsSpells, levelupNeedsSpells, checkPicks, spellList,
-    progressionRow, shortDescription, cutAtWord, knownOf, spellListOf, SUBCLASS_SPELL_LIST,
+    progressionRow, shortDescription, cutAtWord, knownOf, spellListOf, sameSpellSource, SUBCLASS_SPELL_LIST,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.SpellsPicker;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -156,6 +156,17 @@ test('the eldritch knight and the arcane trickster cast from their own tables an
   assert.equal(SP.maxSpellLevelForCaster(prog.rogue, 7, 'arcane_trickster'), 2);
   assert.equal(SP.spellListOf('rogue', 'arcane_trickster'), 'wizard');
   assert.deepEqual(SP.knownOf({ spells: { cantrips_known: ['a', 'thaumaturgy'], spells_known: ['b'] } }, { cantrips: ['thaumaturgy'] }).counts, { c: 1, s: 1 });
+  // The high elf's wizard cantrip counts as the race's only when the list holds it: beyond the
+  // class's number at its level, or outside the class's list.
+  const highElf = { cantrips: [], cantripChoice: 'wizard' };
+  const wizard3 = { cantrips: 3, list: ['light', 'fire_bolt', 'mage_hand', 'prestidigitation'] };
+  for (const [list, classNow, c] of [
+    [['light', 'fire_bolt', 'mage_hand', 'prestidigitation'], wizard3, 3],
+    [['light', 'fire_bolt', 'mage_hand'], wizard3, 3], // an older character without the race's cantrip
+    [['sacred_flame', 'guidance', 'thaumaturgy', 'light'], { cantrips: 3, list: ['sacred_flame', 'guidance', 'thaumaturgy'] }, 3],
+    [['sacred_flame', 'guidance', 'thaumaturgy'], { cantrips: 3, list: ['sacred_flame', 'guidance', 'thaumaturgy', 'light'] }, 3],
+    [['light', 'fire_bolt', 'mage_hand'], undefined, 2],
+  ]) assert.equal(SP.knownOf({ spells: { cantrips_known: list } }, highElf, classNow).counts.c, c, JSON.stringify([list, classNow]));
   assert.ok(R.choiceKeys({ ability_bonus_choice: { count: 2, amount: 1, exclude: ['CHA'] } }, { CHA: 1, WIS: 1, INT: 2 }).join() === 'WIS');
 });
 

@@ -36,7 +36,8 @@ test('plurals follow the Russian rules through one helper', () => {
 test('class texts: the starting level is held in 1..20 and the hint counts the level-ups and the gold', () => {
   for (const [typed, level] of [['0', 1], ['25', 20], ['abc', 1], ['7', 7]]) assert.equal(cls.readLevel(typed), level, typed);
   assert.equal(cls.levelHint(1), 'Стандартный старт. Снаряжение по «Книге игрока».');
-  assert.equal(cls.levelHint(2), 'Создадим персонажа 1-го уровня, затем пройдёшь 1 повышение уровня с выбором увеличения характеристик, черт, подкласса и особенностей. Стартовое золото по «Руководству мастера» (снаряжение по уровню): +200 зм.');
+  assert.equal(cls.levelHint(2), 'Создадим персонажа 1-го уровня, затем пройдёшь 1 повышение уровня: хиты, увеличение характеристик, подкласс и заклинания каждого уровня.'
+    + ' Черт визард не предлагает — на их уровнях он даёт увеличение характеристик; черту по договорённости с мастером впиши в лист вручную. Стартовое золото по «Руководству мастера» (снаряжение по уровню): +200 зм.');
   assert.match(cls.levelHint(5), /пройдёшь 4 повышения уровня.*\+500 зм\.$/);
   assert.match(cls.levelHint(6), /пройдёшь 5 повышений уровня.*\+500 зм\.$/);
 });
@@ -48,6 +49,9 @@ test('equipment texts: item quantities and names of ids outside the equipment da
   if (I) assert.equal(bg.translateItem('thieves_tools'), I.TOOLS_RU.thieves_tools);
   const equipment = [{ index: 'arrow', name: 'Arrow', name_ru: 'Стрела' }, { index: 'dagger', name: 'Dagger' }];
   assert.equal(eq.itemLabel('arrows_20', equipment), 'Стрела ×20');
+  // A background's kit: coins read as money, items as a name and a count.
+  if (I) assert.deepEqual([{ id: 'gold', quantity: 15 }, { id: 'sp', quantity: 1 }, { id: 'costume', quantity: 2 }, { id: 'costume' }].map((it) => W.Rules.kitItemText(it, bg.translateItem)),
+    ['15 зм', '1 см', I.ITEMS_RU.costume + ' ×2', I.ITEMS_RU.costume]);
   assert.equal(eq.itemLabel('dagger', equipment), 'Dagger');
   assert.match(eq.itemLabel('simple_weapon', equipment), / \(выбор\)$/);
   const crossbow = { cost: { quantity: 75, unit: 'gp' }, weight: 18, damage: { damage_dice: '1d10', damage_type: { index: 'piercing', name: 'Piercing' } },

@@ -47,8 +47,7 @@
       const ul = el('ul', { class: 'wz-list' });
       bg.equipment.forEach((it) => {
         if (!it) return;
-        const q = R.itemQty(it);
-        ul.appendChild(el('li', { text: translateItem(it.id) + (q > 1 ? ' ×' + q : '') }));
+        ul.appendChild(el('li', { text: R.kitItemText(it, translateItem) }));
       });
       box.appendChild(ul);
     }

@@ -9,7 +9,8 @@
   function levelWord(n) { return R.plural(n, 'повышение', 'повышения', 'повышений'); }
   function levelHint(level) {
     if (level <= 1) return 'Стандартный старт. Снаряжение по «Книге игрока».';
-    let text = 'Создадим персонажа 1-го уровня, затем пройдёшь ' + (level - 1) + ' ' + levelWord(level - 1) + ' уровня с выбором увеличения характеристик, черт, подкласса и особенностей.';
+    let text = 'Создадим персонажа 1-го уровня, затем пройдёшь ' + (level - 1) + ' ' + levelWord(level - 1) + ' уровня: хиты, увеличение характеристик, подкласс и заклинания каждого уровня.'
+      + ' Черт визард не предлагает — на их уровнях он даёт увеличение характеристик; черту по договорённости с мастером впиши в лист вручную.';
     const gold = F.goldByStartingLevel(level);
     if (gold > 0) text += ' Стартовое золото по «Руководству мастера» (снаряжение по уровню): +' + gold + ' зм.';
     return text;
@@ -84,16 +85,8 @@
       if (input.value !== String(level)) input.value = String(level);
       Main.updateData({ startingLevel: level });
       hint.textContent = levelHint(level);
-      // At a level where the class does not cast yet the spells step goes away: its picks too.
-      const data = Main.getDraft().data || {};
-      const picked = [].concat(data.cantripsKnownIds || [], data.spellsKnownIds || []).length;
-      if (picked && !W.SpellsPicker.createNeedsSpells(progression[cls.id], cls.id, level, data.subclass || null)) {
-        Main.updateData({ cantripsKnownIds: [], spellsKnownIds: [] });
-        dropped.textContent = 'Выбранные заклинания сброшены: на уровне ' + level + ' класс ещё не колдует.';
-      }
     });
-    const dropped = el('div', { class: 'wz-hint wz-warn', id: 'wz-level-spells-note' });
-    content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, hint, dropped));
+    content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, hint));
 
     const subLevel = firstSubclassLevel(cls);
     if (subLevel === 1) {

@@ -148,8 +148,7 @@
     }
     if (bg && Array.isArray(bg.equipment) && bg.equipment.length) {
       // Coins read as money ("15 зм"), items as a count and a name.
-      const coin = (id) => ({ gold: 'gp', gp: 'gp', sp: 'sp', cp: 'cp', pp: 'pp', ep: 'ep' })[id];
-      const items = bg.equipment.filter(Boolean).map((it) => (coin(it.id) ? extractQty(it) + ' ' + R.dict('COST_UNIT_RU', coin(it.id))
+      const items = bg.equipment.filter(Boolean).map((it) => (R.coinOf(it.id) ? R.kitItemText(it, null)
         : extractQty(it) + '× ' + (itemLabel(it.id, equipment) || it.id))).join(', ');
       content.appendChild(el('div', { class: 'wz-preview wz-bg-equipment' }, el('b', { text: 'От предыстории (' + (bg.name_ru || bg.name || bg.id) + '):' }), ' ' + items));
     }

@@ -1,5 +1,6 @@
-// Step "Навыки": exactly N class skills; background and race skills are given and locked, and a
-// race that lets the player choose skills (the half-elf) has its own picks below.
+// Step "Навыки": exactly N class skills; background and race skills are given and locked, a
+// race that lets the player choose skills (the half-elf) has its own picks below, and so do the
+// tools a class leaves to the player (the monk's, the bard's, the artificer's).
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
@@ -117,6 +118,40 @@
     }
     relock();
     drawCounters();
+    toolPanel(content, s.cls, d);
+  }
+
+  const toolWord = (n) => R.plural(n, 'инструмент', 'инструмента', 'инструментов');
+
+  // One list per tool to choose; a tool taken in one list cannot be taken in another.
+  function toolPanel(content, cls, d) {
+    const n = G.toolChoiceCount(cls);
+    if (!n) return;
+    const stored = Array.isArray(d.classToolPicks) ? d.classToolPicks : [];
+    content.appendChild(el('h3', { text: 'Инструменты класса' }));
+    content.appendChild(el('p', {}, 'Выбери ', el('b', { text: String(n) }), ' ' + toolWord(n) + ', которыми владеет ' + String(cls.name_ru || cls.id).toLowerCase() + '.'));
+    const selects = [];
+    const relockTools = () => {
+      const taken = selects.map((s) => s.value);
+      selects.forEach((s) => { for (const o of s.options) o.disabled = !!o.value && o.value !== s.value && taken.includes(o.value); });
+    };
+    const box = el('div', { class: 'wz-class-tools' });
+    G.classToolChoices(cls).forEach((g) => {
+      for (let i = 0; i < g.choose; i++) {
+        const k = selects.length;
+        const s = el('select', { id: 'wz-class-tool-' + k }, el('option', { value: '', text: '—' }),
+          ...g.from.map((t) => el('option', { value: t, text: R.dict('TOOLS_RU', t) })));
+        s.value = g.from.includes(stored[k]) ? stored[k] : '';
+        s.addEventListener('change', () => {
+          relockTools();
+          Main.updateData({ classToolPicks: selects.map((x) => x.value || null) });
+        });
+        selects.push(s);
+        box.appendChild(s);
+      }
+    });
+    content.appendChild(box);
+    relockTools();
   }
 
   async function validateAsync(draft) {
@@ -130,6 +165,8 @@
     if (stored > n) return { ok: false, message: 'Выбрано слишком много — должно быть ровно ' + n + '.' };
     if (have < n) return { ok: false, message: 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' из списка класса.' };
     if (s.racePicks.length < s.raceN) return { ok: false, message: 'Выбери ещё ' + R.count(s.raceN - s.racePicks.length, 'навык', 'навыка', 'навыков') + ' расы.' };
+    const tools = G.toolChoiceCount(s.cls) - G.allowedToolPicks(s.cls, d.classToolPicks).length;
+    if (tools > 0) return { ok: false, message: 'Выбери ещё ' + R.count(tools, 'инструмент', 'инструмента', 'инструментов') + ' класса.' };
     return { ok: true };
   }
 

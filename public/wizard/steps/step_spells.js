@@ -1,4 +1,5 @@
-// Step "Заклинания": cantrips and spells for the starting level (create) or the new level (level-up).
+// Step "Заклинания": cantrips and spells of level 1 (create; a higher starting level chooses the
+// rest in its chain of level-ups) or of the new level (level-up).
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
@@ -15,7 +16,7 @@
         cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
     }
     const d = (draft && draft.data) || {};
-    return { levelup, classId: d.class, subclass: d.subclass || null, level: parseInt(d.startingLevel, 10) || 1, cantrips: d.cantripsKnownIds, spells: d.spellsKnownIds };
+    return { levelup, classId: d.class, subclass: d.subclass || null, level: 1, startingLevel: parseInt(d.startingLevel, 10) || 1, cantrips: d.cantripsKnownIds, spells: d.spellsKnownIds };
   }
 
   // What the character knows before this step: the stored character's lists in a level-up,
@@ -25,13 +26,23 @@
       const anchor = Main.getAnchorCharacter();
       let grants = null;
       try { const { race, subrace } = await F.raceOf(anchor); grants = G.raceGrants(race, subrace); } catch (e) { grants = null; }
-      return SP.knownOf(anchor, grants);
+      return SP.knownOf(anchor, grants, await classCantripsNow(draft));
     }
     const d = (draft && draft.data) || {};
     const race = d.race ? await SRD.getRace(d.race) : null;
     const grants = G.raceGrants(race, race ? F.findSubrace(race, d.subrace) : null);
     const cantrips = grants.cantrips.concat(grants.cantripChoice && d.raceCantripPick ? [d.raceCantripPick] : []);
     return { cantrips, spells: [], counts: { c: 0, s: 0 } };
+  }
+
+  // The class's cantrips at the level the character has now: their number and the list's ids.
+  async function classCantripsNow(draft) {
+    try {
+      const c = context(draft);
+      const classProg = (await SRD.getClassProgression())[c.classId] || null;
+      const list = SP.filterClassSpells(await SRD.loadFile('spells'), SP.spellListOf(c.classId, c.subclass), 0).map((s) => s.id);
+      return { cantrips: SP.getCasterInfo(classProg, c.classId, Number(draft.fromLevel), c.subclass).cantrips, list };
+    } catch (e) { return null; }
   }
 
   async function casterOf(draft) {
@@ -67,8 +78,8 @@
     const known = await knownOf(draft, c.levelup);
     const t = SP.spellStepTargets(info, c.levelup ? 'levelup' : 'create', known.counts);
 
-    // Picks that are no longer open here (a lowered starting level) or known already are
-    // dropped, and the player is told which.
+    // Picks that are not open here (kept from another class or a draft of before) or known
+    // already are dropped, and the player is told which.
     const openIds = new Set(open.map((s) => s.id));
     const keep = (list, knownIds) => (Array.isArray(list) ? list : []).filter((id) => openIds.has(id) && !knownIds.includes(id));
     const chosenC = keep(c.cantrips, known.cantrips);
@@ -92,6 +103,9 @@
       head.appendChild(el('div', {}, 'Заклинаний: ', el('b', { text: String(chosenS.length) }), ' / ', el('b', { text: String(t.targetSpells) }), suffix + '.'));
     }
     if (!info.isPrepared && t.targetCantrips === 0 && t.targetSpells === 0) head.appendChild(el('div', { text: 'На этом уровне новых заклинаний не положено — можно идти дальше.' }));
+    if (!c.levelup && c.startingLevel > 1) {
+      head.appendChild(el('div', { class: 'wz-hint wz-chain-spells', text: 'Персонаж появится на 1 уровне: здесь — заклинания 1 уровня, новые заклинания каждого следующего уровня выберешь при его повышении.' }));
+    }
     content.appendChild(head);
 
     const section = (title, list, chosen, knownIds, free, target, isCantrip) => {

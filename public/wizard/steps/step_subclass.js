@@ -30,7 +30,15 @@
       const card = el('div', { class: 'wz-card' + (draft.subclass === id ? ' selected' : ''), tabindex: '0', role: 'button', dataset: { subclass: id } },
         el('div', { class: 'wz-card-title', text: sub.name_ru || id }), body);
       const choose = () => {
-        Main.handleChange({ subclass: id });
+        // Picks that came with the subclass left (the skills of its grant, the spells of its
+        // own list) do not carry over to another.
+        const was = Main.getDraft().subclass || null;
+        const patch = { subclass: id };
+        if (was && was !== id) {
+          patch.skillPicks = [];
+          if (!W.SpellsPicker.sameSpellSource(classProg, draft.forClassId, was, id)) Object.assign(patch, { cantripsKnownIds: [], spellsKnownIds: [] });
+        }
+        Main.handleChange(patch);
         cards.forEach((c) => c.classList.toggle('selected', c === card));
       };
       card.addEventListener('click', choose);
