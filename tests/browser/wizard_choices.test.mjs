@@ -1,12 +1,13 @@
 // The wizard's choices where a player changes an earlier one: a class switch with equipment
-// picks, a background that gives a class skill already ticked, a lowered starting level after
-// spells were picked, the half-elf's own bonuses, and a level-up beside spells already known.
+// picks, a background that gives a class skill already ticked, spell picks that level 1 does
+// not open, the half-elf's own bonuses and the bard's instruments, a level-up beside spells
+// already known, and a subclass switched inside a level-up after its spells were picked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
 
 const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells', 'xp_to_level');
 
@@ -93,7 +94,7 @@ test('a background that gives a ticked class skill frees that pick for another',
   assert.deepEqual(errors, []);
 }));
 
-test('a lowered starting level drops the spell picks it no longer opens and says which', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('a character created above level 1 picks the spells of level 1; picks that level does not open are dropped and named', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
   const spells = readArea('spells').filter((s) => s.classes.includes('wizard'));
   const cantrips = spells.filter((s) => s.level === 0).slice(0, 3).map((s) => s.id);
   const first = spells.filter((s) => s.level === 1).slice(0, 8).map((s) => s.id);
@@ -103,8 +104,8 @@ test('a lowered starting level drops the spell picks it no longer opens and says
     cantripsKnownIds: cantrips, spellsKnownIds: first.concat(second.map((s) => s.id)),
   }) });
   await atStep(page, 'Класс');
-  await page.fill('#wz-starting-level', '1');
   for (const label of ['Предыстория', 'Характеристики', 'Навыки', 'Снаряжение', 'Заклинания']) await next(page, label);
+  assert.match(await page.textContent('.wz-chain-spells'), /заклинания 1 уровня/);
   const notice = await page.textContent('.wz-dropped-spells');
   for (const s of second) assert.ok(notice.includes(s.name_ru), `${s.name_ru} is named`);
   assert.match(await page.textContent('.wz-spell-head'), /Заклинаний: 8 \/ 6\./);
@@ -114,13 +115,13 @@ test('a lowered starting level drops the spell picks it no longer opens and says
   await page.click(`input[data-spell="${first[6]}"]`);
   await page.waitForSelector(`input[data-spell="${first[6]}"]:not(:checked)`);
   await next(page, 'Личность');
-  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+  await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=3$/), page.click('#wz-next')]);
   const doc = await storedCharacter(page);
-  assert.deepEqual(doc.spells.spells_known, first.slice(0, 6));
+  assert.deepEqual([doc.identity.classes[0].level, doc.spells.spells_known], [1, first.slice(0, 6)]);
   assert.deepEqual(errors, []);
 }));
 
-test('the half-elf places its +1 in two other abilities and picks two skills', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('the half-elf places its +1 in two other abilities and picks two skills; the bard picks three instruments', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
   const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(4, {
     race: 'half-elf', class: 'bard', background: 'entertainer', equipmentChoices: [{ optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }],
   }) });
@@ -137,6 +138,12 @@ test('the half-elf places its +1 in two other abilities and picks two skills', {
   await page.click('input[data-race-skill="stealth"]');
   await page.click('input[data-race-skill="arcana"]');
   assert.equal(await page.isDisabled('input[data-skill="stealth"]'), true, 'a race pick is not a class pick too');
+  // The bard's three instruments; one taken in a list cannot be taken in another.
+  await page.selectOption('#wz-class-tool-0', 'lute');
+  await page.selectOption('#wz-class-tool-1', 'flute');
+  assert.equal(await gateText(page), 'Выбери ещё 1 инструмент класса.');
+  assert.equal(await page.locator('#wz-class-tool-2 option[value="lute"]:disabled').count(), 1);
+  await page.selectOption('#wz-class-tool-2', 'drum');
   await next(page, 'Снаряжение');
   await next(page, 'Заклинания');
   await page.click('#wz-back');
@@ -150,6 +157,7 @@ test('the half-elf places its +1 in two other abilities and picks two skills', {
   const doc = await loadWizard().Finalize.assemble({ mode: 'create', data });
   assert.deepEqual([doc.stats.DEX, doc.stats.CON, doc.stats.CHA], [15, 14, 10]);
   assert.deepEqual(['arcana', 'stealth'].map((s) => doc.skills[s].proficiency), ['proficiency', 'proficiency']);
+  assert.deepEqual(doc.proficiencies.tools.slice(-3), ['lute', 'flute', 'drum']);
 }));
 
 test('a level-up shows spells already known as known and counts only new picks; a raised CON counts for every level', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
@@ -161,9 +169,10 @@ test('a level-up shows spells already known as known and counts only new picks; 
   const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
     race: 'human', class: 'bard', background: 'entertainer', startingLevel: 1,
     stats: { STR: 8, DEX: 14, CON: 13, INT: 10, WIS: 12, CHA: 15 }, equipmentChoices: [],
-    cantripsKnownIds: cantrips, spellsKnownIds: known, identity: { name: 'Лира' },
+    identity: { name: 'Лира' },
   } });
   Object.assign(doc.identity.classes[0], { level: 3, subclass: 'lore' });
+  Object.assign(doc.spells, { cantrips_known: cantrips, spells_known: known, spells_prepared: known.slice() });
   doc.combat.hp = { current: 24, max: 24, temp: 0 };
   doc.combat.hit_dice.max = 3;
   const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
@@ -234,15 +243,30 @@ test('an eldritch knight chosen at level 3 gets its spells step from its own tab
   assert.deepEqual(errors, []);
 }));
 
-test('a starting level at which the class does not cast yet drops its spell picks and says so', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
-  const picks = readArea('spells').filter((s) => s.level === 1 && s.classes.includes('ranger')).slice(0, 2).map((s) => s.id);
-  const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(2, { class: 'ranger', startingLevel: 2, spellsKnownIds: picks }) });
-  await atStep(page, 'Класс');
-  assert.match(await page.textContent('#wz-progress'), /Заклинания/);
-  await page.fill('#wz-starting-level', '1');
-  assert.equal(await page.textContent('#wz-level-spells-note'), 'Выбранные заклинания сброшены: на уровне 1 класс ещё не колдует.');
-  await page.waitForFunction(() => !/Заклинания/.test(document.getElementById('wz-progress').textContent));
-  await page.clock.fastForward(600); // past the draft's trailing write
-  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data.spellsKnownIds), []);
+test('a subclass switched inside a level-up leaves the spells picked for the first one behind', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
+    race: 'human', class: 'fighter', background: 'soldier', startingLevel: 1,
+    stats: { STR: 15, DEX: 13, CON: 14, INT: 12, WIS: 10, CHA: 8 }, skillProficiencies: ['perception', 'survival'],
+    equipmentChoices: [], identity: { name: 'Кай' },
+  } });
+  doc.identity.classes[0].level = 2;
+  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  await atStep(page, 'Обзор');
+  await next(page, 'Хиты');
+  await next(page, 'Архетип');
+  await page.click('.wz-card[data-subclass="eldritch_knight"]');
+  await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
+  await next(page, 'Заклинания');
+  assert.ok((await tickSpells(page, 'Заговоры')).length > 0 && (await tickSpells(page, 'Заклинания')).length > 0, 'the eldritch knight\'s picks');
+  await page.click('#wz-back');
+  await atStep(page, 'Архетип');
+  await page.click('.wz-card[data-subclass="champion"]');
+  await page.waitForFunction(() => ![...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
+  await next(page, 'Умения');
+  await next(page, 'Применить');
+  await Promise.all([page.waitForURL(/levelup=ok$/), page.click('#wz-next')]);
+  const after = await storedCharacter(page);
+  assert.deepEqual(after.identity.classes[0], { name: 'fighter', level: 3, subclass: 'champion' });
+  assert.deepEqual([after.spells.ability, after.spells.cantrips_known, after.spells.spells_known, after.spells.spells_prepared, after.spells.slots], [null, [], [], [], []]);
   assert.deepEqual(errors, []);
 }));
