@@ -131,33 +131,35 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     await page.locator('.nymra-item-picker .nip-card').first().click();
     await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
     await next(page, 'Заклинания');
-    // The spells of the starting level: its cantrips exactly, prepared spells freely, up to the third circle.
+    // The spells of level 1, at which the character is stored: its cantrips exactly, prepared
+    // spells freely, of the first circle; the chain asks for what the later levels bring.
     const progression = readArea('class_progression').cleric;
-    const row5 = progression.spell_slots.find((r) => r.level === 5);
+    const [row1, row5] = [1, 5].map((l) => progression.spell_slots.find((r) => r.level === l));
     const cantrips = await tickSpells(page, 'Заговоры');
-    assert.equal(cantrips.length, row5.cantrips);
+    assert.equal(cantrips.length, row1.cantrips);
     const spells = await tickSpells(page, 'Заклинания', 2);
     const offered = await page.textContent('.wz-spell-section:has(h3:text-is("Заклинания"))');
-    assert.ok(/Ур\. 3 · /.test(offered) && !/Ур\. 4 · /.test(offered), 'spells up to the third circle are offered');
+    assert.ok(/Ур\. 1 · /.test(offered) && !/Ур\. 2 · /.test(offered), 'spells of the first circle only');
     await next(page, 'Личность');
     assert.match(await page.textContent('#wz-main'), /Целевой уровень: 5\./);
     await page.fill('#wz-name', 'Сестра Ирма');
     await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=5$/), page.click('#wz-next')]);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), '5');
     const created = await storedCharacter(page);
-    assert.equal(created.identity.classes[0].level, 1);
+    assert.deepEqual([created.identity.classes[0].level, created.spells.cantrips_known, created.spells.spells_known], [1, cantrips, spells]);
 
+    let newCantrip = null;
     for (let from = 1; from < 5; from++) {
       await atStep(page, 'Обзор');
       assert.equal(await page.textContent('.wz-chain-note'), `Повышение ${from} из 4 (цель — уровень 5). После применения визард продолжит автоматически.`);
       assert.match(await page.textContent('#wz-title'), new RegExp(` ${from} → ${from + 1}$`));
       const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
-      // Level 4 brings an ability increase and a new cantrip, which the cantrips chosen for level 5 already cover.
+      // Level 4 brings an ability increase and a new cantrip, chosen there.
       assert.deepEqual(labels, from === 3 ? ['Обзор', 'Хиты', 'Характеристики', 'Заклинания', 'Умения', 'Применить'] : ['Обзор', 'Хиты', 'Умения', 'Применить'], `level-up ${from} → ${from + 1}`);
       for (const label of labels.slice(1)) {
         await next(page, label);
         if (label === 'Характеристики') await page.click('.wz-asi-card[data-ability="WIS"]');
-        if (label === 'Заклинания') assert.equal(await page.locator('.wz-spell-section h3', { hasText: 'Заговоры' }).count(), 0, 'no cantrip left to choose');
+        if (label === 'Заклинания') [newCantrip] = await tickSpells(page, 'Заговоры');
       }
       const end = from === 4 ? /\/play\?from=wizard&levelup=ok$/ : /\/wizard\?mode=levelup&autoTarget=5$/;
       await Promise.all([page.waitForURL(end), page.click('#wz-next')]);
@@ -173,7 +175,8 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     assert.deepEqual(doc.combat.hp, { current: 38, max: 38, temp: 0 });
     assert.deepEqual(doc.combat.hit_dice, { type: 'd8', max: 5, current: 5 });
     assert.deepEqual(doc.spells.slots, row5.slots.map((n, i) => ({ level: i + 1, max: n, current: n })).filter((s) => s.max > 0));
-    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, doc.spells.spells_prepared], ['WIS', cantrips, spells, spells]);
+    assert.equal(row5.cantrips, cantrips.length + 1);
+    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, doc.spells.spells_prepared], ['WIS', cantrips.concat(newCantrip), spells, spells]);
     // 10 gold of a level-1 start, 500 for starting at level 5, and the acolyte's own purse.
     const acolyteGold = readArea('backgrounds').find((b) => b.id === 'acolyte').equipment.find((it) => it.id === 'gold').quantity;
     assert.equal(doc.inventory.coins.gp, 510 + acolyteGold);
@@ -184,6 +187,61 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     assert.deepEqual([...names].sort(), [...expected].sort());
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null, 'the chain is over');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('a warlock created at level 5: every document of the chain is right for its own level, and the sheet opens armoured and armed', { skip: skip || missingAreas('spells'), timeout: 180000 }, async () => {
+  const rows = readArea('class_progression').warlock.spell_slots;
+  const circle = new Map(readArea('spells').map((s) => [s.id, s.level]));
+  const draft = JSON.stringify({ version: 1, mode: 'create', step: 7, startedAt: '2026-01-01T00:00:00.000Z', data: {
+    race: 'human', subrace: null, class: 'warlock', subclass: 'fiend', background: 'acolyte', startingLevel: 5,
+    stats: { STR: 8, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 15 }, statsMethod: 'standard_array', _pool: [],
+    skillProficiencies: ['arcana', 'deception'], identity: { name: 'Ава', alignment: '', appearance: {} },
+    equipmentChoices: [{ optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: ['dagger'] }],
+  } });
+  // What the stored character holds at a level: the row's cantrips and spells, of circles it can cast.
+  const check = (doc, level) => {
+    const row = rows.find((r) => r.level === level);
+    const sp = doc.spells;
+    assert.equal(doc.identity.classes[0].level, level);
+    assert.deepEqual([sp.cantrips_known.length, sp.spells_known.length], [row.cantrips, row.spells_known], `level ${level}: cantrips and spells`);
+    assert.ok(sp.spells_known.every((id) => circle.get(id) >= 1 && circle.get(id) <= row.slot_level), `level ${level}: circles up to ${row.slot_level}`);
+    assert.deepEqual(sp.slots, [{ level: row.slot_level, max: row.slot_count, current: row.slot_count }], `level ${level}: pact slots`);
+  };
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': draft } });
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Заклинания');
+    assert.match(await page.textContent('.wz-spell-head'), /Заговоров: 0 \/ 2\..*Заклинаний: 0 \/ 2\./);
+    assert.equal(await page.locator('.wz-spell-row', { hasText: 'Ур. 2 · ' }).count(), 0, 'the first circle only');
+    await tickSpells(page, 'Заговоры');
+    await tickSpells(page, 'Заклинания');
+    await next(page, 'Личность');
+    await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=5$/), page.click('#wz-next')]);
+    check(await storedCharacter(page), 1);
+
+    for (let from = 1; from < 5; from++) {
+      await atStep(page, 'Обзор');
+      const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
+      assert.ok(labels.includes('Заклинания'), `level-up ${from} → ${from + 1} asks for its spells`);
+      for (const label of labels.slice(1)) {
+        await next(page, label);
+        if (label === 'Заклинания') { await tickSpells(page, 'Заговоры'); await tickSpells(page, 'Заклинания'); }
+      }
+      const end = from === 4 ? /\/play\?from=wizard&levelup=ok$/ : /\/wizard\?mode=levelup&autoTarget=5$/;
+      await Promise.all([page.waitForURL(end), page.click('#wz-next')]);
+      check(await storedCharacter(page), from + 1);
+    }
+    // Leather armour worn (11 + DEX 14's +2), the crossbow and the daggers in the attack table.
+    await page.waitForFunction(() => document.getElementById('topbar-ac').textContent === '13');
+    const attacks = await page.textContent('#attacks-tbody');
+    for (const index of ['crossbow-light', 'dagger']) assert.ok(attacks.includes(readArea('srd_equipment').find((e) => e.index === index).name_ru), index);
+    assert.deepEqual(errors, [], 'no page errors');
   } finally {
     await browser.close();
     await server.close();
