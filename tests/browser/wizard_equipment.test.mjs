@@ -85,7 +85,7 @@ test('a resumed draft opens on its step, held within the step list; a restart dr
   }
 });
 
-test('the spells step follows the class and the starting level', { skip, timeout: 60000 }, async () => {
+test('the spells step follows whether the class casts at level 1, whatever the starting level', { skip, timeout: 60000 }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -98,7 +98,10 @@ test('the spells step follows the class and the starting level', { skip, timeout
     await page.waitForSelector('#wz-starting-level');
     assert.equal(await hasSpells(), 0, 'a ranger does not cast at level 1');
     await page.fill('#wz-starting-level', '2');
+    // The character is stored at level 1; the level-up to 2 asks for the ranger's first spells.
+    await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Волшебник$/ }) }).click();
     await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
+    assert.equal(await page.inputValue('#wz-starting-level'), '2');
     const labels = await page.locator('#wz-progress li').allTextContents();
     assert.deepEqual(labels.slice(-2), ['7. Заклинания', '8. Личность']);
     await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Воин$/ }) }).click();

@@ -6,7 +6,7 @@ const D = loadPublic('i18n_dnd.js');
 
 test('the twelve dictionaries have their sizes and distinctive words', () => {
   const sizes = {
-    ABILITY_RU_SHORT: 6, ABILITY_RU: 6, ABILITY_RU_FULL: 6, LANGUAGES_RU: 20, TOOLS_RU: 29,
+    ABILITY_RU_SHORT: 6, ABILITY_RU: 6, ABILITY_RU_FULL: 6, LANGUAGES_RU: 20, TOOLS_RU: 39,
     ARMOR_PROF_RU: 4, WEAPON_PROF_RU: 23, ITEMS_RU: 34, WEAPON_PROPS_RU: 12, DAMAGE_TYPES_RU: 13,
     COST_UNIT_RU: 5, EQUIPMENT_CATEGORIES_RU: 10,
   };
