@@ -206,21 +206,28 @@ test('a level-up shows spells already known as known and counts only new picks; 
   assert.deepEqual(errors, []);
 }));
 
-test('an eldritch knight chosen at level 3 gets its spells step from its own table', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+// A level-2 fighter's level-up, on the spells step after the eldritch knight was chosen.
+async function fighterAtEldritchSpells(server, browser) {
   const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
     race: 'human', class: 'fighter', background: 'soldier', startingLevel: 1,
     stats: { STR: 15, DEX: 13, CON: 14, INT: 12, WIS: 10, CHA: 8 }, skillProficiencies: ['perception', 'survival'],
     equipmentChoices: [], identity: { name: 'Кай' },
   } });
   doc.identity.classes[0].level = 2;
-  const row3 = readArea('class_progression').fighter.subclasses.eldritch_knight.spell_slots.find((r) => r.level === 3);
-  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  const opened = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  const { page } = opened;
   await atStep(page, 'Обзор');
   await next(page, 'Хиты');
   await next(page, 'Архетип');
   await page.click('.wz-card[data-subclass="eldritch_knight"]');
   await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
   await next(page, 'Заклинания');
+  return opened;
+}
+
+test('an eldritch knight chosen at level 3 gets its spells step from its own table', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+  const row3 = readArea('class_progression').fighter.subclasses.eldritch_knight.spell_slots.find((r) => r.level === 3);
+  const { page, errors } = await fighterAtEldritchSpells(server, browser);
   assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: 0 / ${row3.cantrips} .*Заклинаний: 0 / ${row3.spells_known} `));
   const wizardOnly = (id) => readArea('spells').find((s) => s.id === id).classes.includes('wizard');
   const ids = await page.locator('.wz-spell-section input[type=checkbox]').evaluateAll((boxes) => boxes.map((b) => b.dataset.spell));
@@ -244,19 +251,7 @@ test('an eldritch knight chosen at level 3 gets its spells step from its own tab
 }));
 
 test('a subclass switched inside a level-up leaves the spells picked for the first one behind', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
-  const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
-    race: 'human', class: 'fighter', background: 'soldier', startingLevel: 1,
-    stats: { STR: 15, DEX: 13, CON: 14, INT: 12, WIS: 10, CHA: 8 }, skillProficiencies: ['perception', 'survival'],
-    equipmentChoices: [], identity: { name: 'Кай' },
-  } });
-  doc.identity.classes[0].level = 2;
-  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
-  await atStep(page, 'Обзор');
-  await next(page, 'Хиты');
-  await next(page, 'Архетип');
-  await page.click('.wz-card[data-subclass="eldritch_knight"]');
-  await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
-  await next(page, 'Заклинания');
+  const { page, errors } = await fighterAtEldritchSpells(server, browser);
   assert.ok((await tickSpells(page, 'Заговоры')).length > 0 && (await tickSpells(page, 'Заклинания')).length > 0, 'the eldritch knight\'s picks');
   await page.click('#wz-back');
   await atStep(page, 'Архетип');
