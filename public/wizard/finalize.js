@@ -455,6 +455,10 @@
       pr.weapons = G.addAll(pr.weapons, sg.weapons);
       pr.tools = G.addAll(pr.tools, sg.tools);
       if (sg.languages.length) doc.languages = G.addAll(Array.isArray(doc.languages) ? doc.languages : [], sg.languages.map((id) => R.dict('LANGUAGES_RU', id)));
+      if (sg.cantripChoice && typeof draft.subclassCantripPick === 'string' && draft.subclassCantripPick) {
+        const sp = ensureSpells();
+        if (!sp.cantrips_known.includes(draft.subclassCantripPick)) sp.cantrips_known.push(draft.subclassCantripPick);
+      }
       const picks = Array.isArray(draft.skillPicks) ? draft.skillPicks.slice(0, sg.skillChoice) : [];
       if (picks.length) {
         if (!doc.skills || typeof doc.skills !== 'object') doc.skills = {};

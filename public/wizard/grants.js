@@ -2,7 +2,8 @@
 // tool proficiencies, languages, cantrips, saving throws, hit points per level, the armour
 // class without armour and the capstones that change a number, and the choices some of them
 // leave to the player (the half-elf's two skills, the high elf's wizard cantrip, the dwarf's
-// artisan's tools, the College of Lore's three skills, the class tools of `tool_choices`).
+// artisan's tools, the College of Lore's three skills, the Circle of the Land's druid cantrip,
+// the class tools of `tool_choices`).
 (function (root) {
   'use strict';
   const W = (root.NymraWizard = root.NymraWizard || {});
@@ -29,6 +30,7 @@
   const SUBCLASS_GRANTS = {
     life: { level: 1, armor: ['heavy'] },
     lore: { level: 3, skillChoice: 3 },
+    land: { level: 2, cantripChoice: 'druid' },
     draconic: { level: 1, hpPerLevel: 1, unarmoredBase: 13, languages: ['draconic'] },
     alchemist: { level: 3, tools: ['alchemists_supplies'] },
     artillerist: { level: 3, tools: ['woodcarvers_tools'] },
@@ -154,6 +156,13 @@
   // How many tools the class leaves to the player.
   function toolChoiceCount(cls) { return classToolChoices(cls).reduce((n, g) => n + g.choose, 0); }
 
+  // The cantrips a race and a subclass give beside the class's table: {cantrips: fixed ids,
+  // choices: how many the player chose}, the shape that counting known cantrips takes.
+  function extraCantrips(raceG, subG) {
+    const cantrips = [].concat((raceG && raceG.cantrips) || [], (subG && subG.cantrips) || []);
+    return { cantrips, choices: (raceG && raceG.cantripChoice ? 1 : 0) + (subG && subG.cantripChoice ? 1 : 0) };
+  }
+
   // Appends the values not held yet; returns the list (a new one when the input is no list).
   function addAll(list, values) {
     const out = Array.isArray(list) ? list : [];
@@ -164,7 +173,7 @@
   W.Grants = {
     TRAIT_GRANTS, SUBCLASS_GRANTS, CLASS_UNARMORED, CLASS_SPEED, CLASS_LANGUAGES, CLASS_SAVES, CAPSTONES, raceGrants, subclassGrants,
     subclassGrantsArriveAt, hpPerLevel, unarmoredBase, classSpeedBonus, classSaves, classLanguages, capstone, classToolChoices,
-    allowedToolPicks, toolChoiceCount, addAll,
+    allowedToolPicks, toolChoiceCount, extraCantrips, addAll,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Grants;
 })(typeof window !== 'undefined' ? window : globalThis);

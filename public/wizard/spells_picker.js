@@ -98,24 +98,27 @@
   }
 
   // What a stored character knows already: the ids (shown as known, never picked again) and
-  // the counts that the class's table counts (cantrips of the race do not count). The race's
-  // cantrip of choice counts as held only when the list has a cantrip beyond the class's:
-  // more than `classNow.cantrips` (the class's number at the character's level), or one
-  // outside `classNow.list` (the class's cantrip ids). An older or hand-edited character may
-  // lack it. Without `classNow` it counts as held.
-  function knownOf(character, raceGrants, classNow) {
+  // the counts that the class's table counts. Cantrips of the race or the subclass do not count
+  // (`extra`: {cantrips: fixed ids, choices: the number chosen}, or the race's grants with
+  // `cantripChoice`). A chosen one counts as held only when the list has cantrips beyond the
+  // class's: more than `classNow.cantrips` (the class's number at the character's level), or
+  // ones outside `classNow.list` (the class's cantrip ids); an older or hand-edited character
+  // may lack it. Without `classNow` every choice counts as held.
+  function knownOf(character, extra, classNow) {
     const sp = character && character.spells && typeof character.spells === 'object' ? character.spells : {};
     const cantrips = Array.isArray(sp.cantrips_known) ? sp.cantrips_known.slice() : [];
     const spells = Array.isArray(sp.spells_known) ? sp.spells_known.slice() : [];
-    const g = raceGrants || {};
+    const g = extra || {};
     const fixed = Array.isArray(g.cantrips) ? g.cantrips : [];
     const own = cantrips.filter((id) => !fixed.includes(id));
-    let chosen = !!g.cantripChoice;
+    let chosen = typeof g.choices === 'number' ? g.choices : (g.cantripChoice ? 1 : 0);
     if (chosen && classNow) {
       const list = Array.isArray(classNow.list) ? classNow.list : null;
-      chosen = (typeof classNow.cantrips === 'number' && own.length > classNow.cantrips) || (!!list && own.some((id) => !list.includes(id)));
+      const over = typeof classNow.cantrips === 'number' ? own.length - classNow.cantrips : 0;
+      const outside = list ? own.filter((id) => !list.includes(id)).length : 0;
+      chosen = Math.min(chosen, Math.max(0, over, outside));
     }
-    return { cantrips, spells, counts: { c: Math.max(0, own.length - (chosen ? 1 : 0)), s: spells.length } };
+    return { cantrips, spells, counts: { c: Math.max(0, own.length - chosen), s: spells.length } };
   }
 
   function isPickLocked(free, ticked, chosen, target) {

@@ -131,8 +131,12 @@ function levelUp(w, c, doc, toLevel) {
   if (G.subclassGrantsArriveAt(subclass, toLevel) && sg.skillChoice) {
     draft.skillPicks = Object.keys(doc.skills).filter((id) => doc.skills[id].proficiency === 'none').slice(0, sg.skillChoice);
   }
+  if (G.subclassGrantsArriveAt(subclass, toLevel) && sg.cantripChoice) {
+    draft.subclassCantripPick = SP.filterClassSpells(w.spells, sg.cantripChoice, 0).find((s) => !doc.spells.cantrips_known.includes(s.id)).id;
+  }
   if (SP.levelupNeedsSpells(classProg, c.cls, toLevel - 1, toLevel, subclass)) {
-    const picks = spellPicks(w, classProg, c, toLevel, 'levelup', SP.knownOf(doc, G.raceGrants(race, subrace)), subclass);
+    const extra = G.extraCantrips(G.raceGrants(race, subrace), G.subclassGrants(subclass, toLevel - 1));
+    const picks = spellPicks(w, classProg, c, toLevel, 'levelup', SP.knownOf(doc, extra), subclass);
     draft.cantripsKnownIds = picks.cantrips;
     draft.spellsKnownIds = picks.spells;
   }
@@ -227,7 +231,8 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       const skills = cls.skills.choose + 2 + rg.skills.length + rg.skillChoice + (c.sub === 'lore' && level >= 3 ? 3 : 0);
       assert.equal(Object.values(doc.skills).filter((s) => s.proficiency === 'proficiency').length, skills, `${at}: skills`);
       assert.deepEqual(doc.spells.slots.map((s) => [s.level, s.max, s.current]), slots.flatMap((n, i) => (n ? [[i + 1, n, n]] : [])), `${at}: slots`);
-      const racial = rg.cantrips.length + (rg.cantripChoice ? 1 : 0);
+      // The race's cantrips, and the Circle of the Land's druid cantrip from level 2.
+      const racial = rg.cantrips.length + (rg.cantripChoice ? 1 : 0) + (c.sub === 'land' && level >= 2 ? 1 : 0);
       assert.equal(doc.spells.cantrips_known.length, cantrips + racial, `${at}: cantrips`);
       assert.equal(new Set(doc.spells.cantrips_known).size, doc.spells.cantrips_known.length, `${at}: no cantrip twice`);
       if (known !== null) assert.equal(doc.spells.spells_known.length, known, `${at}: spells known`);

@@ -32,6 +32,8 @@
     });
     const skillChoice = subclassSkillChoice(draft);
     if (skillChoice) content.appendChild(await skillPanel(draft, anchor, skillChoice));
+    const cantripList = subclassCantripChoice(draft);
+    if (cantripList) content.appendChild(await cantripPanel(draft, anchor, cantripList));
     content.appendChild(el('p', { class: 'wz-hint', text: 'Список добавится в лист как есть. Выборы внутри умений (стиль / маневры / инвокации / заклинания) добавь в листе вручную.' }));
   }
 
@@ -39,6 +41,25 @@
   function subclassSkillChoice(draft) {
     const sub = currentSubclass(draft);
     return G.subclassGrantsArriveAt(sub, draft.toLevel) ? G.subclassGrants(sub, draft.toLevel).skillChoice : 0;
+  }
+
+  // The list a subclass's cantrip of choice comes from when the subclass arrives (the Circle of
+  // the Land's druid cantrip), else null.
+  function subclassCantripChoice(draft) {
+    const sub = currentSubclass(draft);
+    return G.subclassGrantsArriveAt(sub, draft.toLevel) ? G.subclassGrants(sub, draft.toLevel).cantripChoice : null;
+  }
+
+  async function cantripPanel(draft, anchor, listId) {
+    let spells = [];
+    try { spells = W.SpellsPicker.filterClassSpells(await SRD.loadFile('spells'), listId, 0); } catch (e) { spells = []; }
+    const known = anchor && anchor.spells && Array.isArray(anchor.spells.cantrips_known) ? anchor.spells.cantrips_known : [];
+    const collator = new Intl.Collator('ru');
+    const options = spells.filter((s) => !known.includes(s.id)).map((s) => [s.id, s.name_ru || s.name_en || s.id]).sort((a, b) => collator.compare(a[1], b[1]));
+    const select = el('select', { id: 'wz-subclass-cantrip' }, el('option', { value: '', text: '—' }), ...options.map(([v, t]) => el('option', { value: v, text: t })));
+    select.value = options.some(([v]) => v === draft.subclassCantripPick) ? draft.subclassCantripPick : '';
+    select.addEventListener('change', () => Main.handleChange({ subclassCantripPick: select.value || null }));
+    return el('div', { class: 'wz-preview wz-subclass-cantrip' }, el('h3', { text: 'Заговор от подкласса' }), el('label', { class: 'wz-field' }, 'Дополнительный заговор: ', select));
   }
 
   async function skillPanel(draft, anchor, n) {
@@ -70,7 +91,9 @@
   function validateMessage(draft) {
     const n = subclassSkillChoice(draft);
     const have = Array.isArray(draft && draft.skillPicks) ? draft.skillPicks.length : 0;
-    return n && have < n ? 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' от подкласса.' : null;
+    if (n && have < n) return 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' от подкласса.';
+    if (subclassCantripChoice(draft) && !draft.subclassCantripPick) return 'Выбери заговор, который даёт подкласс.';
+    return null;
   }
 
   W.Steps = W.Steps || {};

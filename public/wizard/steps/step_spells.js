@@ -26,7 +26,8 @@
       const anchor = Main.getAnchorCharacter();
       let grants = null;
       try { const { race, subrace } = await F.raceOf(anchor); grants = G.raceGrants(race, subrace); } catch (e) { grants = null; }
-      return SP.knownOf(anchor, grants, await classCantripsNow(draft));
+      const extra = G.extraCantrips(grants, G.subclassGrants(context(draft).subclass, Number(draft.fromLevel)));
+      return SP.knownOf(anchor, extra, await classCantripsNow(draft));
     }
     const d = (draft && draft.data) || {};
     const race = d.race ? await SRD.getRace(d.race) : null;

@@ -36,6 +36,7 @@
         const patch = { subclass: id };
         if (was && was !== id) {
           patch.skillPicks = [];
+          patch.subclassCantripPick = null;
           if (!W.SpellsPicker.sameSpellSource(classProg, draft.forClassId, was, id)) Object.assign(patch, { cantripsKnownIds: [], spellsKnownIds: [] });
         }
         Main.handleChange(patch);
