@@ -48,7 +48,10 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     assert.match(await page.textContent('#wz-breadcrumb'), new RegExp(nameRu('classes', 'wizard') + ' 1'));
 
     // The draft survives a reload and resumes on its step.
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra-wizard-draft') || 'null')?.data?.startingLevel === 1);
+    await page.waitForFunction(() => {
+      const data = JSON.parse(localStorage.getItem('nymra-wizard-draft') || 'null')?.data;
+      return data?.class === 'wizard' && data.startingLevel === 1;
+    });
     await page.reload();
     await page.waitForSelector('#wz-resume-continue');
     assert.match(await page.textContent('#wz-main'), /незавершённый черновик создания персонажа \(шаг 2, обновлён/);
