@@ -3,8 +3,8 @@
 
 namespace nymra {
 
-// The command table with two echo commands added ("test_echo" at once, "test_echo_task" as a
-// task). Used only when the program runs under the desktop tests (NYMRA_TEST_HOOKS=1).
-CommandTable command_table_with_test_commands();
+// Two echo commands for the desktop tests and the shell benchmark ("test_echo" at once,
+// "test_echo_task" as a task). Only the test program adds them.
+CommandTable test_commands();
 
 }  // namespace nymra
