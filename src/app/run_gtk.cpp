@@ -3,17 +3,17 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/context_thread.hpp"
 #include "app/deep_link.hpp"
+#include "app/handover_intake.hpp"
 #include "app/run.hpp"
-#include "app/test_commands.hpp"
 #include "app/window_host_gtk.hpp"
 #include "platform/http_client.hpp"
 #include "platform/single_instance.hpp"
 #include "store/app_paths.hpp"
+#include "store/character_store.hpp"
 #include "store/program_file.hpp"
 
 namespace nymra {
@@ -24,12 +24,6 @@ std::string current_directory() {
   auto path = std::filesystem::current_path(ec);
   return ec ? std::string() : path.string();
 }
-
-bool env_flag(const char* name) {
-  const char* value = std::getenv(name);
-  return value && std::string_view(value) == "1";
-}
-
 
 // The setup step: from now on every link that arrives goes to the sign-in completion. The
 // listener lives in the application, so it holds the application weakly (a handle would
@@ -42,7 +36,7 @@ void on_setup(Application& app) {
 
 }  // namespace
 
-int run(int argc, char** argv, const Settings& settings) {
+int run(int argc, char** argv, const Settings& settings, const TestAdditions* test) {
   std::vector<std::string> arguments(argv, argv + argc);
   init_http();  // before any thread
   // Our own file, read once now: after the updater has replaced it, /proc/self/exe still
@@ -58,6 +52,8 @@ int run(int argc, char** argv, const Settings& settings) {
     case SingleInstance::Role::First:
     case SingleInstance::Role::Independent: break;
   }
+  // The store's start: what saves killed mid-write left behind goes (never a live writer's).
+  CharacterStore().remove_leftovers();
 
   // The context: on its own thread with an 8 MiB stack.
   auto context = build_context_on_thread(embedded_file_table(), settings);
@@ -71,18 +67,25 @@ int run(int argc, char** argv, const Settings& settings) {
     return 101;
   }
 
-  static const CommandTable commands =
-      env_flag("NYMRA_TEST_HOOKS") ? command_table_with_test_commands() : command_table();
+  static const CommandTable commands = [test] {
+    CommandTable table = command_table();
+    if (test) table.insert(table.end(), test->commands.begin(), test->commands.end());
+    return table;
+  }();
   GtkHost host;
   auto app = std::make_shared<Application>(std::move(context.value()), host, 0,
                                            program ? program.value() : std::filesystem::path());
-  host.attach(app, &commands, TestHooks{env_flag("NYMRA_TEST_HOOKS")});
+  host.attach(app, &commands, test ? test->window : nullptr);
 
-  single_instance.listen([&host, handle = app->handle()](Handover record) {
-    host.run_on_main([handle, record = std::move(record)] {
-      on_second_instance(handle, record.arguments, record.working_directory);
-    });
-  });
+  // A later start's record is taken on the main thread, unless the window has begun to
+  // close: then the later start is told so and opens its own window once this one is gone.
+  auto intake = std::make_shared<HandoverIntake>(
+      [&host](std::function<void()> fn) { host.run_on_main(std::move(fn)); },
+      [handle = app->handle()](Handover record) {
+        on_second_instance(handle, record.arguments, record.working_directory);
+      });
+  host.on_closing([intake] { intake->close(); });
+  single_instance.listen([intake](Handover record) { return intake->offer(std::move(record)); });
 
   // Deep links: the cold-start rule on our own command line (nothing listens yet).
   apply_link_rule(app->handle(), arguments);
@@ -100,6 +103,7 @@ int run(int argc, char** argv, const Settings& settings) {
   });
 
   gtk_main();
+  intake->close();  // also when the loop ended without a close (exit before the window existed)
   // A transfer that waits for a silent service ends now, not never.
   app->waiting_tasks().stop();
   if (ready_failed) return 101;

@@ -41,10 +41,10 @@ GtkHost::~GtkHost() {
 
 std::string GtkHost::origin() { return std::string(kAppScheme) + "://" + kAppHost; }
 
-void GtkHost::attach(std::shared_ptr<Application> app, const CommandTable* commands, TestHooks hooks) {
+void GtkHost::attach(std::shared_ptr<Application> app, const CommandTable* commands, WindowExtras* extras) {
   app_ = std::move(app);
   commands_ = commands;
-  hooks_ = std::move(hooks);
+  extras_ = extras;
 }
 
 void GtkHost::run_on_main(std::function<void()> fn) {
@@ -103,7 +103,7 @@ Status GtkHost::open_main_window() {
   webkit_settings_set_enable_developer_extras(settings, def.devtools);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_webgl(settings, TRUE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, hooks_.enabled);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, extras_ != nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                        content_manager_, "settings", settings, nullptr));
@@ -111,12 +111,7 @@ Status GtkHost::open_main_window() {
   if (!view_) return fail("cannot create the web view");
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-  if (hooks_.enabled) {
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    GIOChannel* input = g_io_channel_unix_new(0);
-    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_test_input, this);
-    g_io_channel_unref(input);
-  }
+  if (extras_) extras_->view_created(view_);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window_) return fail("cannot create the window");
@@ -155,8 +150,8 @@ void GtkHost::serve_scheme_request(WebKitURISchemeRequest* request, gpointer sel
     return;
   }
   auto served = serve_request(*self->app_->context().files, request_path_of(uri));
-  if (self->hooks_.enabled && request_path_of(uri) == kTestBlankPage) {
-    served = ServedFile{"<!doctype html><meta charset=\"utf-8\"><title>Nymra</title>", "text/html"};
+  if (self->extras_) {
+    if (auto page = self->extras_->serve(request_path_of(uri))) served = std::move(*page);
   }
   if (!served) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
@@ -263,6 +258,7 @@ void GtkHost::on_destroy(GtkWidget*, gpointer self_ptr) {
   self->close_timer_ = 0;
   self->window_ = nullptr;
   self->view_ = nullptr;
+  if (self->on_closing_) self->on_closing_();
   gtk_main_quit();
 }
 
@@ -282,6 +278,7 @@ bool GtkHost::begin_close() {
   if (!view_) return false;
   if (closing_) return true;  // the close under way ends the loop
   closing_ = true;
+  if (on_closing_) on_closing_();
   static constexpr char kAwaitCloseHandlers[] =
       "if (typeof window.__NYMRA_BEFORE_CLOSE__ === 'function') await window.__NYMRA_BEFORE_CLOSE__();"
       "return true;";
@@ -310,32 +307,6 @@ gboolean GtkHost::on_close_timeout(gpointer self_ptr) {
   self->close_timer_ = 0;
   if (self->window_) gtk_widget_destroy(self->window_);
   return G_SOURCE_REMOVE;
-}
-
-void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  std::printf("nymra-test: load-finished %s\n", webkit_web_view_get_uri(view));
-  std::fflush(stdout);
-}
-
-gboolean GtkHost::on_test_input(GIOChannel* channel, GIOCondition, gpointer self_ptr) {
-  auto* self = static_cast<GtkHost*>(self_ptr);
-  gchar* line = nullptr;
-  gsize length = 0;
-  if (g_io_channel_read_line(channel, &line, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
-    return G_SOURCE_REMOVE;  // end of input: the test keeps no more scripts for us
-  }
-  std::string_view command(line, length);
-  while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.remove_suffix(1);
-  if (!self->view_) {
-    // no page to talk to
-  } else if (command.starts_with("navigate ")) {
-    webkit_web_view_load_uri(self->view_, (origin() + std::string(command.substr(9))).c_str());
-  } else {
-    webkit_web_view_evaluate_javascript(self->view_, line, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  g_free(line);
-  return G_SOURCE_CONTINUE;
 }
 
 void GtkHost::emit_to_page(const std::string& event, const nlohmann::json& payload) {

@@ -7,24 +7,29 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/application.hpp"
 #include "app/command_dispatcher.hpp"
+#include "context/request_resolver.hpp"
 
 namespace nymra {
 
 inline constexpr const char* kAppScheme = "nymra-app";
 inline constexpr const char* kAppHost = "app.localhost";
 
-// Only for the desktop tests (NYMRA_TEST_HOOKS=1): the page's console and every finished
-// page load come out on the output, each line read from standard input is run as a script
-// in the current page ("navigate <path>" loads a page instead), and an empty page of the
-// program's origin is served at kTestBlankPage, so tests need not race the front end.
-inline constexpr std::string_view kTestBlankPage = "/__test__/blank.html";
-struct TestHooks {
-  bool enabled = false;
+// What only the test program adds to the window (tests/support/test_hooks_gtk.cpp); with
+// them the page's console also goes to standard output. The program users run passes none,
+// so it carries no test code at all.
+class WindowExtras {
+ public:
+  virtual ~WindowExtras() = default;
+  // A file served in place of the embedded ones for this request path, or nothing.
+  virtual std::optional<ServedFile> serve(std::string_view path) = 0;
+  // Called once, when the web view exists (before its page loads).
+  virtual void view_created(WebKitWebView* view) = 0;
 };
 
 class GtkHost final : public Host {
@@ -32,9 +37,12 @@ class GtkHost final : public Host {
   GtkHost();
   ~GtkHost() override;
 
-  void attach(std::shared_ptr<Application> app, const CommandTable* commands, TestHooks hooks);
+  void attach(std::shared_ptr<Application> app, const CommandTable* commands, WindowExtras* extras = nullptr);
   // Creates the window "main" and loads its page; the error says what could not be made.
   Status open_main_window();
+  // Called on the main thread once, when the window starts to close (or goes without a
+  // close request): hand-overs are refused from then on.
+  void on_closing(std::function<void()> fn) { on_closing_ = std::move(fn); }
   int exit_code() const { return exit_code_; }
   bool restart_requested() const { return restart_; }
 
@@ -62,8 +70,6 @@ class GtkHost final : public Host {
   static void on_close_handlers_done(GObject* view, GAsyncResult* result, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static gboolean on_close_timeout(gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_test_input(GIOChannel* channel, GIOCondition, gpointer self);
 
   bool is_own_page(const char* uri) const;
   // Asks the page's close handlers, then closes the window (false: there is no page to ask).
@@ -72,10 +78,11 @@ class GtkHost final : public Host {
   std::thread::id main_thread_;
   std::shared_ptr<Application> app_;
   const CommandTable* commands_ = nullptr;
-  TestHooks hooks_;
+  WindowExtras* extras_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool closing_ = false;  // a close request has asked the page to close
+  std::function<void()> on_closing_;
   guint close_timer_ = 0;  // the fall-back that closes a window whose page does not answer
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;

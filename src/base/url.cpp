@@ -11,6 +11,26 @@ bool is_special(std::string_view scheme) {
          scheme == "file";
 }
 
+// A host is a bracketed IPv6 literal or a name without the characters that delimit the
+// parts of a URL: a ":" left in a name would be read back as the start of a port.
+std::optional<std::string> host_error(std::string_view host) {
+  if (host.starts_with('[')) {
+    std::string_view inside = host.substr(1);
+    if (!inside.ends_with(']') || inside.size() < 2) return "invalid IPv6 address";
+    inside.remove_suffix(1);
+    if (!std::all_of(inside.begin(), inside.end(), [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; })) {
+      return "invalid IPv6 address";
+    }
+    return std::nullopt;
+  }
+  for (unsigned char c : host) {
+    if (c <= 0x20 || c == 0x7f || std::string_view("<>^|%\"`{}\\:[]").find(static_cast<char>(c)) != std::string_view::npos) {
+      return "invalid domain character";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string_view default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return "80";
   if (scheme == "https" || scheme == "wss") return "443";
@@ -126,9 +146,24 @@ Result<Url> Url::parse(std::string_view input) {
   auto is_slash = [&](char c) { return c == '/' || (special && c == '\\'); };
   if (special || rest.starts_with("//")) {
     url.has_authority_ = true;
-    while (!rest.empty() && is_slash(rest.front())) rest.remove_prefix(1);
+    // A special scheme skips any run of slashes; otherwise exactly the two of "//", so that
+    // the slashes after them stay the path's ("nymra:////x" has an empty host and "//x").
+    // "file:" takes a host only after exactly "//" ("file:///x" has an empty host and the
+    // path "/x"; "file:/x" and "file:x" have no host).
+    bool no_host = false;
+    if (url.scheme_ == "file") {
+      if (rest.size() >= 2 && is_slash(rest[0]) && is_slash(rest[1])) {
+        rest.remove_prefix(2);
+      } else {
+        no_host = true;
+      }
+    } else if (special) {
+      while (!rest.empty() && is_slash(rest.front())) rest.remove_prefix(1);
+    } else {
+      rest.remove_prefix(2);
+    }
     std::size_t end = 0;
-    while (end < rest.size() && !is_slash(rest[end])) ++end;
+    while (!no_host && end < rest.size() && !is_slash(rest[end])) ++end;
     std::string_view authority = rest.substr(0, end);
     rest = rest.substr(end);
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -139,18 +174,17 @@ Result<Url> Url::parse(std::string_view input) {
     if (auto port_colon = authority.rfind(':');
         port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos) {
       std::string_view port = authority.substr(port_colon + 1);
-      if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-          port.size() > 5 || (!port.empty() && std::stoi(std::string(port)) > 65535)) {
+      if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) {
         return fail("invalid port number");
       }
+      // Leading zeros name the same port: "0080" is written as "80" (and so as no port
+      // for http).
+      while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+      if (port.size() > 5 || (!port.empty() && std::stoi(std::string(port)) > 65535)) return fail("invalid port number");
       if (port != default_port(url.scheme_)) url.port_ = std::string(port);
       host = authority.substr(0, port_colon);
     }
-    for (unsigned char c : host) {
-      if (c <= 0x20 || c == 0x7f || std::string_view("<>^|%\"`{}\\").find(static_cast<char>(c)) != std::string_view::npos) {
-        return fail("invalid domain character");
-      }
-    }
+    if (auto invalid = host_error(host)) return fail(*invalid);
     if (host.empty() && special && url.scheme_ != "file") return fail("empty host");
     url.host_ = special ? lower(host) : std::string(host);
   }
@@ -191,6 +225,9 @@ std::string Url::text() const {
     out += host_;
     if (!port_.empty()) out += ":" + port_;
   }
+  // Without an authority, a path that begins with "//" would be read back as one: "/."
+  // keeps it a path ("nymra:/.//x" reads as the path "//x" again).
+  if (!has_authority_ && path_.starts_with("//")) out += "/.";
   out += path_;
   if (query_) out += "?" + *query_;
   if (fragment_) out += "#" + *fragment_;

@@ -1,7 +1,8 @@
 #pragma once
 // A small URL parser for the program's own needs: deep links ("nymra://auth?state=..&code=..")
 // and the URL opener's scope check (http/https). Absolute URLs only; the scheme is turned to
-// lower case; text() writes the URL back in one normal form.
+// lower case; text() writes the URL back in one normal form, which parse() reads back as
+// the same URL.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -119,13 +119,32 @@ SingleInstance::Role SingleInstance::start(const std::string& working_directory,
       std::fprintf(stderr, "single instance: open %s: %s\n", lock_path.c_str(), errno_text().c_str());
       return Role::Independent;
     }
-    if (const Attempt sent = hand_over(record); sent != Attempt::no_listener) {
+    const Attempt sent = hand_over(record);
+    if (sent == Attempt::closing) return take_lock_after_closing_instance(lock_path);
+    if (sent != Attempt::no_listener) {
       ::close(lock_fd_);
       lock_fd_ = -1;
       return sent == Attempt::handed_over ? Role::HandedOver : Role::Refused;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  ::close(lock_fd_);
+  lock_fd_ = -1;
+  return Role::Independent;
+}
+
+SingleInstance::Role SingleInstance::take_lock_after_closing_instance(const std::filesystem::path& lock_path) {
+  // The running instance is going (its page may still be saving): this start becomes the
+  // first instance once that process has let go of the lock, and opens its own window.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitForClosingMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (take_lock(lock_path)) {
+      open_socket();
+      return Role::First;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::fprintf(stderr, "single instance: the closing instance did not end; going on as an independent instance\n");
   ::close(lock_fd_);
   lock_fd_ = -1;
   return Role::Independent;
@@ -149,11 +168,19 @@ SingleInstance::Attempt SingleInstance::hand_over(const std::string& record) {
                  record.size(), static_cast<unsigned>(kMaxHandoverBytes));
     return Attempt::refused;
   }
-  // The running instance listens: hand over and wait for its answer, then end this start
-  // whatever the answer, so that a second window never opens beside the listening one.
+  // The running instance listens: hand over and wait for its answer. An instance that is
+  // closing says so, and one that ends before it answers hangs up: either way this start
+  // takes over once it is gone. Any other outcome (no answer in time) ends this start, so
+  // that a second window never opens beside a listening one.
   char ack = 0;
-  if (write_handover_message(fd, kHandoverTag, record)) read_all(fd, &ack, 1);
+  ssize_t answered = -1;
+  if (write_handover_message(fd, kHandoverTag, record)) {
+    do {
+      answered = ::recv(fd, &ack, 1, 0);
+    } while (answered < 0 && errno == EINTR);
+  }
   ::close(fd);
+  if ((answered == 1 && ack == kHandoverClosing) || answered == 0) return Attempt::closing;
   return Attempt::handed_over;
 }
 
@@ -175,9 +202,9 @@ void SingleInstance::open_socket() {
   ::chmod(socket_path_.c_str(), 0600);
 }
 
-void SingleInstance::listen(std::function<void(Handover)> on_handover) {
+void SingleInstance::listen(std::function<bool(Handover)> take) {
   if (listen_fd_ < 0) return;  // not the first instance, or its socket could not be opened
-  std::thread([fd = listen_fd_, on_handover = std::move(on_handover)] {
+  std::thread([fd = listen_fd_, take = std::move(take)] {
     for (;;) {
       int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) {
@@ -195,9 +222,9 @@ void SingleInstance::listen(std::function<void(Handover)> on_handover) {
       set_timeout(peer, 5);
       auto record = read_handover_message(peer);
       if (record) {  // a record with another tag is answered as handled and ignored
-        const char ack = 1;
+        const bool taken = !record.value() || take(std::move(*record.value()));
+        const char ack = taken ? kHandoverTaken : kHandoverClosing;
         write_all(peer, &ack, 1);
-        if (record.value()) on_handover(std::move(*record.value()));
       }
       ::close(peer);
     }

@@ -34,9 +34,16 @@ class SingleInstance {
   // that finds the lock held but no socket yet tries again for a moment.
   Role start(const std::string& working_directory, const std::vector<std::string>& arguments);
 
-  // First instance only: accepts hand-overs on a thread of its own; `on_handover` is called
-  // on that thread for every well-formed record from the same user.
-  void listen(std::function<void(Handover)> on_handover);
+  // First instance only: accepts hand-overs on a thread of its own; `take` is called on that
+  // thread for every well-formed record from the same user and answers whether this
+  // instance took it. An instance whose window is closing takes none: the later start is
+  // told so, waits until this process has let go of the lock and then starts as the first
+  // instance, with a window of its own.
+  void listen(std::function<bool(Handover)> take);
+
+  // How long a later start waits for a closing instance to let go of the lock before it
+  // goes on alone (the window's close waits at most five seconds for its page).
+  static constexpr int kWaitForClosingMs = 15000;
 
   // The folder that holds the lock and the socket; created 0700 and checked.
   static Result<std::filesystem::path> runtime_folder(const std::string& identifier);
@@ -49,9 +56,14 @@ class SingleInstance {
 
   bool take_lock(const std::filesystem::path& lock_path);
   void open_socket();
-  enum class Attempt { handed_over, refused, no_listener };
+  enum class Attempt { handed_over, refused, no_listener, closing };
   Attempt hand_over(const std::string& record);
+  Role take_lock_after_closing_instance(const std::filesystem::path& lock_path);
 };
+
+// The running instance's one-byte answer to a hand-over.
+inline constexpr char kHandoverTaken = 1;
+inline constexpr char kHandoverClosing = 2;  // not taken: the instance is closing
 
 // Reads one framed hand-over message (tag, length, data) from a connected socket: an error
 // for a broken frame, nothing for a record with another tag.

@@ -10,6 +10,7 @@
 #include "store/character_id.hpp"
 #include "store/os_error.hpp"
 #include "store/protected_json.hpp"
+#include "store/temporary_files.hpp"
 
 namespace nymra {
 namespace fs = std::filesystem;
@@ -87,6 +88,10 @@ Result<std::vector<std::string>> CharacterStore::list_characters() {
   std::vector<std::string> ids;
   for (fs::directory_iterator end; entries != end; entries.increment(code)) {
     if (code) return fail(os_error_text(code));
+    // Only what load and delete can act on: a regular file, or a link to one. A dangling
+    // link or a folder named "<id>.json" is no character.
+    std::error_code kind_code;
+    if (!entries->is_regular_file(kind_code)) continue;
     const std::string name = entries->path().filename().string();
     NameParts parts = split_name(name);
     if (!parts.has_extension || parts.extension != "json") continue;
@@ -102,9 +107,20 @@ Status CharacterStore::delete_character(std::string_view id) {
   if (!valid) return fail(valid.error());
   auto path = character_path(valid.value());
   if (!path) return fail(path.error());
+  // A writer of this character killed before its rename may have left its temporary file.
+  remove_stale_temporaries(path.value());
   if (!exists_following_links(path.value())) return success();
   if (::unlink(path.value().c_str()) != 0) return fail(os_error_text(errno));
   return success();
+}
+
+void CharacterStore::remove_leftovers() {
+  auto base = app_data_dir_();
+  if (!base) return;
+  const fs::path dir = base.value() / kCharactersFolder;
+  struct stat info;
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;  // nothing written yet
+  remove_stale_temporaries_in(dir);
 }
 
 }  // namespace nymra

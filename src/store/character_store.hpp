@@ -26,6 +26,10 @@ class CharacterStore {
   Result<Json> load_character(std::string_view id);
   Result<std::vector<std::string>> list_characters();
   Status delete_character(std::string_view id);
+  // At the program's start: removes what writers killed before their rename left in the
+  // characters folder (files no live writer holds; see store/temporary_files). Creates
+  // nothing.
+  void remove_leftovers();
 
   // The characters folder, created with its missing ancestors.
   Result<std::filesystem::path> characters_dir();

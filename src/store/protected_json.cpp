@@ -1,7 +1,6 @@
 #include "store/protected_json.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "store/file_bytes.hpp"
 #include "store/private_folder.hpp"
 #include "store/storage_error.hpp"
+#include "store/temporary_files.hpp"
 
 namespace nymra {
 namespace fs = std::filesystem;
@@ -24,58 +24,14 @@ Error io_failure(int errno_value) {
   return storage_failure(StorageError::io(std::error_code(errno_value, std::system_category())));
 }
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::size_t kRandomPartLength = 10;
-
-std::string random_part() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::uint8_t bytes[kRandomPartLength];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got < 0 && errno != EINTR) break;
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
-  std::string part;
-  for (std::uint8_t byte : bytes) part += kAlphabet[byte % (sizeof kAlphabet - 1)];
-  return part;
-}
-
-// A temporary file of this writer's own beside the target: created exclusively (never one
-// that exists, never through a link), so that writers that overlap on one target each
-// rename only their own complete bytes over it.
-struct OwnTemporary {
-  fs::path path;
-  int fd = -1;
-};
-
-// Answers 0 with `own` filled in, or the error number.
-int create_own_temporary(const fs::path& target, OwnTemporary& own) {
-  const std::string prefix = "." + target.filename().string() + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    own.path = target.parent_path() / (prefix + random_part() + std::string(kTemporarySuffix));
-    own.fd = ::open(own.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (own.fd >= 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
-// Writes the complete blob to the temporary file and flushes it to the disk.
+// Writes the complete blob to the temporary file and flushes it to the disk. The file stays
+// open, and so locked as its writer's, until it has been renamed.
 int write_durably(int fd, std::span<const std::uint8_t> blob) {
-  FileDescriptor file(fd);
-  if (int error = write_all(file.get(), blob)) return error;
-  if (int error = fsync_retrying(file.get())) return error;
-  return file.close();
+  if (int error = write_all(fd, blob)) return error;
+  return fsync_retrying(fd);
 }
 
 }  // namespace
-
-bool is_temporary_file_of(const fs::path& target, std::string_view name) {
-  const std::string prefix = "." + target.filename().string() + ".";
-  return name.size() == prefix.size() + kRandomPartLength + kTemporarySuffix.size() && name.starts_with(prefix) &&
-         name.ends_with(kTemporarySuffix);
-}
 
 Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
   auto text = compact_json(value);
@@ -91,19 +47,24 @@ Status write_encrypted_json(const fs::path& path, const Json& value, DataProtect
 
   if (std::error_code code = create_private_folders(parent)) return storage_failure(StorageError::io(code));
 
-  OwnTemporary own;
-  if (int error = create_own_temporary(path, own)) return io_failure(error);
+  FileDescriptor own;
+  fs::path own_path;
+  if (int error = create_locked_temporary(path, own, own_path)) return io_failure(error);
   // Nobody else uses this name: a failed write takes its own temporary file away again.
-  if (int error = write_durably(own.fd, blob.value())) {
-    ::unlink(own.path.c_str());
+  if (int error = write_durably(own.get(), blob.value())) {
+    ::unlink(own_path.c_str());
     return io_failure(error);
   }
-  if (::rename(own.path.c_str(), path.c_str()) != 0) {
+  if (::rename(own_path.c_str(), path.c_str()) != 0) {
     const int error = errno;
-    ::unlink(own.path.c_str());
+    ::unlink(own_path.c_str());
     return io_failure(error);
   }
+  // Flushed already, so closing cannot lose what was written.
+  own = FileDescriptor();
   if (int error = fsync_folder(parent)) return io_failure(error);
+  // What writers of this target killed before their rename left behind.
+  remove_stale_temporaries(path);
   return success();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The protected JSON file: the whole file is the protector's blob over the compact JSON text
 // of one value. The writer goes through a temporary file of its own beside the target
-// ("." + name + "." + random letters + ".tmp", created exclusively) that is flushed to disk
-// before it is renamed over the target, and the folder is flushed after the rename, so that
-// a crash leaves either the old file or the new one, and of writers that overlap the last
-// rename wins whole. The reader refuses anything but a regular file.
+// ("." + name + "." + random letters + ".tmp", created exclusively and locked while it is
+// written, store/temporary_files) that is flushed to disk before it is renamed over the
+// target, and the folder is flushed after the rename, so that a crash leaves either the old
+// file or the new one, and of writers that overlap the last rename wins whole. After its
+// rename a writer removes what dead writers of the same target left behind. The reader
+// refuses anything but a regular file.
 // Errors are StorageError texts ("io: …", "dpapi: …", "json: …").
 #include <filesystem>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "base/json_text.hpp"
 #include "base/result.hpp"
 #include "platform/data_protector.hpp"
+#include "store/temporary_files.hpp"
 
 namespace nymra {
 
@@ -20,8 +23,5 @@ Status write_encrypted_json(const std::filesystem::path& path, const Json& value
 
 Result<Json> read_encrypted_json(const std::filesystem::path& path,
                                  DataProtector& protector = default_data_protector());
-
-// True when `name` is the form of the writer's temporary files for the target.
-bool is_temporary_file_of(const std::filesystem::path& target, std::string_view name);
 
 }  // namespace nymra

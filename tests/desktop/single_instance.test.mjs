@@ -1,13 +1,15 @@
 // Two starts close together give one window: the first takes the lock and listens before it
-// opens the display, so a start right behind it hands over. And a later start whose
-// arguments are too large to hand over says so and fails instead of vanishing.
+// opens the display, so a start right behind it hands over. A start made while the window
+// is closing is not handed to the instance that is going: it opens a window of its own. And
+// a later start whose arguments are too large to hand over says so and fails instead of
+// vanishing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startNymra, runNymra } from '../support/nymra_process.mjs';
+import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
 
 function windowsNamedNymra() {
   try {
@@ -56,5 +58,41 @@ test('a later start with arguments too large to hand over says so and ends non-z
     assert.equal(windowsNamedNymra().length, 1);
   } finally {
     await first.stop();
+  }
+});
+
+test('a start made while the window is closing opens its own window and keeps its link', async () => {
+  const env = { XDG_RUNTIME_DIR: freshRuntimeDir() };
+  const closing = startNymra([], { env });
+  let later;
+  try {
+    await closing.waitForLoad();
+    await closing.gotoBlank();
+    // The page holds the close open, as a slow last save would (the window gives it at most
+    // five seconds).
+    await closing.evaluate(`window.__NYMRA__.onCloseRequested(() => { console.log('nymra-close-begun'); return new Promise(() => {}); }); return null`);
+    const [id] = windowsNamedNymra();
+    execFileSync(process.env.CLOSE_WINDOW_BIN || 'build/tests/close_window', [id]);
+    await closing.waitForLine((line) => line.includes('nymra-close-begun'));
+
+    const link = 'nymra://auth?state=late&code=c';
+    later = startNymra([link], { env });
+    const outcome = await Promise.race([
+      later.waitForLoad().then(() => 'window'),
+      later.exited.then(({ code }) => `ended with ${code}`),
+    ]);
+    assert.equal(outcome, 'window', later.stderr());
+    assert.equal((await closing.exited).code, 0, closing.stderr());
+    assert.equal(later.child.exitCode, null);
+    await later.gotoBlank();
+    assert.equal(later.loads().at(-1), `${ORIGIN}/__test__/blank.html`);
+    assert.deepEqual(await later.evaluate(`return await window.__NYMRA__.deepLink.getCurrent()`), [link]);
+    assert.equal(windowsNamedNymra().length, 1);
+    // It is the running instance now: a start after it hands over.
+    assert.equal((await runNymra([], { env })).code, 0);
+    assert.equal(windowsNamedNymra().length, 1);
+  } finally {
+    await closing.stop();
+    if (later) await later.stop();
   }
 });

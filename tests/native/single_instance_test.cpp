@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +81,7 @@ TEST_F(RuntimeDir, LaterStartHandsOverToTheListeningInstance) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   Inbox inbox;
-  first.listen([&](Handover h) { inbox.add(std::move(h)); });
+  first.listen([&](Handover h) { inbox.add(std::move(h)); return true; });
   early_start.join();
   ASSERT_EQ(inbox.wait_for(1), 1u);
   EXPECT_EQ(inbox.records[0].working_directory, "/early");
@@ -119,7 +121,7 @@ TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
   SingleInstance first("nymra-test");
   ASSERT_EQ(first.start("/", {"nymra"}), SingleInstance::Role::First);
   Inbox inbox;
-  first.listen([&](Handover h) { inbox.add(std::move(h)); });
+  first.listen([&](Handover h) { inbox.add(std::move(h)); return true; });
   const fs::path socket_path = dir / "nymra-test" / "nymra-test-sic.sock";
 
   {  // a short header, then hang up
@@ -164,4 +166,77 @@ TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
   EXPECT_FALSE(SingleInstance::runtime_folder("nymra-test"));
   SingleInstance instance("nymra-test");
   EXPECT_EQ(instance.start("/", {"nymra"}), SingleInstance::Role::Independent);
+}
+
+// A running instance whose window is closing: it refuses the record (or ends before it
+// answers), and the later start waits until the lock is free, then starts as the first
+// instance and listens itself, instead of ending with a window that is going away.
+TEST_F(RuntimeDir, StartMadeWhileTheRunningInstanceClosesTakesOverOnceItIsGone) {
+  const fs::path folder = SingleInstance::runtime_folder("nymra-test").value();
+  const fs::path socket_path = folder / "nymra-test-sic.sock";
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers that it is closing" : "hangs up without an answer");
+    // The closing instance: holds the lock and listens, like a first start.
+    int lock = ::open((folder / "nymra-test-sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, socket_path.c_str());
+    ::unlink(socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::thread closing([&] {
+      int peer = accept(listener, nullptr, nullptr);
+      auto record = read_handover_message(peer);
+      EXPECT_TRUE(record && record.value()) << (record ? "" : record.error());
+      if (answers) {
+        const char ack = kHandoverClosing;
+        EXPECT_EQ(write(peer, &ack, 1), 1);
+      }
+      close(peer);
+      // The page's last save, then the process ends: socket and lock go.
+      close(listener);
+      ::unlink(socket_path.c_str());
+      close(lock);
+    });
+
+    auto later = std::make_unique<SingleInstance>("nymra-test");
+    EXPECT_EQ(later->start("/later", {"nymra", "nymra://auth?state=s&code=c"}), SingleInstance::Role::First);
+    closing.join();
+    Inbox inbox;
+    later->listen([&](Handover h) { inbox.add(std::move(h)); return true; });
+    SingleInstance third("nymra-test");
+    EXPECT_EQ(third.start("/third", {"nymra"}), SingleInstance::Role::HandedOver);
+    ASSERT_EQ(inbox.wait_for(1), 1u);
+    EXPECT_EQ(inbox.records[0].working_directory, "/third");
+    later.reset();
+  }
+}
+
+TEST_F(RuntimeDir, ListenerAnswersWhetherItTookTheRecord) {
+  SingleInstance first("nymra-test");
+  ASSERT_EQ(first.start("/", {"nymra"}), SingleInstance::Role::First);
+  std::atomic<bool> closing{false};
+  Inbox inbox;
+  first.listen([&](Handover h) {
+    if (closing) return false;
+    inbox.add(std::move(h));
+    return true;
+  });
+  const fs::path socket_path = dir / "nymra-test" / "nymra-test-sic.sock";
+  auto answer_to = [&](const std::string& working_directory) {
+    int fd = connect_to(socket_path);
+    EXPECT_TRUE(write_handover_message(fd, kHandoverTag, working_directory + "|nymra"));
+    char ack = 0;
+    EXPECT_EQ(read(fd, &ack, 1), 1);
+    close(fd);
+    return ack;
+  };
+  EXPECT_EQ(answer_to("/open"), kHandoverTaken);
+  closing = true;
+  EXPECT_EQ(answer_to("/closing"), kHandoverClosing);
+  ASSERT_EQ(inbox.wait_for(1), 1u);
+  EXPECT_EQ(inbox.records.size(), 1u);
+  EXPECT_EQ(inbox.records[0].working_directory, "/open");
 }

@@ -119,8 +119,12 @@ TEST_F(CharacterStoreTest, ListingKeepsValidJsonIdsInByteOrder) {
                            "bad id.json", "a.b.json"}) {
     std::ofstream(characters() / name) << "x";
   }
-  fs::create_directory(characters() / "folder.json");  // the kind of entry is not checked
-  EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "a", "default", "folder"}));
+  // Only what can be loaded and deleted: a link to a character file is one, a folder or a
+  // dangling link is not.
+  fs::create_directory(characters() / "folder.json");
+  fs::create_symlink(characters() / "missing.json", characters() / "dangling.json");
+  fs::create_symlink(characters() / "a.json", characters() / "linked.json");
+  EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "a", "default", "linked"}));
 }
 
 TEST_F(CharacterStoreTest, FolderFailuresCarryTheirContext) {

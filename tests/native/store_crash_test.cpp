@@ -1,6 +1,7 @@
 // A writer killed at any moment leaves the previous character file or the new one, never a
 // broken one: the temporary file takes the partial write, and only a complete, flushed file
-// is renamed over the target.
+// is renamed over the target. What it leaves behind goes with the next write: leftovers do
+// not pile up.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,6 +26,14 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
   const Json second{{"v", std::string(300000, 'b')}};
   ASSERT_TRUE(write_encrypted_json(target, first, protector));
 
+  // The writer's temporary files in the folder (those it is writing, or left behind).
+  auto leftovers = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      count += is_temporary_file_of(target, entry.path().filename().string());
+    }
+    return count;
+  };
   std::mt19937 random(12345);
   int killed_mid_write = 0;
   for (int round = 0; round < 25; ++round) {
@@ -32,6 +41,12 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
     ASSERT_GE(writer, 0);
     if (writer == 0) {
       for (int i = 0;; ++i) (void)write_encrypted_json(target, i % 2 ? first : second, protector);
+    }
+    // Once the writer has begun its writes (a slow machine takes a while to serialise the
+    // first document), the kill comes at a random moment of its loop.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         leftovers() == 0 && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::yield();
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ::kill(writer, SIGKILL);
@@ -41,12 +56,9 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
     auto value = read_encrypted_json(target, protector);
     ASSERT_TRUE(value) << "round " << round << ": " << value.error();
     EXPECT_TRUE(value.value() == first || value.value() == second) << "round " << round;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (is_temporary_file_of(target, entry.path().filename().string())) {
-        ++killed_mid_write;
-        std::filesystem::remove(entry.path());
-      }
-    }
+    killed_mid_write += leftovers();
+    ASSERT_TRUE(write_encrypted_json(target, first, protector));
+    EXPECT_EQ(leftovers(), 0) << "round " << round;
   }
   // The rounds must have caught the writer between opening and renaming its temporary file.
   EXPECT_GT(killed_mid_write, 0);

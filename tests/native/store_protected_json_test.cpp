@@ -216,18 +216,7 @@ TEST_F(ProtectedJsonTest, OverlappingWritersEachRenameOnlyTheirOwnWholeFile) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
 }
 
-TEST_F(ProtectedJsonTest, TemporaryFileNamesAreRecognisedOnlyInTheirOwnForm) {
-  struct Case {
-    const char* name;
-    bool temporary;
-  } cases[] = {
-      {".default.json.abcdeABCDE.tmp", true}, {".default.json.tmp", false}, {"default.json", false},
-      {".other.json.abcdeABCDE.tmp", false},  {".default.json.abcdeABCD.tmp", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_temporary_file_of(target(), c.name), c.temporary) << c.name;
-}
-
-TEST_F(ProtectedJsonTest, LeftoverTemporaryFileNeitherHarmsTheTargetNorTheNextSave) {
+TEST_F(ProtectedJsonTest, LeftoverTemporaryFileNeitherHarmsTheTargetNorOutlivesTheNextSave) {
   // What a writer killed between writing and renaming leaves behind.
   ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
   const std::string leftover = ".default.json.abcdeABCDE.tmp";
@@ -237,7 +226,7 @@ TEST_F(ProtectedJsonTest, LeftoverTemporaryFileNeitherHarmsTheTargetNorTheNextSa
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 10}}));
   ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 7}}, protector));
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 7}}));
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{leftover, "default.json"}));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/app_paths.hpp"
 #include "store/character_store.hpp"
 #include "store/file_bytes.hpp"
+#include "store/temporary_files.hpp"
 
 namespace nymra {
 namespace {
@@ -173,6 +174,45 @@ TEST_F(KeyringCharacterStore, ConcurrentSealersOnOneIdLeaveOneWholeDocument) {
     EXPECT_EQ(std::distance(fs::directory_iterator(characters()), fs::directory_iterator()), 1) << "round " << round;
   }
   for (const fs::path& input : inputs) fs::remove(input);
+}
+
+TEST_F(KeyringCharacterStore, LeftoversOfKilledWritersGoWithTheNextSealSaveOrStart) {
+  // What a sealer or the program killed mid-save leaves beside a character goes with the next
+  // write of that character (the program's or the sealer's), the rest at the store's start;
+  // a file a live writer holds stays.
+  const std::string sealer = std::string(NYMRA_BINARY_DIR) + "/sheet_sealer";
+  ASSERT_TRUE(store.save_character("race", Json{{"hp", 1}}));
+  auto leave = [](const fs::path& path) { std::ofstream(path, std::ios::binary) << "half a blob"; };
+  const fs::path killed_sealer = characters() / ".race.json.abcdeABCDE.tmp";
+  const fs::path killed_save = characters() / ".race.json.0123456789.tmp";
+  const fs::path other_character = characters() / ".other.json.abcdeABCDE.tmp";
+  FileDescriptor live;
+  fs::path live_path;
+  ASSERT_EQ(create_locked_temporary(characters() / "race.json", live, live_path), 0);
+
+  leave(killed_sealer);
+  const fs::path input = fs::temp_directory_path() / "nymra-leftover-input.json";
+  std::ofstream(input) << R"({"hp":2})";
+  auto sealed = testing::run_process({sealer, input.string(), "race"});
+  ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+  EXPECT_FALSE(fs::exists(killed_sealer));
+  EXPECT_TRUE(fs::exists(live_path));
+
+  leave(killed_save);
+  leave(other_character);
+  ASSERT_TRUE(store.save_character("race", Json{{"hp", 3}}));
+  EXPECT_FALSE(fs::exists(killed_save));
+  EXPECT_TRUE(fs::exists(other_character));
+  EXPECT_TRUE(fs::exists(live_path));
+
+  store.remove_leftovers();
+  EXPECT_FALSE(fs::exists(other_character));
+  EXPECT_TRUE(fs::exists(live_path));
+  live = FileDescriptor();
+  store.remove_leftovers();
+  EXPECT_EQ(std::distance(fs::directory_iterator(characters()), fs::directory_iterator()), 1);
+  EXPECT_EQ(store.load_character("race").value(), Json({{"hp", 3}}));
+  fs::remove(input);
 }
 
 // Runs in a keyring of its own (see LockedKeyring.Reported): saves once, locks the default

@@ -13,6 +13,12 @@ foreach(file bin/nymra bin/sheet_sealer share/applications/nymra.desktop
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The installed program carries no test hooks (scripts from standard input, the blank test
+# page, the echo commands): only the test program, which is never installed, has them.
+file(STRINGS ${PREFIX}/bin/nymra hooks REGEX "NYMRA_TEST_|nymra-test:|__test__/blank|test_echo")
+if(hooks)
+  message(FATAL_ERROR "the installed program carries test hooks: ${hooks}")
+endif()
 file(READ ${PREFIX}/share/applications/nymra.desktop entry)
 foreach(line "Icon=nymra" "Exec=nymra %u" "MimeType=x-scheme-handler/nymra;")
   string(FIND "${entry}" "${line}" at)

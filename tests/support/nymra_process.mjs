@@ -1,16 +1,19 @@
-// Starts the real desktop program (NYMRA_BIN) with its test hooks on: the page's console
+// Starts the desktop program for tests (NYMRA_TEST_PROGRAM: the same libraries as the
+// program users run, which has no test hooks) with its test hooks on: the page's console
 // and every finished page load come out on standard output, and each line written to
-// standard input runs as a script in the current page. Used by the desktop tests and the
-// shell benchmark; they run under Xvfb (with-display.sh).
+// standard input runs as a script in the current page. A later start that only hands over
+// (runNymra) runs the real program (NYMRA_BIN). Used by the desktop tests and the shell
+// benchmark; they run under Xvfb (with-display.sh).
 import { spawn } from 'node:child_process';
 import path from 'node:path';
 
 export const NYMRA_BIN = process.env.NYMRA_BIN || path.resolve('build/nymra');
+export const NYMRA_TEST_PROGRAM = process.env.NYMRA_TEST_PROGRAM || path.resolve('build/tests/nymra_test_program');
 export const ORIGIN = 'nymra-app://app.localhost';
 const BLANK_PAGE = '/__test__/blank.html';
 
 // `bin` starts another build of the program (the test program, or a copy of it).
-export function startNymra(args = [], { env = {}, bin = NYMRA_BIN } = {}) {
+export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {}) {
   const child = spawn(bin, args, {
     env: { ...process.env, NYMRA_TEST_HOOKS: '1', ...env },
     stdio: ['pipe', 'pipe', 'pipe'],

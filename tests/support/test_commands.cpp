@@ -1,9 +1,9 @@
-#include "app/test_commands.hpp"
+#include "test_commands.hpp"
 
 namespace nymra {
 
-CommandTable command_table_with_test_commands() {
-  CommandTable table = command_table();
+CommandTable test_commands() {
+  CommandTable table;
   table.push_back({"test_echo", {text("text"), any_json("extra")}, Runs::AtOnce,
                    [](const CommandArgs& args) -> CommandResult {
                      return nlohmann::json{{"text", args.text("text")}, {"extra", args.json("extra")}};

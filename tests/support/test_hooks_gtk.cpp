@@ -1,0 +1,50 @@
+#include "test_hooks_gtk.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace nymra {
+
+std::optional<ServedFile> TestHooks::serve(std::string_view path) {
+  if (path != kTestBlankPage) return std::nullopt;
+  return ServedFile{"<!doctype html><meta charset=\"utf-8\"><title>Nymra</title>", "text/html"};
+}
+
+void TestHooks::view_created(WebKitWebView* view) {
+  view_ = view;
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, this);
+  g_io_channel_unref(input);
+}
+
+void TestHooks::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::printf("nymra-test: load-finished %s\n", webkit_web_view_get_uri(view));
+  std::fflush(stdout);
+}
+
+void TestHooks::on_view_destroyed(GtkWidget*, gpointer self) { static_cast<TestHooks*>(self)->view_ = nullptr; }
+
+gboolean TestHooks::on_input(GIOChannel* channel, GIOCondition, gpointer self_ptr) {
+  auto* self = static_cast<TestHooks*>(self_ptr);
+  gchar* line = nullptr;
+  gsize length = 0;
+  if (g_io_channel_read_line(channel, &line, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
+    return G_SOURCE_REMOVE;  // end of input: the test keeps no more scripts for us
+  }
+  std::string_view command(line, length);
+  while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.remove_suffix(1);
+  if (!self->view_) {
+    // no page to talk to
+  } else if (command.starts_with("navigate ")) {
+    webkit_web_view_load_uri(self->view_, (GtkHost::origin() + std::string(command.substr(9))).c_str());
+  } else {
+    webkit_web_view_evaluate_javascript(self->view_, line, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  g_free(line);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace nymra
