@@ -1,11 +1,21 @@
 #include "base/strict_json.hpp"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
 #include <cstdint>
 
 #include "base/utf8.hpp"
 
 namespace nymra {
 namespace {
+
+// Numbers are read the same whatever locale the program runs in.
+locale_t c_locale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return locale;
+}
 
 class Reader {
  public:
@@ -111,6 +121,8 @@ class Reader {
     }
     node.kind = integer ? JsonNode::Kind::Integer : JsonNode::Kind::Float;
     node.text.assign(text_.substr(begin, at_ - begin));
+    // A number beyond the range of a double (1e999) is no value a reader downstream can hold.
+    if (std::isinf(strtod_l(node.text.c_str(), nullptr, c_locale()))) return error("number out of range");
     return success();
   }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A strict JSON reader for answers from outside: the text must be well-formed UTF-8 holding
 // one JSON value followed by nothing but white space (no byte-order mark), nested at most
-// 128 levels. Objects keep their members in order, repeated keys included, so that record
+// 128 levels, numbers within the range of a double ("number out of range" for 1e999).
+// Objects keep their members in order, repeated keys included, so that record
 // readers can refuse a repeated field. Every message ends with "at line L column C".
 #include <cstddef>
 #include <string>

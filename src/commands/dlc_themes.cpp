@@ -1,6 +1,5 @@
 #include "commands/dlc_themes.hpp"
 
-#include <fstream>
 #include <system_error>
 
 #include "base/json_record.hpp"
@@ -9,6 +8,7 @@
 #include "commands/dlc_manifest.hpp"
 #include "commands/service_exchanges.hpp"
 #include "commands/session_refresh.hpp"
+#include "commands/theme_folder.hpp"
 #include "platform/digest.hpp"
 #include "platform/http_client.hpp"
 #include "store/os_error.hpp"
@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 bool is_plain_pack_id(std::string_view id) {
   if (id.empty() || id == "." || id == "..") return false;
   for (unsigned char c : id) {
-    if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return false;
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (!unreserved) return false;
   }
   return true;
 }
@@ -57,24 +59,32 @@ Result<std::string> extract_theme_css(std::string_view text, std::string_view pa
   return *css;
 }
 
-Result<fs::path> dlc_themes_dir(const AccountEnv& env) {
+namespace {
+
+// The themes folder, created when missing, opened and checked; its path goes to `path`.
+Result<FileDescriptor> open_dlc_themes(const AccountEnv& env, fs::path& path) {
   auto base = env.app_data_dir();
   if (!base) return fail(base.error());
-  const fs::path dir = base.value() / "dlc" / "themes";
+  path = base.value() / "dlc" / "themes";
   // Like every folder of the program's: the user's alone.
-  if (std::error_code code = create_private_folders(dir)) return fail("mkdir dlc: " + os_error_text(code));
-  return dir;
+  if (std::error_code code = create_private_folders(path)) return fail("mkdir dlc: " + os_error_text(code));
+  return open_themes_folder(base.value());
+}
+
+}  // namespace
+
+Result<fs::path> dlc_themes_dir(const AccountEnv& env) {
+  fs::path path;
+  if (auto folder = open_dlc_themes(env, path); !folder) return fail(folder.error());
+  return path;
 }
 
 Status install_theme_css(const AccountEnv& env, std::string_view pack_id, std::string_view css) {
-  auto dir = dlc_themes_dir(env);
-  if (!dir) return fail(dir.error());
-  const fs::path file = dir.value() / (std::string(pack_id) + ".css");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out.write(css.data(), static_cast<std::streamsize>(css.size()));
-  if (out) out.close();
-  if (!out) return fail("write css: " + os_error_text(errno));
-  return success();
+  fs::path path;
+  // Written through the folder as it was checked, not through its path again.
+  auto folder = open_dlc_themes(env, path);
+  if (!folder) return fail(folder.error());
+  return replace_theme_file(folder.value().get(), std::string(pack_id) + ".css", css);
 }
 
 Result<Json> load_dlc_theme(const AccountEnv& env, const std::string& pack_id) {

@@ -29,6 +29,8 @@ Result<std::string> answer_body(HttpAnswer answer, const ExchangeTexts& texts) {
     case HttpAnswer::Outcome::Status: return fail(std::string(texts.status) + http_status_text(answer.status));
     case HttpAnswer::Outcome::BodyFailed:
       return fail(texts.json ? std::string(texts.body) : std::string(texts.body) + answer.error);
+    case HttpAnswer::Outcome::TooLarge:  // its own text, also for the JSON answers
+      return fail((texts.json ? std::string("parse: ") : std::string(texts.body)) + answer.error);
     case HttpAnswer::Outcome::Done: break;
   }
   return std::move(answer.body);
@@ -80,7 +82,9 @@ Result<ManifestResponse> fetch_manifest_response(const AccountEnv& env, const st
 
 HttpAnswer send_pack_download(HttpClient& client, const AccountEnv& env, const std::string& pack_id,
                               const std::string& access) {
-  return client.send({"POST", env.api_base_url + "/api/dlc/download/" + pack_id, {bearer(access)}, ""});
+  HttpRequest request{"POST", env.api_base_url + "/api/dlc/download/" + pack_id, {bearer(access)}, ""};
+  request.max_body = kMaxPackBytes;
+  return client.send(request);
 }
 
 Result<std::string> pack_download_bytes(HttpAnswer answer) { return answer_body(std::move(answer), kDownload); }

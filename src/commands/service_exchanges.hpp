@@ -1,6 +1,7 @@
 #pragma once
 // The four exchanges with the web service's API, each with a new HTTP client (the resend of
 // a refused download reuses its client), and their error texts.
+#include <cstdint>
 #include <string>
 
 #include "base/result.hpp"
@@ -9,6 +10,13 @@
 #include "platform/http_client.hpp"
 
 namespace nymra {
+
+// Every exchange carries a secret (the one-time code, the refresh token or the bearer): a
+// redirect to another origin fails as "… request: error sending request for url (…):
+// redirect to another origin refused". The JSON answers are bounded by kMaxAnswerBytes, a
+// pack by kMaxPackBytes: a longer answer fails as "parse: response body larger than N bytes"
+// or "download bytes: response body larger than N bytes".
+inline constexpr std::uint64_t kMaxPackBytes = 4 * 1024 * 1024;
 
 // POST /api/auth/desktop-exchange/redeem {"code"}: "redeem request: {}", "redeem status {}", "parse: {}".
 Result<RedeemResponse> redeem_code(const AccountEnv& env, const std::string& code);

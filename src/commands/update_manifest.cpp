@@ -36,6 +36,10 @@ Result<PlatformRelease> read_release(const JsonNode& node) {
 
 }  // namespace
 
+std::string release_comment(std::string_view version_text) {
+  return "nymra " + std::string(version_text) + " " + std::string(kUpdatePlatform);
+}
+
 Result<UpdateManifest> read_update_manifest(std::string_view text) {
   auto root = parse_strict_json(text);
   if (!root) return fail("manifest: " + root.error());

@@ -23,7 +23,12 @@ inline constexpr std::string_view kUpdatePlatform = "linux-x86_64";
 struct PlatformRelease {
   std::string url;
   MinisignSignature signature;
+  bool operator==(const PlatformRelease&) const = default;
 };
+
+// The trusted comment that a release of `version` for this platform is signed with:
+// "nymra <version> linux-x86_64", the version exactly as the manifest writes it.
+std::string release_comment(std::string_view version_text);
 
 struct UpdateManifest {
   SemanticVersion version;

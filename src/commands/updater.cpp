@@ -5,8 +5,6 @@
 namespace nymra {
 namespace {
 
-constexpr std::size_t kMaxManifestBytes = 1 << 20;
-
 // Updates come over TLS only: the manifest's address and, through redirects, the download's.
 bool is_https(const std::string& url) {
   auto parsed = Url::parse(url);
@@ -19,15 +17,33 @@ std::optional<std::string> failure_of(const HttpAnswer& answer) {
     case HttpAnswer::Outcome::Done: return std::nullopt;
     case HttpAnswer::Outcome::Status: return "status " + std::to_string(answer.status);
     case HttpAnswer::Outcome::NotSent:
-    case HttpAnswer::Outcome::BodyFailed: return answer.error;
+    case HttpAnswer::Outcome::BodyFailed:
+    case HttpAnswer::Outcome::TooLarge: return answer.error;
   }
   return answer.error;
+}
+
+// The release's signature must come from our key and name this very version and platform.
+Status check_release_comment(const MinisignKey& key, const UpdateManifest& manifest) {
+  const MinisignSignature& signature = manifest.release->signature;
+  if (auto signed_comment = verify_minisign_comment(key, signature); !signed_comment) {
+    return fail("update signature: " + signed_comment.error());
+  }
+  const std::string expected = release_comment(manifest.version_text);
+  if (signature.trusted_comment != expected) {
+    return fail("update signature: signed as \"" + signature.trusted_comment + "\", offered as \"" + expected + "\"");
+  }
+  return success();
 }
 
 }  // namespace
 
 nlohmann::json UpdateOffer::to_json() const {
   return {{"version", version}, {"currentVersion", current_version}, {"notes", notes}, {"date", date}};
+}
+
+bool Updater::Offer::same_release(const Offer& other) const {
+  return manifest.version_text == other.manifest.version_text && release == other.release;
 }
 
 Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {}
@@ -41,34 +57,39 @@ Result<MinisignKey> Updater::ready() const {
   return key;
 }
 
-Result<std::optional<UpdateOffer>> Updater::check() {
-  if (auto key = ready(); !key) return fail(key.error());
+Result<std::optional<Updater::Offer>> Updater::find_offer() const {
+  auto key = ready();
+  if (!key) return fail(key.error());
   if (!is_https(config_.endpoint)) return fail("update check: the manifest's address is not https");
   HttpClient client(config_.http);
-  bool too_large = false;
-  std::string text;
-  HttpRequest request{"GET", config_.endpoint, {}, {}, nullptr, [&](std::string_view piece) {
-                        too_large = text.size() + piece.size() > kMaxManifestBytes;
-                        if (!too_large) text.append(piece);
-                        return !too_large;
-                      }};
+  HttpRequest request{"GET", config_.endpoint, {}, {}};
+  request.follow_other_origins = true;  // no secret goes along
   const HttpAnswer answer = client.send(request);
-  if (too_large) return fail("update check: the manifest is larger than " + std::to_string(kMaxManifestBytes) + " bytes");
-  if (auto failure = failure_of(answer)) return fail("update check: " + *failure);
-  auto manifest = read_update_manifest(text);
-  if (!manifest) return fail("update check: " + manifest.error());
-
-  std::lock_guard lock(state_);
-  if (!manifest.value().release || !is_newer(manifest.value().version, config_.current)) {
-    offer_.reset();
-    return std::optional<UpdateOffer>();
+  if (answer.outcome == HttpAnswer::Outcome::TooLarge) {
+    return fail("update check: the manifest is larger than " + std::to_string(request.max_body) + " bytes");
   }
-  offer_ = Offer{manifest.value(), *manifest.value().release};
+  if (auto failure = failure_of(answer)) return fail("update check: " + *failure);
+  auto manifest = read_update_manifest(answer.body);
+  if (!manifest) return fail("update check: " + manifest.error());
+  if (!manifest.value().release || !is_newer(manifest.value().version, config_.current)) return std::optional<Offer>();
+  if (auto bound = check_release_comment(key.value(), manifest.value()); !bound) return fail(bound.error());
+  return std::optional<Offer>(Offer{manifest.value(), *manifest.value().release});
+}
+
+Result<std::optional<UpdateOffer>> Updater::check() {
+  auto found = find_offer();
+  std::lock_guard lock(state_);
+  // Whatever this check found (a failure finds nothing) is the offer from now on, and a file
+  // downloaded for another offer is never installed: it goes now.
+  offer_ = found ? found.value() : std::nullopt;
+  if (downloaded_ && !still_offered(downloaded_->offer)) downloaded_.reset();
+  if (!found) return fail(found.error());
+  if (!offer_) return std::optional<UpdateOffer>();
   const UpdateManifest& m = offer_->manifest;
   return std::optional<UpdateOffer>(UpdateOffer{m.version_text, config_.current.text(), m.notes, m.date});
 }
 
-Result<ProgramReplacement> Updater::fetch(const UpdateProgress& progress) {
+Result<Updater::Downloaded> Updater::fetch(const UpdateProgress& progress) {
   auto key = ready();
   if (!key) return fail(key.error());
   std::optional<Offer> offer;
@@ -97,16 +118,36 @@ Result<ProgramReplacement> Updater::fetch(const UpdateProgress& progress) {
                         if (progress) progress({{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
                         return true;
                       }};
+  // The announced length is refused at once when over the ceiling, before a byte is written.
+  request.max_body = config_.max_download_bytes;
+  request.follow_other_origins = true;  // no secret goes along
   HttpClient client(config_.http);
   const HttpAnswer answer = client.send(request);
   if (!write_failure.empty()) return fail("download: " + write_failure);
+  if (answer.outcome == HttpAnswer::Outcome::TooLarge) {
+    return fail("download: the update is larger than " + std::to_string(request.max_body) + " bytes");
+  }
   if (auto failure = failure_of(answer)) return fail("download: " + *failure);
   if (progress) progress({{"event", "Finished"}, {"data", nlohmann::json::object()}});
   // The signature first: nothing else happens to a file that does not carry it.
   if (auto verified = verify_minisign_prehashed(key.value(), offer->release.signature, prehash.finish()); !verified) {
     return fail("update signature: " + verified.error());
   }
-  return std::move(replacement.value());
+  return Downloaded{std::move(*offer), std::move(replacement.value())};
+}
+
+Status Updater::still_offered(const Offer& offer) const {
+  if (offer_ && offer_->same_release(offer)) return success();
+  return fail("the downloaded update " + offer.manifest.version_text +
+              " is no longer the one on offer: check and download again");
+}
+
+Status Updater::commit_current(Downloaded downloaded) {
+  {
+    std::lock_guard lock(state_);
+    if (auto current = still_offered(downloaded.offer); !current) return current;
+  }
+  return downloaded.file.commit();
 }
 
 Status Updater::download(const UpdateProgress& progress) {
@@ -115,6 +156,8 @@ Status Updater::download(const UpdateProgress& progress) {
   auto file = fetch(progress);
   if (!file) return fail(file.error());
   std::lock_guard lock(state_);
+  // A check may have found another offer while this one downloaded.
+  if (auto current = still_offered(file.value().offer); !current) return current;
   downloaded_ = std::move(file.value());
   return success();
 }
@@ -122,13 +165,13 @@ Status Updater::download(const UpdateProgress& progress) {
 Status Updater::install() {
   std::unique_lock busy(busy_, std::try_to_lock);
   if (!busy) return fail("an update is already being downloaded or installed");
-  std::optional<ProgramReplacement> file;
+  std::optional<Downloaded> file;
   {
     std::lock_guard lock(state_);
     file.swap(downloaded_);
   }
   if (!file) return fail("no downloaded update: download it first");
-  return file->commit();
+  return commit_current(std::move(*file));
 }
 
 Status Updater::download_and_install(const UpdateProgress& progress) {
@@ -136,7 +179,7 @@ Status Updater::download_and_install(const UpdateProgress& progress) {
   if (!busy) return fail("an update is already being downloaded or installed");
   auto file = fetch(progress);
   if (!file) return fail(file.error());
-  return file.value().commit();
+  return commit_current(std::move(file.value()));
 }
 
 void Updater::drop_download() {

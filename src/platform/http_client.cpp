@@ -25,6 +25,10 @@ struct Transfer {
   const HttpRequest* request = nullptr;
   bool started = false;       // the body's receiver has been told its length
   std::string body;
+  std::string location;          // of the current header block
+  bool other_origin = false;     // a redirect to another origin was refused
+  std::uint64_t received = 0;    // bytes of body so far
+  bool too_large = false;        // the body went (or was announced) over the limit
 };
 
 void start_body(Transfer& transfer) {
@@ -38,6 +42,54 @@ void start_body(Transfer& transfer) {
 
 bool success_status(long status) { return status >= 200 && status <= 299; }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Scheme, host and port of a URL, or of `reference` taken relative to `base`; empty when
+// it cannot be read.
+std::string origin_of(const char* base, const std::string& reference = {}) {
+  CURLU* url = curl_url();
+  if (!url) return {};
+  std::string origin;
+  if (curl_url_set(url, CURLUPART_URL, base, 0) == CURLUE_OK &&
+      (reference.empty() || curl_url_set(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK)) {
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = lower(scheme) + "://" + lower(host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(url);
+  return origin;
+}
+
+// Whether the redirect named by the current header block stays on the request's origin.
+bool redirect_stays(const Transfer& transfer) {
+  const char* current = nullptr;
+  curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &current);
+  if (!current) return false;
+  const std::string here = origin_of(transfer.request->url.c_str());
+  return !here.empty() && origin_of(current, transfer.location) == here;
+}
+
+bool announced_too_large(const Transfer& transfer) {
+  curl_off_t announced = -1;
+  curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return announced >= 0 && static_cast<std::uint64_t>(announced) > transfer.request->max_body;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
 bool starts_with_nocase(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -50,7 +102,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) transfer->has_location = false;  // a new header block
-  if (starts_with_nocase(line, "location:")) transfer->has_location = true;
+  if (starts_with_nocase(line, "location:")) {
+    transfer->has_location = true;
+    transfer->location = std::string(trimmed(line.substr(9)));
+  }
   if (line == "\r\n" || line == "\n") {  // the end of one header block (interim, redirect or final)
     long code = 0;
     curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &code);
@@ -61,6 +116,16 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       transfer->refused_body = true;
       return 0;  // stop here: the body of a failed status is not read
     }
+    // An announced length over the limit ends the transfer before any of the body is read.
+    if (success_status(code) && announced_too_large(*transfer)) {
+      transfer->too_large = true;
+      return 0;
+    }
+    // The request's body or headers would go along: never to another origin.
+    if (followed && !transfer->request->follow_other_origins && !redirect_stays(*transfer)) {
+      transfer->other_origin = true;
+      return 0;
+    }
   }
   return size * count;
 }
@@ -70,6 +135,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (!success_status(transfer->status)) {
     transfer->refused_body = true;
     return 0;  // stop: the body of a failed status is not read
+  }
+  transfer->received += size * count;
+  if (transfer->received > transfer->request->max_body) {
+    transfer->too_large = true;
+    return 0;  // stop before the piece is kept
   }
   start_body(*transfer);
   if (transfer->request->on_piece) return transfer->request->on_piece(std::string_view(data, size * count)) ? size * count : 0;
@@ -164,11 +234,17 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
   // A redirect that could not be followed (too many, or away from https) is no answer either.
   const bool unfollowed = transfer.status >= 300 && transfer.status <= 399 && code != CURLE_OK && !transfer.refused_body;
   answer.status = transfer.status;
-  if (transfer.status == 0 || unfollowed) {
+  if (transfer.other_origin) {
+    answer.outcome = HttpAnswer::Outcome::NotSent;
+    answer.error = "error sending request for url (" + request.url + "): redirect to another origin refused";
+  } else if (transfer.status == 0 || unfollowed) {
     answer.outcome = HttpAnswer::Outcome::NotSent;
     answer.error = "error sending request for url (" + request.url + "): " + cause;
   } else if (!success_status(transfer.status)) {
     answer.outcome = HttpAnswer::Outcome::Status;
+  } else if (transfer.too_large) {
+    answer.outcome = HttpAnswer::Outcome::TooLarge;
+    answer.error = "response body larger than " + std::to_string(request.max_body) + " bytes";
   } else if (code != CURLE_OK) {
     answer.outcome = HttpAnswer::Outcome::BodyFailed;
     answer.error = "error reading response body: " + cause;

@@ -3,7 +3,10 @@
 // HTTP/1.1, TLS checked against the system's certificate authorities (or the given bundle),
 // at most 10 redirects and only to https when the request is https, no cookies, no
 // user agent, no time-out. The status is judged before the body: the body of an answer
-// outside 200 to 299 is not read.
+// outside 200 to 299 is not read. A request carries a secret (a token in a header or in its
+// body) unless it says otherwise, so a redirect to another origin (scheme, host and port) is
+// refused rather than followed. Every body is bounded: an answer longer than the request's
+// limit, announced or streamed, ends the transfer before more of it is kept.
 //
 // A transfer has no time-out, so that a slow service is waited for as long as it keeps the
 // connection; the owner's cancellation flag ends it at once (the program sets it when it quits).
@@ -18,6 +21,9 @@
 
 namespace nymra {
 
+// The limit of an answer read into memory (the JSON answers of the web service).
+inline constexpr std::uint64_t kMaxAnswerBytes = 256 * 1024;
+
 struct HttpRequest {
   std::string method;  // "GET" or "POST"
   std::string url;
@@ -28,6 +34,10 @@ struct HttpRequest {
   // server gave none). A piece that `on_piece` refuses ends the transfer as a failed body.
   std::function<void(std::optional<std::uint64_t> length)> on_start = {};
   std::function<bool(std::string_view piece)> on_piece = {};
+  // The most bytes of body taken, kept or handed to `on_piece`.
+  std::uint64_t max_body = kMaxAnswerBytes;
+  // Only for requests without a secret (the update's files may live on another host).
+  bool follow_other_origins = false;
 };
 
 struct HttpAnswer {
@@ -35,6 +45,7 @@ struct HttpAnswer {
     NotSent,       // no status came: `error` says why (and names the URL)
     Status,        // a status outside 200 to 299; the body was not read
     BodyFailed,    // a status of success, then the body could not be read: `error`
+    TooLarge,      // a status of success and a body over the request's limit: `error`
     Done,          // a status of success and the whole body
   };
   Outcome outcome = Outcome::NotSent;

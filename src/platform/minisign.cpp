@@ -1,5 +1,8 @@
 #include "platform/minisign.hpp"
 
+#include "platform/base64.hpp"
+#include "platform/sodium_init.hpp"
+
 #include <cstdio>
 #include <vector>
 
@@ -23,9 +26,6 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-// libsodium picks its implementations once; later calls are no-ops.
-void ensure_sodium() { static const bool ready [[maybe_unused]] = sodium_init() >= 0; }
-
 template <std::size_t N>
 void copy_bytes(std::array<std::uint8_t, N>& to, std::string_view from) {
   std::copy(from.begin(), from.begin() + N, to.begin());
@@ -44,17 +44,9 @@ std::string key_id_text(const MinisignKeyId& id) {
 }
 
 Result<std::string> decode_base64(std::string_view text) {
-  ensure_sodium();
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                        nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return fail("invalid base64");
-  }
-  bytes.resize(length);
-  return bytes;
+  auto bytes = decode_base64_strict(text);
+  if (!bytes) return fail("invalid base64");
+  return std::move(*bytes);
 }
 
 Result<MinisignKey> read_minisign_key(std::string_view file_text) {
@@ -112,17 +104,16 @@ Blake2b512 MinisignPrehash::finish() {
   return digest;
 }
 
-Status verify_minisign_prehashed(const MinisignKey& key, const MinisignSignature& signature, const Blake2b512& digest) {
-  ensure_sodium();
-  if (signature.key_id != key.id) {
-    return fail("signature made with another key (key id " + key_id_text(signature.key_id) + ", expected " +
-                key_id_text(key.id) + ")");
-  }
-  if (signature.algorithm != "ED") return fail("legacy signature refused: the file must be signed prehashed (ED)");
-  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0) {
-    return fail("signature verification failed");
-  }
-  // The global signature covers the file's signature and the trusted comment.
+namespace {
+
+Status check_key_id(const MinisignKey& key, const MinisignSignature& signature) {
+  if (signature.key_id == key.id) return success();
+  return fail("signature made with another key (key id " + key_id_text(signature.key_id) + ", expected " +
+              key_id_text(key.id) + ")");
+}
+
+// The global signature covers the file's signature and the trusted comment.
+Status verify_global(const MinisignKey& key, const MinisignSignature& signature) {
   std::vector<std::uint8_t> covered(signature.signature.begin(), signature.signature.end());
   covered.insert(covered.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), covered.data(), covered.size(),
@@ -130,6 +121,24 @@ Status verify_minisign_prehashed(const MinisignKey& key, const MinisignSignature
     return fail("trusted comment verification failed");
   }
   return success();
+}
+
+}  // namespace
+
+Status verify_minisign_comment(const MinisignKey& key, const MinisignSignature& signature) {
+  ensure_sodium();
+  if (auto same = check_key_id(key, signature); !same) return same;
+  return verify_global(key, signature);
+}
+
+Status verify_minisign_prehashed(const MinisignKey& key, const MinisignSignature& signature, const Blake2b512& digest) {
+  ensure_sodium();
+  if (auto same = check_key_id(key, signature); !same) return same;
+  if (signature.algorithm != "ED") return fail("legacy signature refused: the file must be signed prehashed (ED)");
+  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0) {
+    return fail("signature verification failed");
+  }
+  return verify_global(key, signature);
 }
 
 Status verify_minisign(const MinisignKey& key, std::string_view signature_file, std::span<const std::uint8_t> data) {

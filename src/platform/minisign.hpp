@@ -28,12 +28,13 @@ struct MinisignSignature {
   std::array<std::uint8_t, crypto_sign_BYTES> signature{};
   std::string trusted_comment;
   std::array<std::uint8_t, crypto_sign_BYTES> global_signature{};
+  bool operator==(const MinisignSignature&) const = default;
 };
 
 // The key id as minisign shows it: 16 upper-case hexadecimal digits.
 std::string key_id_text(const MinisignKeyId& id);
 
-// Standard base64 with padding, nothing after it (libsodium alone would stop at trailing data).
+// Strict standard base64 (decode_base64_strict) with an error text: "invalid base64".
 Result<std::string> decode_base64(std::string_view text);
 
 // A public-key file ("untrusted comment: …" and the key line); `read_minisign_key_setting`
@@ -55,6 +56,9 @@ class MinisignPrehash {
   crypto_generichash_state state_;
 };
 
+// The key id and the global signature alone: the trusted comment is then the signer's
+// (it can be checked before the file it belongs to is downloaded).
+Status verify_minisign_comment(const MinisignKey& key, const MinisignSignature& signature);
 Status verify_minisign_prehashed(const MinisignKey& key, const MinisignSignature& signature, const Blake2b512& digest);
 Status verify_minisign(const MinisignKey& key, std::string_view signature_file, std::span<const std::uint8_t> data);
 

@@ -44,6 +44,11 @@ Result<std::optional<SessionTokens>> TokenStore::load_session() {
 }
 
 Status TokenStore::save_session(const std::string& access, const std::string& refresh) {
+  for (const auto& [user, token] : {std::pair{"access", &access}, std::pair{"refresh", &refresh}}) {
+    if (token->size() > kMaxTokenBytes) {
+      return fail(std::string("set ") + user + ": the token is longer than " + std::to_string(kMaxTokenBytes) + " bytes");
+    }
+  }
   auto access_entry = open(credentials_, "access");
   if (!access_entry) return fail(access_entry.error());
   if (Status set = access_entry.value()->set_password(access); !set) return fail("set access: " + set.error());

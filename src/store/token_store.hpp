@@ -1,7 +1,10 @@
 #pragma once
 // The sign-in token pair, kept as two credential entries of service "nymra-desktop" (users
 // "access" and "refresh"). A pair counts as stored only when both entries exist; the two
-// are written and deleted one at a time, not as one unit.
+// are written and deleted one at a time, not as one unit. A token longer than
+// kMaxTokenBytes is refused before either is written: the keyring would keep it, and every
+// later start would read it again.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,8 @@
 #include "platform/credential_store.hpp"
 
 namespace nymra {
+
+inline constexpr std::size_t kMaxTokenBytes = 16 * 1024;
 
 struct SessionTokens {
   std::string access;
@@ -26,6 +31,8 @@ class TokenStore {
   explicit TokenStore(CredentialStore& credentials);
 
   Result<std::optional<SessionTokens>> load_session();
+  // "set access: the token is longer than 16384 bytes" (or "set refresh: …") for an
+  // oversized token, before anything is written.
   Status save_session(const std::string& access, const std::string& refresh);
   Status clear_session();
 

@@ -44,6 +44,11 @@ TEST(StrictJson, RefusesWhatALenientReaderLetsThrough) {
       {"", "EOF while parsing a value at line 1 column 0"},
       {std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"},
       {std::string(128, '[') + std::string(128, ']'), ""},
+      // Numbers beyond a double are the reader's own refusal, not a later reader's exception.
+      {R"({"a":1e999})", "number out of range at line 1 column 10"},
+      {R"([-1.5E+400])", "number out of range at line 1 column 10"},
+      {"[1" + std::string(400, '0') + "]", "number out of range at line 1 column 402"},
+      {R"([1e-999,1.7976931348623157e308])", ""},
   };
   expect_cases(cases, parse_strict_json);
   auto unicode = parse_strict_json(R"("\u00e9\ud83d\ude00")");

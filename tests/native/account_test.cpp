@@ -1,8 +1,10 @@
 // Sign-in, token refresh, the signed manifest and theme-pack downloads against the loopback
 // stand-in of the web service, with an in-memory keyring and a private data folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "commands/desktop_login.hpp"
 #include "commands/dlc_manifest.hpp"
 #include "commands/dlc_themes.hpp"
+#include "commands/service_exchanges.hpp"
 #include "commands/session_refresh.hpp"
 #include "platform/base64.hpp"
 #include "platform/digest.hpp"
@@ -356,7 +359,9 @@ TEST_F(Account, DownloadTable) {
 TEST_F(Account, UnsafeOrUnknownPackIdsSendNoDownload) {
   sign_in();
   set_packs({pack("a", pack_text("a", "x"))});
-  const std::vector<std::string> unsafe = {"", ".", "..", "../a", "a/b", "a\\b", "a:b", std::string("a\0b", 3), "a\nb", "a\x7f"};
+  const std::vector<std::string> unsafe = {"",    ".",   "..",  "../a",  "a/b", "a\\b", "a:b", std::string("a\0b", 3),
+                                           "a\nb", "a\x7f", "q?x", "q#x",   "q x", "q%2Fx", "a+b", "тема",
+                                           "a\"b", "a<b"};
   for (const std::string& id : unsafe) {
     s->reset();
     auto loaded = load_dlc_theme(env(), id);
@@ -434,6 +439,153 @@ TEST_F(Account, TwoRefusedDownloadsAtOnceLeaveAValidPair) {
   const auto valid = s->control({{"op", "valid"}})["refresh"];
   EXPECT_NE(std::find(valid.begin(), valid.end(), stored()->refresh), valid.end())
       << "the stored refresh token is one the service still takes";
+}
+
+// Every exchange carries a secret: a redirect to another origin is a failure, and the other
+// origin's answer is never taken.
+TEST_F(Account, ExchangesRefuseARedirectToAnotherOrigin) {
+  const std::string other = s->info()["localhostUrl"];  // the same stand-in under another name
+  auto moved = [&](const std::string& method, const std::string& path, int status) {
+    s->script(method, path, {{"status", status}, {"location", other + path}});
+  };
+  auto refused = [&](const std::string& prefix, const std::string& path) {
+    return prefix + "error sending request for url (" + s->url() + path + "): redirect to another origin refused";
+  };
+
+  // The sign-in: the one-time code is not re-sent, nothing is stored.
+  s->control({{"op", "code"}, {"code", "C"}, {"user", "u"}});
+  moved("POST", "/api/auth/desktop-exchange/redeem", 307);
+  pending.replace("S");
+  handle_deep_link(env(), "nymra://auth?state=S&code=C");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second["message"], refused("redeem request: ", "/api/auth/desktop-exchange/redeem"));
+  EXPECT_FALSE(stored());
+
+  // The refresh: the refresh token is not re-sent, the stored pair stays.
+  const SessionTokens pair = sign_in();
+  moved("POST", "/api/auth/refresh", 308);
+  EXPECT_EQ(refresh_access_token(env()).error(), refused("refresh request: ", "/api/auth/refresh"));
+  EXPECT_EQ(stored(), pair);
+
+  // The manifest and the download, which carry the bearer.
+  set_packs({pack("p", pack_text("p", "css"))});
+  moved("GET", "/api/dlc/manifest", 302);
+  EXPECT_EQ(fetch_dlc_manifest(env()).error(), refused("manifest req: ", "/api/dlc/manifest"));
+  moved("POST", "/api/dlc/download/p", 307);
+  EXPECT_EQ(load_dlc_theme(env(), "p").error(), refused("download req: ", "/api/dlc/download/p"));
+  EXPECT_FALSE(fs::exists(data.path() / "dlc" / "themes" / "p.css"));
+
+  EXPECT_EQ(paths(), (std::vector<std::string>{"POST /api/auth/desktop-exchange/redeem", "POST /api/auth/refresh",
+                                                "GET /api/dlc/manifest", "GET /api/dlc/manifest",
+                                                "POST /api/dlc/download/p"}))
+      << "no request reached the other origin";
+}
+
+TEST_F(Account, OversizedAnswersAndTokensAreRefused) {
+  const std::string huge_token(kMaxTokenBytes + 1, 't');
+  auto announced = [](std::uint64_t length) {
+    return nlohmann::json{{"raw", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"}, {"hang", true}};
+  };
+  struct Case {
+    const char* name;
+    nlohmann::json redeem_answer;
+    std::string error;
+  };
+  const Case sign_in_cases[] = {
+      {"an answer over the limit", {{"status", 200}, {"body", std::string(kMaxAnswerBytes + 1, ' ')}}, "parse: response body larger than 262144 bytes"},
+      {"an announced length over the limit", announced(kMaxAnswerBytes + 1), "parse: response body larger than 262144 bytes"},
+      {"a token over the limit", {{"status", 200}, {"json", {{"access", huge_token}, {"refresh", "r"}, {"user", 1}}}},
+       "set access: the token is longer than 16384 bytes"},
+      {"a number beyond a double", {{"status", 200}, {"body", R"({"access":"a","refresh":"r","user":{"level":1e999}})"}},
+       "parse: error decoding response body"},
+  };
+  for (const auto& c : sign_in_cases) {
+    s->reset();
+    s->script("POST", "/api/auth/desktop-exchange/redeem", c.redeem_answer);
+    events.clear();
+    pending.replace("S");
+    handle_deep_link(env(), "nymra://auth?state=S&code=C");
+    ASSERT_EQ(events.size(), 1u) << c.name;
+    EXPECT_EQ(events[0].first, "auth:error") << c.name;
+    EXPECT_EQ(events[0].second["message"], c.error) << c.name;
+    EXPECT_FALSE(stored()) << c.name;
+  }
+
+  const SessionTokens pair = sign_in();
+  s->script("POST", "/api/auth/refresh", {{"status", 200}, {"json", {{"access", "a"}, {"refresh", huge_token}}}});
+  EXPECT_EQ(refresh_access_token(env()).error(), "set refresh: the token is longer than 16384 bytes");
+  EXPECT_EQ(stored(), pair) << "nothing of the oversized pair is stored";
+
+  s->script("GET", "/api/dlc/manifest", announced(kMaxAnswerBytes + 1));
+  EXPECT_EQ(fetch_dlc_manifest(env()).error(), "parse: response body larger than 262144 bytes");
+  set_packs({pack("p", pack_text("p", "css"))});
+  s->script("POST", "/api/dlc/download/p", announced(kMaxPackBytes + 1));
+  EXPECT_EQ(load_dlc_theme(env(), "p").error(), "download bytes: response body larger than 4194304 bytes");
+  EXPECT_FALSE(fs::exists(data.path() / "dlc" / "themes" / "p.css"));
+}
+
+// The names in the themes folder, temporary files included.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(Account, ThemeInstallNeverFollowsLinks) {
+  const fs::path dlc = data.path() / "dlc", themes = dlc / "themes", elsewhere = data.path() / "elsewhere";
+  const std::string link_refused = " is a link or not this user's own folder";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string error;  // empty: installed as a regular file of its own
+  };
+  const Case cases[] = {
+      {"the themes folder is a link", [&] { fs::create_directories(dlc); fs::create_directory_symlink(elsewhere, themes); },
+       "themes folder refused: " + themes.string() + link_refused},
+      {"the dlc folder is a link", [&] { fs::create_directories(elsewhere / "themes"); fs::create_directory_symlink(elsewhere, dlc); },
+       "themes folder refused: " + dlc.string() + link_refused},
+      {"the pack's file is a link to another file",
+       [&] { fs::create_directories(themes); std::ofstream(elsewhere / "victim") << "keep"; fs::create_symlink(elsewhere / "victim", themes / "p.css"); },
+       ""},
+      {"the pack's file is a dangling link", [&] { fs::create_directories(themes); fs::create_symlink(elsewhere / "made", themes / "p.css"); }, ""},
+      {"the pack's file is a named pipe", [&] { fs::create_directories(themes); ASSERT_EQ(::mkfifo((themes / "p.css").c_str(), 0600), 0); }, ""},
+      {"the pack's file is a folder", [&] { fs::create_directories(themes / "p.css"); }, "write css: Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    s->reset();
+    fs::remove_all(dlc);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    c.prepare();
+    sign_in();
+    set_packs({pack("p", pack_text("p", "css"))});
+    auto loaded = load_dlc_theme(env(), "p");
+    if (c.error.empty()) {
+      ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(themes / "p.css"))) << c.name;
+      EXPECT_EQ(file_text(themes / "p.css"), "css") << c.name;
+    } else {
+      ASSERT_FALSE(loaded) << c.name;
+      EXPECT_EQ(loaded.error(), c.error) << c.name;
+      if (fs::is_symlink(themes) || fs::is_symlink(dlc)) {
+        EXPECT_EQ(list_installed_dlc_themes(env()).error(), c.error) << c.name << ": the listing refuses it too";
+      }
+    }
+    EXPECT_FALSE(fs::exists(elsewhere / "p.css")) << c.name << ": nothing written through a link";
+    EXPECT_FALSE(fs::exists(elsewhere / "themes" / "p.css")) << c.name << ": nothing written through a link";
+    EXPECT_FALSE(fs::exists(elsewhere / "made")) << c.name;
+    if (fs::exists(elsewhere / "victim")) {
+      EXPECT_EQ(file_text(elsewhere / "victim"), "keep") << c.name;
+    }
+    if (c.error.empty()) {
+      EXPECT_EQ(names_in(themes), std::set<std::string>{"p.css"}) << c.name << ": no temporary file is left";
+    }
+  }
 }
 
 TEST_F(Account, InstalledListing) {

@@ -127,6 +127,86 @@ TEST(HttpClient, RedirectsStayOnHttps) {
   EXPECT_EQ(client.send({"GET", s->url() + "/loop", {}, ""}).outcome, Outcome::NotSent) << "at most 10 redirects";
 }
 
+TEST(HttpClient, ARedirectToAnotherOriginIsRefusedWithTheSecretUnsent) {
+  NYMRA_STANDIN(s);
+  const std::string other_host = s->info()["localhostUrl"];  // the same server under another name
+  struct Case {
+    const char* name;
+    std::string location;
+    bool follow_other_origins;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a path on the same origin", "/there", false, true},
+      {"the same origin written whole", s->url() + "/there", false, true},
+      {"the host named otherwise", other_host + "/there", false, false},
+      {"another port", s->untrusted_url() + "/there", false, false},
+      {"a scheme-relative other host", "//localhost:" + other_host.substr(other_host.rfind(':') + 1) + "/there", false, false},
+      {"another origin, allowed for a request without a secret", other_host + "/there", true, true},
+  };
+  for (const auto& c : cases) {
+    s->reset();
+    s->script("POST", "/moved", {{{"status", 307}, {"location", c.location}}});
+    s->script("POST", "/there", {{{"status", 200}, {"body", "taken"}}});
+    HttpClient client(trusting(s));
+    HttpRequest request{"POST", s->url() + "/moved", {"Content-Type: application/json"}, R"({"refresh":"R"})"};
+    request.follow_other_origins = c.follow_other_origins;
+    auto answer = client.send(request);
+    const auto requests = s->requests();
+    if (c.followed) {
+      EXPECT_EQ(answer.outcome, Outcome::Done) << c.name << ": " << answer.error;
+      EXPECT_EQ(requests.size(), 2u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(answer.outcome, Outcome::NotSent) << c.name;
+    EXPECT_EQ(answer.error, "error sending request for url (" + s->url() + "/moved): redirect to another origin refused")
+        << c.name;
+    EXPECT_EQ(requests.size(), 1u) << c.name << ": the body went nowhere else";
+  }
+}
+
+TEST(HttpClient, BodiesAreBoundedAnnouncedOrStreamed) {
+  NYMRA_STANDIN(s);
+  const std::string ten(10, 'x');
+  struct Case {
+    const char* name;
+    nlohmann::json answer;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"exactly the limit", {{"status", 200}, {"body", ten}}, Outcome::Done},
+      {"one byte over", {{"status", 200}, {"body", ten + "y"}}, Outcome::TooLarge},
+      // Announced and never sent: refused on the announcement, without waiting for the body.
+      {"announced over", {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n"}, {"hang", true}}, Outcome::TooLarge},
+      {"streamed over without a length",
+       {{"raw", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nxxxxxx\r\n6\r\nxxxxxx\r\n"}, {"hang", true}},
+       Outcome::TooLarge},
+      {"a failed status is judged first", {{"status", 500}, {"body", ten + ten}}, Outcome::Status},
+  };
+  for (const auto& c : cases) {
+    s->script("GET", "/big", {c.answer});
+    HttpClient client(trusting(s));
+    HttpRequest request{"GET", s->url() + "/big", {}, ""};
+    request.max_body = 10;
+    std::string streamed;
+    auto answer = client.send(request);
+    EXPECT_EQ(answer.outcome, c.outcome) << c.name << ": " << answer.error;
+    if (c.outcome == Outcome::TooLarge) {
+      EXPECT_EQ(answer.error, "response body larger than 10 bytes") << c.name;
+      EXPECT_EQ(answer.body, "") << c.name << ": nothing of it is kept";
+    }
+    // The same limit for a body handed on in pieces.
+    s->script("GET", "/big", {c.answer});
+    request.on_piece = [&](std::string_view piece) {
+      streamed.append(piece);
+      return true;
+    };
+    EXPECT_EQ(client.send(request).outcome, c.outcome) << c.name << " (in pieces)";
+    EXPECT_LE(streamed.size(), 10u) << c.name;
+  }
+  EXPECT_EQ(HttpRequest{}.max_body, kMaxAnswerBytes) << "every request is bounded unless it says otherwise";
+}
+
 TEST(HttpClient, ASilentServiceIsWaitedForUntilCancelled) {
   NYMRA_STANDIN(s);
   s->script("GET", "/silent", {{{"hang", true}}});

@@ -73,6 +73,17 @@ TEST(Base64, StrictStandardAlphabet) {
   };
   for (const auto& c : cases) EXPECT_EQ(decode_base64_strict(c.text), c.bytes) << c.text;
   EXPECT_EQ(encode_base64("AB"), "QUI=");
+
+  // Every byte outside the alphabet, in the place of a "/", is refused: some libsodium builds
+  // would read 0x80 to 0xFF as "/" and accept a second form of the same text.
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  ASSERT_TRUE(decode_base64_strict("+/+/"));
+  for (int byte = 0; byte < 256; ++byte) {
+    if (alphabet.find(static_cast<char>(byte)) != std::string::npos) continue;
+    const std::string text = std::string("+") + static_cast<char>(byte) + "+/";
+    EXPECT_FALSE(decode_base64_strict(text)) << "byte " << byte;
+  }
+  for (const char* misplaced : {"=QUJ", "Q=UJ", "QU=J", "QUI=\x80"}) EXPECT_FALSE(decode_base64_strict(misplaced)) << misplaced;
   EXPECT_EQ(decode_base64_strict(encode_base64(std::string("\0\xff\x10", 3))), std::string("\0\xff\x10", 3));
 }
 

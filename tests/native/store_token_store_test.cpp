@@ -39,6 +39,30 @@ TEST(TokenStore, SaveKeepsTheLatestPairWithAnyText) {
   EXPECT_EQ(credentials.secrets.size(), 2u);
 }
 
+TEST(TokenStore, RefusesAnOversizedTokenBeforeWritingEither) {
+  const std::string fits(kMaxTokenBytes, 'a'), over(kMaxTokenBytes + 1, 'a');
+  struct Case {
+    std::string access, refresh, error;
+  } cases[] = {
+      {fits, fits, ""},
+      {over, "r", "set access: the token is longer than 16384 bytes"},
+      {"a", over, "set refresh: the token is longer than 16384 bytes"},
+  };
+  for (const auto& c : cases) {
+    InMemoryCredentials credentials;
+    credentials.secrets = {{"access", "old"}, {"refresh", "pair"}};
+    auto saved = TokenStore(credentials).save_session(c.access, c.refresh);
+    if (c.error.empty()) {
+      EXPECT_TRUE(saved) << saved.error();
+      continue;
+    }
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), c.error);
+    EXPECT_EQ(credentials.secrets, (std::map<std::string, std::string>{{"access", "old"}, {"refresh", "pair"}}))
+        << "neither entry written";
+  }
+}
+
 TEST(TokenStore, ClearTreatsMissingEntriesAsDone) {
   for (std::map<std::string, std::string> stored : std::vector<std::map<std::string, std::string>>{
            {}, {{"refresh", "R"}}, {{"access", "A"}, {"refresh", "R"}}}) {

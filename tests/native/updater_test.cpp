@@ -250,7 +250,8 @@ TEST_F(UpdaterTest, AFailedDownloadOrSignatureLeavesTheProgramByteIdentical) {
   for (const auto& c : cases) {
     offer(c.options);
     Updater updater(config());
-    ASSERT_TRUE(updater.check());
+    auto checked = updater.check();
+    ASSERT_TRUE(checked) << c.options.dump() << ": " << checked.error();
     auto installed = updater.download_and_install(nullptr);
     ASSERT_FALSE(installed) << c.options.dump();
     if (!c.error.empty()) {
@@ -268,11 +269,116 @@ TEST_F(UpdaterTest, AFailedDownloadOrSignatureLeavesTheProgramByteIdentical) {
                        {"platforms", {{"linux-x86_64", {{"url", standin_->url() + "/api/update/artefact"},
                                                          {"signature", other_sig}}}}}}}});
   Updater updater(config());
-  ASSERT_TRUE(updater.check());
-  auto installed = updater.download_and_install(nullptr);
-  ASSERT_FALSE(installed);
-  EXPECT_EQ(installed.error().rfind("update signature: signature made with another key", 0), 0u) << installed.error();
+  auto checked = updater.check();
+  ASSERT_FALSE(checked) << "another key's release is no offer";
+  EXPECT_EQ(checked.error().rfind("update signature: signature made with another key", 0), 0u) << checked.error();
+  EXPECT_EQ(updater.download_and_install(nullptr).error(), "no update on offer: check for one first");
   expect_untouched();
+}
+
+TEST_F(UpdaterTest, ARelabelledReleaseIsNoOffer) {
+  struct Case {
+    const char* name;
+    std::string comment;  // the trusted comment the offered file is signed with
+  } cases[] = {
+      {"an old release offered as 0.10.0", "nymra 0.2.0 linux-x86_64"},
+      {"another platform's build", "nymra 0.10.0 windows-x86_64"},
+      {"the version written otherwise", "nymra v0.10.0 linux-x86_64"},
+      {"minisign's default comment", "timestamp:1765958400\tfile:nymra\thashed"},
+      {"more after the platform", "nymra 0.10.0 linux-x86_64 beta"},
+  };
+  for (const auto& c : cases) {
+    offer({{"version", "0.10.0"}, {"trustedComment", c.comment}});
+    Updater updater(config());
+    auto checked = updater.check();
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error(), "update signature: signed as \"" + c.comment + "\", offered as \"nymra 0.10.0 linux-x86_64\"")
+        << c.name;
+    EXPECT_EQ(updater.download_and_install(nullptr).error(), "no update on offer: check for one first") << c.name;
+    expect_untouched();
+  }
+  for (const auto& request : standin_->requests()) {
+    EXPECT_NE(request["pathname"], "/api/update/artefact") << "nothing is downloaded";
+  }
+}
+
+TEST_F(UpdaterTest, OnlyTheLastCheckedOfferIsInstalled) {
+  const std::string older_build = std::string("\x7f" "ELF 0.10.0\n") + std::string(5000, 'o');
+  struct Case {
+    const char* name;
+    nlohmann::json second_offer;  // null: the second check finds no update
+    bool installed;
+  } cases[] = {
+      {"a newer offer", {{"version", "0.11.0"}}, false},
+      {"the same version signed anew", {{"version", "0.10.0"}}, false},
+      {"no update any more", nullptr, false},
+      {"the same offer again", {{"version", "0.10.0"}, {"artefactBase64", base64(older_build)}, {"same", true}}, true},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(program_, std::ios::binary | std::ios::trunc) << kInstalled;
+    offer({{"version", "0.10.0"}, {"artefactBase64", base64(older_build)}});
+    Updater updater(config());
+    ASSERT_TRUE(updater.check()) << c.name;
+    ASSERT_TRUE(updater.download(nullptr)) << c.name;
+    if (c.second_offer.is_null()) {
+      standin_->control({{"op", "no-update"}});
+    } else if (!c.second_offer.contains("same")) {
+      offer(c.second_offer);
+    }
+    auto second = updater.check();
+    if (!c.second_offer.is_null()) {
+      ASSERT_TRUE(second) << c.name << ": " << second.error();
+    }
+    auto installed = updater.install();
+    if (c.installed) {
+      ASSERT_TRUE(installed) << c.name << ": " << installed.error();
+      EXPECT_EQ(read_file(program_), older_build) << c.name;
+    } else {
+      ASSERT_FALSE(installed) << c.name;
+      EXPECT_EQ(installed.error(), "no downloaded update: download it first") << c.name;
+      expect_untouched();
+    }
+    EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"nymra"}) << c.name << ": the stale download is gone";
+  }
+}
+
+TEST_F(UpdaterTest, OversizedAnswersAreRefusedBeforeTheyAreWritten) {
+  // A manifest over the answer limit.
+  offer({{"version", "0.10.0"}, {"manifest", std::string(kMaxAnswerBytes + 1, ' ')}});
+  EXPECT_EQ(Updater(config()).check().error(), "update check: the manifest is larger than 262144 bytes");
+
+  // A download whose announced length is over the ceiling: refused before a byte of it is
+  // read (the body never comes).
+  offer({{"version", "0.10.0"}});
+  standin_->script("GET", "/api/update/artefact",
+                   {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n"}, {"hang", true}});
+  Updater huge(config());
+  ASSERT_TRUE(huge.check());
+  std::vector<nlohmann::json> events;
+  EXPECT_EQ(huge.download_and_install([&](const nlohmann::json& e) { events.push_back(e); }).error(),
+            "download: the update is larger than 268435456 bytes");
+  EXPECT_TRUE(events.empty()) << "no progress for a refused download";
+  expect_untouched();
+
+  // A download without a length is counted while it streams: it stops at the ceiling, and
+  // the unsigned file is deleted, not kept whole.
+  for (bool announced : {true, false}) {
+    offer({{"version", "0.10.0"}, {"noLength", !announced}});
+    UpdaterConfig small = config();
+    small.max_download_bytes = kNewBuild.size() - 1;
+    Updater updater(small);
+    ASSERT_TRUE(updater.check());
+    EXPECT_EQ(updater.download_and_install(nullptr).error(),
+              "download: the update is larger than " + std::to_string(kNewBuild.size() - 1) + " bytes");
+    expect_untouched();
+    small.max_download_bytes = kNewBuild.size();
+    Updater fits(small);
+    ASSERT_TRUE(fits.check());
+    auto installed = fits.download_and_install(nullptr);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_file(program_), kNewBuild) << "exactly the ceiling fits";
+    std::ofstream(program_, std::ios::binary | std::ios::trunc) << kInstalled;
+  }
 }
 
 }  // namespace

@@ -161,9 +161,12 @@ function updateRoutes(service) {
 
 // Offers `artefact` (bytes) as version `version` of the program for linux-x86_64, signed
 // with the test minisign key. `tamper` changes one byte after signing; `manifest` replaces
-// the whole manifest (a value or raw text); `noLength` sends the artefact without a length.
-function offerUpdate(service, baseUrl, { version, notes = '', date = '2026-12-17T08:00:00Z', artefact, tamper = false, noLength = false, manifest, url }) {
-  const signature = Buffer.from(minisignSign(artefact, { trustedComment: `nymra ${version} linux-x86_64` })).toString('base64');
+// the whole manifest (a value or raw text); `noLength` sends the artefact without a length;
+// `trustedComment` signs another comment than "nymra <version> linux-x86_64" (a release of
+// another version or platform relabelled).
+function offerUpdate(service, baseUrl, { version, notes = '', date = '2026-12-17T08:00:00Z', artefact, tamper = false, noLength = false, manifest, url, trustedComment }) {
+  const comment = trustedComment ?? `nymra ${version} linux-x86_64`;
+  const signature = Buffer.from(minisignSign(artefact, { trustedComment: comment })).toString('base64');
   const served = Buffer.from(artefact);
   if (tamper) served[served.length >> 1] ^= 0x01;
   service.update = {

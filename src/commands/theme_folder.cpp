@@ -1,0 +1,52 @@
+#include "commands/theme_folder.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <span>
+
+#include "platform/random_uuid.hpp"
+#include "store/os_error.hpp"
+
+namespace nymra {
+namespace fs = std::filesystem;
+namespace {
+
+// One folder below `parent` (a descriptor, or AT_FDCWD with a whole path), never a link.
+Result<FileDescriptor> open_own_folder(int parent, const fs::path& name, const fs::path& shown) {
+  FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info;
+  if (folder.get() < 0 && errno != ELOOP && errno != ENOTDIR) return fail("mkdir dlc: " + os_error_text(errno));
+  if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return fail("themes folder refused: " + shown.string() + " is a link or not this user's own folder");
+  }
+  return folder;
+}
+
+}  // namespace
+
+Result<FileDescriptor> open_themes_folder(const fs::path& base) {
+  auto dlc = open_own_folder(AT_FDCWD, base / "dlc", base / "dlc");
+  if (!dlc) return fail(dlc.error());
+  return open_own_folder(dlc.value().get(), "themes", base / "dlc" / "themes");
+}
+
+Status replace_theme_file(int folder, const std::string& name, std::string_view bytes) {
+  // Not ending in ".css": never listed as a pack, even when a crash leaves it behind.
+  const std::string temporary = "." + name + "-" + random_uuid_v4() + ".tmp";
+  FileDescriptor file(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return fail("write css: " + os_error_text(errno));
+  int error = write_all(file.get(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!error) error = fsync_retrying(file.get());
+  if (!error) error = file.close();
+  if (!error && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return fail("write css: " + os_error_text(error));
+  }
+  return success();
+}
+
+}  // namespace nymra
