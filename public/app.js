@@ -5,7 +5,8 @@
 // itself to the list `NymraSheetBlocks`:
 //   (window.NymraSheetBlocks = window.NymraSheetBlocks || []).push({
 //     name: 'header',            // its place in DRAW_ORDER / WIRE_ORDER below
-//     draw(sheet) {},            // rebuilds the block from sheet.state and sheet.base
+//     draw(sheet) {},            // rebuilds the block from sheet.computed (its numbers),
+//                                // sheet.state and sheet.base (its texts)
 //     wire(sheet) {},            // binds its controls, once
 //     lazy(sheet) {},            // optional: starts a background load (start-up step 9)
 //   });
@@ -16,8 +17,14 @@
 // after an edit, `saveNow()` for a write that must land at once (rejects on failure),
 // `setBase(doc)` for a new document from elsewhere, `navigate(url)` to leave the sheet
 // (pending edits are written first), `holdSaves()` / `resumeSaves(held)` around a delete,
-// `redraw(...names)`, `openModal(id)` / `closeModal(id)`, `setSaveStatus(kind, text)`,
-// the reference caches `srdNames` / `srdEquipment` with `loadSrdNames()` / `loadSrdEquipment()`.
+// `redraw()` after an edit, `computed` (the derived character of the last redraw),
+// `setReference(name, list)` for a reference list loaded later (spells, infusions),
+// `openModal(id)` / `closeModal(id)`, `setSaveStatus(kind, text)`, the reference caches
+// `srdNames` / `srdEquipment` with `loadSrdNames()` / `loadSrdEquipment()`.
+//
+// After every edit the sheet computes the whole derived character once
+// (NymraComputedCharacter) and draws every block from it: no block names the blocks an edit
+// touches, and none computes a rule number of its own.
 
 /* The two values of the page: the loaded document and the flat state made from it. */
 var baseCharacter = null; // eslint-disable-line no-var
@@ -43,14 +50,19 @@ var state = null; // eslint-disable-line no-var
   const LEVELUP_BANNER = 'Уровень повышен. Не забудь добавить новые заклинания / маневры / инвокации вручную, если положены.';
 
   const Text = window.NymraText;
+  const Computed = window.NymraComputedCharacter;
   const blocks = () => (Array.isArray(window.NymraSheetBlocks) ? window.NymraSheetBlocks : []);
   let autosave = null;
   let srdNamesPromise = null;
   let srdEquipmentPromise = null;
+  let computed = null;
+  // The reference lists the derived character needs, as they arrive.
+  const refs = { spells: null, infusions: null, xpTable: null };
 
   const sheet = {
     get base() { return baseCharacter; },
     get state() { return state; },
+    get computed() { return computed; },
     api: window.NymraAPI,
     srdNames: { races: [], classes: [], backgrounds: [] },
     srdEquipment: null,
@@ -84,8 +96,15 @@ var state = null; // eslint-disable-line no-var
     resumeSaves(held) {
       if (autosave) autosave.resume(!!(held && held.hadPending));
     },
-    redraw(...names) {
-      for (const name of names) runStep('draw', name);
+    // Computes the derived character anew and draws every block from it.
+    redraw() {
+      if (!state || !baseCharacter) return;
+      computed = Computed.compute(state, baseCharacter, refs);
+      runInOrder('draw', DRAW_ORDER.concat(LATE_DRAW_ORDER));
+    },
+    setReference(name, value) {
+      refs[name] = value;
+      sheet.redraw();
     },
     openModal(id) {
       const el = document.getElementById(id);
@@ -212,7 +231,7 @@ var state = null; // eslint-disable-line no-var
     srdNamesPromise = Promise.all([area('races'), area('classes'), area('backgrounds')])
       .then(([races, classes, backgrounds]) => {
         sheet.srdNames = { races, classes, backgrounds };
-        sheet.redraw('header', 'features', 'classLevel');
+        sheet.redraw();
         return sheet.srdNames;
       });
     return srdNamesPromise;
@@ -253,7 +272,7 @@ var state = null; // eslint-disable-line no-var
     }
     if (changed) {
       sheet.queueSave();
-      sheet.redraw('inventory', 'attacks', 'topWidgets');
+      sheet.redraw();
     }
   }
 
@@ -380,6 +399,8 @@ var state = null; // eslint-disable-line no-var
     let flatState;
     let needsSave = false;
     let loaded;
+    // The experience table comes with the character: the header's progress needs it.
+    const xpTable = Promise.resolve().then(() => sheet.api.loadSRD('xp_to_level')).catch(() => null);
     try {
       loaded = await sheet.api.loadCharacter();
       doc = window.NymraMapper.migrateLegacyCharacterFields(loaded);
@@ -394,7 +415,9 @@ var state = null; // eslint-disable-line no-var
     }
     baseCharacter = doc;
     state = flatState;
+    refs.xpTable = await xpTable;
 
+    computed = Computed.compute(state, baseCharacter, refs);
     runInOrder('draw', DRAW_ORDER, LATE_DRAW_ORDER);
     for (const block of blocks()) if (block && typeof block.lazy === 'function') runHook(block, 'lazy');
     loadSrdEquipment();

@@ -4,6 +4,7 @@
 // document built from shallow copies, no change gives back the very document.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const REPLICATE_ID = 'replicate_magic_item';
   const DEFAULT_ITEM_NAME = 'Магический предмет';
@@ -12,10 +13,10 @@
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const list = (value) => (Array.isArray(value) ? value : []);
   const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
-  const modOf = (score) => Math.floor(((isNum(score) ? score : 10) - 10) / 2);
+  const modOf = M.abilityModifier;
   // Rule loops walk levels; a hand-edited level stays within the game's 1 to 20.
   const clampLevel = (level) => Math.min(20, Math.max(1, Math.floor(isNum(level) ? level : 1)));
-  const signed = (n) => (n >= 0 ? '+' + n : String(n));
+  const signed = M.signed;
 
   function firstClass(ch) {
     const classes = ch && ch.identity && ch.identity.classes;
@@ -351,7 +352,7 @@
   function homunculusStatblock(ch) {
     const L = artificerLevel(ch);
     const m = modOf(ch && ch.stats && ch.stats.INT);
-    const pb = 2 + Math.floor((L - 1) / 4);
+    const pb = M.proficiencyBonus(L);
     return {
       name: 'Слуга-гомункул',
       size: 'Крошечный конструкт',

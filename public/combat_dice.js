@@ -3,8 +3,6 @@
 (function (root) {
   'use strict';
 
-  const ABILITY_KEYS = ['str', 'dex', 'con', 'int', 'wis', 'cha'];
-
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   // Misc bonuses and the older ready bonus may be stored as text ("2"); empty counts 0.
   const numeric = (v) => (v === '' || v === null || v === undefined ? 0 : finite(Number(v), 0));
@@ -124,7 +122,7 @@
       if (!doc || !doc.combat || typeof doc.combat !== 'object') return;
       doc.combat.inspiration = false; // the sheet edits its base document in place
       if (typeof root.nymraQueueSave === 'function') root.nymraQueueSave();
-      if (typeof s.redraw === 'function') s.redraw('topWidgets');
+      if (typeof s.redraw === 'function') s.redraw();
     },
     showAdvantage(flag) {
       const panel = root.NymraDicePanel;
@@ -141,33 +139,25 @@
     return cycle.arm(entry);
   }
 
-  // The attack shown in a row: rows carry data-kind ("attack" or "weapon") and data-index.
-  // The attack table may publish its own lookup as NymraSheet.attackForRow(kind, index).
-  function attackForRow(row) {
+  // The computed attack row a table row shows: rows carry data-kind ("attack" or "weapon")
+  // and data-index.
+  function computedRow(row) {
     const data = row && (row.dataset || row);
     if (!data) return null;
-    const kind = data.kind;
     const index = Number(data.index);
     if (!Number.isInteger(index) || index < 0) return null;
     const s = sheet();
-    if (s && typeof s.attackForRow === 'function') return s.attackForRow(kind, index) || null;
-    const doc = s && s.base;
-    if (kind === 'attack' && doc && Array.isArray(doc.attacks)) return doc.attacks[index] || null;
-    return null;
+    const rows = s && s.computed ? s.computed.attacks : [];
+    return rows.find((r) => r.kind === data.kind && r.index === index) || null;
   }
 
+  // Queues the entry the row shows (to-hit or damage) as the sheet computed it.
   function pushAttackRoll(row, which) {
     const t = tray();
     if (!t) return false;
-    const atk = attackForRow(row);
-    if (!atk) return false;
-    const s = sheet();
-    const state = s && s.state;
-    const key = typeof atk.ability === 'string' ? atk.ability.toLowerCase() : '';
-    const ability = state && state.abilities && ABILITY_KEYS.includes(key) ? state.abilities[key] : null;
-    const abilityMod = ability && Number.isFinite(ability.score) ? Math.floor((ability.score - 10) / 2) : 0;
-    const entries = buildAttackTrayEntries(atk, { abilityMod, pb: state ? state.pb : 0 });
-    const entry = which === 'dmg' ? entries.dmg : entries.hit;
+    const shown = computedRow(row);
+    if (!shown) return false;
+    const entry = Object.assign({}, which === 'dmg' ? shown.dmg : shown.hit);
     maybeApplyInspiration(entry);
     t.add(entry);
     return true;

@@ -14,7 +14,7 @@
 
   const A = () => root.NymraArtificer;
   const list = (v) => (Array.isArray(v) ? v : []);
-  const signed = (n) => (n >= 0 ? '+' + n : String(n));
+  const signed = root.NymraCharacterMath.signed;
   const errorMessage = (error) => (error && error.message) || String(error);
 
   const el = (...args) => root.NymraDom.el(...args);
@@ -54,7 +54,7 @@
     const abilities = el('div', 'inf-abilities');
     for (const [key, label] of [['STR', 'СИЛ'], ['DEX', 'ЛОВ'], ['CON', 'ТЕЛ'], ['INT', 'ИНТ'], ['WIS', 'МДР'], ['CHA', 'ХАР']]) {
       const score = s.abilities[key];
-      abilities.append(el('span', 'inf-ability', label + ' ' + score + ' (' + signed(Math.floor((score - 10) / 2)) + ')'));
+      abilities.append(el('span', 'inf-ability', label + ' ' + score + ' (' + signed(root.NymraCharacterMath.abilityModifier(score)) + ')'));
     }
     fold.append(abilities);
     const attack = el('p');

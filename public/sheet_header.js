@@ -41,8 +41,7 @@
       const bg = byId(srd.backgrounds, identity.background);
       parts.push({ text: (bg && bg.name_ru) || String(identity.background) });
     }
-    const bonus = Number(pb) || 0;
-    parts.push({ text: 'БМ ' + (bonus >= 0 ? '+' : '') + bonus });
+    parts.push({ text: 'БМ ' + root.NymraCharacterMath.signed(pb) });
     return parts;
   }
 
@@ -55,7 +54,7 @@
     const sub = document.getElementById('char-sub');
     if (!sub) return;
     sub.replaceChildren();
-    subLineParts(doc, sheet.state && sheet.state.pb, sheet.srdNames).forEach((part, i) => {
+    subLineParts(doc, sheet.computed.pb, sheet.srdNames).forEach((part, i) => {
       if (i > 0) sub.append(document.createTextNode(' · '));
       if (part.bold) {
         const b = document.createElement('b');

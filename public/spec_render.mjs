@@ -3,6 +3,7 @@
 // document before each save, and `migrateLegacyCharacterFields` brings older stored forms up
 // to date. Pure: no input is changed and nothing is kept. Loaded as a plain script.
 (function (root) {
+  const M = root.NymraCharacterMath || require('./character_math.js');
   const ABILITY_KEYS = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
   const NAME_RU = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
   const ABBR = { STR: 'СИЛ', DEX: 'ЛОВ', CON: 'ТЕЛ', INT: 'ИНТ', WIS: 'МДР', CHA: 'ХАР' };
@@ -86,7 +87,7 @@
       luck: luckPoints ? num(luckPoints.current, 3) : 3,
       xp: num(doc.identity.xp, 0),
       abilities,
-      pb: 2 + Math.floor((levelOf(doc) - 1) / 4),
+      pb: M.proficiencyBonus(levelOf(doc)),
       saveProf,
       skillProf,
     };

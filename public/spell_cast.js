@@ -3,6 +3,7 @@
 // the growth of the dice (cantrips by character level, a higher slot) from NymraSpellScaling.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const TRAY_KIND = { hit: 'd20', dmg: 'damage', heal: 'heal' };
 
@@ -14,9 +15,7 @@
     return typeof value === 'number' && Number.isFinite(value) ? value : 0;
   }
 
-  function signed(n) {
-    return n >= 0 ? '+' + n : String(n);
-  }
+  const signed = M.signed;
 
   function attackBonus(ctx) {
     const c = ctx || {};

@@ -14,59 +14,19 @@
   const data = { spells: null, spellsLoad: null, spellsError: null, infusions: null, infusionsLoad: null };
   // The concentration question that is open: the spell and slot level it would cast.
   let pendingCast = null;
-  // The slots the known spells' cast buttons were drawn for.
-  let drawnSlotsKey = null;
-
-  const slotsKey = (doc) => JSON.stringify((doc && doc.spells && doc.spells.slots) || null);
-
-  function firstClass(doc) {
-    const classes = doc && doc.identity && doc.identity.classes;
-    return Array.isArray(classes) && classes[0] && typeof classes[0] === 'object' ? classes[0] : {};
-  }
 
   function isArtificer(doc) {
-    return !!root.NymraArtificer && root.NymraArtificer.isArtificer(doc);
+    return root.NymraArtificer.isArtificer(doc);
   }
 
-  function classLevel(doc) {
-    const level = firstClass(doc).level;
-    return typeof level === 'number' && Number.isFinite(level) ? level : 1;
-  }
-
-  // The spellcasting ability's score as the sheet shows it (bonuses and unsaved edits included).
-  function shownScore(sheet) {
-    const doc = sheet.base;
-    const ability = doc && doc.spells && doc.spells.ability;
-    if (typeof ability !== 'string' || !ability) return 10;
-    const shown = sheet.state && sheet.state.abilities && sheet.state.abilities[ability.toLowerCase()];
-    const stored = doc.stats && doc.stats[ability.toUpperCase()];
-    return shown && typeof shown.score === 'number' ? shown.score : (typeof stored === 'number' ? stored : 10);
-  }
-
-  // The numbers a spell rolls with: the modifier of the score the sheet shows (bonuses and
-  // unsaved edits included), the proficiency bonus, and the artificer's infused spell attack.
+  // The numbers a spell rolls with, as the sheet computed them: the spellcasting modifier,
+  // the proficiency bonus, the artificer's infused spell attack and the character level.
   function spellContext(sheet) {
-    const doc = sheet.base;
-    const st = sheet.state || {};
-    const ability = doc && doc.spells && doc.spells.ability;
-    const abilityMod = typeof ability === 'string' && ability ? Math.floor((shownScore(sheet) - 10) / 2) : 0;
-    const pb = typeof st.pb === 'number' && st.pb ? st.pb : 2;
-    let spellAttackBonus = 0;
-    if (isArtificer(doc) && Array.isArray(data.infusions)) {
-      spellAttackBonus = root.NymraArtificer.spellAttackInfusionBonus(doc, classLevel(doc), data.infusions);
-    }
-    return { abilityMod, pb, spellAttackBonus, characterLevel: characterLevel(doc) };
-  }
-
-  // The sum of the class levels (cantrips grow with it).
-  function characterLevel(doc) {
-    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    const sum = classes.reduce((total, c) => total + (c && typeof c.level === 'number' && c.level > 0 ? c.level : 0), 0);
-    return sum > 0 ? sum : 1;
+    return sheet.computed.spells.ctx;
   }
 
   function displayName(spell) {
-    return root.NymraSpellLogic ? root.NymraSpellLogic.displayName(spell) : (spell.name_ru || spell.name_en || spell.id);
+    return root.NymraSpellLogic.displayName(spell);
   }
 
   function findSpell(id) {
@@ -84,11 +44,11 @@
       .then(() => sheet.api.loadSpells())
       .then((area) => {
         data.spells = asList(area).filter(Boolean);
-        renderSpellsKnown(sheet);
+        sheet.setReference('spells', data.spells);
       }, (error) => {
         console.warn('[spells] load failed', error);
         data.spellsError = error;
-        renderSpellsKnown(sheet);
+        sheet.redraw();
       });
     return data.spellsLoad;
   }
@@ -99,7 +59,7 @@
       .then(() => sheet.api.loadSRD('infusions'))
       .then((area) => {
         data.infusions = asList(area).filter(Boolean);
-        sheet.redraw('topWidgets', 'attacks', 'knownSpells');
+        sheet.setReference('infusions', data.infusions);
       }, (error) => {
         console.warn('[infusions] load failed', error);
       });
@@ -157,8 +117,7 @@
     const options = {
       onChange(doc) {
         takeSavedDocument(sheet, doc);
-        renderSpellsKnown(sheet);
-        renderSpellSlots(sheet);
+        sheet.redraw();
       },
       onSaveError: (error) => showSaveFailure(sheet, error),
     };
@@ -184,7 +143,7 @@
       artificerProg: progression && typeof progression === 'object' && !Array.isArray(progression) ? progression.artificer || null : null,
       onChange(doc) {
         takeSavedDocument(sheet, doc);
-        sheet.redraw('inventory', 'features', 'topWidgets', 'attacks', 'knownSpells');
+        sheet.redraw();
       },
       // The change stays in the sheet's document, whose own save (queued above) writes it again.
       onSaveError: (error) => showSaveFailure(sheet, error),
@@ -208,11 +167,8 @@
     return details;
   }
 
-  function spellRow(sheet, spell, ctx) {
-    const Known = root.NymraSpellsKnown;
-    const Cast = root.NymraSpellCast;
-    const prepared = Known.isPrepared(sheet.base, spell);
-    const cantrip = !(Number(spell.level) > 0);
+  function spellRow(shown) {
+    const { spell, prepared, cantrip } = shown;
     const row = el('div', 'spell-row' + (prepared ? ' spell-row--prepared' : ''));
     row.dataset.id = String(spell.id);
     const head = el('div', 'spell-row__head');
@@ -234,12 +190,12 @@
     title.append(el('div', 'spell-row__meta', school + (spell.concentration ? ' · Концентрация' : '')));
     head.append(title, button('spell-row__more', 'Подробнее', { 'data-action': 'details' }));
     row.append(head);
-    if (prepared && Cast) {
+    if (prepared) {
       const actions = el('div', 'spell-row__actions');
-      for (const cast of Cast.castButtonsFor(sheet.base, spell)) {
+      for (const cast of shown.casts) {
         actions.append(button('spell-btn spell-btn--cast', cast.label, { 'data-action': 'cast', 'data-slot': String(cast.slotLevel) }));
       }
-      Cast.damageButtonsFor(spell, ctx).forEach((roll, index) => {
+      shown.rolls.forEach((roll, index) => {
         actions.append(button('spell-btn spell-btn--' + roll.kind, roll.label, { 'data-action': 'roll', 'data-index': String(index) }));
       });
       if (actions.children.length) row.append(actions);
@@ -249,37 +205,34 @@
 
   function renderSpellsKnown(sheet) {
     const box = $('spells-known');
-    const Known = root.NymraSpellsKnown;
-    if (!box || !Known) return;
-    drawnSlotsKey = slotsKey(sheet.base);
-    if (!Known.hasSpellcasting(sheet.base)) {
+    if (!box) return;
+    const shown = sheet.computed.spells;
+    if (!shown.casts) {
       box.textContent = EMPTY_TEXT;
       return;
     }
-    if (!data.spells) {
+    if (!shown.groups) {
       box.textContent = data.spellsError
         ? 'Не удалось загрузить заклинания: ' + errorText(data.spellsError)
         : 'Загрузка заклинаний…';
       return;
     }
-    const groups = Known.groupSpellsByLevel(sheet.base, data.spells);
+    const groups = shown.groups;
     if (!groups.length) {
       box.textContent = 'Заклинания не выбраны. Откройте Книгу заклинаний.';
       return;
     }
-    const ctx = spellContext(sheet);
     const frag = document.createDocumentFragment();
-    const limit = Known.preparedLimit(sheet.base, shownScore(sheet));
-    if (limit !== null) {
-      const count = Known.preparedCount(sheet.base);
-      const line = el('div', 'spells-prepared' + (count > limit ? ' spells-prepared--over' : ''), 'Подготовлено ' + count + ' из ' + limit);
+    const prepared = shown.prepared;
+    if (prepared) {
+      const line = el('div', 'spells-prepared' + (prepared.over ? ' spells-prepared--over' : ''), 'Подготовлено ' + prepared.count + ' из ' + prepared.limit);
       line.dataset.tip = 'Сколько заклинаний можно подготовить после длинного отдыха';
       frag.append(line);
     }
     for (const group of groups) {
       const part = el('div', 'spell-group');
       part.append(el('h3', 'spell-group__head', group.level === 0 ? 'Заговоры' : group.level + ' уровень'));
-      for (const spell of group.spells) part.append(spellRow(sheet, spell, ctx));
+      for (const row of group.rows) part.append(spellRow(row));
       frag.append(part);
     }
     box.textContent = '';
@@ -291,21 +244,18 @@
   function renderSpellSlots(sheet) {
     const box = $('spell-slots');
     if (!box) return;
-    const slots = sheet.base && sheet.base.spells && sheet.base.spells.slots;
+    const { slots, pactSlots } = sheet.computed.spells;
     box.textContent = '';
-    if (!Array.isArray(slots) || !slots.length) {
+    if (!slots.length) {
       box.hidden = true;
       return;
     }
     box.hidden = false;
-    box.append(el('div', 'spell-slots__title', firstClass(sheet.base).name === 'warlock' ? 'Слоты пакта' : 'Слоты заклинаний'));
-    for (const slot of slots) {
-      if (!slot || typeof slot !== 'object') continue;
-      const max = Math.max(0, Math.floor(Number(slot.max) || 0));
-      const current = Math.min(max, Math.max(0, Math.floor(Number(slot.current) || 0)));
+    box.append(el('div', 'spell-slots__title', pactSlots ? 'Слоты пакта' : 'Слоты заклинаний'));
+    for (const { level, max, current } of slots) {
       const row = el('div', 'spell-slots__row');
-      row.dataset.level = String(slot.level);
-      row.append(el('span', 'spell-slots__label', slot.level + ' ур.'));
+      row.dataset.level = String(level);
+      row.append(el('span', 'spell-slots__label', level + ' ур.'));
       const dots = el('span', 'spell-slots__dots');
       for (let i = 0; i < max; i++) {
         const filled = i < current;
@@ -324,7 +274,7 @@
     const dot = event.target instanceof Element ? event.target.closest('.slot-dot') : null;
     const row = dot && dot.closest('.spell-slots__row');
     const Logic = root.NymraSpellLogic;
-    if (!row || !Logic) return;
+    if (!row) return;
     const level = Number(row.dataset.level);
     if (!(level > 0)) return;
     const doc = sheet.base;
@@ -332,19 +282,12 @@
     if (next === doc) return;
     sheet.setBase(next);
     sheet.queueSave();
-    renderSpellSlots(sheet);
-    renderSpellsKnown(sheet);
+    sheet.redraw();
   }
 
   // ---- casting ----
 
-  // The sheet's concentration widgets; the header widget is drawn here while the sheet has no
-  // concentration block of its own.
-  function showConcentration(sheet) {
-    sheet.redraw('concentration');
-    drawHeaderConcentration(sheet);
-  }
-
+  // The header widget is drawn here while the sheet has no concentration block of its own.
   function drawHeaderConcentration(sheet) {
     const blocks = Array.isArray(root.NymraSheetBlocks) ? root.NymraSheetBlocks : [];
     if (blocks.some((b) => b && b.name === 'concentration' && typeof b.draw === 'function')) return;
@@ -363,19 +306,14 @@
   function doCastSpell(sheet, spell, slotLevel) {
     const Logic = root.NymraSpellLogic;
     const Cast = root.NymraSpellCast;
-    if (!Logic || !Cast) return;
     const doc = sheet.base;
     const next = Logic.castSpell(doc, spell, slotLevel);
     if (next === doc) return;
     sheet.setBase(next);
-    if (spell.concentration && sheet.state) {
-      sheet.state.concentration = displayName(spell);
-      showConcentration(sheet);
-    }
+    if (spell.concentration) sheet.state.concentration = displayName(spell);
     addToTray(Cast.primaryDiceFor(spell, slotLevel, spellContext(sheet)));
-    renderSpellSlots(sheet);
     sheet.queueSave();
-    renderSpellsKnown(sheet);
+    sheet.redraw();
   }
 
   function showConcSwapModal(sheet, spell, slotLevel) {
@@ -398,11 +336,13 @@
     doCastSpell(sheet, spell, slotLevel);
   }
 
+  // Queues the roll the row's button shows.
   function rollSpellDice(sheet, spell, index) {
-    const Cast = root.NymraSpellCast;
-    if (!Cast) return;
-    const roll = Cast.damageButtonsFor(spell, spellContext(sheet))[index];
-    if (roll) addToTray(Cast.trayEntryFor(roll));
+    const id = String(spell.id);
+    const groups = sheet.computed.spells.groups || [];
+    const shown = groups.flatMap((g) => g.rows).find((r) => r.id === id);
+    const roll = shown ? shown.rolls[index] : null;
+    if (roll) addToTray(root.NymraSpellCast.trayEntryFor(roll));
   }
 
   function onKnownClick(sheet, event) {
@@ -424,10 +364,10 @@
     }
     const spell = findSpell(row.dataset.id);
     if (!spell) return;
-    if (action === 'prepare' && root.NymraSpellsKnown) {
+    if (action === 'prepare') {
       sheet.setBase(root.NymraSpellsKnown.togglePrepared(sheet.base, spell));
       sheet.queueSave();
-      renderSpellsKnown(sheet);
+      sheet.redraw();
     } else if (action === 'cast') {
       castSpellFromRow(sheet, spell, Number(control.dataset.slot) || 0);
     } else if (action === 'roll') {
@@ -486,8 +426,6 @@
       name: 'spellSlots',
       draw(sheet) {
         renderSpellSlots(sheet);
-        // Slots given back elsewhere (a rest) bring back the cast buttons they pay for.
-        if (drawnSlotsKey !== null && drawnSlotsKey !== slotsKey(sheet.base)) renderSpellsKnown(sheet);
         drawHeaderConcentration(sheet);
       },
       wire: bindSpellSlots,

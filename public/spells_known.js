@@ -2,6 +2,7 @@
 // the known spells grouped by level, and the prepared marks. Pure; inputs are never changed.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const collator = new Intl.Collator('ru');
 
@@ -63,7 +64,7 @@
     if (!cls || !Object.prototype.hasOwnProperty.call(PREPARING, cls.name)) return null;
     const level = typeof cls.level === 'number' && cls.level > 0 ? Math.floor(cls.level) : 1;
     const score = typeof abilityScore === 'number' && Number.isFinite(abilityScore) ? abilityScore : 10;
-    return Math.max(1, Math.floor((score - 10) / 2) + Math.floor(level * PREPARING[cls.name]));
+    return Math.max(1, M.abilityModifier(score) + Math.floor(level * PREPARING[cls.name]));
   }
 
   // The known levelled spells that are prepared, each counted once.

@@ -3,6 +3,7 @@
 // engines but keeps nothing: no storage is read or written, so nothing reaches /play.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   const HISTORY_MAX = 10;
   const TOAST_MS = 2600;
@@ -12,13 +13,8 @@
 
   /* ---------- pure helpers ---------- */
 
-  function escapeHtml(value) {
-    return String(value == null ? '' : value)
-      .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
-
-  const signed = (n) => (n > 0 ? '+' + n : n < 0 ? '−' + Math.abs(n) : '0');
+  const escapeHtml = (root.NymraText || require('../sheet_text.js')).escapeHtml;
+  const signed = M.signed;
   const clampHp = (hp, max) => Math.max(0, Math.min(max, hp));
 
   // The newest entry first, at most ten.
@@ -145,7 +141,7 @@
   function statsPanel(S) {
     const speeds = S.speeds.map((s) => '<div class="demo-stat"><span class="demo-label">' + escapeHtml(s.name) + '</span><b>' + s.feet + '</b><small>фт</small></div>').join('');
     const abilities = S.abilities.map((a) => {
-      const mod = Math.floor((a.score - 10) / 2);
+      const mod = M.abilityModifier(a.score);
       return '<div class="demo-stat demo-stat--ability"><span class="demo-label">' + escapeHtml(a.name) + '</span><b>' + a.score + '</b><small>' + escapeHtml(signed(mod)) + '</small></div>';
     }).join('');
     return '<div class="demo-grid">' + speeds + '</div>'

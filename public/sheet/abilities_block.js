@@ -1,6 +1,7 @@
 // Abilities, saving throws, skills and passives of the left column. A click on a score
 // edits the base; a click on a mark changes proficiency (never rolls); a click elsewhere on
-// a save or skill row puts a d20 into the dice tray.
+// a save or skill row puts into the dice tray the d20 the row shows. Numbers come from the
+// sheet's computed character.
 (function (root) {
   'use strict';
 
@@ -14,53 +15,44 @@
   function drawAbilities(sheet) {
     const grid = byId('stats-grid');
     if (!grid || isEditing(grid)) return;
+    const abilities = sheet.computed.abilities;
     grid.replaceChildren(...A.ABILITY_ORDER.map((key) => {
-      const ability = sheet.state.abilities[key];
-      const { base, bonus } = A.baseOf(sheet.state, sheet.base, key);
+      const ability = abilities[key];
       return el('div', { class: 'stat', 'data-ability': key },
         el('div', { class: 'stat__abbr', title: ability.name }, ability.abbr),
         el('button', { type: 'button', class: 'stat__score', 'data-score': key, 'aria-label': ability.name + ': изменить базу' }, String(ability.score)),
-        el('div', { class: 'stat__mod' }, A.signed(A.modifier(ability.score))),
-        el('div', { class: 'stat__base' }, 'база ' + base + (bonus ? ' · бонус ' + A.signed(bonus) : '')));
+        el('div', { class: 'stat__mod' }, ability.modText),
+        el('div', { class: 'stat__base' }, 'база ' + ability.base + (ability.bonus ? ' · бонус ' + A.signed(ability.bonus) : '')));
     }));
   }
 
   function drawSaves(sheet) {
     const list = byId('saves-list');
     if (!list) return;
+    const { saves, abilities } = sheet.computed;
     list.replaceChildren(...A.ABILITY_ORDER.map((key) => {
-      const prof = sheet.state.saveProf[key] === 1;
-      const total = A.signed(A.saveTotal(sheet.state, key));
-      return el('div', { class: 'prof-row', 'data-save': key, 'data-tip': 'Клик — бросить спасбросок 1d20' + total },
-        el('button', { type: 'button', class: 'prof-mark' + (prof ? ' full' : ''), 'data-mark': '', 'aria-pressed': String(prof), 'aria-label': 'Владение спасброском' }),
-        el('span', { class: 'prof-row__name' }, sheet.state.abilities[key].name),
-        el('span', { class: 'prof-row__total' }, total));
+      const save = saves[key];
+      return el('div', { class: 'prof-row', 'data-save': key, 'data-tip': 'Клик — бросить спасбросок 1d20' + save.text },
+        el('button', { type: 'button', class: 'prof-mark' + (save.proficient ? ' full' : ''), 'data-mark': '', 'aria-pressed': String(save.proficient), 'aria-label': 'Владение спасброском' }),
+        el('span', { class: 'prof-row__name' }, abilities[key].name),
+        el('span', { class: 'prof-row__total' }, save.text));
     }));
   }
 
   function drawSkills(sheet) {
     const list = byId('skills-list');
     if (!list) return;
-    const jack = A.hasJackOfAllTrades(sheet.base);
-    list.replaceChildren(...A.SORTED_SKILLS.map((skill) => {
-      const own = A.skillLevel(sheet.state.skillProf, skill.name);
-      const total = A.signed(A.skillRoll(sheet.state, skill, jack).total);
-      return el('div', { class: 'prof-row', 'data-skill': skill.key, 'data-tip': 'Клик — бросить 1d20' + total },
-        el('button', { type: 'button', class: 'prof-mark' + (MARK_CLASS[own] ? ' ' + MARK_CLASS[own] : ''), 'data-mark': '', 'aria-label': PROF_NAME[own] }),
-        el('span', { class: 'prof-row__name' }, skill.name, ' ', el('small', {}, sheet.state.abilities[skill.ability].abbr)),
-        el('span', { class: 'prof-row__total' }, total));
-    }));
+    list.replaceChildren(...sheet.computed.skills.map((skill) => el('div', { class: 'prof-row', 'data-skill': skill.key, 'data-tip': 'Клик — бросить 1d20' + skill.text },
+      el('button', { type: 'button', class: 'prof-mark' + (MARK_CLASS[skill.own] ? ' ' + MARK_CLASS[skill.own] : ''), 'data-mark': '', 'aria-label': PROF_NAME[skill.own] }),
+      el('span', { class: 'prof-row__name' }, skill.name, ' ', el('small', {}, skill.abbr)),
+      el('span', { class: 'prof-row__total' }, skill.text))));
   }
 
   function drawPassives(sheet) {
     const list = byId('passives-list');
     if (!list) return;
-    list.replaceChildren(...A.PASSIVES.map((name) =>
-      el('div', { class: 'passive' }, el('span', { class: 'passive__value' }, String(A.passive(sheet.state, name))), el('span', {}, name))));
-  }
-
-  function afterScoreEdit(sheet) {
-    sheet.redraw('abilities', 'saves', 'skills', 'passives', 'topWidgets', 'knownSpells');
+    list.replaceChildren(...sheet.computed.passives.map((p) =>
+      el('div', { class: 'passive' }, el('span', { class: 'passive__value' }, String(p.value)), el('span', {}, p.name))));
   }
 
   function wireAbilities(sheet) {
@@ -77,7 +69,7 @@
             sheet.queueSave();
           }
           // The field goes away with the draw; let its own events finish first.
-          setTimeout(() => afterScoreEdit(sheet), 0);
+          setTimeout(() => sheet.redraw(), 0);
         },
       });
     });
@@ -96,12 +88,10 @@
       if (event.target.closest('[data-mark]')) {
         sheet.state.saveProf[key] = sheet.state.saveProf[key] === 1 ? 0 : 1;
         sheet.queueSave();
-        sheet.redraw('saves');
+        sheet.redraw();
         return;
       }
-      const ability = sheet.state.abilities[key];
-      const entry = root.NymraCombatDice.buildSaveTrayEntry(ability.name, A.modifier(ability.score), sheet.state.saveProf[key] === 1, sheet.state.pb);
-      queueRoll(entry, true);
+      queueRoll(Object.assign({}, sheet.computed.saves[key].entry), true);
     });
   }
 
@@ -116,12 +106,11 @@
         }
         sheet.state.skillProf[skill.name] = A.nextSkillLevel(A.skillLevel(sheet.state.skillProf, skill.name));
         sheet.queueSave();
-        sheet.redraw('skills', 'passives');
+        sheet.redraw();
         return;
       }
-      const roll = A.skillRoll(sheet.state, skill, A.hasJackOfAllTrades(sheet.base));
-      const entry = root.NymraCombatDice.buildSkillTrayEntry(skill.name, A.abilityMod(sheet.state, skill.ability), roll.level, sheet.state.pb);
-      queueRoll(entry, true);
+      const shown = sheet.computed.skills.find((s) => s.key === skill.key);
+      queueRoll(Object.assign({}, shown.entry), true);
     });
   }
 

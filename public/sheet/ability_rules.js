@@ -3,6 +3,7 @@
 // proficiency cycle of a skill mark. Pure; loads in node too.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   const ABILITY_ORDER = ['str', 'dex', 'con', 'int', 'wis', 'cha'];
   const SKILLS = [
@@ -23,16 +24,8 @@
   const NEXT_PROF = new Map([[0, 1], [1, 2], [2, 0.5], [0.5, 0]]);
 
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
-
-  function modifier(score) {
-    return Math.floor((finite(Number(score), 10) - 10) / 2);
-  }
-
-  // "+0" and "+2" for zero and positive values, "-1" (ASCII hyphen-minus) for negative ones.
-  function signed(n) {
-    const v = finite(n, 0);
-    return (v >= 0 ? '+' : '') + v;
-  }
+  const modifier = M.abilityModifier;
+  const signed = M.signed;
 
   function proficiencyShare(level, pb) {
     const p = finite(pb, 0);

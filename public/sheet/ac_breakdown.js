@@ -3,6 +3,7 @@
 // number and its tooltip both come from `computeBreakdown`, so they always agree. Pure.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   // Numbers stored as texts ("2") count; anything else takes the fallback.
@@ -10,7 +11,7 @@
     const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
     return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
   }
-  const signed = (n) => (n > 0 ? '+' + n : n < 0 ? String(n) : '+0');
+  const signed = M.signed;
 
   // input: {armor, shield, dexMod, manual: {base, armor}, other, infusion}
   function computeBreakdown(input) {

@@ -3,9 +3,7 @@
 (function (root) {
   'use strict';
 
-  const A = root.NymraAbilityRules;
   const T = root.NymraTrackerRules;
-  const AC = root.NymraACBreakdown;
   const SP = root.NymraDerivedSpeed;
   const { el, delegate, editNumber, ensureObject } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
@@ -15,54 +13,17 @@
     init: { min: -10, max: 20, read: (doc) => (doc.combat ? doc.combat.initiative_bonus : 0) },
   };
 
-  function levelOf(doc) {
-    const cls = A.firstClass(doc);
-    return cls && typeof cls.level === 'number' ? cls.level : 1;
-  }
-
-  // The infusions of the worn armour and shield, once the infusion list is loaded.
-  function infusionBonus(sheet) {
-    const art = root.NymraArtificer;
-    const list = root.NymraSheetDom.loadedInfusions();
-    if (!art || typeof art.itemInfusionBonus !== 'function' || !Array.isArray(list)) return () => 0;
-    return (ids) => ids.reduce((sum, id) => {
-      const bonus = art.itemInfusionBonus(sheet.base, id, levelOf(sheet.base), list);
-      const ac = bonus && Number(bonus.ac);
-      return sum + (Number.isFinite(ac) ? ac : 0);
-    }, 0);
-  }
-
-  function armourClass(sheet) {
-    const dex = A.abilityMod(sheet.state, 'dex');
-    return AC.computeBreakdown(AC.inputFromDocument(sheet.base, dex, infusionBonus(sheet)));
-  }
-
-  // Dexterity plus the free bonus; a bard's Jack of All Trades counts, initiative being a
-  // Dexterity check.
-  function initiative(sheet) {
-    const jack = A.hasJackOfAllTrades(sheet.base) ? Math.floor(sheet.state.pb / 2) : 0;
-    return A.abilityMod(sheet.state, 'dex') + T.bonusValue(BONUS.init.read(sheet.base)) + jack;
-  }
-
-  function storedSpeed(doc) {
-    const speed = doc.combat && doc.combat.speed;
-    return speed && typeof speed === 'object' ? speed : {};
-  }
-
   function drawTopWidgets(sheet) {
-    const breakdown = armourClass(sheet);
+    const { ac: armour, initiative, speeds } = sheet.computed;
     const ac = byId('topbar-ac');
     if (ac) {
-      ac.textContent = String(breakdown.total);
-      ac.setAttribute('data-tip', AC.formatTooltip(breakdown));
+      ac.textContent = String(armour.total);
+      ac.setAttribute('data-tip', armour.tooltip);
     }
     const init = byId('topbar-init');
-    if (init) init.textContent = A.signed(initiative(sheet));
+    if (init) init.textContent = initiative.text;
     const speed = byId('topbar-speed');
-    if (speed) {
-      const walk = storedSpeed(sheet.base).walk;
-      speed.textContent = String(walk === undefined || walk === null ? 30 : walk);
-    }
+    if (speed) speed.textContent = String(speeds.walk);
     for (const key of Object.keys(BONUS)) {
       const ind = byId(key + '-bonus-ind');
       if (ind) ind.textContent = T.bonusIndicator(BONUS[key].read(sheet.base));
@@ -82,7 +43,7 @@
       const combat = ensureObject(sheet.base, 'combat');
       if (key === 'ac') ensureObject(combat, 'ac', () => ({ base: 10, armor: 0, shield: 0, other: 0 })).other = next;
       else combat.initiative_bonus = next;
-      sheet.redraw('topWidgets');
+      sheet.redraw();
       sheet.queueSave();
     });
   }
@@ -96,8 +57,7 @@
         el('span', { class: 'speed-row__value' }),
         el('span', { class: 'speed-row__unit' }, 'фт'))));
     }
-    const stored = storedSpeed(sheet.base);
-    const shown = SP.computeDerivedSpeed(stored.walk, stored);
+    const shown = sheet.computed.speeds;
     for (const key of SP.SPEED_KEYS) {
       const row = grid.querySelector('[data-speed="' + key + '"]');
       if (row.hasAttribute('data-editing')) continue;
@@ -123,13 +83,12 @@
             ensureObject(combat, 'speed', () => Object.assign({}, SP.DEFAULT_SPEED))[key] = value;
             sheet.queueSave();
           }
-          setTimeout(() => sheet.redraw('speeds', 'topWidgets'), 0);
+          setTimeout(() => sheet.redraw(), 0);
         },
       });
     });
   }
 
-  root.NymraSheetArmor = { armourClass, initiative };
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
     { name: 'topWidgets', draw: drawTopWidgets },
     { name: 'acBonus', wire: (sheet) => wireBonus(sheet, 'ac') },

@@ -3,6 +3,7 @@
 // and the attack editor's build step. Pure: nothing here touches the page or its inputs.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   const Combat = root.NymraCombatDice || (typeof require === 'function' ? require('../combat_dice.js') : null);
   const Fields = root.NymraItemRules || (typeof require === 'function' ? require('./item_rules.js') : null);
@@ -32,7 +33,7 @@
   const lookup = (dict, key) => (own(dict, key) ? dict[key] : undefined);
   const number = (v) => Combat.attackNumber(v);
   const text = (v) => (v === null || v === undefined ? '' : String(v));
-  const signed = (n) => (n >= 0 ? '+' + n : String(n));
+  const signed = M.signed;
   const list = (v) => (Array.isArray(v) ? v : []);
   const i18n = () => root.NymraI18nDnd || null;
 
@@ -42,12 +43,11 @@
     return lookup(dict && dict.ABILITY_RU_SHORT, code) || String(code);
   }
 
-  // floor((score − 10) / 2) of the sheet's score for the ability, 0 without one.
+  // The modifier of the sheet's score for the ability, 0 without one.
   function abilityModifier(state, ability) {
     const key = typeof ability === 'string' ? ability.toLowerCase() : '';
     const entry = key ? lookup(state && state.abilities, key) : undefined;
-    const score = entry ? Number(entry.score) : NaN;
-    return Number.isFinite(score) ? Math.floor((score - 10) / 2) : 0;
+    return M.abilityModifier(entry ? entry.score : undefined);
   }
 
   const profBonus = (state) => {

@@ -1,6 +1,6 @@
 // The sheet's attack table and attack editor: the document's attacks, then the worn weapons,
-// with their to-hit and damage cells that queue rolls in the dice tray. The numbers come
-// from NymraAttackRules; the table publishes the row lookup the roll entries use.
+// with their to-hit and damage cells that queue in the dice tray the entries the cells show.
+// The rows and their numbers come from the sheet's computed character.
 (function (root) {
   'use strict';
 
@@ -8,31 +8,6 @@
   const esc = root.NymraText.escapeHtml;
   const EMPTY = '— атак нет. Добавь снизу или надень оружие из инвентаря —';
   let editing = null; // {index} of the record in the editor; index null for a new one
-
-  const firstClassLevel = (doc) => {
-    const cls = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes[0] : null;
-    const level = cls ? Number(cls.level) : NaN;
-    return Number.isFinite(level) && level > 0 ? level : 1;
-  };
-
-  // {attack, damage} of the infusions placed in an item; nothing until the list is loaded.
-  function infusionBonus(sheet, doc, item) {
-    const artificer = root.NymraArtificer;
-    const spells = root.NymraSpellsBlock;
-    const list = spells && typeof spells.allInfusions === 'function' ? spells.allInfusions() : null;
-    if (!artificer || typeof artificer.itemInfusionBonus !== 'function' || !Array.isArray(list) || !item.id) return null;
-    try {
-      return artificer.itemInfusionBonus(doc, item.id, firstClassLevel(doc), list);
-    } catch (error) {
-      console.warn('[attacks] infusion bonus skipped:', error);
-      return null;
-    }
-  }
-
-  const rows = (sheet) => {
-    const doc = sheet.base;
-    return Rules.allAttacks(doc, (item) => infusionBonus(sheet, doc, item));
-  };
 
   function propertiesCell(props) {
     const list = Array.isArray(props) ? props : [];
@@ -43,9 +18,9 @@
     }).join(', ');
   }
 
-  function rowHtml(sheet, row) {
+  function rowHtml(row) {
     const a = row.attack;
-    const info = Rules.computeAttackInfo(a, sheet.state);
+    const info = row;
     const action = row.kind === 'attack'
       ? '<button type="button" class="atk-edit icon-btn icon-btn--small" data-tip="Изменить" aria-label="Изменить">✎</button>'
       : '<span class="muted atk-gear" data-tip="Атака приходит из надетого оружия — правь сам предмет">⚙</span>';
@@ -62,9 +37,9 @@
   function draw(sheet) {
     const body = document.getElementById('attacks-tbody');
     if (!body || !sheet.base) return;
-    const list = rows(sheet);
+    const list = sheet.computed.attacks;
     body.innerHTML = list.length
-      ? list.map((row) => rowHtml(sheet, row)).join('')
+      ? list.map(rowHtml).join('')
       : '<tr><td class="attacks-empty" colspan="7">' + EMPTY + '</td></tr>';
   }
 
@@ -122,7 +97,7 @@
 
   const afterChange = (sheet, closeEditor) => {
     sheet.queueSave();
-    sheet.redraw('attacks');
+    sheet.redraw();
     if (closeEditor) sheet.closeModal('atk-modal');
   };
 
@@ -154,8 +129,8 @@
 
   function wire(sheet) {
     sheet.attackForRow = (kind, index) => {
-      if (!sheet.base) return null;
-      return Rules.rowAttack(sheet.base, kind, index, (item) => infusionBonus(sheet, sheet.base, item));
+      const row = sheet.computed ? sheet.computed.attacks.find((r) => r.kind === kind && r.index === index) : null;
+      return row ? row.attack : null;
     };
     const add = field('atk-add-btn');
     if (add) add.addEventListener('click', () => openAttackEditor(sheet, null));
@@ -169,7 +144,7 @@
           return;
         }
         const cell = event.target.closest('.atk-roll');
-        if (cell && root.NymraCombatDice) root.NymraCombatDice.pushAttackRoll(row, cell.dataset.roll === 'dmg' ? 'dmg' : 'hit');
+        if (cell) root.NymraCombatDice.pushAttackRoll(row, cell.dataset.roll === 'dmg' ? 'dmg' : 'hit');
       });
     }
     field('atk-modal-save').addEventListener('click', () => save(sheet));

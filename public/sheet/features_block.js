@@ -26,7 +26,7 @@
     list.replaceChildren(...groups.map((group) => el('div', { class: 'feature-group' },
       el('h3', { class: 'feature-group__title' }, group.label),
       group.items.map(({ feature, index }) => {
-        const uses = F.usesOf(feature);
+        const uses = sheet.computed.features[index].uses;
         return el('div', { class: 'feature', 'data-feature': index },
           el('div', { class: 'feature__head', role: 'button', tabindex: '0', 'aria-expanded': 'false' },
             el('span', { class: 'feature__arrow' }, '▸'),
@@ -72,7 +72,7 @@
         if (next === null) return;
         feature.uses.current = next;
         sheet.queueSave();
-        sheet.redraw('features');
+        sheet.redraw();
         return;
       }
       const head = event.target.closest('.feature__head');

@@ -5,7 +5,6 @@
   'use strict';
 
   const HP = root.NymraHpRules;
-  const A = root.NymraAbilityRules;
   const { el, delegate, queueRoll, flash, showBanner } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
 
@@ -66,10 +65,9 @@
     }
   }
 
+  // The Constitution save as the saves block shows it.
   function conModAndProf(sheet) {
-    const prof = sheet.state.saveProf.con === 1;
-    const pb = typeof sheet.state.pb === 'number' ? sheet.state.pb : 2;
-    return A.abilityMod(sheet.state, 'con') + (prof ? pb : 0);
+    return sheet.computed.saves.con.total;
   }
 
   function dcRule() {
@@ -86,13 +84,12 @@
       sheet.state.concentration = '';
       if (sheet.base.combat) sheet.base.combat.concentration = null;
       showBanner('⚡ Концентрация прервана', ' — «' + spell + '» (HP опустилось до 0)');
-      sheet.redraw('concentration');
     } else if (result.concentration === 'check') {
       showBanner('🛡 Спасбросок концентрации', ' — Тел., СЛ ', el('b', {}, String(result.dc)), ' (за «' + spell + '»)');
       queueRoll({ formula: '1d20', mod: conModAndProf(sheet), label: 'Спас. Тело (концентрация, СЛ ' + result.dc + ')', kind: 'd20' }, false);
     }
     sheet.queueSave();
-    sheet.redraw('hitPoints', 'deathSaves');
+    sheet.redraw();
     if (button) flash(button, amount < 0 ? 'flash-bad' : 'flash-good', 400);
   }
 
@@ -122,7 +119,7 @@
         if (next !== sheet.state.hp) {
           sheet.state.hp = next;
           sheet.queueSave();
-          sheet.redraw('hitPoints');
+          sheet.redraw();
         }
       }
     });
@@ -137,7 +134,7 @@
       if (next === sheet.state.hitDice) return;
       sheet.state.hitDice = next;
       sheet.queueSave();
-      sheet.redraw('hitDice');
+      sheet.redraw();
     });
   }
 
@@ -147,13 +144,13 @@
       const count = HP.deathSaveClick(sheet.state.deathSaves[key], Number(dot.getAttribute('data-i')));
       sheet.state.deathSaves = Object.assign({}, sheet.state.deathSaves, { [key]: Math.min(3, Math.max(0, count)) });
       sheet.queueSave();
-      sheet.redraw('deathSaves');
+      sheet.redraw();
     });
     delegate('death-saves-block', '#stabilize-btn', () => {
       sheet.state.deathSaves = { success: 0, fail: 0 };
       sheet.state.hp = HP.stabilise(sheet.state.hp);
       sheet.queueSave();
-      sheet.redraw('deathSaves', 'hitPoints');
+      sheet.redraw();
     });
   }
 
@@ -164,8 +161,8 @@
       if (HP.hitDiceAvailable(sheet.state.hitDice) <= 0) return;
       sheet.state.hitDice = Object.assign({}, sheet.state.hitDice, { used: sheet.state.hitDice.used + 1 });
       sheet.queueSave();
-      sheet.redraw('hitDice');
-      queueRoll({ formula: '1' + hitDieType(sheet), mod: A.abilityMod(sheet.state, 'con'), label: 'Кость здоровья', kind: 'heal' }, false);
+      sheet.redraw();
+      queueRoll({ formula: '1' + hitDieType(sheet), mod: sheet.computed.abilities.con.mod, label: 'Кость здоровья', kind: 'heal' }, false);
     });
   }
 

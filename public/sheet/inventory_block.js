@@ -26,7 +26,7 @@
   }
 
   function renderAttuneDots(sheet) {
-    const count = Rules.attunedCount(itemsOf(sheet.base));
+    const count = sheet.computed.attuned;
     document.querySelectorAll('#attune-dots .attune-dot').forEach((dot, i) => dot.classList.toggle('attune-dot--on', i < count));
     const warn = document.getElementById('attune-warn');
     if (warn) warn.hidden = count <= Rules.ATTUNE_LIMIT;
@@ -38,8 +38,7 @@
     const items = itemsOf(sheet.base);
     const shown = items.map((item, i) => (item && typeof item === 'object' ? rowHtml(item, i) : '')).join('');
     list.innerHTML = shown || '<div class="muted inv-empty">— инвентарь пуст —</div>';
-    const str = sheet.state && sheet.state.abilities && sheet.state.abilities.str;
-    const weight = Rules.carried(items, str ? str.score : 10);
+    const weight = sheet.computed.carry;
     const text = document.getElementById('carry-text');
     if (text) text.textContent = weight.text;
     const fill = document.getElementById('carry-fill');
@@ -48,7 +47,7 @@
   }
 
   // Everything an item change shows: the list, the armour class and the attacks.
-  const redrawAfterChange = (sheet) => sheet.redraw('inventory', 'topWidgets', 'attacks');
+  const redrawAfterChange = (sheet) => sheet.redraw();
 
   async function removeItem(sheet, index) {
     const item = itemsOf(sheet.base)[index];

@@ -256,7 +256,7 @@
     session = null;
   }
 
-  const redrawAfterChange = (sheet) => sheet.redraw('inventory', 'topWidgets', 'attacks');
+  const redrawAfterChange = (sheet) => sheet.redraw();
 
   // The document is read again here: the autosave replaces it after every write.
   function save() {

@@ -37,8 +37,7 @@
   function shortRest(sheet) {
     const result = R.shortRest(sheet.state, sheet.base, helpers(sheet));
     applyDoc(sheet, result.doc);
-    if (result.slotsChanged) sheet.redraw('spellSlots');
-    if (result.featuresChanged) sheet.redraw('features');
+    sheet.redraw();
     sheet.queueSave();
   }
 
@@ -48,11 +47,8 @@
       hp: result.state.hp, hitDice: result.state.hitDice, exhaustion: result.state.exhaustion,
       luck: result.state.luck, deathSaves: result.state.deathSaves,
     });
-    sheet.queueSave();
-    sheet.redraw('hitPoints', 'hitDice', 'exhaustion', 'deathSaves', 'luck');
     applyDoc(sheet, result.doc);
-    sheet.redraw('features', 'spellSlots');
-    if (result.chargesChanged) sheet.redraw('inventory', 'topWidgets');
+    sheet.redraw();
     sheet.queueSave();
   }
 

@@ -3,6 +3,7 @@
 // Pure apart from `ensureLuckPlace`, which edits the document it is given; loads in node.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   const CONDITIONS = [
     ['Ослеплённый', 'Не видит. Атаки против него с преимуществом, его атаки — с помехой.'],
@@ -74,7 +75,7 @@
   function bonusIndicator(value) {
     const v = bonusValue(value);
     if (v === 0) return '';
-    return '(' + (v > 0 ? '+' : '') + v + ')';
+    return '(' + M.signed(v) + ')';
   }
 
   const NymraTrackerRules = {

@@ -70,7 +70,7 @@
       if (sheet.state.conditions.has(name)) sheet.state.conditions.delete(name);
       else sheet.state.conditions.add(name);
       sheet.queueSave();
-      sheet.redraw('conditions');
+      sheet.redraw();
     });
   }
 
@@ -78,7 +78,7 @@
     delegate('exhaustion-levels', '[data-exh]', (button) => {
       sheet.state.exhaustion = T.exhaustionClick(sheet.state.exhaustion, Number(button.getAttribute('data-exh')));
       sheet.queueSave();
-      sheet.redraw('exhaustion');
+      sheet.redraw();
     });
   }
 
@@ -106,7 +106,7 @@
     const setActions = (changes) => {
       sheet.state.actions = Object.assign({}, sheet.state.actions, changes);
       sheet.queueSave();
-      sheet.redraw('actions');
+      sheet.redraw();
     };
     delegate('actions-block', '[data-act]', (toggle) => {
       const key = toggle.getAttribute('data-act');
@@ -121,7 +121,7 @@
       T.ensureLuckPlace(sheet.base);
       sheet.state.luck = T.luckClick(sheet.state.luck, Number(dot.getAttribute('data-luck')));
       sheet.queueSave();
-      sheet.redraw('luck');
+      sheet.redraw();
     });
   }
 
@@ -131,7 +131,7 @@
     button.addEventListener('click', () => {
       const combat = ensureObject(sheet.base, 'combat');
       combat.inspiration = !combat.inspiration;
-      sheet.redraw('topWidgets');
+      sheet.redraw();
       sheet.queueSave();
     });
   }

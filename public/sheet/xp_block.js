@@ -8,14 +8,13 @@
   const { el, commitOpenEditors } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const LEVELUP_URL = '/wizard?mode=levelup';
-  let xpTable = null; // the reference table, loaded once per page
 
   function drawExperience(sheet) {
-    const p = XP.progress(sheet.state.xp, sheet.base);
+    const p = sheet.computed.xp;
     const field = byId('xp-cur');
     if (field && root.document.activeElement !== field) field.value = String(sheet.state.xp);
     const next = byId('xp-next');
-    if (next) next.textContent = p.next === null ? 'макс' : String(p.next);
+    if (next) next.textContent = p.known === false ? '—' : p.next === null ? 'макс' : String(p.next);
     const fill = byId('xpbar-fill');
     if (fill) fill.style.width = p.percent + '%';
     const toNext = byId('xp-to-next');
@@ -24,21 +23,15 @@
 
   function drawClassLevel(sheet) {
     const button = byId('class-level-btn');
-    if (button) button.textContent = String(XP.classLevel(sheet.base) || 1);
+    if (button) button.textContent = String(sheet.computed.level);
     const info = byId('class-info');
     if (info) info.textContent = XP.classLine(sheet.base, sheet.srdNames && sheet.srdNames.classes);
   }
 
-  // Once at start-up: the reference table decides whether the button glows.
+  // The stored experience against the reference table decides whether the button glows.
   function drawLevelUpGlow(sheet) {
     const button = byId('class-level-btn');
-    if (!button) return;
-    button.classList.remove('level-up-ready');
-    const xp = sheet.base.identity && sheet.base.identity.xp;
-    const level = XP.classLevel(sheet.base) || 1;
-    if (!XP.hasClass(sheet.base) || typeof xp !== 'number' || level >= XP.MAX_LEVEL) return;
-    if (!xpTable) xpTable = Promise.resolve().then(() => sheet.api.loadSRD('xp_to_level')).catch(() => null);
-    xpTable.then((table) => { button.classList.toggle('level-up-ready', XP.glowReady(sheet.base, xp, table)); });
+    if (button) button.classList.toggle('level-up-ready', sheet.computed.xp.levelUpReady);
   }
 
   function wireExperience(sheet) {
@@ -52,7 +45,7 @@
       }
       sheet.state.xp = value;
       sheet.queueSave();
-      sheet.redraw('experience');
+      sheet.redraw();
     });
     field.addEventListener('keydown', (event) => {
       if (event.key === 'Enter') field.blur();

@@ -3,23 +3,17 @@
 // manual level-up help. Pure; loads in node.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
-  const XP_TABLE = [0, 300, 900, 2700, 6500, 14000, 23000, 34000, 48000, 64000, 85000, 100000,
-    120000, 140000, 165000, 195000, 225000, 265000, 305000, 355000];
-  const MAX_LEVEL = 20;
+  const MAX_LEVEL = M.MAX_LEVEL;
   const DEFAULT_ASI_LEVELS = [4, 8, 12, 16, 19];
 
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
-  const signed = (n) => (n >= 0 ? '+' : '') + n;
+  const signed = M.signed;
 
-  function levelFromXp(xp) {
-    const x = finite(xp, 0);
-    let level = 1;
-    for (let i = 1; i < XP_TABLE.length; i++) {
-      if (x < XP_TABLE[i]) break;
-      level = i + 1;
-    }
-    return level;
+  // The level that experience reaches by the reference table `xp_to_level`, 1 without one.
+  function levelFromXp(xp, table) {
+    return M.levelForXp(table, finite(xp, 0)) || 1;
   }
 
   function firstClass(doc) {
@@ -33,12 +27,15 @@
     return Number.isFinite(level) && level > 0 ? Math.min(MAX_LEVEL, Math.trunc(level)) : null;
   }
 
-  // {level, next (null at 20), percent 0–100, toNext text} for the header block.
-  function progress(xp, doc) {
+  // {level, next (null at 20), percent 0–100, toNext text} for the header block, by the
+  // reference table `xp_to_level`; without the table only the level, marked `known: false`.
+  function progress(xp, doc, table) {
     const x = finite(xp, 0);
-    const level = classLevel(doc) || levelFromXp(x);
-    const current = XP_TABLE[level - 1];
-    const next = level < MAX_LEVEL ? XP_TABLE[level] : null;
+    const thresholds = M.xpThresholds(table);
+    const level = classLevel(doc) || levelFromXp(x, table);
+    if (!thresholds) return { level, next: null, percent: 0, toNext: '—', known: false };
+    const current = thresholds[level - 1];
+    const next = level < MAX_LEVEL ? thresholds[level] : null;
     if (next === null) return { level, next, percent: 100, toNext: '—' };
     const percent = Math.min(100, Math.max(0, ((x - current) / (next - current)) * 100));
     return { level, next, percent, toNext: (next - x) + ' до уровня ' + (level + 1) };
@@ -83,7 +80,7 @@
     return levels.length ? levels : DEFAULT_ASI_LEVELS;
   }
 
-  const bonusAt = (level) => 2 + Math.floor((level - 1) / 4);
+  const bonusAt = M.proficiencyBonus;
 
   // Five numbered steps {title, text} of a manual level-up.
   function levelUpSteps(doc, hitDieType, asiLevels) {
@@ -116,7 +113,7 @@
   }
 
   const NymraXpRules = {
-    XP_TABLE, MAX_LEVEL, DEFAULT_ASI_LEVELS,
+    MAX_LEVEL, DEFAULT_ASI_LEVELS,
     levelFromXp, classLevel, hasClass: (doc) => !!firstClass(doc), progress, parseXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
   };
   root.NymraXpRules = NymraXpRules;

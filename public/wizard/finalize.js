@@ -391,7 +391,7 @@
 
     entry.level = toLevel;
     const xp = typeof doc.identity.xp === 'number' ? doc.identity.xp : 0;
-    const threshold = R.xpForLevel(toLevel);
+    const threshold = R.xpForLevel(toLevel, (ctx && ctx.xpTable) || W.SRD.cached('xp_to_level'));
     doc.identity.xp = xp < threshold ? threshold : xp;
 
     const ensureSpells = () => {
@@ -540,7 +540,7 @@
     const progression = await W.SRD.getClassProgression();
     const classProg = progression[entry.name];
     if (!classProg) throw new Error('Прогрессия класса ' + entry.name + ' не найдена в class_progression.json.');
-    const next = applyLevelupDelta(doc, draft, Object.assign({ cls_data: cls, classProg }, await raceOf(doc)));
+    const next = applyLevelupDelta(doc, draft, Object.assign({ cls_data: cls, classProg, xpTable: await W.SRD.loadFile('xp_to_level') }, await raceOf(doc)));
     await save(next);
     W.State.clear();
     const stored = W.State.readTargetLevel();

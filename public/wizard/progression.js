@@ -2,18 +2,11 @@
 // feature names, and the feature cards by level.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
   const esc = W.Rules.escapeHtml;
 
-  function profBonusFor(level) {
-    const l = Number(level);
-    if (!Number.isFinite(l) || l < 1) return 2;
-    if (l >= 17) return 6;
-    if (l >= 13) return 5;
-    if (l >= 9) return 4;
-    if (l >= 5) return 3;
-    return 2;
-  }
+  const profBonusFor = M.proficiencyBonus;
 
   function featureName(f) { return (f && (f.name_ru || f.name_en || f.id)) || '?'; }
 

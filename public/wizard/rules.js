@@ -2,6 +2,7 @@
 // look-ups that every step, the assembly and the level-up apply must compute alike.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
 
   const ABILITY_KEYS = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
@@ -12,8 +13,6 @@
   // The one set of ability names the wizard shows (Constitution is "Телосложение" everywhere).
   const ABILITY_LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
   const POINT_BUY_COSTS = { 8: 0, 9: 1, 10: 2, 11: 3, 12: 4, 13: 5, 14: 7, 15: 9 };
-  const XP_THRESHOLDS = [0, 300, 900, 2700, 6500, 14000, 23000, 34000, 48000, 64000,
-    85000, 100000, 120000, 140000, 165000, 195000, 225000, 265000, 305000, 355000];
   const SPELLCASTING_ABILITY = {
     artificer: 'INT', wizard: 'INT', cleric: 'WIS', druid: 'WIS', ranger: 'WIS',
     bard: 'CHA', sorcerer: 'CHA', warlock: 'CHA', paladin: 'CHA',
@@ -26,11 +25,7 @@
   // assembly and the level-up all use this one value).
   const DEFAULT_HIT_DIE = 8;
 
-  function escapeHtml(value) {
-    if (value === null || value === undefined) return '';
-    return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
+  const escapeHtml = (root.NymraText || require('../sheet_text.js')).escapeHtml;
 
   // Russian plural of a counted word: plural(2, 'навык', 'навыка', 'навыков') → "навыка";
   // count(…) puts the number before it ("5 навыков").
@@ -41,9 +36,9 @@
   }
   function count(n, one, few, many) { return n + ' ' + plural(n, one, few, many); }
 
-  function statMod(score) { return Math.floor((Number(score) - 10) / 2); }
-  function signed(n) { return (n >= 0 ? '+' : '') + n; }
-  function profBonus(level) { return 2 + Math.floor((Math.max(1, Number(level) || 1) - 1) / 4); }
+  const statMod = M.abilityModifier;
+  const signed = M.signed;
+  const profBonus = M.proficiencyBonus;
 
   function pointBuyCost(score) {
     if (!Object.prototype.hasOwnProperty.call(POINT_BUY_COSTS, score) || !Number.isInteger(score)) {
@@ -122,9 +117,11 @@
     return Number.isInteger(n) && n > 0 ? n : DEFAULT_HIT_DIE;
   }
 
-  function xpForLevel(level) {
-    const l = Math.min(20, Math.max(1, Math.floor(Number(level)) || 1));
-    return XP_THRESHOLDS[l - 1];
+  // The experience a level needs, by the reference table `xp_to_level`.
+  function xpForLevel(level, table) {
+    const xp = M.xpForLevel(table, level);
+    if (xp === null) throw new Error('Таблица опыта не загружена.');
+    return xp;
   }
 
   function spellcastingAbility(classId) { return SPELLCASTING_ABILITY[classId] || null; }
@@ -257,7 +254,7 @@
 
   W.Rules = {
     dict, hasDict, fallbackItemName, coinOf, kitItemText,
-    ABILITY_KEYS, ABILITY_LABELS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, XP_THRESHOLDS, SPELLCASTING_ABILITY,
+    ABILITY_KEYS, ABILITY_LABELS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, SPELLCASTING_ABILITY,
     SUBCLASS_UNLOCK_FALLBACK, DEFAULT_HIT_DIE, EQUIP_MAP,
     escapeHtml, plural, count, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, abilityLabel, applyRacialBonus,
     maxHpAtLevel1, hitDieOf, choiceKeys, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPublic } from '../support/load_public.mjs';
+import { computeFor, SAMPLE } from '../support/computed_node.mjs';
 
 const Combat = loadPublic('combat_dice.js');
 
@@ -88,11 +89,12 @@ test('an attack row queues its hit or damage entry with the sheet\'s numbers, ar
   const Dice = loadPublic('dice_tray.js');
   const saved = [];
   globalThis.nymraQueueSave = () => saved.push('save');
-  globalThis.NymraSheet = {
-    base: { combat: { inspiration: true }, attacks: [{ name: 'Длинный меч', ability: 'STR', proficient: true, attack_bonus_misc: 1, damage_dice: '1d8' }] },
-    state: { abilities: { str: { score: 16 } }, pb: 2 },
-    redraw() {},
-  };
+  const doc = structuredClone(SAMPLE);
+  doc.stats.STR = 16;
+  doc.combat.inspiration = true;
+  doc.attacks = [{ name: 'Длинный меч', ability: 'STR', proficient: true, attack_bonus_misc: 1, damage_dice: '1d8' }];
+  const { state, computed } = computeFor(doc);
+  globalThis.NymraSheet = { base: doc, state, computed, redraw() {} };
   const tray = Dice.DiceTray;
   try {
     assert.equal(Combat.pushAttackRoll({ dataset: { kind: 'attack', index: '0' } }, 'dmg'), true);

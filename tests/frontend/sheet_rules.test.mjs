@@ -2,6 +2,7 @@
 // speeds, experience, features, journal pieces and column widths.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { loadPublic } from '../support/load_public.mjs';
 
 const A = loadPublic('sheet/ability_rules.js');
@@ -202,12 +203,14 @@ test('speeds: swimming and climbing from walking, typed feet', () => {
 });
 
 test('experience: levels, progress, glow and the level-up help', () => {
-  assert.deepEqual([0, 299, 300, 2700, 354999, 355000, 1e9].map(XP.levelFromXp), [1, 1, 2, 4, 19, 20, 20]);
+  const xpTable = JSON.parse(fs.readFileSync(new URL('../../data/srd/xp_to_level.json', import.meta.url), 'utf8'));
+  assert.deepEqual([0, 299, 300, 2700, 354999, 355000, 1e9].map((xp) => XP.levelFromXp(xp, xpTable)), [1, 1, 2, 4, 19, 20, 20]);
   const at = (level) => ({ identity: { classes: [{ name: 'fighter', level }] } });
-  assert.deepEqual(XP.progress(900, at(3)), { level: 3, next: 2700, percent: 0, toNext: '1800 до уровня 4' });
-  assert.deepEqual(XP.progress(3000, at(3)), { level: 3, next: 2700, percent: 100, toNext: '-300 до уровня 4' });
-  assert.deepEqual(XP.progress(400000, at(20)), { level: 20, next: null, percent: 100, toNext: '—' });
-  assert.equal(XP.progress(1000, { identity: { classes: [{ name: 'fighter' }] } }).level, 3, 'no class level: the level from experience');
+  assert.deepEqual(XP.progress(900, at(3), xpTable), { level: 3, next: 2700, percent: 0, toNext: '1800 до уровня 4' });
+  assert.deepEqual(XP.progress(3000, at(3), xpTable), { level: 3, next: 2700, percent: 100, toNext: '-300 до уровня 4' });
+  assert.deepEqual(XP.progress(400000, at(20), xpTable), { level: 20, next: null, percent: 100, toNext: '—' });
+  assert.equal(XP.progress(1000, { identity: { classes: [{ name: 'fighter' }] } }, xpTable).level, 3, 'no class level: the level from experience');
+  assert.deepEqual(XP.progress(900, at(3), null), { level: 3, next: null, percent: 0, toNext: '—', known: false }, 'no table: nothing made up');
   assert.deepEqual(['-5', '', '12', '1.5', ' 40 '].map(XP.parseXp), [null, null, 12, null, 40]);
 
   const table = [{ level: 4, xp_required: 2700 }];

@@ -170,7 +170,9 @@ test('the eldritch knight and the arcane trickster cast from their own tables an
   assert.ok(R.choiceKeys({ ability_bonus_choice: { count: 2, amount: 1, exclude: ['CHA'] } }, { CHA: 1, WIS: 1, INT: 2 }).join() === 'WIS');
 });
 
-test('the armour class without armour follows the class rule at a level-up unless it was set by hand', { skip }, () => {
+test('the armour class without armour follows the class rule at a level-up unless it was set by hand', { skip }, async () => {
+  useProjectData();
+  await SRD.preload('xp_to_level');
   const prog = readArea('class_progression').monk;
   const cls = readArea('classes').find((c) => c.id === 'monk');
   const doc = (base) => ({ identity: { classes: [{ name: 'monk', level: 3, subclass: 'open_hand' }] }, stats: { DEX: 16, WIS: 15, CON: 12 },

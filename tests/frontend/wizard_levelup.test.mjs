@@ -93,7 +93,7 @@ function setup({ stored, search = '', doc = character(), saveFails = false } = {
   F.env.search = () => search;
   const saves = [];
   globalThis.NymraAPI = {
-    loadSRD: async (area) => ({ classes: [FIGHTER], class_progression: { fighter: FIGHTER_PROG }, races: RACES })[area],
+    loadSRD: async (area) => ({ classes: [FIGHTER], class_progression: { fighter: FIGHTER_PROG }, races: RACES, xp_to_level: readArea('xp_to_level') })[area],
     loadCharacter: async () => JSON.parse(JSON.stringify(doc)),
     saveCharacter: async (d) => { if (saveFails) throw new Error('full'); saves.push(d); },
   };
@@ -146,7 +146,10 @@ test('runLevelup refuses a changed character, an unknown class and a failed save
   State.clear();
 });
 
-test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, () => {
+test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, async () => {
+  globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
+  SRD.resetCache();
+  await SRD.preload('xp_to_level');
   const classes = W.Rules.asList(readArea('classes'));
   const prog = readArea('class_progression');
   for (const cls of classes) {

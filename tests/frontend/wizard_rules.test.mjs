@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadWizard } from '../support/wizard_node.mjs';
+import { loadWizard, readArea } from '../support/wizard_node.mjs';
 
 const W = loadWizard();
 const { Rules: R, Progression: P, LevelupRules: LR, Finalize: F } = W;
@@ -10,7 +10,7 @@ test('ability arithmetic, proficiency, experience and starting gold tables', () 
   for (const [level, bonus] of [[0, 2], [1, 2], [4, 2], [5, 3], [17, 6], [20, 6]]) assert.equal(R.profBonus(level), bonus, `profBonus ${level}`);
   for (const [level, bonus] of [['x', 2], [0, 2], [4, 2], [5, 3], [9, 4], [13, 5], [16, 5], [17, 6]]) assert.equal(P.profBonusFor(level), bonus, `profBonusFor ${level}`);
   for (const [level, gold] of [[1, 0], ['x', 0], [2, 200], [4, 200], [5, 500], [10, 500], [11, 5000], [16, 5000], [17, 20000]]) assert.equal(F.goldByStartingLevel(level), gold, `gold ${level}`);
-  for (const [level, xp] of [[0, 0], [1, 0], [2, 300], [5, 6500], [20, 355000], [25, 355000]]) assert.equal(R.xpForLevel(level), xp, `xp ${level}`);
+  for (const [level, xp] of [[0, 0], [1, 0], [2, 300], [5, 6500], [20, 355000], [25, 355000]]) assert.equal(R.xpForLevel(level, readArea('xp_to_level')), xp, `xp ${level}`);
   assert.deepEqual([8, 9, 13, 14, 15].map(R.pointBuyCost), [0, 1, 5, 7, 9]);
   for (const bad of [7, 16, 8.5]) assert.throws(() => R.pointBuyCost(bad), { message: `pointBuyCost: value ${bad} out of range 8..15` });
 });

@@ -7,10 +7,24 @@ import { fileURLToPath } from 'node:url';
 
 const PUBLIC_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'public');
 
-export function loadPublic(file) {
+// The shared modules every page loads first (texts, the game's small formulas, element
+// builders), so a pure module loaded here finds them as it does on the page.
+const SHARED = ['sheet_text.js', 'character_math.js', 'nymra_dom.js'];
+
+function run(file) {
   const code = fs.readFileSync(path.join(PUBLIC_DIR, file), 'utf8');
   const wrapped = vm.runInThisContext(`(function (module) {\n${code}\n})`, { filename: file });
   const mod = { exports: {} };
   wrapped(mod);
   return mod.exports;
+}
+
+let sharedLoaded = false;
+
+export function loadPublic(file) {
+  if (!sharedLoaded) {
+    sharedLoaded = true;
+    for (const shared of SHARED) run(shared);
+  }
+  return run(file);
 }

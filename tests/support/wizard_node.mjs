@@ -22,11 +22,15 @@ export function missingAreas(...areas) {
 
 export function loadWizard() {
   globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
+  // The shared modules every page loads first.
+  for (const shared of ['sheet_text.js', 'character_math.js', 'nymra_dom.js']) require(path.join(ROOT, 'public', shared));
   for (const optional of ['i18n_dnd.js', 'item_autofill.js']) {
     const file = path.join(ROOT, 'public', optional);
     if (fs.existsSync(file)) require(file);
   }
   for (const name of WIZARD_SCRIPTS) require(path.join(ROOT, 'public', 'wizard', name + '.js'));
+  // The page loads the experience table before a level-up starts; so does this stand-in.
+  globalThis.NymraWizard.SRD.preload('xp_to_level');
   return globalThis.NymraWizard;
 }
 

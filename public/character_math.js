@@ -1,0 +1,74 @@
+// The game's small formulas, one home each: the ability modifier, the proficiency bonus by
+// level, the signed rendering of a bonus, and the experience thresholds read from the
+// reference table `xp_to_level`. The sheet, the wizard, the catalogues and the landing
+// demonstration all use these. Pure; loads in node too.
+(function (root) {
+  'use strict';
+
+  const MAX_LEVEL = 20;
+
+  // A number, or a text that holds one ("14"); anything else is `fallback`.
+  function toNumber(v, fallback) {
+    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
+  }
+
+  // floor((score − 10) / 2); a missing or broken score counts as 10, so its modifier is 0.
+  function abilityModifier(score) {
+    return Math.floor((toNumber(score, 10) - 10) / 2);
+  }
+
+  // A whole level from 1 to 20; anything else is level 1.
+  function clampLevel(level) {
+    const n = Math.trunc(toNumber(level, 1));
+    return Math.min(MAX_LEVEL, Math.max(1, n || 1));
+  }
+
+  // +2 at levels 1–4, +3 at 5–8 … +6 at 17–20.
+  function proficiencyBonus(level) {
+    return 2 + Math.floor((clampLevel(level) - 1) / 4);
+  }
+
+  // "+0" and "+2" for zero and positive values, "-1" (hyphen-minus) for negative ones; a value
+  // that is not a number shows as "+0".
+  function signed(n) {
+    const v = toNumber(n, 0);
+    return (v >= 0 ? '+' : '') + v;
+  }
+
+  // The thresholds of levels 1–20 from the reference rows [{level, xp_required}], index
+  // level − 1; null when the table is missing or incomplete.
+  function xpThresholds(table) {
+    if (!Array.isArray(table)) return null;
+    const out = new Array(MAX_LEVEL).fill(null);
+    for (const row of table) {
+      const level = row && Number(row.level);
+      if (Number.isInteger(level) && level >= 1 && level <= MAX_LEVEL && typeof row.xp_required === 'number') {
+        out[level - 1] = row.xp_required;
+      }
+    }
+    return out.every((v) => v !== null) ? out : null;
+  }
+
+  // The experience a level needs, or null without a usable table.
+  function xpForLevel(table, level) {
+    const thresholds = xpThresholds(table);
+    return thresholds ? thresholds[clampLevel(level) - 1] : null;
+  }
+
+  // The highest level the experience reaches, or null without a usable table.
+  function levelForXp(table, xp) {
+    const thresholds = xpThresholds(table);
+    if (!thresholds) return null;
+    const x = toNumber(xp, 0);
+    let level = 1;
+    while (level < MAX_LEVEL && x >= thresholds[level]) level++;
+    return level;
+  }
+
+  const NymraCharacterMath = {
+    MAX_LEVEL, toNumber, abilityModifier, clampLevel, proficiencyBonus, signed, xpThresholds, xpForLevel, levelForXp,
+  };
+  root.NymraCharacterMath = NymraCharacterMath;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraCharacterMath;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,223 @@
+// The whole derived character, computed once after every edit from the flat state, the
+// document and the reference lists the page has loaded. Every number a block shows, and every
+// dice-tray entry a click on it queues, comes from here: a block draws this value and never
+// computes a rule number itself, so what a row shows is what its click rolls.
+//
+// compute(state, doc, refs) → {
+//   level, characterLevel, pb, pbText,
+//   abilities: {str: {key, name, abbr, score, mod, modText, base, bonus}, …},
+//   saves: {str: {proficient, total, text, entry}, …},
+//   skills: [{key, name, ability, abbr, own, level, total, text, entry}] (Russian order),
+//   passives: [{name, value}],
+//   ac: {total, parts, tooltip}, initiative: {total, text, bonus},
+//   speeds: {walk, fly, swim, climb},
+//   attacks: [{kind, index, attack, hit, dmg, bonusText, bonusTip, damageText, damageTip}],
+//   carry: {total, capacity, percent, text}, attuned,
+//   spells: {casts, ability, mod, attack, attackText, saveDc, ctx, slots, pactSlots,
+//            prepared: {count, limit, over} | null, groups: [{level, rows}] | null},
+//   xp: {level, next, percent, toNext, known, levelUpReady},
+//   features: [{index, uses: {current, max} | null}],
+// }
+// refs: {spells, infusions, xpTable}: the reference lists once loaded, else null.
+//
+// A new rule goes into its pure rule module (ability_rules, attack_rules, item_rules, …) and
+// its result into this value; the block that shows it reads it from here. Pure; loads in node.
+(function (root) {
+  'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
+
+  const A = root.NymraAbilityRules;
+  const Combat = root.NymraCombatDice;
+  const Attacks = root.NymraAttackRules;
+  const AC = root.NymraACBreakdown;
+  const Speed = root.NymraDerivedSpeed;
+  const Items = root.NymraItemRules;
+  const Trackers = root.NymraTrackerRules;
+  const Known = root.NymraSpellsKnown;
+  const Cast = root.NymraSpellCast;
+  const XP = root.NymraXpRules;
+  const Features = root.NymraFeatureRules;
+  const Artificer = root.NymraArtificer;
+
+  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const list = (v) => (Array.isArray(v) ? v : []);
+
+  function classLevel(doc) {
+    const cls = A.firstClass(doc);
+    return M.clampLevel(cls ? cls.level : 1);
+  }
+
+  // The sum of the class levels (cantrips grow with it).
+  function characterLevel(doc) {
+    const classes = doc && doc.identity ? list(doc.identity.classes) : [];
+    const sum = classes.reduce((total, c) => total + (c && typeof c.level === 'number' && c.level > 0 ? c.level : 0), 0);
+    return sum > 0 ? sum : 1;
+  }
+
+  function abilities(state, doc) {
+    const out = {};
+    for (const key of A.ABILITY_ORDER) {
+      const entry = state.abilities[key];
+      const score = M.toNumber(entry && entry.score, 10);
+      const mod = M.abilityModifier(score);
+      const { base, bonus } = A.baseOf(state, doc, key);
+      out[key] = { key, name: entry.name, abbr: entry.abbr, score, mod, modText: M.signed(mod), base, bonus };
+    }
+    return out;
+  }
+
+  function saves(state, ab, pb) {
+    const out = {};
+    for (const key of A.ABILITY_ORDER) {
+      const proficient = !!state.saveProf && state.saveProf[key] === 1;
+      const entry = Combat.buildSaveTrayEntry(ab[key].name, ab[key].mod, proficient, pb);
+      out[key] = { proficient, total: entry.mod, text: M.signed(entry.mod), entry };
+    }
+    return out;
+  }
+
+  function skills(state, doc, ab, pb) {
+    const jack = A.hasJackOfAllTrades(doc);
+    return A.SORTED_SKILLS.map((skill) => {
+      const own = A.skillLevel(state.skillProf, skill.name);
+      const level = own === 0 && jack ? 0.5 : own;
+      const entry = Combat.buildSkillTrayEntry(skill.name, ab[skill.ability].mod, level, pb);
+      return {
+        key: skill.key, name: skill.name, ability: skill.ability, abbr: ab[skill.ability].abbr,
+        own, level, total: entry.mod, text: M.signed(entry.mod), entry,
+      };
+    });
+  }
+
+  // Passives count the skill's own proficiency only.
+  function passives(skillRows, ab, pb) {
+    return A.PASSIVES.map((name) => {
+      const row = skillRows.find((s) => s.name === name);
+      return { name, value: 10 + ab[row.ability].mod + A.proficiencyShare(row.own, pb) };
+    });
+  }
+
+  // {attack, damage, ac} of the infusions placed in an item, once the infusion list is loaded.
+  function infusionOf(doc, level, infusions) {
+    if (!Artificer || !Array.isArray(infusions)) return () => null;
+    return (item) => (item && item.id !== undefined ? Artificer.itemInfusionBonus(doc, item.id, level, infusions) : null);
+  }
+
+  function armourClass(doc, dexMod, infusion) {
+    const bonus = (ids) => ids.reduce((sum, id) => {
+      const b = infusion({ id });
+      const ac = b && Number(b.ac);
+      return sum + (Number.isFinite(ac) ? ac : 0);
+    }, 0);
+    const breakdown = AC.computeBreakdown(AC.inputFromDocument(doc, dexMod, bonus));
+    return { total: breakdown.total, parts: breakdown.parts, tooltip: AC.formatTooltip(breakdown) };
+  }
+
+  // Dexterity plus the free bonus; a bard's Jack of All Trades counts, initiative being a
+  // Dexterity check.
+  function initiative(doc, dexMod, pb) {
+    const stored = doc.combat ? doc.combat.initiative_bonus : 0;
+    const jack = A.hasJackOfAllTrades(doc) ? Math.floor(pb / 2) : 0;
+    const total = dexMod + Trackers.bonusValue(stored) + jack;
+    return { total, text: M.signed(total), bonus: Trackers.bonusValue(stored) };
+  }
+
+  function speeds(doc) {
+    const stored = doc.combat && isObject(doc.combat.speed) ? doc.combat.speed : {};
+    const walk = stored.walk === undefined || stored.walk === null ? Speed.DEFAULT_SPEED.walk : stored.walk;
+    return Speed.computeDerivedSpeed(walk, stored);
+  }
+
+  function attacks(state, doc, pb, infusion) {
+    const ctxState = { abilities: state.abilities, pb };
+    return Attacks.allAttacks(doc, infusion).map((row) => {
+      const info = Attacks.computeAttackInfo(row.attack, ctxState);
+      const mod = Attacks.abilityModifier(ctxState, row.attack.ability);
+      const entries = Combat.buildAttackTrayEntries(row.attack, { abilityMod: mod, pb });
+      return Object.assign({ kind: row.kind, index: row.index, attack: row.attack, hit: entries.hit, dmg: entries.dmg }, info);
+    });
+  }
+
+  function spellRows(doc, spells, ctx) {
+    if (!Array.isArray(spells)) return null;
+    return Known.groupSpellsByLevel(doc, spells).map((group) => ({
+      level: group.level,
+      rows: group.spells.map((spell) => {
+        const prepared = Known.isPrepared(doc, spell);
+        return {
+          id: String(spell.id), spell, prepared, cantrip: !(Number(spell.level) > 0),
+          casts: prepared ? Cast.castButtonsFor(doc, spell) : [],
+          rolls: prepared ? Cast.damageButtonsFor(spell, ctx) : [],
+        };
+      }),
+    }));
+  }
+
+  function slotRows(doc) {
+    return list(doc.spells && doc.spells.slots).filter(isObject).map((slot) => {
+      const max = Math.max(0, Math.floor(Number(slot.max) || 0));
+      const current = Math.min(max, Math.max(0, Math.floor(Number(slot.current) || 0)));
+      return { level: slot.level, max, current };
+    });
+  }
+
+  function spellcasting(doc, ab, pb, level, refs) {
+    const ability = doc.spells && typeof doc.spells.ability === 'string' ? doc.spells.ability.toLowerCase() : '';
+    const score = ability && ab[ability] ? ab[ability].score : 10;
+    const mod = ability && ab[ability] ? ab[ability].mod : 0;
+    const infused = Artificer && Artificer.isArtificer(doc) && Array.isArray(refs.infusions)
+      ? Artificer.spellAttackInfusionBonus(doc, level, refs.infusions) : 0;
+    const ctx = { abilityMod: mod, pb, spellAttackBonus: infused, characterLevel: characterLevel(doc) };
+    const attack = mod + pb + infused;
+    const limit = Known.preparedLimit(doc, score);
+    const count = Known.preparedCount(doc);
+    const cls = A.firstClass(doc);
+    return {
+      casts: Known.hasSpellcasting(doc),
+      ability, mod, attack, attackText: M.signed(attack), saveDc: 8 + pb + mod, ctx,
+      slots: slotRows(doc),
+      pactSlots: !!cls && cls.name === 'warlock',
+      prepared: limit === null ? null : { count, limit, over: count > limit },
+      groups: spellRows(doc, refs.spells, ctx),
+    };
+  }
+
+  function experience(state, doc, xpTable) {
+    const p = XP.progress(state.xp, doc, xpTable);
+    const stored = doc.identity && doc.identity.xp;
+    return Object.assign({}, p, { levelUpReady: XP.glowReady(doc, stored, xpTable) });
+  }
+
+  function compute(state, doc, refs) {
+    const r = refs || {};
+    const level = classLevel(doc);
+    const pb = M.proficiencyBonus(level);
+    const ab = abilities(state, doc);
+    const skillRows = skills(state, doc, ab, pb);
+    const infusion = infusionOf(doc, level, r.infusions);
+    const items = doc.inventory ? list(doc.inventory.items) : [];
+    return {
+      level,
+      characterLevel: characterLevel(doc),
+      pb,
+      pbText: M.signed(pb),
+      abilities: ab,
+      saves: saves(state, ab, pb),
+      skills: skillRows,
+      passives: passives(skillRows, ab, pb),
+      ac: armourClass(doc, ab.dex.mod, infusion),
+      initiative: initiative(doc, ab.dex.mod, pb),
+      speeds: speeds(doc),
+      attacks: attacks(state, doc, pb, infusion),
+      carry: Items.carried(items, ab.str.score),
+      attuned: Items.attunedCount(items),
+      spells: spellcasting(doc, ab, pb, level, r),
+      xp: experience(state, doc, r.xpTable),
+      features: list(doc.features).map((feature, index) => ({ index, uses: Features.usesOf(feature) })),
+    };
+  }
+
+  const NymraComputedCharacter = { compute };
+  root.NymraComputedCharacter = NymraComputedCharacter;
+  if (typeof module !== 'undefined' && module.exports) module.exports = NymraComputedCharacter;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,124 @@
+// The derived character the sheet computes after every edit: the numbers every block shows
+// and the entries its clicks queue, for a few characters, and what an ability edit changes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { computeFor, SAMPLE } from '../support/computed_node.mjs';
+
+const SPELLS = JSON.parse(fs.readFileSync(new URL('../../data/srd/spells.json', import.meta.url), 'utf8'));
+const spellList = Array.isArray(SPELLS) ? SPELLS : Object.values(SPELLS);
+
+function character(changes) {
+  const doc = structuredClone(SAMPLE);
+  changes(doc);
+  return doc;
+}
+
+// A level-5 fighter in chain mail with a shield and a worn longsword, STR 16.
+const fighter = character((doc) => {
+  doc.identity.classes = [{ name: 'fighter', level: 5, subclass: 'champion' }];
+  doc.identity.xp = 6500;
+  Object.assign(doc.stats, { STR: 16, DEX: 12, CON: 14, INT: 8, WIS: 10, CHA: 10 });
+  doc.saves = { STR: true, DEX: false, CON: true, INT: false, WIS: false, CHA: false };
+  doc.skills.athletics = { ability: 'STR', proficiency: 'proficiency' };
+  doc.spells = null;
+  doc.inventory.items = [
+    { id: 'it_sword001', name: 'Длинный меч', slot: 'weapon', worn: true, qty: 1, weight_lb: 3,
+      weapon: { ability: 'STR', proficient: true, damage_dice: '1d8', damage_type: 'руб', properties: ['versatile'] } },
+    { id: 'it_mail0001', name: 'Кольчуга', slot: 'armor', worn: true, qty: 1, weight_lb: 55, armor: { type: 'heavy', ac_base: 16 } },
+    { id: 'it_shield01', name: 'Щит', slot: 'shield', worn: true, qty: 1, weight_lb: 6, shield: { ac_bonus: 2 } },
+    { id: 'it_rope0001', name: 'Верёвка', qty: 2, weight_lb: 10, attuned: true },
+  ];
+});
+
+// A level-2 bard: Jack of All Trades adds half the bonus to unskilled checks and initiative.
+const bard = character((doc) => {
+  doc.identity.classes = [{ name: 'bard', level: 2, subclass: '' }];
+  doc.identity.xp = 300;
+  doc.stats.CHA = 16;
+  doc.spells.ability = 'CHA';
+});
+
+test('the numbers of three characters', () => {
+  const wizard = computeFor(SAMPLE).computed;
+  const war = computeFor(fighter).computed;
+  const song = computeFor(bard).computed;
+  const skill = (c, key) => c.skills.find((s) => s.key === key);
+  const passive = (c, name) => c.passives.find((p) => p.name === name).value;
+  const cases = [
+    // [what, wizard (level 3, INT 16), fighter (level 5), bard (level 2)]
+    ['proficiency bonus', (c) => [c.pb, c.pbText], [2, '+2'], [3, '+3'], [2, '+2']],
+    ['STR score and modifier', (c) => [c.abilities.str.score, c.abilities.str.modText], [8, '-1'], [16, '+3'], [8, '-1']],
+    ['saves STR / INT', (c) => [c.saves.str.text, c.saves.int.text], ['-1', '+5'], ['+6', '-1'], ['-1', '+5']],
+    ['athletics, arcana, stealth', (c) => [skill(c, 'athletics').text, skill(c, 'arcana').text, skill(c, 'stealth').text], ['-1', '+5', '+2'], ['+6', '+2', '+1'], ['+0', '+5', '+3']],
+    ['passive perception and investigation', (c) => [passive(c, 'Восприятие'), passive(c, 'Расследование')], [11, 13], [10, 9], [11, 13]],
+    ['armour class', (c) => [c.ac.total, c.ac.tooltip], [14, '12 (База) +2 (ЛОВ) = 14'], [18, '16 (Кольчуга) +2 (Щит) = 18'], [14, '12 (База) +2 (ЛОВ) = 14']],
+    ['initiative', (c) => c.initiative.text, '+2', '+1', '+3'],
+    ['speeds', (c) => [c.speeds.walk, c.speeds.swim, c.speeds.climb], [30, 15, 15], [30, 15, 15], [30, 15, 15]],
+    ['carried weight against STR × 15', (c) => c.carry.text, '0.0 / 120 фунтов', '84.0 / 240 фунтов', '0.0 / 120 фунтов'],
+    ['attuned items', (c) => c.attuned, 0, 1, 0],
+    ['spell attack and save DC', (c) => [c.spells.casts, c.spells.attackText, c.spells.saveDc], [true, '+5', 13], [false, '+3', 11], [true, '+5', 13]],
+    ['experience progress', (c) => [c.xp.level, c.xp.next, c.xp.toNext], [3, 2700, '1800 до уровня 4'], [5, 14000, '7500 до уровня 6'], [2, 900, '600 до уровня 3']],
+  ];
+  for (const [what, read, ...expected] of cases) {
+    assert.deepEqual([wizard, war, song].map(read), expected, what);
+  }
+});
+
+test('a row rolls what it shows: saves, skills, attacks and spell buttons', () => {
+  const withSpells = character((doc) => {
+    doc.spells.spells_known = ['guiding_bolt', 'cure_wounds'];
+    doc.spells.cantrips_known = ['fire_bolt'];
+    doc.spells.spells_prepared = ['guiding_bolt'];
+  });
+  const { computed } = computeFor(withSpells, { spells: spellList });
+  for (const save of Object.values(computed.saves)) assert.equal('1d20' + save.text, save.entry.formula + (save.entry.mod >= 0 ? '+' : '') + save.entry.mod);
+  for (const skill of computed.skills) assert.equal(skill.total, skill.entry.mod, skill.name);
+
+  const { computed: war } = computeFor(fighter);
+  assert.equal(war.attacks.length, 1);
+  const sword = war.attacks[0];
+  assert.deepEqual([sword.kind, sword.index, sword.bonusText, sword.damageText], ['weapon', 0, '+6', '1d8+3 руб']);
+  assert.deepEqual(sword.hit, { formula: '1d20', mod: 6, label: 'Длинный меч (надето) — попадание', kind: 'd20' });
+  assert.deepEqual(sword.dmg, { formula: '1d8', mod: 3, label: 'Длинный меч (надето) — урон', kind: 'damage' });
+
+  const rows = computed.spells.groups.flatMap((g) => g.rows);
+  const bolt = rows.find((r) => r.id === 'guiding_bolt');
+  assert.deepEqual(bolt.rolls.map((r) => [r.label, r.mod]), [['Попадание +5', 5], ['Урон 4d6', 0]]);
+  assert.deepEqual(bolt.casts.map((c) => c.slotLevel), [1, 2]);
+  assert.deepEqual(rows.find((r) => r.id === 'cure_wounds').rolls, [], 'an unprepared spell offers no rolls');
+  assert.deepEqual(computed.spells.prepared, { count: 1, limit: 6, over: false });
+});
+
+test('an ability edit changes attacks, capacity, saves, skills, passives, spell attack', () => {
+  const before = computeFor(fighter);
+  const edited = (key, score) => {
+    const state = structuredClone(before.state);
+    state.conditions = new Set();
+    state.abilities[key].score = score;
+    return globalThis.NymraComputedCharacter.compute(state, fighter, { xpTable: null });
+  };
+  const str = edited('str', 8);
+  assert.deepEqual([str.attacks[0].bonusText, str.attacks[0].damageText, str.attacks[0].hit.mod, str.attacks[0].dmg.mod], ['+2', '1d8-1 руб', 2, -1]);
+  assert.equal(str.carry.text, '84.0 / 120 фунтов');
+  assert.equal(str.saves.str.text, '+2');
+  assert.equal(str.skills.find((s) => s.key === 'athletics').text, '+2');
+
+  const wis = edited('wis', 18);
+  assert.equal(wis.passives.find((p) => p.name === 'Восприятие').value, 14);
+  assert.equal(wis.saves.wis.entry.mod, 4);
+
+  const wizard = computeFor(SAMPLE);
+  wizard.state.abilities.int.score = 20;
+  const int = globalThis.NymraComputedCharacter.compute(wizard.state, SAMPLE, {});
+  assert.deepEqual([int.spells.attackText, int.spells.saveDc, int.spells.ctx.abilityMod], ['+7', 15, 5]);
+  assert.equal(int.skills.find((s) => s.key === 'arcana').text, '+7');
+  assert.equal(int.passives.find((p) => p.name === 'Расследование').value, 15);
+});
+
+test('the experience table comes from the reference data; without it the progress shows nothing made up', () => {
+  const { computed } = computeFor(SAMPLE, { xpTable: null });
+  assert.deepEqual(computed.xp, { level: 3, next: null, percent: 0, toNext: '—', known: false, levelUpReady: false });
+  const ready = character((doc) => { doc.identity.xp = 2700; });
+  assert.equal(computeFor(ready).computed.xp.levelUpReady, true);
+});
