@@ -167,76 +167,81 @@
     return details;
   }
 
-  function spellRow(shown) {
+  const esc = (v) => root.NymraText.escapeHtml(v);
+  const attrs = (map) => Object.entries(map).map(([k, v]) => ' ' + k + '="' + esc(v) + '"').join('');
+  const buttonHtml = (cls, text, more) => '<button type="button" class="' + cls + '"' + attrs(more || {}) + '>' + esc(text) + '</button>';
+
+  // One row as markup (texts escaped): a few hundred rows are parsed at once, much faster
+  // than building their elements one by one.
+  function spellRowHtml(shown) {
     const { spell, prepared, cantrip } = shown;
-    const row = el('div', 'spell-row' + (prepared ? ' spell-row--prepared' : ''));
-    row.dataset.id = String(spell.id);
-    const head = el('div', 'spell-row__head');
+    let html = '<div class="spell-row' + (prepared ? ' spell-row--prepared' : '') + '" data-id="' + esc(spell.id) + '"><div class="spell-row__head">';
     if (cantrip) {
-      head.append(el('span', 'spell-row__star', '★'));
-      head.lastChild.dataset.tip = 'Заговор всегда подготовлен';
+      html += '<span class="spell-row__star" data-tip="Заговор всегда подготовлен">★</span>';
     } else {
-      head.append(button('spell-row__star spell-row__prep', prepared ? '★' : '☆', {
-        'data-action': 'prepare',
-        'data-tip': prepared ? 'Подготовлено — снять' : 'Не подготовлено — подготовить',
-        'aria-pressed': prepared ? 'true' : 'false',
-        'aria-label': prepared ? 'Подготовлено — снять' : 'Не подготовлено — подготовить',
-      }));
+      const tip = prepared ? 'Подготовлено — снять' : 'Не подготовлено — подготовить';
+      html += buttonHtml('spell-row__star spell-row__prep', prepared ? '★' : '☆', {
+        'data-action': 'prepare', 'data-tip': tip, 'aria-pressed': prepared ? 'true' : 'false', 'aria-label': tip,
+      });
     }
-    const title = el('div', 'spell-row__title');
-    title.append(el('div', 'spell-row__name', spell.name_ru || spell.name_en || ''));
     const Book = root.NymraSpellbook;
     const school = Book ? Book.schoolLabel(spell.school) : String(spell.school || '');
-    title.append(el('div', 'spell-row__meta', school + (spell.concentration ? ' · Концентрация' : '')));
-    head.append(title, button('spell-row__more', 'Подробнее', { 'data-action': 'details' }));
-    row.append(head);
-    if (prepared) {
-      const actions = el('div', 'spell-row__actions');
+    html += '<div class="spell-row__title"><div class="spell-row__name">' + esc(spell.name_ru || spell.name_en || '') + '</div>'
+      + '<div class="spell-row__meta">' + esc(school + (spell.concentration ? ' · Концентрация' : '')) + '</div></div>'
+      + buttonHtml('spell-row__more', 'Подробнее', { 'data-action': 'details' }) + '</div>';
+    if (prepared && (shown.casts.length || shown.rolls.length)) {
+      html += '<div class="spell-row__actions">';
       for (const cast of shown.casts) {
-        actions.append(button('spell-btn spell-btn--cast', cast.label, { 'data-action': 'cast', 'data-slot': String(cast.slotLevel) }));
+        html += buttonHtml('spell-btn spell-btn--cast', cast.label, { 'data-action': 'cast', 'data-slot': String(cast.slotLevel) });
       }
       shown.rolls.forEach((roll, index) => {
-        actions.append(button('spell-btn spell-btn--' + roll.kind, roll.label, { 'data-action': 'roll', 'data-index': String(index) }));
+        html += buttonHtml('spell-btn spell-btn--' + roll.kind, roll.label, { 'data-action': 'roll', 'data-index': String(index) });
       });
-      if (actions.children.length) row.append(actions);
+      html += '</div>';
     }
-    return row;
+    return html + '</div>';
   }
 
+  // The list's markup for the computed spells, or a plain text when there is no list.
+  function knownSpellsMarkup(shown) {
+    if (!shown.casts) return { text: EMPTY_TEXT };
+    if (!shown.groups) {
+      return {
+        text: data.spellsError ? 'Не удалось загрузить заклинания: ' + errorText(data.spellsError) : 'Загрузка заклинаний…',
+      };
+    }
+    if (!shown.groups.length) return { text: 'Заклинания не выбраны. Откройте Книгу заклинаний.' };
+    let html = '';
+    const prepared = shown.prepared;
+    if (prepared) {
+      html += '<div class="spells-prepared' + (prepared.over ? ' spells-prepared--over' : '')
+        + '" data-tip="Сколько заклинаний можно подготовить после длинного отдыха">Подготовлено ' + prepared.count + ' из ' + prepared.limit + '</div>';
+    }
+    for (const group of shown.groups) {
+      html += '<div class="spell-group"><h3 class="spell-group__head">' + (group.level === 0 ? 'Заговоры' : group.level + ' уровень') + '</h3>';
+      for (const row of group.rows) html += spellRowHtml(row);
+      html += '</div>';
+    }
+    return { html };
+  }
+
+  // The list is rebuilt only when what it shows changed, so an edit elsewhere leaves it (and
+  // the descriptions the player opened) as it is.
+  let drawnMarkup = null;
+  let drawnFrom = null;
   function renderSpellsKnown(sheet) {
     const box = $('spells-known');
     if (!box) return;
     const shown = sheet.computed.spells;
-    if (!shown.casts) {
-      box.textContent = EMPTY_TEXT;
-      return;
-    }
-    if (!shown.groups) {
-      box.textContent = data.spellsError
-        ? 'Не удалось загрузить заклинания: ' + errorText(data.spellsError)
-        : 'Загрузка заклинаний…';
-      return;
-    }
-    const groups = shown.groups;
-    if (!groups.length) {
-      box.textContent = 'Заклинания не выбраны. Откройте Книгу заклинаний.';
-      return;
-    }
-    const frag = document.createDocumentFragment();
-    const prepared = shown.prepared;
-    if (prepared) {
-      const line = el('div', 'spells-prepared' + (prepared.over ? ' spells-prepared--over' : ''), 'Подготовлено ' + prepared.count + ' из ' + prepared.limit);
-      line.dataset.tip = 'Сколько заклинаний можно подготовить после длинного отдыха';
-      frag.append(line);
-    }
-    for (const group of groups) {
-      const part = el('div', 'spell-group');
-      part.append(el('h3', 'spell-group__head', group.level === 0 ? 'Заговоры' : group.level + ' уровень'));
-      for (const row of group.rows) part.append(spellRow(row));
-      frag.append(part);
-    }
-    box.textContent = '';
-    box.append(frag);
+    const from = [shown.casts, shown.groups, shown.prepared && JSON.stringify(shown.prepared), data.spellsError];
+    if (drawnFrom && from.every((v, i) => v === drawnFrom[i])) return;
+    drawnFrom = from;
+    const markup = knownSpellsMarkup(shown);
+    const key = markup.html === undefined ? 'text:' + markup.text : markup.html;
+    if (key === drawnMarkup && box.isConnected) return;
+    drawnMarkup = key;
+    if (markup.html === undefined) box.textContent = markup.text;
+    else box.innerHTML = markup.html;
   }
 
   // ---- slots ----

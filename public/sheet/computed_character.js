@@ -138,9 +138,16 @@
     });
   }
 
+  // The last spell rows and what they were made from (the key names everything the rows
+  // read): an edit that changes none of it (most edits) gets the very same rows back, so the
+  // list need not be drawn again.
+  let lastRows = { spells: null, key: null, rows: null };
+
   function spellRows(doc, spells, ctx) {
     if (!Array.isArray(spells)) return null;
-    return Known.groupSpellsByLevel(doc, spells).map((group) => ({
+    const key = JSON.stringify([doc.spells, ctx]);
+    if (lastRows.spells === spells && lastRows.key === key) return lastRows.rows;
+    const rows = Known.groupSpellsByLevel(doc, spells).map((group) => ({
       level: group.level,
       rows: group.spells.map((spell) => {
         const prepared = Known.isPrepared(doc, spell);
@@ -151,6 +158,8 @@
         };
       }),
     }));
+    lastRows = { spells, key, rows };
+    return rows;
   }
 
   function slotRows(doc) {

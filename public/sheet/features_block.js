@@ -15,27 +15,31 @@
     return lines.flatMap((line, i) => (i ? [el('br'), line] : [line]));
   }
 
+  const esc = (v) => root.NymraText.escapeHtml(v);
+
+  // The list as markup (texts escaped); it is rebuilt only when it changed, so features the
+  // player opened stay open across other edits.
+  let drawnMarkup = null;
   function drawFeatures(sheet) {
     const list = byId('features-list');
     if (!list) return;
     const groups = F.groupFeatures(sheet.base.features, sheet.base, sheet.srdNames);
-    if (!groups.length) {
-      list.replaceChildren(el('p', { class: 'hint' }, 'Особенностей пока нет'));
-      return;
-    }
-    list.replaceChildren(...groups.map((group) => el('div', { class: 'feature-group' },
-      el('h3', { class: 'feature-group__title' }, group.label),
-      group.items.map(({ feature, index }) => {
-        const uses = sheet.computed.features[index].uses;
-        return el('div', { class: 'feature', 'data-feature': index },
-          el('div', { class: 'feature__head', role: 'button', tabindex: '0', 'aria-expanded': 'false' },
-            el('span', { class: 'feature__arrow' }, '▸'),
-            el('span', { class: 'feature__name' }, feature.name == null ? '' : String(feature.name)),
-            uses ? el('button', { type: 'button', class: 'feature__uses', 'data-uses': index, 'data-tip': COUNTER_TIP }, uses.current + '/' + uses.max) : null,
-            el('span', { class: 'feature__tag' }, group.tag)),
+    const uses = sheet.computed.features;
+    const markup = !groups.length ? '<p class="hint">Особенностей пока нет</p>' : groups.map((group) => '<div class="feature-group">'
+      + '<h3 class="feature-group__title">' + esc(group.label) + '</h3>'
+      + group.items.map(({ feature, index }) => {
+        const u = uses[index].uses;
+        return '<div class="feature" data-feature="' + index + '">'
+          + '<div class="feature__head" role="button" tabindex="0" aria-expanded="false"><span class="feature__arrow">▸</span>'
+          + '<span class="feature__name">' + esc(feature.name) + '</span>'
+          + (u ? '<button type="button" class="feature__uses" data-uses="' + index + '" data-tip="' + COUNTER_TIP + '">' + u.current + '/' + u.max + '</button>' : '')
+          + '<span class="feature__tag">' + esc(group.tag) + '</span></div>'
           // The description is built when the feature is first opened: most stay folded.
-          el('div', { class: 'feature__body', hidden: true }));
-      }))));
+          + '<div class="feature__body" hidden></div></div>';
+      }).join('') + '</div>').join('');
+    if (markup === drawnMarkup && list.isConnected) return;
+    drawnMarkup = markup;
+    list.innerHTML = markup;
   }
 
   function drawOptionalFeatures(sheet) {
