@@ -172,7 +172,7 @@ var state = null; // eslint-disable-line no-var
   function stayFailed() {
     setSaveStatus('error', '⚠ Персонаж не загружен');
     runStep('wire', 'characterMenu');
-    if (window.NymraTooltip) window.NymraTooltip.init();
+    window.NymraTooltip.init();
   }
 
   // A stored document that fails the shape check is kept (a copy beside it) and the player is
@@ -187,14 +187,12 @@ var state = null; // eslint-disable-line no-var
       stayFailed();
       return;
     }
-    if (window.NymraModal) {
-      await window.NymraModal.alert({
-        title: 'Персонаж повреждён',
-        message: 'Сохранённый персонаж не открывается: ' + Text.errorText(error) + '.'
-          + (where ? ' Его копия сохранена как «' + where + '».' : '')
-          + ' Сейчас откроется визард создания нового персонажа.',
-      });
-    }
+    await window.NymraModal.alert({
+      title: 'Персонаж повреждён',
+      message: 'Сохранённый персонаж не открывается: ' + Text.errorText(error) + '.'
+        + (where ? ' Его копия сохранена как «' + where + '».' : '')
+        + ' Сейчас откроется визард создания нового персонажа.',
+    });
     window.location.replace('/wizard?mode=create');
   }
 
@@ -252,7 +250,7 @@ var state = null; // eslint-disable-line no-var
   function enrichInventory(list) {
     const autofill = window.NymraItemAutofill;
     const items = baseCharacter && baseCharacter.inventory && baseCharacter.inventory.items;
-    if (!autofill || typeof autofill.srdItemToInventoryFields !== 'function' || !Array.isArray(items)) return;
+    if (!Array.isArray(items)) return;
     const index = equipmentIndex(list);
     let changed = false;
     for (const item of items) {
@@ -337,21 +335,21 @@ var state = null; // eslint-disable-line no-var
       onSaved(doc, info) {
         if (!info.baseChanged) baseCharacter = doc;
         setSaveStatus('saved', '✓ Лист сохранён в ' + Text.clockText(new Date()));
-        if (window.NymraSaveGuard) window.NymraSaveGuard.saved();
+        window.NymraSaveGuard.saved();
       },
       onError(error) {
         setSaveStatus('error', '⚠ Не сохранилось: ' + Text.errorText(error));
-        if (window.NymraSaveGuard) window.NymraSaveGuard.failed(Text.errorText(error));
+        window.NymraSaveGuard.failed(Text.errorText(error));
       },
     });
-    if (window.NymraSaveGuard && sheet.api.backend === 'pwa') {
+    if (sheet.api.backend === 'pwa') {
       window.NymraSaveGuard.watchOtherTabs(sheet.api.LS_CHAR_KEY, () => autosave.suspend(), setSaveStatus);
     }
     window.nymraQueueSave = () => autosave.queue();
     // An editor still open (the name, a score, a speed) commits first, so what was typed is
     // part of the last write.
     const leave = () => {
-      if (window.NymraSheetDom) window.NymraSheetDom.commitOpenEditors();
+      window.NymraSheetDom.commitOpenEditors();
       return autosave.flush();
     };
     // Leaving the page some other way (a link, a reload, closing a browser tab) still starts
@@ -365,7 +363,7 @@ var state = null; // eslint-disable-line no-var
 
   async function repairArtificer(doc) {
     const artificer = window.NymraArtificer;
-    if (!artificer || typeof artificer.isArtificer !== 'function' || !artificer.isArtificer(doc)) return doc;
+    if (!artificer.isArtificer(doc)) return doc;
     try {
       const progression = await sheet.api.loadSRD('class_progression');
       const entry = progression && typeof progression === 'object' ? progression.artificer : null;
@@ -379,7 +377,7 @@ var state = null; // eslint-disable-line no-var
 
   async function init() {
     // The stored theme applies before anything is drawn, failure blocks included.
-    if (window.NymraTheme) window.NymraTheme.init();
+    window.NymraTheme.init();
 
     let params = new URLSearchParams(window.location.search);
     if (params.get('from') === 'wizard' && params.get('levelup') === 'ok') {
@@ -426,7 +424,7 @@ var state = null; // eslint-disable-line no-var
 
     const builtIn = {
       modals: wireModals,
-      tooltips: () => { if (window.NymraTooltip) window.NymraTooltip.init(); },
+      tooltips: () => window.NymraTooltip.init(),
     };
     for (const name of WIRE_ORDER) {
       if (builtIn[name]) builtIn[name]();
@@ -435,9 +433,7 @@ var state = null; // eslint-disable-line no-var
     for (const block of blocks()) {
       if (block && typeof block.wire === 'function' && !WIRE_ORDER.includes(block.name)) runHook(block, 'wire');
     }
-    if (window.NymraColumnResize && typeof window.NymraColumnResize.bindColumnResize === 'function') {
-      window.NymraColumnResize.bindColumnResize();
-    }
+    window.NymraColumnResize.bindColumnResize();
 
     setUpAutosave();
     if (needsSave) window.nymraQueueSave();

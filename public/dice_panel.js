@@ -249,7 +249,7 @@
       markNewest();
       // A spent inspiration gives its advantage back: entries still queued (a repeat, or a
       // die added during a 3D throw) are shown under the flags they will now be thrown with.
-      if (root.NymraCombatDice && root.NymraCombatDice.consumeInspiration()) renderPool();
+      if (root.NymraCombatDice.consumeInspiration()) renderPool();
     });
     bindRollLog();
   }

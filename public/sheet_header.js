@@ -135,7 +135,7 @@
       menu.hidden = !open;
       button.setAttribute('aria-expanded', String(open));
       button.setAttribute('data-tip', open ? '' : tip);
-      if (open && root.NymraTooltip) root.NymraTooltip.hide();
+      if (open) root.NymraTooltip.hide();
     };
     button.addEventListener('click', (event) => {
       event.stopPropagation();
@@ -164,9 +164,7 @@
         } catch (error) {
           sheet.resumeSaves(held);
           console.error('Reset failed:', error);
-          if (root.NymraModal) {
-            root.NymraModal.alert({ title: 'Не удалось сбросить персонажа', message: root.NymraText.errorText(error) });
-          }
+          root.NymraModal.alert({ title: 'Не удалось сбросить персонажа', message: root.NymraText.errorText(error) });
         } finally {
           busy = false;
         }

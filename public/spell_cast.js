@@ -29,9 +29,7 @@
 
   // The damage or healing dice at the context's character level, with this slot (0: none).
   function formulaFor(spell, ctx, slotLevel) {
-    const scaling = root.NymraSpellScaling;
-    if (!scaling) return spell.damage_formula;
-    return scaling.scaledFormula(spell, (ctx || {}).characterLevel, slotLevel);
+    return root.NymraSpellScaling.scaledFormula(spell, (ctx || {}).characterLevel, slotLevel);
   }
 
   function castButtonsFor(ch, spell) {

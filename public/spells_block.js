@@ -9,7 +9,7 @@
 
   const $ = (id) => document.getElementById(id);
   const asList = (area) => (Array.isArray(area) ? area : (area && typeof area === 'object' ? Object.values(area) : []));
-  const errorText = (error) => (root.NymraText ? root.NymraText.errorText(error) : ((error && error.message) || String(error)));
+  const errorText = (error) => root.NymraText.errorText(error);
 
   const data = { spells: null, spellsLoad: null, spellsError: null, infusions: null, infusionsLoad: null };
   // The concentration question that is open: the spell and slot level it would cast.
@@ -110,10 +110,6 @@
 
   function openSpellbookPopup(sheet) {
     const popup = root.NymraSpellbookPopup;
-    if (!popup) {
-      console.warn('[spellbook] popup module not loaded');
-      return null;
-    }
     const options = {
       onChange(doc) {
         takeSavedDocument(sheet, doc);
@@ -127,10 +123,6 @@
 
   async function openInfusionsPopup(sheet) {
     const popup = root.NymraInfusionsPopup;
-    if (!popup) {
-      console.warn('[infusions] popup module not loaded');
-      return null;
-    }
     const area = async (name) => {
       try { return await sheet.api.loadSRD(name); } catch (_) { return null; }
     };
@@ -304,8 +296,7 @@
   }
 
   function addToTray(entry) {
-    const tray = root.NymraDiceTray && root.NymraDiceTray.DiceTray;
-    if (tray && entry) tray.add(entry);
+    if (entry) root.NymraDiceTray.DiceTray.add(entry);
   }
 
   function doCastSpell(sheet, spell, slotLevel) {

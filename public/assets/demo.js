@@ -72,8 +72,7 @@
     const face = () => 1 + Math.floor(Math.random() * 20);
 
     function draw() {
-      const Tray = root.NymraDiceTray;
-      return Tray && typeof Tray.evaluateFormula === 'function' ? Tray.evaluateFormula('1d20').total : face();
+      return root.NymraDiceTray.evaluateFormula('1d20').total;
     }
 
     function settle(result) {
@@ -389,8 +388,7 @@
         slotsUsed++;
         drawSlots();
       }
-      const Cast = root.NymraSpellCast;
-      const buttons = Cast && typeof Cast.damageButtonsFor === 'function' ? Cast.damageButtonsFor(spell, S.spellContext) : [];
+      const buttons = root.NymraSpellCast.damageButtonsFor(spell, S.spellContext);
       if (!buttons.length) {
         toast(spell.name_ru + (spell.level > 0 ? ' — сотворено, ячейка потрачена.' : ' — заговор сотворён.'));
         return;

@@ -28,7 +28,7 @@
       const ind = byId(key + '-bonus-ind');
       if (ind) ind.textContent = T.bonusIndicator(BONUS[key].read(sheet.base));
     }
-    if (root.NymraSheetTrackers) root.NymraSheetTrackers.drawInspiration(sheet);
+    root.NymraSheetTrackers.drawInspiration(sheet);
   }
 
   function wireBonus(sheet, key) {

@@ -71,8 +71,7 @@
   }
 
   function dcRule() {
-    const logic = root.NymraSpellLogic;
-    return logic && typeof logic.concentrationDc === 'function' ? (damage) => logic.concentrationDc(damage) : null;
+    return (damage) => root.NymraSpellLogic.concentrationDc(damage);
   }
 
   function changeHp(sheet, amount, button) {

@@ -14,10 +14,7 @@
   }
 
   function isArtificer(doc) {
-    const art = root.NymraArtificer;
-    if (art && typeof art.isArtificer === 'function') return !!art.isArtificer(doc);
-    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    return !!classes[0] && classes[0].name === 'artificer';
+    return !!root.NymraArtificer.isArtificer(doc);
   }
 
   function showPreview(title, sections) {

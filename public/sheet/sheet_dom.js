@@ -71,9 +71,8 @@
 
   // Puts an entry into the dice tray; d20 rolls first pass the inspiration check.
   function queueRoll(entry, withInspiration) {
-    const tray = root.NymraDiceTray && root.NymraDiceTray.DiceTray;
-    if (!tray) return false;
-    if (withInspiration && root.NymraCombatDice) root.NymraCombatDice.maybeApplyInspiration(entry);
+    const tray = root.NymraDiceTray.DiceTray;
+    if (withInspiration) root.NymraCombatDice.maybeApplyInspiration(entry);
     tray.add(entry);
     return true;
   }
@@ -112,8 +111,7 @@
 
   // The infusion list once the spells block has loaded it (artificers only), else null.
   function loadedInfusions() {
-    const spells = root.NymraSpellsBlock;
-    const list = spells && typeof spells.allInfusions === 'function' ? spells.allInfusions() : null;
+    const list = root.NymraSpellsBlock.allInfusions();
     return Array.isArray(list) ? list : null;
   }
 

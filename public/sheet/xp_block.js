@@ -87,9 +87,7 @@
         await sheet.saveNow();
       } catch (error) {
         busy = false;
-        if (root.NymraModal) {
-          root.NymraModal.alert({ title: 'Лист не сохранился', message: 'Визард не открыт: ' + root.NymraText.errorText(error) });
-        }
+        root.NymraModal.alert({ title: 'Лист не сохранился', message: 'Визард не открыт: ' + root.NymraText.errorText(error) });
         return;
       }
       sheet.navigate(LEVELUP_URL);

@@ -7,6 +7,7 @@ const Demo = loadPublic('assets/demo.js');
 const S = loadPublic('assets/demo_sample.js');
 const Landing = loadPublic('assets/landing.js');
 globalThis.NymraSpellLogic = loadPublic('spell_logic.js');
+loadPublic('spell_scaling.js');
 const Cast = loadPublic('spell_cast.js');
 
 const mod = (score) => Math.floor((score - 10) / 2);

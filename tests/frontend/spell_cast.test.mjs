@@ -4,6 +4,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 require('../../public/spell_logic.js');
+require('../../public/spell_scaling.js');
 const Cast = require('../../public/spell_cast.js');
 
 const slot = (level, current, max) => ({ level, max, current });
@@ -33,13 +34,13 @@ test('cast buttons: "Каст" for a cantrip, one per available slot for a level
   assert.deepEqual(Cast.castButtonsFor(doc, null), []);
 });
 
-test('primary dice of a cast: heal, attack, damage, nothing; the slot level keeps the base dice', () => {
+test('primary dice of a cast: heal, attack, damage, nothing; a higher slot adds its dice', () => {
   const cases = [
     [CURE, 1, { formula: '1d8', mod: 3, label: 'Лечение ран — лечение', kind: 'heal' }],
-    [CURE, 4, { formula: '1d8', mod: 3, label: 'Лечение ран — лечение', kind: 'heal' }],
+    [CURE, 4, { formula: '1d8+3d8', mod: 3, label: 'Лечение ран — лечение', kind: 'heal' }],
     [HEAL, 6, { formula: '70', mod: 0, label: 'Heal — лечение', kind: 'heal' }],
     [GUIDING, 1, { formula: '1d20', mod: 5, label: 'Направленный снаряд — попадание', kind: 'd20' }],
-    [FIREBALL, 5, { formula: '8d6', mod: 0, label: 'Огненный шар — урон', kind: 'damage' }],
+    [FIREBALL, 5, { formula: '8d6+2d6', mod: 0, label: 'Огненный шар — урон', kind: 'damage' }],
     [DETECT, 1, null],
     [{ id: 'healing_word', level: 1 }, 1, null],
     [null, 1, null],
