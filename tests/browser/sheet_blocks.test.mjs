@@ -76,6 +76,35 @@ test('abilities, saves and skills: the score editor, marks that never roll, rows
   }
 });
 
+test('a Strength edit reaches every number it feeds at once: the attack row, the capacity and what a click rolls', async () => {
+  const doc = character((d) => {
+    d.stats.STR = 8;
+    d.inventory.items = [{ id: 'it_sword001', name: 'Длинный меч', slot: 'weapon', worn: true, qty: 1, weight_lb: 3,
+      weapon: { ability: 'STR', proficient: true, damage_dice: '1d8', damage_type: 'руб', properties: [] } }];
+  });
+  const { page, context, errors } = await open(doc);
+  try {
+    const row = '.atk-row[data-kind="weapon"]';
+    assert.deepEqual([await text(page, row + ' .atk-bonus'), await text(page, row + ' .atk-dmg'), await text(page, '#carry-text')],
+      ['+1', '1d8-1 руб', '3.0 / 120 фунтов']);
+    await editScore(page, 'str', '18', 'Enter');
+    await page.waitForFunction(() => document.querySelector('[data-ability="str"] .stat__score').textContent === '18');
+    // No other edit happens: the rows show the new numbers straight after the score's own.
+    assert.deepEqual([await text(page, row + ' .atk-bonus'), await text(page, row + ' .atk-dmg'), await text(page, '#carry-text')],
+      ['+6', '1d8+4 руб', '3.0 / 270 фунтов']);
+    assert.equal(await text(page, '[data-save="str"] .prof-row__total'), '+4');
+    await page.click(row + ' .atk-bonus');
+    await page.click(row + ' .atk-dmg');
+    assert.deepEqual(await trayQueue(page), [
+      { formula: '1d20', mod: 6, label: 'Длинный меч (надето) — попадание', kind: 'd20' },
+      { formula: '1d8', mod: 4, label: 'Длинный меч (надето) — урон', kind: 'damage' },
+    ]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a bard from level 2 rolls unskilled checks with half the bonus; inspiration arms advantage for the next d20', async () => {
   const doc = character((d) => { d.identity.classes = [{ name: 'bard', level: 2, subclass: '' }]; });
   const { page, context } = await open(doc);
