@@ -71,8 +71,10 @@
     let rolling = false;
     const face = () => 1 + Math.floor(Math.random() * 20);
 
+    // The dice engine may be blocked on the landing page; the hero die rolls without it.
     function draw() {
-      return root.NymraDiceTray.evaluateFormula('1d20').total;
+      const Tray = root.NymraDiceTray;
+      return Tray ? Tray.evaluateFormula('1d20').total : face();
     }
 
     function settle(result) {

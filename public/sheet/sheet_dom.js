@@ -4,21 +4,8 @@
 (function (root) {
   'use strict';
 
-  // el('div', {class: 'x', 'data-a': 1}, child, 'text', …): attributes as given, children
-  // appended (strings as text nodes; null and false skipped).
-  function el(tag, attrs, ...children) {
-    const node = root.document.createElement(tag);
-    for (const [k, v] of Object.entries(attrs || {})) {
-      if (v === null || v === undefined || v === false) continue;
-      if (k === 'text') node.textContent = String(v);
-      else node.setAttribute(k, v === true ? '' : String(v));
-    }
-    for (const child of children.flat()) {
-      if (child === null || child === undefined || child === false) continue;
-      node.append(typeof child === 'string' || typeof child === 'number' ? String(child) : child);
-    }
-    return node;
-  }
+  // el('div', {class: 'x', 'data-a': 1}, child, 'text', …): the pages' one element builder.
+  const el = root.NymraDom.el;
 
   const openEditors = new Set();
 

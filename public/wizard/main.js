@@ -20,24 +20,7 @@
   };
 
   // ---- small DOM helpers shared by the steps: every text goes in as text, never as markup ----
-  function el(tag, attrs, ...children) {
-    const node = doc.createElement(tag);
-    for (const [k, v] of Object.entries(attrs || {})) {
-      if (v === null || v === undefined || v === false) continue;
-      if (k === 'class') node.className = v;
-      else if (k === 'text') node.textContent = String(v);
-      else if (k === 'html') node.innerHTML = v; // callers pass only markup built from escaped parts
-      else if (k.startsWith('on') && typeof v === 'function') node.addEventListener(k.slice(2), v);
-      else if (k === 'dataset') Object.assign(node.dataset, v);
-      else if (v === true) node.setAttribute(k, '');
-      else node.setAttribute(k, String(v));
-    }
-    for (const c of children.flat()) {
-      if (c === null || c === undefined || c === false) continue;
-      node.appendChild(typeof c === 'object' ? c : doc.createTextNode(String(c)));
-    }
-    return node;
-  }
+  const el = root.NymraDom.el;
   // A choice card: focusable, chosen by click, Enter or Space.
   function card({ title, lines = [], selected = false, onChoose, extraClass = '' }) {
     const node = el('div', { class: 'wz-card' + (selected ? ' selected' : '') + (extraClass ? ' ' + extraClass : ''), tabindex: '0', role: 'button', 'aria-pressed': selected ? 'true' : 'false' },
