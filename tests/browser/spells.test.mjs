@@ -113,7 +113,7 @@ test('casting: slots spent, dice queued, the concentration question cancelled by
     assert.equal(await page.textContent('#conc-swap-text'),
       'Сменить концентрацию с «Благословение <b>» на «Удержание личности»? Старое заклинание перестанет действовать.');
     await page.mouse.click(5, 5); // the backdrop
-    await page.waitForSelector('#conc-swap-modal:not(.show)');
+    await page.waitForSelector('#conc-swap-modal:not(.show)', { state: 'attached' }); // it fades out, then hides
     assert.deepEqual(await slotCounts(page), ['3/4', '1/2', '2/2'], 'cancelled: nothing spent');
     assert.equal(await page.textContent('#topbar-conc'), 'Благословение <b>');
 
