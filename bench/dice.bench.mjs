@@ -35,3 +35,54 @@ const renderTime = time(() => { sink += Log.renderList(records, now).length; }, 
 console.log(`evaluate 10000 formulas: median ${evalTime.median.toFixed(2)} ms, best ${evalTime.best.toFixed(2)} ms`);
 console.log(`render a log of 30 entries: median ${(renderTime.median * 1000).toFixed(0)} µs, best ${(renderTime.best * 1000).toFixed(0)} µs`);
 if (sink === -1) console.log('');
+
+// The throw in the real desktop window under Xvfb (scripts/bench.sh runs this under a
+// display): from the roll button to the record in the roll log, 3D dice when the page has
+// WebGL. Measured only: without a GPU the page renders slowly and the kit's physics
+// advances per frame up to its settle time-out.
+const { existsSync, mkdtempSync, writeFileSync } = await import('node:fs');
+const { tmpdir } = await import('node:os');
+const path = await import('node:path');
+const { execFileSync } = await import('node:child_process');
+const { startNymra, NYMRA_BIN, ORIGIN } = await import('../tests/support/nymra_process.mjs');
+const SEALER = path.join(path.dirname(NYMRA_BIN), 'sheet_sealer');
+if (!process.env.DISPLAY || !existsSync(NYMRA_BIN) || !existsSync(SEALER)) {
+  console.log('throw in the desktop window: n/a (needs a display and the built program)');
+} else {
+  const plain = path.join(mkdtempSync(path.join(tmpdir(), 'nymra-dice-bench-')), 'character.json');
+  writeFileSync(plain, JSON.stringify({
+    schema_version: 1,
+    identity: { name: 'Тарн', race: 'human', classes: [{ name: 'fighter', level: 1, subclass: '' }], background: 'soldier', xp: 0 },
+    stats: { STR: 16, DEX: 14, CON: 14, INT: 10, WIS: 12, CHA: 8 },
+    saves: {}, skills: {},
+    combat: { hp: { current: 12, max: 12, temp: 0 }, hit_dice: { type: 'd10', max: 1, current: 1 }, death_saves: { successes: 0, failures: 0 } },
+    attacks: [], inventory: { items: [], coins: {} },
+  }));
+  execFileSync(SEALER, [plain, 'default']);
+  const app = startNymra();
+  try {
+    await app.waitForLine((l) => l === `nymra-test: load-finished ${ORIGIN}/play.html`, 60000);
+    const throws = await app.evaluate(`
+      const started = Date.now();
+      while (!(window.NymraDiceTray && document.querySelector('#dice-picker .ndice'))) {
+        if (Date.now() - started > 30000) throw new Error('the tray never appeared');
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      await NymraDiceTray.DiceTray.init();
+      const out = [];
+      for (let i = 0; i < 3; i++) {
+        const before = NymraRollLog.RollLog.getAll().length;
+        document.querySelector('#dice-picker [data-sides="20"]').click();
+        const t0 = performance.now();
+        document.querySelector('#dt-btn-roll').click();
+        while (NymraRollLog.RollLog.getAll().length === before) await new Promise((r) => setTimeout(r, 10));
+        out.push(performance.now() - t0);
+      }
+      return { mode: NymraDiceTray.DiceTray.getState().mode, times: out };`, 180000);
+    const sorted = [...throws.times].sort((a, b) => a - b);
+    console.log(`throw of 1d20 in the desktop window (${throws.mode}, ${sorted.length} throws): median ${sorted[1].toFixed(0)} ms, min ${sorted[0].toFixed(0)} ms, max ${sorted[2].toFixed(0)} ms`);
+  } finally {
+    await app.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
+    await app.stop();
+  }
+}
