@@ -11,6 +11,7 @@ namespace {
 struct SchemeSource {
   const FileTable* files;
   ServeOverride serve_extra;
+  BridgeRequestHandler bridge;
 };
 
 std::string with_charset(std::string_view type) {
@@ -29,6 +30,10 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer source_ptr) 
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_page(uri)) {
     finish_not_found(request, "unknown host");
+    return;
+  }
+  if (request_path_of(uri) == kBridgePath && source->bridge) {
+    source->bridge(request);
     return;
   }
   auto served = serve_request(*source->files, request_path_of(uri));
@@ -59,9 +64,10 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer source_ptr) 
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const FileTable& files, ServeOverride serve_extra) {
+void register_app_scheme(WebKitWebContext* context, const FileTable& files, ServeOverride serve_extra,
+                         BridgeRequestHandler bridge) {
   webkit_web_context_register_uri_scheme(context, kAppScheme, serve_scheme_request,
-                                         new SchemeSource{&files, std::move(serve_extra)},
+                                         new SchemeSource{&files, std::move(serve_extra), std::move(bridge)},
                                          [](gpointer source) { delete static_cast<SchemeSource*>(source); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);

@@ -16,7 +16,14 @@ namespace nymra {
 // program's pages).
 using ServeOverride = std::function<std::optional<ServedFile>(std::string_view path)>;
 
-// `files` must outlive the web context.
-void register_app_scheme(WebKitWebContext* context, const FileTable& files, ServeOverride serve_extra = {});
+// The page bridge's second channel: invoke() posts the commands with large replies here
+// (POST, the message as the body) and reads the reply as the response body. Large texts go
+// through the network path as bytes instead of as script values on the main loop.
+inline constexpr std::string_view kBridgePath = "/__bridge__";
+using BridgeRequestHandler = std::function<void(WebKitURISchemeRequest*)>;
+
+// `files` must outlive the web context. Requests for kBridgePath go to `bridge`.
+void register_app_scheme(WebKitWebContext* context, const FileTable& files, ServeOverride serve_extra,
+                         BridgeRequestHandler bridge);
 
 }  // namespace nymra

@@ -70,7 +70,8 @@ Status GtkHost::make_web_context() {
   if (!web_context_) return fail("cannot create the web context");
   ServeOverride serve_extra;
   if (extras_) serve_extra = [extras = extras_](std::string_view path) { return extras->serve(path); };
-  register_app_scheme(web_context_, *context.files, std::move(serve_extra));
+  register_app_scheme(web_context_, *context.files, std::move(serve_extra),
+                      [this](WebKitURISchemeRequest* request) { bridge_->serve_request(request); });
   return success();
 }
 
@@ -83,7 +84,6 @@ Status GtkHost::make_content_manager() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content_manager_, bridge);
   webkit_user_script_unref(bridge);
-  bridge_ = std::make_unique<BridgeTransport>(app_, *commands_);
   return success();
 }
 
@@ -111,6 +111,7 @@ Status GtkHost::make_window() {
 
 Status GtkHost::open_main_window() {
   const WindowDefinition& def = app_->context().window;
+  bridge_ = std::make_unique<BridgeTransport>(app_, *commands_);
   if (Status made = make_web_context(); !made) return made;
   if (Status made = make_content_manager(); !made) return made;
 
