@@ -1,8 +1,8 @@
 // The page bridge with a large character, in the real desktop program under Xvfb: the round
 // trip of "save_character" and "load_character" from the page, next to the store's own calls
 // in the same process, and the longest time the main loop was busy at a stretch while the
-// page saved and loaded. Prints figures; asserts nothing. NYMRA_BIN picks another build (a
-// build without the test commands prints n/a for what it cannot tell).
+// page saved and loaded. Prints figures; asserts nothing. NYMRA_TEST_PROGRAM picks another
+// build (one without the benchmark's test commands prints n/a for what it cannot tell).
 import { performance } from 'node:perf_hooks';
 import { startNymra } from '../tests/support/nymra_process.mjs';
 

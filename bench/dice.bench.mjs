@@ -40,24 +40,15 @@ if (sink === -1) console.log('');
 // display): from the roll button to the record in the roll log, 3D dice when the page has
 // WebGL. Measured only: without a GPU the page renders slowly and the kit's physics
 // advances per frame up to its settle time-out.
-const { existsSync, mkdtempSync, writeFileSync } = await import('node:fs');
-const { tmpdir } = await import('node:os');
+const { existsSync } = await import('node:fs');
 const path = await import('node:path');
 const { execFileSync } = await import('node:child_process');
-const { startNymra, NYMRA_BIN, ORIGIN } = await import('../tests/support/nymra_process.mjs');
+const { startNymra, NYMRA_BIN, NYMRA_TEST_PROGRAM, ORIGIN } = await import('../tests/support/nymra_process.mjs');
 const SEALER = path.join(path.dirname(NYMRA_BIN), 'sheet_sealer');
-if (!process.env.DISPLAY || !existsSync(NYMRA_BIN) || !existsSync(SEALER)) {
+if (!process.env.DISPLAY || !existsSync(NYMRA_TEST_PROGRAM) || !existsSync(SEALER)) {
   console.log('throw in the desktop window: n/a (needs a display and the built program)');
 } else {
-  const plain = path.join(mkdtempSync(path.join(tmpdir(), 'nymra-dice-bench-')), 'character.json');
-  writeFileSync(plain, JSON.stringify({
-    schema_version: 1,
-    identity: { name: 'Тарн', race: 'human', classes: [{ name: 'fighter', level: 1, subclass: '' }], background: 'soldier', xp: 0 },
-    stats: { STR: 16, DEX: 14, CON: 14, INT: 10, WIS: 12, CHA: 8 },
-    saves: {}, skills: {},
-    combat: { hp: { current: 12, max: 12, temp: 0 }, hit_dice: { type: 'd10', max: 1, current: 1 }, death_saves: { successes: 0, failures: 0 } },
-    attacks: [], inventory: { items: [], coins: {} },
-  }));
+  const plain = new URL('../tests/support/sample_character.json', import.meta.url).pathname;
   execFileSync(SEALER, [plain, 'default']);
   const app = startNymra();
   try {
