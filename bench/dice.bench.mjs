@@ -35,3 +35,45 @@ const renderTime = time(() => { sink += Log.renderList(records, now).length; }, 
 console.log(`evaluate 10000 formulas: median ${evalTime.median.toFixed(2)} ms, best ${evalTime.best.toFixed(2)} ms`);
 console.log(`render a log of 30 entries: median ${(renderTime.median * 1000).toFixed(0)} µs, best ${(renderTime.best * 1000).toFixed(0)} µs`);
 if (sink === -1) console.log('');
+
+// The throw in the real desktop window under Xvfb (scripts/bench.sh runs this under a
+// display): from the roll button to the record in the roll log, 3D dice when the page has
+// WebGL. Measured only: without a GPU the page renders slowly and the kit's physics
+// advances per frame up to its settle time-out.
+const { existsSync } = await import('node:fs');
+const path = await import('node:path');
+const { execFileSync } = await import('node:child_process');
+const { startNymra, NYMRA_BIN, NYMRA_TEST_PROGRAM, ORIGIN } = await import('../tests/support/nymra_process.mjs');
+const SEALER = path.join(path.dirname(NYMRA_BIN), 'sheet_sealer');
+if (!process.env.DISPLAY || !existsSync(NYMRA_TEST_PROGRAM) || !existsSync(SEALER)) {
+  console.log('throw in the desktop window: n/a (needs a display and the built program)');
+} else {
+  const plain = new URL('../tests/support/sample_character.json', import.meta.url).pathname;
+  execFileSync(SEALER, [plain, 'default']);
+  const app = startNymra();
+  try {
+    await app.waitForLine((l) => l === `nymra-test: load-finished ${ORIGIN}/play.html`, 60000);
+    const throws = await app.evaluate(`
+      const started = Date.now();
+      while (!(window.NymraDiceTray && document.querySelector('#dice-picker .ndice'))) {
+        if (Date.now() - started > 30000) throw new Error('the tray never appeared');
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      await NymraDiceTray.DiceTray.init();
+      const out = [];
+      for (let i = 0; i < 3; i++) {
+        const before = NymraRollLog.RollLog.getAll().length;
+        document.querySelector('#dice-picker [data-sides="20"]').click();
+        const t0 = performance.now();
+        document.querySelector('#dt-btn-roll').click();
+        while (NymraRollLog.RollLog.getAll().length === before) await new Promise((r) => setTimeout(r, 10));
+        out.push(performance.now() - t0);
+      }
+      return { mode: NymraDiceTray.DiceTray.getState().mode, times: out };`, 180000);
+    const sorted = [...throws.times].sort((a, b) => a - b);
+    console.log(`throw of 1d20 in the desktop window (${throws.mode}, ${sorted.length} throws): median ${sorted[1].toFixed(0)} ms, min ${sorted[0].toFixed(0)} ms, max ${sorted[2].toFixed(0)} ms`);
+  } finally {
+    await app.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
+    await app.stop();
+  }
+}

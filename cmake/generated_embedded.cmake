@@ -1,7 +1,9 @@
 # The embedded front-end file table: tools/embed_gen compresses every file of public/ and the
 # dice kit's distribution folder (served under /vendor/dice-box/) into one blob and emits the
 # perfect-hash table over their keys. The globs re-run at build time, so adding, changing or
-# removing a file under public/ rebuilds the table.
+# removing a file under public/ rebuilds the table. The dice kit counts by content: `npm ci`
+# rewrites node_modules with new file times, and a digest of the kit's bytes (rewritten only
+# when it differs) stands for it, so that a build with nothing changed rebuilds nothing.
 set(NYMRA_DICE_KIT_DIR ${CMAKE_SOURCE_DIR}/node_modules/@3d-dice/dice-box)
 if(NOT EXISTS ${NYMRA_DICE_KIT_DIR}/dist)
   message(FATAL_ERROR "The dice kit is missing: run scripts/install-deps.sh (npm ci) first.")
@@ -14,6 +16,14 @@ target_link_libraries(embed_gen PRIVATE PkgConfig::BROTLI Threads::Threads)
 file(GLOB_RECURSE NYMRA_PUBLIC_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/public/*)
 file(GLOB_RECURSE NYMRA_DICE_KIT_FILES CONFIGURE_DEPENDS ${NYMRA_DICE_KIT_DIR}/dist/*)
 
+set(NYMRA_DICE_KIT_DIGEST ${CMAKE_BINARY_DIR}/generated/dice_kit.sha256)
+set(NYMRA_DICE_KIT_INPUTS ${NYMRA_DICE_KIT_FILES} ${NYMRA_DICE_KIT_DIR}/README.md)
+add_custom_target(nymra_dice_kit_digest
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${NYMRA_DICE_KIT_DIGEST} -DROOT=${NYMRA_DICE_KIT_DIR}
+          "-DFILES=${NYMRA_DICE_KIT_INPUTS}" -P ${CMAKE_SOURCE_DIR}/cmake/content_digest.cmake
+  BYPRODUCTS ${NYMRA_DICE_KIT_DIGEST}
+  VERBATIM)
+
 set(NYMRA_EMBEDDED_CPP ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
 set(NYMRA_EMBEDDED_BIN ${CMAKE_BINARY_DIR}/generated/embedded_files.bin)
 add_custom_command(
@@ -22,10 +32,11 @@ add_custom_command(
           --dir / ${CMAKE_SOURCE_DIR}/public
           --dir /vendor/dice-box/ ${NYMRA_DICE_KIT_DIR}/dist
           --file /vendor/dice-box/README.md ${NYMRA_DICE_KIT_DIR}/README.md
-  DEPENDS embed_gen ${NYMRA_PUBLIC_FILES} ${NYMRA_DICE_KIT_FILES} ${NYMRA_DICE_KIT_DIR}/README.md
+  DEPENDS embed_gen ${NYMRA_PUBLIC_FILES} ${NYMRA_DICE_KIT_DIGEST}
   COMMENT "Embedding the front-end files"
   VERBATIM)
 add_custom_target(nymra_embedded_files DEPENDS ${NYMRA_EMBEDDED_CPP})
+add_dependencies(nymra_embedded_files nymra_dice_kit_digest)
 list(APPEND NYMRA_GENERATED_SOURCES ${NYMRA_EMBEDDED_CPP})
 list(APPEND NYMRA_GENERATED_TARGETS nymra_embedded_files)
 # The generated source pulls the blob in with .incbin: recompile it when the blob changes.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,17 @@
 
 namespace nymra {
 
-// What the window host does for the application. Every member but run_on_main is called on
-// the main thread.
+// The window "main" as the page's window queries read it.
+struct WindowState {
+  std::string title;
+  int inner_width = 0;
+  int inner_height = 0;
+  bool maximized = false;
+  bool focused = false;
+};
+
+// What the window host does for the application. Every member but run_on_main and
+// on_main_thread is called on the main thread.
 class Host {
  public:
   virtual ~Host() = default;
@@ -36,7 +46,9 @@ class Host {
   virtual Status open_url(const std::string& url) = 0;
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
-  virtual nlohmann::json window_query(const std::string& what) = 0;
+  // The window "main", or nothing while there is none.
+  virtual std::optional<WindowState> main_window_state() = 0;
+  virtual void toggle_maximize() = 0;
 };
 
 class Application;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/raw_json.hpp"
+
 namespace nymra {
 namespace {
 
@@ -34,7 +36,17 @@ CommandResult run_body(const CommandRow& row, const AppHandle& app, const Comman
   }
 }
 
+// The kind of a value that the bridge left as text, as the reader would describe it.
+std::string unexpected_raw(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  return first != std::string_view::npos && text[first] == '[' ? "sequence" : "map";
+}
+
 }  // namespace
+
+std::optional<std::string_view> CommandArgs::raw_text(std::string_view key) const {
+  return raw_json_view(values_.at(std::string(key)));
+}
 
 std::optional<std::string> take_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
                                           std::optional<nlohmann::json>& args, CommandArgs& out) {
@@ -52,8 +64,16 @@ std::optional<std::string> take_arguments(std::string_view command, const std::v
       return invalid_args(spec.key, command,
                           "command " + std::string(command) + " missing required key " + std::string(spec.key));
     }
+    const auto raw = raw_json_view(*value);
     if (spec.kind == ArgKind::Text && !value->is_string()) {
-      return invalid_args(spec.key, command, "invalid type: " + unexpected(*value) + ", expected a string");
+      return invalid_args(spec.key, command,
+                          "invalid type: " + (raw ? unexpected_raw(*raw) : unexpected(*value)) + ", expected a string");
+    }
+    if (spec.kind == ArgKind::AnyJson && raw) {
+      // Well-formed already (the bridge checked the message): read it now, as deep as it goes.
+      nlohmann::json read = nlohmann::json::parse(*raw, nullptr, false);
+      if (read.is_discarded()) return invalid_args(spec.key, command, "malformed JSON text");
+      *value = std::move(read);
     }
     out.values_[std::string(spec.key)] = std::move(*value);
   }

@@ -24,13 +24,15 @@ namespace nymra {
 // A value (sent to the page as JSON; null for "nothing") or an error text (the rejection).
 using CommandResult = Result<nlohmann::json>;
 
-enum class ArgKind { Text, AnyJson };
+// JsonText: any JSON value, which the body may take as the page's own text (raw_text).
+enum class ArgKind { Text, AnyJson, JsonText };
 struct ArgSpec {
   std::string_view key;
   ArgKind kind;
 };
 constexpr ArgSpec text(std::string_view key) { return {key, ArgKind::Text}; }
 constexpr ArgSpec any_json(std::string_view key) { return {key, ArgKind::AnyJson}; }
+constexpr ArgSpec json_text(std::string_view key) { return {key, ArgKind::JsonText}; }
 
 // AtOnce: on the main thread before the answer. AsTask: on the task pool. Waiting: on a
 // thread of its own, for bodies that may wait on the network without end.
@@ -41,6 +43,9 @@ class CommandArgs {
  public:
   const std::string& text(std::string_view key) const { return values_.at(std::string(key)).get_ref<const std::string&>(); }
   const nlohmann::json& json(std::string_view key) const { return values_.at(std::string(key)); }
+  // A json_text argument as the page wrote it (well-formed, not yet read), or nothing when it
+  // came as a JSON value (then json(key) holds it).
+  std::optional<std::string_view> raw_text(std::string_view key) const;
 
  private:
   friend std::optional<std::string> take_arguments(std::string_view, const std::vector<ArgSpec>&,
@@ -66,7 +71,9 @@ using CommandTable = std::vector<CommandRow>;
 const CommandTable& command_table();
 
 // One page command call as the bridge delivers it. `args` is empty when the page sent a raw
-// byte payload. `respond` must be called exactly once; task answers are sent from the main
+// byte payload. The page bridge may leave an argument's array or object as its text (a
+// raw_json value): take_arguments reads it for any_json, keeps it for json_text and refuses
+// it for text. `respond` must be called exactly once; task answers are sent from the main
 // thread.
 struct CommandCall {
   std::string name;

@@ -17,10 +17,14 @@ namespace nymra {
 const CommandTable& command_table() {
   namespace store = page_commands;
   static const CommandTable table = {
-      {"save_character", {text("id"), any_json("data")}, Runs::AtOnce,
-       [](const AppHandle&, const CommandArgs& args) { return store::save_character(args.text("id"), args.json("data")); }},
+      // The document travels as text both ways when the page bridge hands it over as text.
+      {"save_character", {text("id"), json_text("data")}, Runs::AtOnce,
+       [](const AppHandle&, const CommandArgs& args) {
+         if (auto text = args.raw_text("data")) return store::save_character_text(args.text("id"), *text);
+         return store::save_character(args.text("id"), args.json("data"));
+       }},
       {"load_character", {text("id")}, Runs::AtOnce,
-       [](const AppHandle&, const CommandArgs& args) { return store::load_character(args.text("id")); }},
+       [](const AppHandle&, const CommandArgs& args) { return store::load_character_text(args.text("id")); }},
       {"list_characters", {}, Runs::AtOnce, [](const AppHandle&, const CommandArgs&) { return store::list_characters(); }},
       {"delete_character", {text("id")}, Runs::AtOnce,
        [](const AppHandle&, const CommandArgs& args) { return store::delete_character(args.text("id")); }},

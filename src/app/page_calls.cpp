@@ -13,6 +13,22 @@ std::string argument_text(const CommandCall& call, const char* key) {
   return {};
 }
 
+// The window commands that the grants allow: queries, and the maximize toggle. Without a
+// window, and for a granted name this build does not answer, the value is null.
+nlohmann::json window_command(Host& host, std::string_view what) {
+  if (what == "toggle_maximize") {
+    host.toggle_maximize();
+    return nullptr;
+  }
+  auto state = host.main_window_state();
+  if (!state) return nullptr;
+  if (what == "title") return state->title;
+  if (what == "inner_size") return {{"width", state->inner_width}, {"height", state->inner_height}};
+  if (what == "is_maximized") return state->maximized;
+  if (what == "is_focused") return state->focused;
+  return nullptr;
+}
+
 CommandResult platform_command(const AppHandle& app, const CommandCall& call) {
   const AppContext& context = app.context();
   const std::string& name = call.name;
@@ -25,7 +41,7 @@ CommandResult platform_command(const AppHandle& app, const CommandCall& call) {
   if (name == "plugin:app|name") return nlohmann::json(context.product_name);
   if (name == "plugin:app|identifier") return nlohmann::json(context.identifier);
   if (name == "plugin:event|listen" || name == "plugin:event|unlisten") return nlohmann::json();  // page-side
-  if (name.starts_with("plugin:window|")) return app.host().window_query(name.substr(name.find('|') + 1));
+  if (name.starts_with("plugin:window|")) return window_command(app.host(), name.substr(name.find('|') + 1));
   if (name == "plugin:deep-link|get_current") {
     auto links = app.deep_links().current();
     return links.empty() ? nlohmann::json() : nlohmann::json(links);

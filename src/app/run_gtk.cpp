@@ -104,6 +104,8 @@ int run(int argc, char** argv, const Settings& settings, const TestAdditions* te
 
   gtk_main();
   intake->close();  // also when the loop ended without a close (exit before the window existed)
+  // Calls the page sent before the window went are answered (a save reaches the disk).
+  host.stop_bridge();
   // A transfer that waits for a silent service ends now, not never.
   app->waiting_tasks().stop();
   if (ready_failed) return 101;

@@ -1,7 +1,9 @@
 #pragma once
-// The window host on Linux: one GTK window with a WebKitGTK web view that shows the
-// embedded front end under the program's own origin (nymra-app://app.localhost), the page
-// bridge, and the services that the application asks of its host.
+// The window host on Linux: one GTK window with a WebKitGTK web view and its web context,
+// and the services that the application asks of its host. The jobs around it live in files
+// of their own: serving the embedded front end (scheme_server_gtk), the page bridge's
+// transport (bridge_transport_gtk), the close protocol (close_protocol_gtk) and the desktop
+// tests' hooks (tests/support/test_hooks_gtk, through WindowExtras).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,14 +13,15 @@
 #include <string>
 #include <thread>
 
+#include "app/app_origin.hpp"
 #include "app/application.hpp"
+#include "app/bridge_transport_gtk.hpp"
+#include "app/close_protocol_gtk.hpp"
 #include "app/command_dispatcher.hpp"
+#include "app/scheme_server_gtk.hpp"
 #include "context/request_resolver.hpp"
 
 namespace nymra {
-
-inline constexpr const char* kAppScheme = "nymra-app";
-inline constexpr const char* kAppHost = "app.localhost";
 
 // What only the test program adds to the window (tests/support/test_hooks_gtk.cpp); with
 // them the page's console also goes to standard output. The program users run passes none,
@@ -42,7 +45,9 @@ class GtkHost final : public Host {
   Status open_main_window();
   // Called on the main thread once, when the window starts to close (or goes without a
   // close request): hand-overs are refused from then on.
-  void on_closing(std::function<void()> fn) { on_closing_ = std::move(fn); }
+  void on_closing(std::function<void()> fn);
+  // Answers what the page has sent already; then no more calls are taken.
+  void stop_bridge();
   int exit_code() const { return exit_code_; }
   bool restart_requested() const { return restart_; }
 
@@ -54,38 +59,34 @@ class GtkHost final : public Host {
   Status open_url(const std::string& url) override;
   void exit(int code) override;
   void restart() override;
-  nlohmann::json window_query(const std::string& what) override;
+  std::optional<WindowState> main_window_state() override;
+  void toggle_maximize() override;
 
-  static std::string origin();
+  static std::string origin() { return app_origin(); }
 
  private:
-  static void serve_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_close_handlers_done(GObject* view, GAsyncResult* result, gpointer self);
-  static void on_view_close(WebKitWebView*, gpointer self);
-  static gboolean on_close_timeout(gpointer self);
 
-  bool is_own_page(const char* uri) const;
-  // Asks the page's close handlers, then closes the window (false: there is no page to ask).
-  bool begin_close();
+  // The web context (storage in the user's data folder, the program's scheme) and the
+  // content manager with the page bridge.
+  Status make_web_context();
+  Status make_content_manager();
+  Status make_window();
 
   std::thread::id main_thread_;
   std::shared_ptr<Application> app_;
   const CommandTable* commands_ = nullptr;
   WindowExtras* extras_ = nullptr;
+  std::function<void()> on_closing_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  bool closing_ = false;  // a close request has asked the page to close
-  std::function<void()> on_closing_;
-  guint close_timer_ = 0;  // the fall-back that closes a window whose page does not answer
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;
+  std::unique_ptr<BridgeTransport> bridge_;
+  CloseProtocol close_;
   int exit_code_ = 0;
   bool restart_ = false;
 };

@@ -4,7 +4,8 @@ namespace nymra {
 
 std::string_view page_bridge_script() {
   // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
-  // the script message handler and gets back {"ok": value} or {"err": text}; an error text
+  // the script message handler (or, for large replies, as the body of a request to
+  // /__bridge__) and gets back {"ok": value} or {"err": text}; an error text
   // rejects the promise as the plain string. Events arrive through the emit function that
   // the program calls; listeners receive {event, payload}.
   return R"JS((function () {
@@ -12,6 +13,19 @@ std::string_view page_bridge_script() {
   if (window.__NYMRA__ || !window.webkit || !window.webkit.messageHandlers ||
       !window.webkit.messageHandlers.nymra) return;
   const channel = window.webkit.messageHandlers.nymra;
+
+  // Commands whose reply is large (the stored document, reference data) are asked as a
+  // request to the program's own origin: the reply comes back as the response's bytes and
+  // never becomes a script value on the program's main loop. Everything else, saves included
+  // (they must reach the program even while the page unloads, in the order they were made),
+  // is posted to the message handler.
+  const LARGE_REPLIES = new Set(['load_character', 'load_srd_resource']);
+  function send(command, message) {
+    if (!LARGE_REPLIES.has(command)) return channel.postMessage(message);
+    return fetch('/__bridge__', { method: 'POST', body: message, cache: 'no-store' }).then(function (response) {
+      return response.text();
+    });
+  }
 
   function invoke(command, args) {
     let message;
@@ -24,7 +38,7 @@ std::string_view page_bridge_script() {
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }
-    return channel.postMessage(message).then(function (reply) {
+    return send(String(command), message).then(function (reply) {
       const answer = JSON.parse(reply);
       if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
       return answer.ok === undefined ? null : answer.ok;

@@ -38,3 +38,15 @@ std::error_code create_characters_folder(const std::filesystem::path& app_data_d
 }
 
 }  // namespace nymra
+
+namespace nymra {
+
+std::error_code create_characters_folder_once(const std::filesystem::path& app_data_dir) {
+  const std::filesystem::path characters = app_data_dir / kCharactersFolder;
+  if (is_known_private_folder(characters)) return {};
+  if (std::error_code created = create_characters_folder(app_data_dir)) return created;
+  remember_private_folder(characters);
+  return {};
+}
+
+}  // namespace nymra

@@ -30,5 +30,7 @@ Result<std::filesystem::path> resolve_app_data_dir(const EnvReader& env = proces
 // (the application data folder is made private when it exists already). An empty error
 // code on success.
 std::error_code create_characters_folder(const std::filesystem::path& app_data_dir);
+// The same, once per process: later calls find the folder known (create_private_folders_once).
+std::error_code create_characters_folder_once(const std::filesystem::path& app_data_dir);
 
 }  // namespace nymra

@@ -48,7 +48,7 @@ Result<fs::path> CharacterStore::characters_dir() {
   auto base = app_data_dir_();
   if (!base) return fail("app_data_dir failed: " + base.error());
   fs::path dir = base.value() / kCharactersFolder;
-  if (std::error_code code = create_characters_folder(base.value())) {
+  if (std::error_code code = create_characters_folder_once(base.value())) {
     return fail("create_dir_all " + dir.string() + ": " + os_error_text(code));
   }
   return dir;
@@ -68,13 +68,33 @@ Status CharacterStore::save_character(std::string_view id, const Json& data) {
   return write_encrypted_json(path.value(), data, protector_);
 }
 
-Result<Json> CharacterStore::load_character(std::string_view id) {
+Status CharacterStore::save_character_text(std::string_view id, std::string_view json_text) {
+  auto valid = validate_character_id(id);
+  if (!valid) return fail(valid.error());
+  auto path = character_path(valid.value());
+  if (!path) return fail(path.error());
+  return write_encrypted_json_text(path.value(), json_text, protector_);
+}
+
+Result<fs::path> CharacterStore::existing_character_path(std::string_view id) {
   auto valid = validate_character_id(id);
   if (!valid) return fail(valid.error());
   auto path = character_path(valid.value());
   if (!path) return fail(path.error());
   if (!exists_following_links(path.value())) return fail("character " + valid.value() + " not found");
+  return path;
+}
+
+Result<Json> CharacterStore::load_character(std::string_view id) {
+  auto path = existing_character_path(id);
+  if (!path) return fail(path.error());
   return read_encrypted_json(path.value(), protector_);
+}
+
+Result<std::string> CharacterStore::load_character_text(std::string_view id) {
+  auto path = existing_character_path(id);
+  if (!path) return fail(path.error());
+  return read_encrypted_json_text(path.value(), protector_);
 }
 
 Result<std::vector<std::string>> CharacterStore::list_characters() {

@@ -1,5 +1,6 @@
 #include "store/page_commands.hpp"
 
+#include "base/raw_json.hpp"
 #include "store/character_store.hpp"
 #include "store/token_store.hpp"
 
@@ -18,6 +19,16 @@ Result<Json> save_character(std::string_view id, const Json& data) {
 }
 
 Result<Json> load_character(std::string_view id) { return CharacterStore().load_character(id); }
+
+Result<Json> save_character_text(std::string_view id, std::string_view json_text) {
+  return null_or_error(CharacterStore().save_character_text(id, json_text));
+}
+
+Result<Json> load_character_text(std::string_view id) {
+  auto text = CharacterStore().load_character_text(id);
+  if (!text) return fail(text.error());
+  return raw_json(text.value());
+}
 
 Result<Json> list_characters() {
   auto ids = CharacterStore().list_characters();

@@ -12,6 +12,10 @@ namespace nymra::page_commands {
 
 Result<Json> save_character(std::string_view id, const Json& data);
 Result<Json> load_character(std::string_view id);
+// The document as JSON text both ways: the page's text is stored without a JSON value in
+// between, and the stored text reaches the page as it stands (a raw_json reply).
+Result<Json> save_character_text(std::string_view id, std::string_view json_text);
+Result<Json> load_character_text(std::string_view id);
 Result<Json> list_characters();
 Result<Json> delete_character(std::string_view id);
 

@@ -10,6 +10,15 @@ namespace nymra {
 // as they are. An empty error code on success.
 std::error_code create_private_folders(const std::filesystem::path& folder);
 
+// create_private_folders once per folder and process: a folder made or found before is
+// taken as it is, without touching the file system. A caller that finds it gone after all
+// calls forget_private_folder and creates it again.
+std::error_code create_private_folders_once(const std::filesystem::path& folder);
+void forget_private_folder(const std::filesystem::path& folder);
+// True when the folder was made or found before in this process.
+bool is_known_private_folder(const std::filesystem::path& folder);
+void remember_private_folder(const std::filesystem::path& folder);
+
 // create_private_folders, then takes the group's and others' rights away from the folder
 // itself when it is the user's own (a folder made before this rule, or by another tool).
 std::error_code make_private_folder(const std::filesystem::path& folder);

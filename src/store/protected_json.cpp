@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "base/stored_json.hpp"
 #include "store/durable_file.hpp"
 #include "store/file_bytes.hpp"
 #include "store/private_folder.hpp"
@@ -33,23 +34,30 @@ int write_durably(int fd, std::span<const std::uint8_t> blob) {
 
 }  // namespace
 
-Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
-  auto text = compact_json(value);
-  if (!text) return storage_failure(StorageError::json(text.error()));
+namespace {
 
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.value().data());
-  auto blob = protector.protect({bytes, text.value().size()});
+// Seals the stored text and puts it in place of the target.
+Status write_stored_text(const fs::path& path, std::string_view text, DataProtector& protector) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto blob = protector.protect({bytes, text.size()});
   if (!blob) return storage_failure(StorageError::dpapi(DpapiError{blob.error()}));
 
   // A bare name and the root itself have no folder of their own to write into.
   const fs::path parent = path.parent_path();
   if (parent.empty() || !path.has_relative_path()) return storage_failure(StorageError::io_text("no parent dir"));
 
-  if (std::error_code code = create_private_folders(parent)) return storage_failure(StorageError::io(code));
+  if (std::error_code code = create_private_folders_once(parent)) return storage_failure(StorageError::io(code));
 
   FileDescriptor own;
   fs::path own_path;
-  if (int error = create_locked_temporary(path, own, own_path)) return io_failure(error);
+  int created = create_locked_temporary(path, own, own_path);
+  if (created == ENOENT) {
+    // The folder was known but has gone since: make it again.
+    forget_private_folder(parent);
+    if (std::error_code code = create_private_folders_once(parent)) return storage_failure(StorageError::io(code));
+    created = create_locked_temporary(path, own, own_path);
+  }
+  if (created != 0) return io_failure(created);
   // Nobody else uses this name: a failed write takes its own temporary file away again.
   if (int error = write_durably(own.get(), blob.value())) {
     ::unlink(own_path.c_str());
@@ -68,18 +76,52 @@ Status write_encrypted_json(const fs::path& path, const Json& value, DataProtect
   return success();
 }
 
-Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
+Result<std::string> read_plain_text(const fs::path& path, DataProtector& protector) {
   auto content = read_regular_file(path);
   if (!content) return storage_failure(StorageError::io_text(content.error()));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.value().data());
 
   auto plain = protector.unprotect({bytes, content.value().size()});
   if (!plain) return storage_failure(StorageError::dpapi(DpapiError{plain.error()}));
+  return std::string(reinterpret_cast<const char*>(plain.value().data()), plain.value().size());
+}
 
-  std::string_view text(reinterpret_cast<const char*>(plain.value().data()), plain.value().size());
-  auto value = parse_json_text(text);
+}  // namespace
+
+Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
+  auto text = compact_json(value);
+  if (!text) return storage_failure(StorageError::json(text.error()));
+  return write_stored_text(path, text.value(), protector);
+}
+
+Status write_encrypted_json_text(const fs::path& path, std::string_view json_text, DataProtector& protector) {
+  if (auto stored = stored_json_one_pass(json_text)) return write_stored_text(path, *stored, protector);
+  // Other forms are read as a value first (however deep: the writer refuses what the reader
+  // would not take), so that they fail as writing that value would.
+  // (A NUL byte would end the value type's reading early: the reader refuses it.)
+  Json value = Json::parse(json_text, nullptr, false);
+  if (value.is_discarded() || json_text.find('\0') != std::string_view::npos) {
+    auto refused = parse_json_text(json_text);
+    return storage_failure(StorageError::json(refused ? std::string("not one JSON value") : refused.error()));
+  }
+  return write_encrypted_json(path, value, protector);
+}
+
+Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
+  auto text = read_plain_text(path, protector);
+  if (!text) return fail(text.error());
+  auto value = parse_json_text(text.value());
   if (!value) return storage_failure(StorageError::json(value.error()));
   return value;
+}
+
+Result<std::string> read_encrypted_json_text(const fs::path& path, DataProtector& protector) {
+  auto text = read_plain_text(path, protector);
+  if (!text) return text;
+  if (is_stored_json(text.value())) return text;
+  auto stored = stored_json_text(text.value());
+  if (!stored) return storage_failure(StorageError::json(stored.error()));
+  return stored;
 }
 
 }  // namespace nymra

@@ -8,7 +8,12 @@
 // rename a writer removes what dead writers of the same target left behind. The reader
 // refuses anything but a regular file.
 // Errors are StorageError texts ("io: …", "dpapi: …", "json: …").
+//
+// The text forms take and give the compact text itself, so that a caller that has text
+// (the page's message, the page's reply) neither builds a JSON value nor writes one.
+// Folders are checked once per process (create_private_folders_once).
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/json_text.hpp"
@@ -23,5 +28,15 @@ Status write_encrypted_json(const std::filesystem::path& path, const Json& value
 
 Result<Json> read_encrypted_json(const std::filesystem::path& path,
                                  DataProtector& protector = default_data_protector());
+
+// The writer for any JSON text: it is brought into the stored form first, and fails as
+// write_encrypted_json of its value would (a malformed text with the reader's error).
+Status write_encrypted_json_text(const std::filesystem::path& path, std::string_view json_text,
+                                 DataProtector& protector = default_data_protector());
+
+// The reader that answers text: the stored form of the file's value, which is the file's text
+// as it stands for every file this writer made.
+Result<std::string> read_encrypted_json_text(const std::filesystem::path& path,
+                                             DataProtector& protector = default_data_protector());
 
 }  // namespace nymra

@@ -114,6 +114,38 @@ test('the data folder and the web view storage are the user\'s alone', async () 
   await app.evaluate(`return await window.__NYMRA__.invoke('delete_character', { id: 'modes' })`);
 });
 
+// What the store gives back: keys in UTF-8 byte order at every level.
+function sortedKeys(value) {
+  if (Array.isArray(value)) return value.map(sortedKeys);
+  if (value === null || typeof value !== 'object') return value;
+  const keys = Object.keys(value).sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+  return Object.fromEntries(keys.map((k) => [k, sortedKeys(value[k])]));
+}
+
+test('a character of a megabyte goes through the page both ways as the store keeps it, every character intact', async () => {
+  const inventory = [];
+  for (let i = 0; JSON.stringify(inventory).length < 1024 * 1024; i++) {
+    inventory.push({ zeta: i, name: `Верёвка шёлковая «${i}»`, 'a"b': 'ключ с кавычкой', é: 'é',
+      notes: 'строка\nвторая\t"кавычки" \\ \u2028 😀 \u0001 \u007f', weight: i / 4, alpha: null, big: 12345678901234 + i });
+  }
+  const doc = { schema_version: 1, identity: { name: 'Ёжик', tags: ['ǅ', '€', ''] }, inventory, tiny: 1.5e-7 };
+  const back = await app.evaluate(`
+    await window.__NYMRA__.invoke('save_character', { id: 'large', data: ${JSON.stringify(doc)} });
+    const back = await window.__NYMRA__.invoke('load_character', { id: 'large' });
+    await window.__NYMRA__.invoke('delete_character', { id: 'large' });
+    return JSON.stringify(back);`, 120000);
+  assert.equal(back, JSON.stringify(sortedKeys(doc)));
+
+  // A message written by hand: repeated keys keep their last value, white space is no matter.
+  const repeated = await app.evaluate(`
+    const post = (text) => window.webkit.messageHandlers.nymra.postMessage(text);
+    const saved = JSON.parse(await post('{ "cmd" : "save_character", "args" : { "id" : "dup", "data" : { "b" : 1, "a" : { "k" : 1, "k" : [ 2 ] }, "b" : "Б" } } }'));
+    const back = await window.__NYMRA__.invoke('load_character', { id: 'dup' });
+    await window.__NYMRA__.invoke('delete_character', { id: 'dup' });
+    return [saved, JSON.stringify(back), JSON.parse(await post('{"cmd":"save_character","args":{"id":"x","data":[1,]}}'))];`);
+  assert.deepEqual(repeated, [{ ok: null }, '{"a":{"k":[2]},"b":"Б"}', { err: 'malformed bridge message' }]);
+});
+
 test('a second start hands its nymra: link to the running instance and exits with 0', async () => {
   await app.evaluate(`window.__links = []; await window.__NYMRA__.listen('deep-link://new-url', (e) => window.__links.push(e.payload)); return null`);
   const later = await runNymra(['NYMRA://auth?state=s1&code=c1']);

@@ -7,6 +7,7 @@
 
 #include "app/command_dispatcher.hpp"
 #include "app/page_calls.hpp"
+#include "base/raw_json.hpp"
 #include "test_support.hpp"
 
 using namespace nymra;
@@ -23,6 +24,10 @@ struct CommandDispatch : ::testing::Test {
        [this](const AppHandle&, const CommandArgs& args) -> CommandResult {
          ++body_runs;
          return json{{"id", args.text("id")}, {"data", args.json("data")}};
+       }},
+      {"keep_text", {text("id"), json_text("data")}, Runs::AtOnce, [](const CommandArgs& args) -> CommandResult {
+         if (auto raw = args.raw_text("data")) return json{{"text", std::string(*raw)}};
+         return json{{"value", args.json("data")}};
        }},
       {"load_session", {}, Runs::AtOnce, [this](const CommandArgs&) -> CommandResult {
          ++body_runs;
@@ -107,6 +112,26 @@ TEST_F(CommandDispatch, ValuesAndBodyErrorsReachThePage) {
   auto failed = call("fail_always", json::object());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "character x not found");
+}
+
+// The page bridge leaves arrays and objects as their text: read for any_json, kept for
+// json_text, and named by their kind when a text was expected.
+TEST_F(CommandDispatch, ArgumentsLeftAsTextAreReadKeptOrRefusedByTheirKind) {
+  auto read = call("save_character", json{{"id", "default"}, {"data", raw_json(R"({"b":[1,"é"],"a":{}})")}});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read.value().dump(), R"({"data":{"a":{},"b":[1,"é"]},"id":"default"})");
+
+  auto kept = call("keep_text", json{{"id", "default"}, {"data", raw_json(R"({"b":1, "a":2})")}});
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept.value(), (json{{"text", R"({"b":1, "a":2})"}}));
+  auto value = call("keep_text", json{{"id", "default"}, {"data", 5}});
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_EQ(value.value(), (json{{"value", 5}}));
+
+  EXPECT_EQ(call("save_character", json{{"id", raw_json("[1]")}}).error(),
+            "invalid args `id` for command `save_character`: invalid type: sequence, expected a string");
+  EXPECT_EQ(call("save_character", json{{"id", raw_json("{}")}}).error(),
+            "invalid args `id` for command `save_character`: invalid type: map, expected a string");
 }
 
 TEST_F(CommandDispatch, TaskCommandsRunOffTheCallingThreadWithTheAppHandle) {

@@ -86,6 +86,41 @@ TEST_F(CharacterStoreTest, SavedDocumentComesBackWithKeysInByteOrder) {
   EXPECT_EQ(store.load_character("default").value(), Json(nullptr));
 }
 
+// The page's calls: its own text in, the stored text out, without a value in between.
+TEST_F(CharacterStoreTest, TextCallsStoreAndGiveTheStoredForm) {
+  ASSERT_TRUE(store.save_character_text("default", R"({"stats":{"str":10,"dex":12},"b":1,"b":{"x":"Лира\n"}})"));
+  auto loaded = store.load_character_text("default");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded.value(), R"({"b":{"x":"Лира\n"},"stats":{"dex":12,"str":10}})");
+  EXPECT_EQ(store.load_character("default").value(), Json::parse(loaded.value()));
+
+  auto malformed = store.save_character_text("default", "[1,]");
+  ASSERT_FALSE(malformed);
+  EXPECT_TRUE(malformed.error().starts_with("json: syntax error")) << malformed.error();
+  EXPECT_TRUE(malformed.error().ends_with("at line 1 column 4")) << malformed.error();
+  EXPECT_EQ(store.load_character_text("default").value(), loaded.value());
+  EXPECT_EQ(store.load_character_text("ghost").error(), "character ghost not found");
+}
+
+// A file whose text is not in the stored form (another writer's) still reaches the page in it.
+TEST_F(CharacterStoreTest, TextLoadBringsOtherFormsIntoTheStoredForm) {
+  ASSERT_TRUE(store.save_character("default", Json::object()));
+  const std::string text = R"( {"b": 1, "a": [1.0, -0], "a": {"z": 2, "y": 1}} )";
+  auto blob = protector.protect({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).value();
+  std::ofstream(characters() / "default.json", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
+  EXPECT_EQ(store.load_character_text("default").value(), R"({"a":{"y":1,"z":2},"b":1})");
+}
+
+// Folders are checked once per process; a folder removed since is made again by a save.
+TEST_F(CharacterStoreTest, SaveRemakesAFolderRemovedSinceItWasChecked) {
+  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  fs::remove_all(dir.path() / "nymra-desktop");
+  ASSERT_TRUE(store.save_character_text("default", R"({"hp":2})"));
+  EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 2}}));
+  EXPECT_EQ((fs::status(characters()).permissions() & fs::perms::all), fs::perms::owner_all);
+}
+
 TEST_F(CharacterStoreTest, MissingCharactersLoadAsNotFoundAndDeleteAsDone) {
   auto loaded = store.load_character("ghost");
   ASSERT_FALSE(loaded);

@@ -58,7 +58,8 @@ class RecordingHost final : public Host {
   }
   void exit(int code) override { exit_code = code; }
   void restart() override {}
-  nlohmann::json window_query(const std::string&) override { return nullptr; }
+  std::optional<WindowState> main_window_state() override { return std::nullopt; }
+  void toggle_maximize() override {}
 
   std::mutex mutex;
   std::vector<std::pair<std::string, nlohmann::json>> page_events;

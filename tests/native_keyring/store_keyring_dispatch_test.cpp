@@ -8,6 +8,8 @@
 #include "../native/test_support.hpp"
 #include "app/command_dispatcher.hpp"
 #include "app/page_calls.hpp"
+#include "base/raw_json.hpp"
+#include "base/stored_json.hpp"
 
 namespace nymra {
 namespace {
@@ -25,7 +27,17 @@ class StoreCommandRows : public ::testing::Test {
     route_page_call(command_table(), app->handle(),
                     CommandCall{name, std::move(args), [answer](CommandResult r) { answer->set_value(std::move(r)); }});
     EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    return future.get();
+    return as_page_reads(future.get());
+  }
+
+  // A reply given as text (the stored document) reaches the page as it stands: it must be
+  // the stored form, and the page reads it as this value.
+  static CommandResult as_page_reads(CommandResult result) {
+    if (!result) return result;
+    auto raw = raw_json_view(result.value());
+    if (!raw) return result;
+    EXPECT_TRUE(is_stored_json(*raw)) << *raw;
+    return json::parse(*raw);
   }
 };
 

@@ -1,6 +1,60 @@
 #include "test_commands.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "store/character_store.hpp"
+
 namespace nymra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// For `ms` milliseconds, posts a probe to the main loop every millisecond and answers the
+// longest time a probe waited: how long the main loop was busy at a stretch.
+double longest_main_loop_wait(const AppHandle& app, double ms) {
+  const auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(ms);
+  double longest = 0;
+  while (Clock::now() < deadline) {
+    auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto ran = std::make_shared<bool>(false);
+    const auto posted = Clock::now();
+    app.run_on_main([state, ran] {
+      std::lock_guard lock(state->first);
+      *ran = true;
+      state->second.notify_one();
+    });
+    std::unique_lock lock(state->first);
+    if (!state->second.wait_for(lock, std::chrono::seconds(5), [&] { return *ran; })) return -1;  // loop gone
+    longest = std::max(longest, ms_since(posted));
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return longest;
+}
+
+// The median time of `rounds` runs of `step`.
+template <typename Step>
+double median_ms(int rounds, Step step) {
+  std::vector<double> samples;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    step();
+    samples.push_back(ms_since(start));
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+}  // namespace
 
 CommandTable test_commands() {
   CommandTable table;
@@ -12,6 +66,20 @@ CommandTable test_commands() {
                    [](const AppHandle& app, const CommandArgs& args) -> CommandResult {
                      app.emit("test:echoed", args.text("text"));
                      return nlohmann::json(args.text("text"));
+                   }});
+  // For the bridge benchmark: the main loop's longest busy stretch while the page works.
+  table.push_back({"test_main_loop_watch", {any_json("ms")}, Runs::Waiting,
+                   [](const AppHandle& app, const CommandArgs& args) -> CommandResult {
+                     return nlohmann::json(longest_main_loop_wait(app, args.json("ms").get<double>()));
+                   }});
+  // For the bridge benchmark: the store's own save and load of a stored character, median ms.
+  table.push_back({"test_store_timing", {text("id")}, Runs::AsTask, [](const CommandArgs& args) -> CommandResult {
+                     CharacterStore store;
+                     auto document = store.load_character(args.text("id"));
+                     if (!document) return fail(document.error());
+                     const double save = median_ms(7, [&] { (void)store.save_character(args.text("id"), document.value()); });
+                     const double load = median_ms(7, [&] { (void)store.load_character(args.text("id")); });
+                     return nlohmann::json{{"save_ms", save}, {"load_ms", load}};
                    }});
   return table;
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The page bridge's message, read from the text that invoke() posts: {"cmd": name,
+// "args": {...}} or {"cmd": name, "bytes": true} for a raw byte payload. The whole text is
+// checked for well-formedness, but an argument that is an array or an object is kept as
+// its text (a raw_json value) rather than read: the dispatcher reads it for the commands
+// that want a value, and a document that is stored as text is never read into one.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace nymra {
+
+struct BridgeMessage {
+  std::string command;
+  // Empty for a byte payload; otherwise the "args" member (an empty object when missing).
+  std::optional<nlohmann::json> args;
+};
+
+// Nothing when the text is not an object of well-formed JSON with a text "cmd".
+std::optional<BridgeMessage> read_bridge_message(std::string_view text);
+
+}  // namespace nymra

@@ -1,0 +1,210 @@
+#include "app/bridge_transport_gtk.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <string_view>
+
+#include "app/app_origin.hpp"
+#include "app/bridge_message.hpp"
+#include "app/page_calls.hpp"
+#include "base/raw_json.hpp"
+#include "context/bridge_script.hpp"
+
+namespace nymra {
+
+// The page's reply channel, answered once from any thread; the answer reaches the page on
+// the main loop, and the WebKit objects are let go there right after it.
+class PendingReply : public std::enable_shared_from_this<PendingReply> {
+ public:
+  explicit PendingReply(const AppHandle& app) : app_(app) {}
+  virtual ~PendingReply() = default;
+
+  void answer(const CommandResult& result) {
+    auto text = std::make_shared<std::string>(bridge_reply_text(result));
+    auto deliver = [self = shared_from_this(), text] { self->hand_over(std::move(*text)); };
+    if (app_.host().on_main_thread()) {
+      deliver();
+    } else {
+      app_.run_on_main(std::move(deliver));
+    }
+  }
+
+ protected:
+  // On the main loop, once: answers and lets the WebKit objects go.
+  virtual void hand_over(std::string text) = 0;
+
+ private:
+  AppHandle app_;
+};
+
+namespace {
+
+// A reply to the script message handler: the text as a script value.
+class ScriptReply final : public PendingReply {
+ public:
+  ScriptReply(const AppHandle& app, JSCContext* js, WebKitScriptMessageReply* reply)
+      : PendingReply(app), js_(JSC_CONTEXT(g_object_ref(js))), reply_(webkit_script_message_reply_ref(reply)) {}
+  ~ScriptReply() override {
+    if (reply_) webkit_script_message_reply_unref(reply_);
+    if (js_) g_object_unref(js_);
+  }
+
+ private:
+  void hand_over(std::string text) override {
+    if (!reply_) return;
+    JSCValue* value = jsc_value_new_string(js_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+    g_object_unref(std::exchange(js_, nullptr));
+  }
+
+  JSCContext* js_;
+  WebKitScriptMessageReply* reply_;
+};
+
+// A reply to a request of the second channel: the text as the response body.
+class RequestReply final : public PendingReply {
+ public:
+  RequestReply(const AppHandle& app, WebKitURISchemeRequest* request)
+      : PendingReply(app), request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~RequestReply() override {
+    if (request_) g_object_unref(request_);
+  }
+
+ private:
+  void hand_over(std::string text) override {
+    if (!request_) return;
+    auto* body = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, "application/json; charset=utf-8");
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/json; charset=utf-8");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request_, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+    g_object_unref(std::exchange(request_, nullptr));
+  }
+
+  WebKitURISchemeRequest* request_;
+};
+
+// The whole body of a request (the message), or nothing.
+std::optional<std::string> request_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    gssize got = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
+    if (got < 0) {
+      g_object_unref(body);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  g_object_unref(body);
+  return text;
+}
+
+// The message's call, on the bridge's worker.
+void run_message(const std::string& text, const AppHandle& app, const CommandTable& commands,
+                 std::shared_ptr<PendingReply> pending) {
+  auto message = read_bridge_message(text);
+  if (!message) {
+    pending->answer(fail("malformed bridge message"));
+    return;
+  }
+  CommandCall call{std::move(message->command), std::move(message->args),
+                   [pending](CommandResult result) { pending->answer(result); }};
+  if (std::string_view(call.name).starts_with(kPlatformPrefix)) {
+    // The platform's commands use the window and the main loop's own services.
+    auto owned = std::make_shared<CommandCall>(std::move(call));
+    app.run_on_main([app, &commands, owned] { route_page_call(commands, app, std::move(*owned)); });
+    return;
+  }
+  route_page_call(commands, app, std::move(call));
+}
+
+}  // namespace
+
+std::string bridge_reply_text(const CommandResult& result) {
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+  if (!result) return "{\"err\":" + nlohmann::json(result.error()).dump(-1, ' ', false, kReplace) + "}";
+  std::string text = "{\"ok\":";
+  if (auto raw = raw_json_view(result.value())) {
+    text.reserve(raw->size() + 8);
+    text += *raw;  // written by its maker, key order kept
+  } else {
+    text += result.value().dump(-1, ' ', false, kReplace);
+  }
+  text += '}';
+  return text;
+}
+
+BridgeTransport::BridgeTransport(std::shared_ptr<Application> app, const CommandTable& commands)
+    : app_(std::move(app)), commands_(commands) {}
+
+Status BridgeTransport::connect(WebKitUserContentManager* manager, WebKitWebView* view) {
+  view_ = view;
+  g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandlerName, nullptr)) {
+    return fail("cannot register the page bridge");
+  }
+  return success();
+}
+
+bool BridgeTransport::page_is_own() const { return view_ && is_app_page(webkit_web_view_get_uri(view_)); }
+
+void BridgeTransport::take(std::shared_ptr<std::string> text, std::shared_ptr<PendingReply> pending) {
+  worker_.post([text, app = app_->handle(), &commands = commands_, pending] { run_message(*text, app, commands, pending); });
+}
+
+gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                            WebKitScriptMessageReply* reply, gpointer self_ptr) {
+  auto* self = static_cast<BridgeTransport*>(self_ptr);
+  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), jsc_value_get_context(value), reply);
+
+  // Only pages of the program's own origin may call it.
+  if (!self->page_is_own()) {
+    pending->answer(fail("refused: the page is not of the program's own origin"));
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    pending->answer(fail("malformed bridge message"));
+    return TRUE;
+  }
+  char* raw = jsc_value_to_string(value);
+  auto text = std::make_shared<std::string>(raw);
+  g_free(raw);
+  self->take(std::move(text), std::move(pending));
+  return TRUE;
+}
+
+void BridgeTransport::serve_request(WebKitURISchemeRequest* request) {
+  auto pending = std::make_shared<RequestReply>(app_->handle(), request);
+  if (!page_is_own()) {
+    pending->answer(fail("refused: the page is not of the program's own origin"));
+    return;
+  }
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  auto body = method && std::string_view(method) == "POST" ? request_body(request) : std::nullopt;
+  if (!body) {
+    pending->answer(fail("malformed bridge message"));
+    return;
+  }
+  take(std::make_shared<std::string>(std::move(*body)), std::move(pending));
+}
+
+}  // namespace nymra

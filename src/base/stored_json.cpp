@@ -1,0 +1,428 @@
+#include "base/stored_json.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace nymra {
+namespace {
+
+// Write: build the stored form. Verify: only say whether the text is the stored form.
+// Skip: only find the end of a well-formed value (any JSON, no depth limit).
+enum class Mode { Write, Verify, Skip };
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits at `at`, or -1.
+int read_hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int value = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int digit = hex_value(text[at + k]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The length of the well-formed UTF-8 sequence that starts at `at` (a byte >= 0x80), or 0.
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const auto in = [](unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; };
+  const unsigned char lead = byte(0);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (in(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (in(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (in(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size() || !in(byte(1), low, high)) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (!in(byte(k), 0x80, 0xBF)) return 0;
+  }
+  return length;
+}
+
+// Is the code point of a \u escape one that the value type writes that way (a control
+// character without a short form, in lower-case hex)?
+bool stored_unicode_escape(std::string_view digits, int code) {
+  if (code >= 0x20 || code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0C || code == 0x0D) return false;
+  return std::none_of(digits.begin(), digits.end(), [](char c) { return c >= 'A' && c <= 'F'; });
+}
+
+struct StringScan {
+  std::size_t end = kNone;  // just after the closing quote; kNone when malformed
+  bool stored = true;       // escapes only as the value type writes them
+  bool escaped = false;     // holds any escape
+};
+
+// The string whose opening quote is at `at`, checked as the general reader checks it.
+StringScan scan_string(std::string_view text, std::size_t at) {
+  StringScan scan;
+  std::size_t i = at + 1;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"') {
+      scan.end = i + 1;
+      return scan;
+    }
+    if (c < 0x20) return scan;
+    if (c < 0x80 && c != '\\') {
+      ++i;
+    } else if (c >= 0x80) {
+      const std::size_t length = utf8_sequence(text, i);
+      if (length == 0) return scan;
+      i += length;
+    } else {
+      scan.escaped = true;
+      if (i + 1 >= text.size()) return scan;
+      const char kind = text[i + 1];
+      if (kind == '"' || kind == '\\' || kind == 'b' || kind == 'f' || kind == 'n' || kind == 'r' || kind == 't') {
+        i += 2;
+      } else if (kind == '/') {
+        scan.stored = false;
+        i += 2;
+      } else if (kind == 'u') {
+        const int code = read_hex4(text, i + 2);
+        if (code < 0) return scan;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+          // A high surrogate must be followed by a low one.
+          if (i + 7 >= text.size() || text[i + 6] != '\\' || text[i + 7] != 'u') return scan;
+          const int low = read_hex4(text, i + 8);
+          if (low < 0xDC00 || low > 0xDFFF) return scan;
+          scan.stored = false;
+          i += 12;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+          return scan;
+        } else {
+          if (!stored_unicode_escape(text.substr(i + 2, 4), code)) scan.stored = false;
+          i += 6;
+        }
+      } else {
+        return scan;
+      }
+    }
+  }
+  return scan;
+}
+
+// A string known to be in stored form, without its quotes, unescaped (for key order).
+std::string unescape_stored(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') {
+      out += body[i];
+      continue;
+    }
+    const char kind = body[++i];
+    switch (kind) {
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': out += static_cast<char>(read_hex4(body, i + 1)); i += 4; break;
+      default: out += kind; break;  // '"' and '\\'
+    }
+  }
+  return out;
+}
+
+// The end of the number token at `at`, or kNone.
+std::size_t scan_number(std::string_view text, std::size_t at, bool& integer) {
+  std::size_t i = at;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i >= text.size()) return kNone;
+  if (text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return kNone;
+  }
+  integer = true;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    integer = false;
+    if (!digits()) return kNone;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    integer = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return kNone;
+  }
+  return i;
+}
+
+// The number as the value type writes it, or nothing when the general reader should judge
+// it (a value out of the double's range).
+std::optional<std::string> stored_number(std::string_view token, bool integer) {
+  const char* first = token.data();
+  const char* last = token.data() + token.size();
+  char buffer[24];
+  if (integer) {
+    // Integers stay integers while they fit the value type's 64 bits (signed when negative).
+    std::to_chars_result written{};
+    if (token.front() == '-') {
+      std::int64_t value = 0;
+      if (auto read = std::from_chars(first, last, value); read.ec == std::errc() && read.ptr == last) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, written.ptr);
+      }
+    } else {
+      std::uint64_t value = 0;
+      if (auto read = std::from_chars(first, last, value); read.ec == std::errc() && read.ptr == last) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, written.ptr);
+      }
+    }
+  }
+  double value = 0;
+  auto read = std::from_chars(first, last, value);
+  if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
+  return Json(value).dump();
+}
+
+struct Member {
+  std::string_view key;     // unescaped
+  std::size_t begin = 0;    // in the output: the key's opening quote
+  std::size_t end = 0;      // just after the value
+};
+
+struct Frame {
+  bool object = false;
+  std::size_t content = 0;        // output offset just after the opening bracket
+  std::size_t first_member = 0;   // index into the member stack
+  bool in_order = true;           // keys strictly ascending so far
+  std::string_view last_key;      // Verify: the previous key of this object
+};
+
+class Reader {
+ public:
+  Reader(std::string_view text, Mode mode) : text_(text), mode_(mode) {
+    if (mode_ == Mode::Write) out_.reserve(text.size());
+  }
+
+  // Reads one value from `at`; false when the text is outside what this mode takes.
+  bool read_value(std::size_t at) {
+    i_ = at;
+    for (;;) {
+      if (!skip_space()) return false;
+      if (i_ >= text_.size()) return false;
+      const char c = text_[i_];
+      if (c == '{' || c == '[') {
+        if (mode_ != Mode::Skip && frames_.size() >= kMaxJsonDepth) return false;
+        frames_.push_back(Frame{c == '{', out_.size() + 1, members_.size(), true, {}});
+        put(c);
+        ++i_;
+        if (!skip_space()) return false;
+        if (i_ < text_.size() && text_[i_] == (c == '{' ? '}' : ']')) {
+          if (!close()) return false;
+        } else if (c == '{') {
+          if (!read_key()) return false;
+          continue;
+        } else {
+          continue;
+        }
+      } else if (!read_scalar()) {
+        return false;
+      }
+      // After a value: close containers or go on with the next element.
+      for (;;) {
+        if (frames_.empty()) return true;
+        if (!skip_space()) return false;
+        if (i_ >= text_.size()) return false;
+        Frame& frame = frames_.back();
+        const char next = text_[i_];
+        if (frame.object) end_member();
+        if (next == ',') {
+          put(',');
+          ++i_;
+          if (frame.object && !(skip_space() && read_key())) return false;
+          break;
+        }
+        if (next != (frame.object ? '}' : ']')) return false;
+        if (!close()) return false;
+      }
+    }
+  }
+
+  std::size_t position() const { return i_; }
+  bool skip_space() {
+    const std::size_t start = i_;
+    while (i_ < text_.size() && is_space(text_[i_])) ++i_;
+    return mode_ != Mode::Verify || i_ == start;
+  }
+  std::string take_output() { return std::move(out_); }
+
+ private:
+  void put(char c) {
+    if (mode_ == Mode::Write) out_ += c;
+  }
+  void put(std::string_view s) {
+    if (mode_ == Mode::Write) out_.append(s);
+  }
+
+  bool read_scalar() {
+    const char c = text_[i_];
+    if (c == '"') {
+      StringScan scan = scan_string(text_, i_);
+      if (scan.end == kNone || (mode_ != Mode::Skip && !scan.stored)) return false;
+      put(text_.substr(i_, scan.end - i_));
+      i_ = scan.end;
+      return true;
+    }
+    if (c == '-' || is_digit(c)) {
+      bool integer = true;
+      const std::size_t end = scan_number(text_, i_, integer);
+      if (end == kNone) return false;
+      const std::string_view token = text_.substr(i_, end - i_);
+      i_ = end;
+      if (mode_ == Mode::Skip) return true;
+      auto stored = stored_number(token, integer);
+      if (!stored) return false;
+      if (mode_ == Mode::Verify) return *stored == token;
+      put(*stored);
+      return true;
+    }
+    for (std::string_view literal : {"true", "false", "null"}) {
+      if (text_.substr(i_, literal.size()) == literal) {
+        put(literal);
+        i_ += literal.size();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A member's key and its colon; the value follows.
+  bool read_key() {
+    if (i_ >= text_.size() || text_[i_] != '"') return false;
+    StringScan scan = scan_string(text_, i_);
+    if (scan.end == kNone || (mode_ != Mode::Skip && !scan.stored)) return false;
+    const std::string_view quoted = text_.substr(i_, scan.end - i_);
+    i_ = scan.end;
+    if (!skip_space() || i_ >= text_.size() || text_[i_] != ':') return false;
+    ++i_;
+    if (mode_ == Mode::Skip) return true;
+
+    std::string_view key = quoted.substr(1, quoted.size() - 2);
+    if (scan.escaped) key = unescaped_.emplace_back(unescape_stored(key));
+    Frame& frame = frames_.back();
+    if (mode_ == Mode::Verify) {
+      const bool first = frame.last_key.data() == nullptr;
+      if (!first && !(frame.last_key < key)) return false;
+      frame.last_key = key.data() ? key : std::string_view("", 0);
+      return true;
+    }
+    if (members_.size() > frame.first_member && !(members_.back().key < key)) frame.in_order = false;
+    members_.push_back(Member{key, out_.size(), 0});
+    out_.append(quoted);
+    out_ += ':';
+    return true;
+  }
+
+  void end_member() {
+    if (mode_ == Mode::Write && members_.size() > frames_.back().first_member) members_.back().end = out_.size();
+  }
+
+  // At the closing bracket of the innermost container.
+  bool close() {
+    Frame frame = frames_.back();
+    frames_.pop_back();
+    ++i_;
+    if (mode_ == Mode::Write && frame.object) {
+      if (!frame.in_order) reorder(frame);
+      members_.resize(frame.first_member);
+    }
+    put(frame.object ? '}' : ']');
+    return true;
+  }
+
+  // Rewrites the members of an object in key order; of a repeated key the last one stays.
+  void reorder(const Frame& frame) {
+    const std::string members_text = out_.substr(frame.content);
+    std::vector<std::size_t> order;
+    for (std::size_t k = frame.first_member; k < members_.size(); ++k) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return members_[a].key < members_[b].key; });
+    out_.resize(frame.content);
+    bool first = true;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      if (n + 1 < order.size() && members_[order[n + 1]].key == members_[order[n]].key) continue;
+      const Member& member = members_[order[n]];
+      if (!first) out_ += ',';
+      first = false;
+      out_.append(members_text, member.begin - frame.content, member.end - member.begin);
+    }
+  }
+
+  std::string_view text_;
+  Mode mode_;
+  std::size_t i_ = 0;
+  std::string out_;
+  std::vector<Frame> frames_;
+  std::vector<Member> members_;
+  std::deque<std::string> unescaped_;  // keys with escapes, unescaped (stable addresses)
+};
+
+// Reads the whole text in `mode`: one value and nothing after it but white space.
+bool read_whole(Reader& reader, std::string_view text) {
+  if (!reader.read_value(0)) return false;
+  if (!reader.skip_space()) return false;
+  return reader.position() == text.size();
+}
+
+}  // namespace
+
+std::optional<std::string> stored_json_one_pass(std::string_view text) {
+  Reader reader(text, Mode::Write);
+  if (!read_whole(reader, text)) return std::nullopt;
+  return reader.take_output();
+}
+
+Result<std::string> stored_json_text(std::string_view text) {
+  if (auto stored = stored_json_one_pass(text)) return std::move(*stored);
+  auto value = parse_json_text(text);
+  if (!value) return fail(value.error());
+  return compact_json(value.value());
+}
+
+bool is_stored_json(std::string_view text) {
+  Reader reader(text, Mode::Verify);
+  return read_whole(reader, text);
+}
+
+std::optional<std::size_t> end_of_json_value(std::string_view text, std::size_t at) {
+  Reader reader(text, Mode::Skip);
+  if (!reader.read_value(at)) return std::nullopt;
+  return reader.position();
+}
+
+}  // namespace nymra

@@ -1,0 +1,125 @@
+// The one-pass stored form against the general reader and writer: for every text, the
+// stored form is compact_json(parse_json_text(text)) byte for byte, or the same error.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/stored_json.hpp"
+
+namespace nymra {
+namespace {
+
+// What the general reader and writer make of the text.
+Result<std::string> general_form(std::string_view text) {
+  auto value = parse_json_text(text);
+  if (!value) return fail(value.error());
+  return compact_json(value.value());
+}
+
+void expect_same_as_general(std::string_view text) {
+  auto expected = general_form(text);
+  auto stored = stored_json_text(text);
+  ASSERT_EQ(static_cast<bool>(stored), static_cast<bool>(expected))
+      << text << "\n" << (stored ? stored.value() : stored.error()) << " / "
+      << (expected ? expected.value() : expected.error());
+  EXPECT_EQ(stored ? stored.value() : stored.error(), expected ? expected.value() : expected.error()) << text;
+  if (expected) {
+    EXPECT_TRUE(is_stored_json(expected.value())) << expected.value();
+  }
+}
+
+TEST(StoredJson, EqualsTheGeneralReaderAndWriterOnEveryForm) {
+  const char* texts[] = {
+      // key order, repeated keys (the last value stays), nesting
+      R"({"b":1,"a":{"d":2,"c":3},"Z":[1.5,"é\n",null,true],"_":-0.1})",
+      R"({"x":1,"x":{"b":2,"a":1},"a":[{"z":0,"y":[]}],"x":3})",
+      R"({"b":{"k":1,"k":2,"j":0},"a":{},"":[],"a":{"m":null}})",
+      R"({"ключ":"значение","Ключ":1,"key":2,"ké":3,"k":4})",
+      // white space anywhere, as other writers put it
+      " {\n  \"b\" : [ 1 , 2 ] ,\t\"a\" : { } }\r\n ",
+      // strings: escapes the writer keeps, and forms it writes otherwise
+      R"(["\"\\\b\f\n\r\t","\u0001\u001f","\u0041\u00e9","\/","\ud83d\ude00","😀","\u007f",""])",
+      R"({"\u0000":1,"\n":2," ":3,"\\":4,"\"":5})",
+      "[\"\xe2\x80\xa8\",\"\xf4\x8f\xbf\xbf\",\"\x7f\"]",
+      // numbers: integers as integers while they fit, floats in the writer's shortest form
+      "[0,-0,1,-1,9223372036854775807,-9223372036854775808,18446744073709551615,18446744073709551616,"
+      "-9223372036854775809,1e2,1E2,1.0,1.5e-7,0.1,123456789012345678901234567890,5e-324,2.2250738585072014e-308,"
+      "1.7976931348623157e308,-0.0,0.5,100.25,1e21,3.14159]",
+      "[1e400,-1e400,1e-400]",
+      // scalars alone
+      "null", "true", "false", "0", "\"text\"", "-12.5",
+      // malformed: the general reader's own error texts
+      "", " ", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "tru", "nul",
+      "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", "[\"a\nb\"]",
+      "[\"\xc0\xaf\"]", "[\"\xed\xa0\x80\"]", "[\"\xf5\x80\x80\x80\"]", "[\"\xe2\x80\"]", "{\"a\":1} x",
+      "\xEF\xBB\xBF{}", "[1] [2]", "{1:2}", "[1 2]",
+  };
+  for (std::string_view text : texts) expect_same_as_general(text);
+  expect_same_as_general(std::string_view("[1]\0", 4));
+  expect_same_as_general(std::string_view("[\"a\0b\"]", 7));
+}
+
+TEST(StoredJson, NestingStopsAtTheReadersLimit) {
+  for (std::size_t depth : {1u, 127u, 128u, 129u, 5000u}) {
+    const std::string text = std::string(depth, '[') + std::string(depth, ']');
+    expect_same_as_general(text);
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i) objects += "{\"k\":";
+    objects += "0" + std::string(depth, '}');
+    expect_same_as_general(objects);
+  }
+}
+
+// Random documents written in another key order and the page's own number forms.
+TEST(StoredJson, RandomDocumentsAsThePageWritesThem) {
+  std::mt19937 random(20261217);
+  const std::vector<std::string> keys = {"id", "name", "Имя", "hp", "items", "z", "a", "a\"b", "tab\t", "é", "", "k1", "k10", "k2"};
+  const std::vector<std::string> words = {"Верёвка", "x", "line\nbreak", "quote\"", "\\", "\x01", "😀", "ʼ", "€"};
+  std::function<nlohmann::ordered_json(int)> make = [&](int depth) -> nlohmann::ordered_json {
+    switch (random() % (depth > 4 ? 5 : 7)) {
+      case 0: return nullptr;
+      case 1: return random() % 2 == 0;
+      case 2: return static_cast<std::int64_t>(random()) - (1 << 30);
+      case 3: return std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 80) - 60);
+      case 4: return words[random() % words.size()];
+      case 5: {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (int i = random() % 5; i > 0; --i) array.push_back(make(depth + 1));
+        return array;
+      }
+      default: {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (int i = random() % 6; i > 0; --i) object[keys[random() % keys.size()]] = make(depth + 1);
+        return object;
+      }
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = make(0).dump();
+    expect_same_as_general(text);
+    auto stored = stored_json_one_pass(text);
+    EXPECT_TRUE(stored) << "the page's own forms take the one pass: " << text;
+  }
+}
+
+TEST(StoredJson, OnlyTheStoredFormCountsAsStored) {
+  for (const char* text : {R"({"a":1,"b":[true,null,"é\n"]})", "null", "[]", "{}", R"({"":0,"a":{"b":1.5}})"}) {
+    EXPECT_TRUE(is_stored_json(text)) << text;
+  }
+  for (const char* text : {R"({"b":1,"a":2})", R"({"a":1,"a":2})", R"({"a": 1})", " {}", "{} ", R"([-0])", R"([1.50])",
+                           R"([1e2])", R"(["\/"])", R"(["\u0041"])", R"(["\u001F"])", "[1,", ""}) {
+    EXPECT_FALSE(is_stored_json(text)) << text;
+  }
+}
+
+TEST(StoredJson, EndOfValueChecksWithoutALimit) {
+  const std::string deep = std::string(90000, '[') + std::string(90000, ']');
+  EXPECT_EQ(end_of_json_value(deep + ",1", 0), deep.size());
+  EXPECT_EQ(end_of_json_value(R"(  {"a":[1,"x\"y",{}]}  ,)", 0), std::size_t{21});
+  EXPECT_EQ(end_of_json_value(R"({"a":[1}]})", 0), std::nullopt);
+  EXPECT_EQ(end_of_json_value("\"\xff\"", 0), std::nullopt);
+  EXPECT_EQ(end_of_json_value("[\"\\ud800\"]", 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace nymra
