@@ -170,6 +170,9 @@ void GtkHost::serve_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   // The same type as a header, so that fetch() sees it too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  // Every file, not only pages: a worker takes its policy from its own script's answer.
+  const std::string& policy = self->app_->context().content_security_policy;
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
