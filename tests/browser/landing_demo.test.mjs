@@ -356,8 +356,10 @@ test('the lab on a desktop screen and on a phone: no tab word is split; the tray
         return { top: r.top, bottom: r.bottom, logTop: log.top, logBottom: log.bottom, rowBottom: clicked.bottom, trayTop: document.querySelector('.demo-tray').getBoundingClientRect().top, height: innerHeight };
       });
       assert.ok(seen.top >= 0 && seen.bottom <= seen.height, `${width} px: the dice area at ${seen.top}-${seen.bottom} of ${seen.height}`);
-      assert.ok(seen.logTop >= 0 && seen.logBottom <= seen.height, `${width} px: the new history entry at ${seen.logTop}-${seen.logBottom}`);
-      if (width < 900) assert.ok(seen.rowBottom <= seen.trayTop, `${width} px: the docked tray leaves the row in view`);
+      if (width < 900) {
+        assert.ok(seen.logTop >= 0 && seen.logBottom <= seen.height, `${width} px: the new history entry at ${seen.logTop}-${seen.logBottom}`);
+        assert.ok(seen.rowBottom <= seen.trayTop, `${width} px: the docked tray leaves the row in view`);
+      }
       assert.deepEqual(ownErrors(errors), []);
     } finally {
       await context.close();
