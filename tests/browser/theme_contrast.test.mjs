@@ -50,6 +50,19 @@ function measure(selectors) {
   return out;
 }
 
+// Every sample under 4.5:1 (or missing) in any theme, as "<theme> <selector>: <ratio>".
+async function lowRatios(page, samples) {
+  // Colours are read as drawn at rest: no transition may be half-way.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
+  const low = [];
+  for (const theme of THEMES) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    const ratios = await page.evaluate(measure, samples);
+    for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
+  }
+  return low;
+}
+
 test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
   const doc = character((d) => {
     d.combat.conditions = ['Отравленный'];
@@ -61,15 +74,7 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
   const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
   try {
     await page.click('#dt-tgl-adv');
-    // Colours are read as drawn at rest: no transition may be half-way.
-    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
-    const low = [];
-    for (const theme of THEMES) {
-      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-      const ratios = await page.evaluate(measure, SAMPLES);
-      for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
-    }
-    assert.deepEqual(low, []);
+    assert.deepEqual(await lowRatios(page, SAMPLES), []);
   } finally {
     await context.close();
   }
@@ -110,14 +115,7 @@ test('every banner and dialog button keeps 4.5:1 or more in every theme', async 
   const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
   try {
     await page.evaluate(showBannersAndDialogs);
-    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
-    const low = [];
-    for (const theme of THEMES) {
-      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-      const ratios = await page.evaluate(measure, BANNER_AND_DIALOG_SAMPLES);
-      for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
-    }
-    assert.deepEqual(low, []);
+    assert.deepEqual(await lowRatios(page, BANNER_AND_DIALOG_SAMPLES), []);
   } finally {
     await context.close();
   }
