@@ -28,7 +28,7 @@
       'нет связи с сервером обновлений, проверьте подключение к сети'],
     [/\bstatus \d{3}/, 'сервер обновлений ответил ошибкой'],
     [/already being downloaded/, 'обновление уже загружается'],
-    [/no update on offer|no downloaded update/, 'предложение обновления устарело, перезапустите программу'],
+    [/no update on offer|no downloaded update|no longer the one on offer/, 'предложение обновления устарело, перезапустите программу'],
   ];
   function failureText(error) {
     const text = error && error.message !== undefined ? String(error.message) : String(error === undefined || error === null ? '' : error);
