@@ -6,6 +6,8 @@
   const DISMISS_SPAN_MS = 7 * 24 * 60 * 60 * 1000;
   const ERROR_NOTE_MS = 8000;
   const LOGIN_LABEL = 'Войти через Telegram';
+  const TEXT_OPENING = 'Открываем браузер для входа…';
+  const TEXT_OPENED = 'Вход продолжается в браузере: войдите там через Telegram, и программа получит вход сама.';
 
   // Which parts show: in the desktop program the banner always shows (its button is the way
   // in) and a dismissal hides only the text; in the browser a dismissal hides the banner.
@@ -24,6 +26,30 @@
       return false;
     }
     return Number.isFinite(at) && now - at < DISMISS_SPAN_MS;
+  }
+
+  // The shell's sign-in failures are English error texts ("state mismatch", "redeem status
+  // 400 Bad Request"): the player reads a Russian cause. Matched by the texts' stable starts;
+  // anything else keeps the shell's own text behind a Russian lead.
+  const LOGIN_CAUSES = [
+    [/^state mismatch$/, () => 'ссылка входа не от последней попытки: нажмите «' + LOGIN_LABEL + '» ещё раз'],
+    [/^no pending login$/, () => 'вход не был начат в этой программе или уже завершён: нажмите «' + LOGIN_LABEL + '» ещё раз'],
+    [/^(no state|no code|not nymra scheme|parse url: )/, () => 'ссылка входа неполная или повреждена: нажмите «' + LOGIN_LABEL + '» ещё раз'],
+    [/^redeem request: /, () => 'нет связи с сервером входа, проверьте подключение к сети'],
+    [/^redeem status (4\d\d\b.*)$/, (m) => 'сервер не принял код входа (' + m[1] + '): нажмите «' + LOGIN_LABEL + '» ещё раз'],
+    [/^redeem status (.*)$/, (m) => 'сервер входа ответил ошибкой (' + m[1] + '), попробуйте позже'],
+    [/^parse: /, () => 'сервер входа прислал ответ, который программа не понимает'],
+    [/keyring|Secret Service|^(set|get) (access|refresh): /i, (m, text) => 'программа не смогла сохранить вход в связке ключей (' + text + ')'],
+    [/^shell\.open: /, (m, text) => 'не удалось открыть браузер для входа (' + text.slice('shell.open: '.length) + ')'],
+  ];
+  function loginErrorText(message) {
+    const text = message === undefined || message === null ? '' : String(message);
+    if (!text) return 'неизвестная ошибка';
+    for (const [pattern, say] of LOGIN_CAUSES) {
+      const m = pattern.exec(text);
+      if (m) return say(m, text);
+    }
+    return 'непредвиденная ошибка (' + text + ')';
   }
 
   // A name for the signed-in line: displayName, else username, else a dash.
@@ -65,10 +91,26 @@
       banner.hidden = false;
     }
 
+    // One line under the sign-in button that says where the sign-in goes on.
+    let hint = null;
+    function showHint(text) {
+      if (!hint) {
+        hint = doc.createElement('div');
+        hint.className = 'auth-banner__hint';
+        hint.setAttribute('role', 'status');
+      }
+      hint.textContent = text;
+      if (hint.parentNode !== banner) banner.appendChild(hint);
+    }
+    function dropHint() {
+      if (hint && hint.parentNode) hint.parentNode.removeChild(hint);
+    }
+
     function showError(message) {
+      dropHint();
       const note = doc.createElement('div');
       note.className = 'auth-banner__error';
-      note.textContent = 'Ошибка входа: ' + (message ? String(message) : 'неизвестная ошибка');
+      note.textContent = 'Ошибка входа: ' + loginErrorText(message);
       note.style.cssText = 'color: #7a2c2c; background: #fde2e2; padding: 6px 10px; border-radius: 4px; margin-top: 6px; font-size: 0.9em;';
       banner.appendChild(note);
       banner.hidden = false;
@@ -92,9 +134,14 @@
       login.textContent = LOGIN_LABEL;
       login.addEventListener('click', () => {
         if (!bridge) return;
+        showHint(TEXT_OPENING);
         Promise.resolve()
           .then(() => bridge.invoke('start_desktop_login', {}))
-          .catch((error) => log.error('start_desktop_login failed', error));
+          .then(() => showHint(TEXT_OPENED))
+          .catch((error) => {
+            log.error('start_desktop_login failed', error);
+            showError(error && error.message !== undefined ? error.message : error);
+          });
       });
       if (dismissButton && dismissButton.parentNode === banner) banner.insertBefore(login, dismissButton);
       else banner.appendChild(login);
@@ -148,7 +195,7 @@
   const NymraAuthBanner = { visibility };
   root.NymraAuthBanner = NymraAuthBanner;
   if (typeof module !== 'undefined' && module.exports) {
-    module.exports = { visibility, isDismissed, userName, start, DISMISSED_KEY, DISMISS_SPAN_MS };
+    module.exports = { visibility, isDismissed, userName, loginErrorText, start, DISMISSED_KEY, DISMISS_SPAN_MS };
   }
 
   if (typeof window !== 'undefined' && window.document) {

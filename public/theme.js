@@ -22,17 +22,36 @@
   // Pack ids come from the shell: only a table's own entries count.
   const own = (table, key) => Object.prototype.hasOwnProperty.call(table, key);
 
-  // env: {storage, document, bridge}; any of them may be missing (node, no shell).
+  // Why the shell refused a pack, for the player; the shell's texts are English.
+  const REFUSAL_CAUSES = [
+    [/^no session$|refresh rejected|status 401/, 'нужен вход в аккаунт'],
+    [/sha256 mismatch|signature|pack json invalid|pack utf8|no css in pack|not in manifest/, 'пакет не прошёл проверку'],
+    [/ req: |request: |error sending request|error reading response body/, 'нет связи с сервером'],
+  ];
+  function refusalText(name, error) {
+    const text = error && error.message !== undefined ? String(error.message) : String(error === undefined || error === null ? '' : error);
+    const known = REFUSAL_CAUSES.find(([pattern]) => pattern.test(text));
+    const cause = known ? known[1] : 'непредвиденная ошибка (' + (text || 'без описания') + ')';
+    return 'Пакет темы «' + name + '» отклонён: ' + cause + '. Оставлена прежняя тема.';
+  }
+
+  // env: {storage, document, bridge, notify}; any of them may be missing (node, no shell).
+  // notify(text) tells the player that a pack was refused.
   function create(env) {
     const e = env || {};
     const storage = e.storage || null;
     const doc = e.document || null;
     const bridge = e.bridge && typeof e.bridge.invoke === 'function' ? e.bridge : null;
+    const notify = typeof e.notify === 'function' ? e.notify : () => {};
 
     const registry = BUILT_IN.map((t) => Object.assign({}, t));
     const listeners = [];
     const pendingCss = new Map();
     let current = DEFAULT;
+    // The pack the player chose last while its style sheet is on its way (null: none).
+    let wanted = null;
+    // The stored pack that init brings back once the shell names it (null: none).
+    let restoring = null;
 
     function read(key) {
       try { return storage ? storage.getItem(key) : null; } catch (_) { return null; }
@@ -58,34 +77,60 @@
       return true;
     }
 
-    // Fetches a pack's style sheet through the shell and adds it once to the page.
+    const hasPackCss = (id) => !!(doc && doc.getElementById('dlc-style-' + id));
+
+    // Fetches a pack's style sheet through the shell and adds it once to the page; the
+    // promise settles when the sheet is in the page, or rejects with the shell's refusal.
     function loadPackCss(id) {
-      if (!bridge || !doc || pendingCss.has(id) || doc.getElementById('dlc-style-' + id)) return;
-      pendingCss.set(id, Promise.resolve()
-        .then(() => bridge.invoke('load_dlc_theme', { packId: id }))
-        .then((css) => {
-          if (typeof css !== 'string' || doc.getElementById('dlc-style-' + id)) return;
-          const style = doc.createElement('style');
-          style.id = 'dlc-style-' + id;
-          style.textContent = css;
-          (doc.head || doc.documentElement).appendChild(style);
-          if (current === id) applyAttribute(id);
-        })
-        .catch(() => { /* the base palette shows */ })
-        .finally(() => { pendingCss.delete(id); }));
+      if (hasPackCss(id)) return Promise.resolve();
+      if (!bridge || !doc) return Promise.reject('the program\'s bridge is missing');
+      if (!pendingCss.has(id)) {
+        pendingCss.set(id, Promise.resolve()
+          .then(() => bridge.invoke('load_dlc_theme', { packId: id }))
+          .then((css) => {
+            if (typeof css !== 'string') throw new Error('the pack answer holds no style sheet');
+            if (hasPackCss(id)) return;
+            const style = doc.createElement('style');
+            style.id = 'dlc-style-' + id;
+            style.textContent = css;
+            (doc.head || doc.documentElement).appendChild(style);
+          })
+          .finally(() => { pendingCss.delete(id); }));
+      }
+      return pendingCss.get(id);
     }
 
-    function set(id) {
-      const target = translate(id);
-      const entry = find(target);
-      if (!entry) return false;
-      if (entry.dlc) loadPackCss(target);
+    function apply(target) {
       current = target;
       write(STORAGE_KEY, target);
       applyAttribute(target);
       for (const fn of listeners.slice()) {
         try { fn(target); } catch (_) { /* one listener does not stop the others */ }
       }
+    }
+
+    // A pack becomes the theme only once its style sheet is in the page: a refused pack
+    // leaves the previous theme shown and stored, and the player is told.
+    function set(id) {
+      const target = translate(id);
+      const entry = find(target);
+      if (!entry) return false;
+      if (!entry.dlc || hasPackCss(target)) {
+        wanted = null;
+        apply(target);
+        return true;
+      }
+      wanted = target;
+      loadPackCss(target).then(
+        () => { if (wanted === target) { wanted = null; apply(target); } },
+        (error) => {
+          if (wanted !== target) return;
+          wanted = null;
+          // A stored pack that fails to come back at start stays the player's choice for the
+          // next start (the shell may be offline now); the page keeps the fallback theme.
+          if (target === restoring) write(STORAGE_KEY, target);
+          notify(refusalText(entry.name_ru, error));
+        });
       return true;
     }
 
@@ -135,7 +180,9 @@
       // A stored pack id comes back once the shell has named the pack, unless the user has
       // chosen another theme meanwhile.
       const restoreStored = () => {
-        if (current === target && isRegistered(raw) && translate(raw) !== current) set(raw);
+        if (current !== target || !isRegistered(raw) || translate(raw) === current || wanted) return;
+        restoring = translate(raw);
+        set(raw);
       };
       const registerFrom = (command) => Promise.resolve()
         .then(() => bridge.invoke(command, {}))
@@ -161,9 +208,13 @@
   if (typeof window !== 'undefined') {
     let storage = null;
     try { storage = window.localStorage; } catch (_) { storage = null; }
-    root.NymraTheme = create({ storage, document: window.document, bridge: window.__NYMRA__ });
+    const notify = (text) => {
+      if (root.NymraModal) root.NymraModal.alert({ title: 'Тема не применена', message: text });
+      else if (window.console) window.console.error(text);
+    };
+    root.NymraTheme = create({ storage, document: window.document, bridge: window.__NYMRA__, notify });
   }
   if (typeof module !== 'undefined' && module.exports) {
-    module.exports = { create, STORAGE_KEY, DEFAULT, LEGACY_STORAGE_KEY, BUILT_IN };
+    module.exports = { create, refusalText, STORAGE_KEY, DEFAULT, LEGACY_STORAGE_KEY, BUILT_IN };
   }
 })(typeof window !== 'undefined' ? window : globalThis);

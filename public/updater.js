@@ -16,6 +16,27 @@
     installing: 'Установка…',
     retry: 'Повторить',
   };
+  // Why an update failed, in Russian, from the updater's English error texts (matched by their
+  // stable parts; the first match wins). Anything unknown keeps the updater's own text.
+  const FAILURE_CAUSES = [
+    [/signature|trusted comment|minisign/i, 'подпись файла обновления не подтвердилась, файл не установлен'],
+    [/larger than|too large|too big|exceeds|size limit/i, 'файл обновления больше допустимого размера, он не установлен'],
+    [/No space left/i, 'на диске не хватает места для обновления'],
+    [/not writable|update file|replace \/|Permission denied|Read-only file system|program's folder/i,
+      'папка программы недоступна для записи, обновление не установлено'],
+    [/error sending request|error reading response body|could not resolve|timed out|connection/i,
+      'нет связи с сервером обновлений, проверьте подключение к сети'],
+    [/\bstatus \d{3}/, 'сервер обновлений ответил ошибкой'],
+    [/already being downloaded/, 'обновление уже загружается'],
+    [/no update on offer|no downloaded update|no longer the one on offer/, 'предложение обновления устарело, перезапустите программу'],
+  ];
+  function failureText(error) {
+    const text = error && error.message !== undefined ? String(error.message) : String(error === undefined || error === null ? '' : error);
+    const known = FAILURE_CAUSES.find(([pattern]) => pattern.test(text));
+    if (known) return 'Обновление не установлено: ' + known[1] + '.';
+    return 'Обновление не установлено: непредвиденная ошибка (' + (text || 'без описания') + ').';
+  }
+
   const BANNER_STYLE = [
     'position: fixed', 'left: 0', 'right: 0', 'bottom: 0', 'z-index: 9999',
     'display: flex', 'flex-direction: row', 'gap: 12px', 'align-items: center', 'justify-content: center',
@@ -67,14 +88,17 @@
       };
     }
 
-    function button(label) {
+    // The sheet's own button faces: readable on the banner in every theme.
+    function button(label, className) {
       const b = doc.createElement('button');
       b.type = 'button';
+      b.className = className;
       b.textContent = label;
       return b;
     }
 
-    function showBanner(offer) {
+    // `failure`: the error of an install that failed before the banner was shown.
+    function showBanner(offer, failure) {
       if (!doc || !doc.body || doc.getElementById(BANNER_ID)) return null;
       const banner = doc.createElement('div');
       banner.id = BANNER_ID;
@@ -84,14 +108,26 @@
       const message = doc.createElement('span');
       message.textContent = TEXT.available + String(offer.version);
       if (typeof offer.notes === 'string' && offer.notes) message.title = offer.notes;
-      const now = button(TEXT.updateNow);
-      const later = button(TEXT.later);
+      const now = button(TEXT.updateNow, 'btn btn--primary');
+      const later = button(TEXT.later, 'btn');
       later.title = TEXT.laterTitle;
+      // Why the last try failed; the updater's own text stays at hand as the tooltip.
+      const reason = doc.createElement('span');
+      reason.className = 'update-banner__reason';
+      reason.setAttribute('role', 'alert');
+      reason.hidden = true;
+      function showFailure(error) {
+        reason.textContent = failureText(error);
+        reason.title = error && error.message !== undefined ? String(error.message) : String(error);
+        reason.hidden = false;
+      }
+      if (failure !== undefined) showFailure(failure);
 
       now.addEventListener('click', () => {
         now.disabled = true;
         later.disabled = true;
         now.textContent = TEXT.loading;
+        reason.hidden = true;
         const onEvent = progressLabeller((label) => { now.textContent = label; });
         let download;
         try { download = Promise.resolve(offer.downloadAndInstall(onEvent)); } catch (error) { download = Promise.reject(error); }
@@ -102,6 +138,7 @@
             now.disabled = false;
             later.disabled = false;
             now.textContent = TEXT.retry;
+            showFailure(error);
           });
       });
       later.addEventListener('click', () => {
@@ -112,6 +149,7 @@
       banner.appendChild(message);
       banner.appendChild(now);
       banner.appendChild(later);
+      banner.appendChild(reason);
       doc.body.appendChild(banner);
       return banner;
     }
@@ -130,6 +168,7 @@
         clearDefer();
         return 'none';
       }
+      let failure;
       if (readDefer()) {
         try {
           await offer.downloadAndInstall();
@@ -139,9 +178,10 @@
         } catch (error) {
           log.error('silent update install failed', error);
           clearDefer();  // a broken update is not retried without asking
+          failure = error;
         }
       }
-      showBanner(offer);
+      showBanner(offer, failure);
       return 'offered';
     }
 
@@ -165,5 +205,5 @@
     root.NymraUpdater = create({ bridge: window.__NYMRA__, storage, document: window.document, console: window.console });
     root.NymraUpdater.start();
   }
-  if (typeof module !== 'undefined' && module.exports) module.exports = { create, DEFER_KEY, BANNER_ID, TEXT };
+  if (typeof module !== 'undefined' && module.exports) module.exports = { create, failureText, DEFER_KEY, BANNER_ID, TEXT };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -10,6 +10,7 @@ namespace {
 
 struct SchemeSource {
   const FileTable* files;
+  std::string content_policy;
   ServeOverride serve_extra;
   BridgeRequestHandler bridge;
 };
@@ -55,6 +56,10 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer source_ptr) 
   // The same type as a header, so that fetch() sees it too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  // Every file, not only pages: a worker takes its policy from its own script's answer.
+  if (!source->content_policy.empty()) {
+    soup_message_headers_append(headers, "Content-Security-Policy", source->content_policy.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -64,10 +69,11 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer source_ptr) 
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const FileTable& files, ServeOverride serve_extra,
-                         BridgeRequestHandler bridge) {
+void register_app_scheme(WebKitWebContext* context, const FileTable& files, std::string content_policy,
+                         ServeOverride serve_extra, BridgeRequestHandler bridge) {
   webkit_web_context_register_uri_scheme(context, kAppScheme, serve_scheme_request,
-                                         new SchemeSource{&files, std::move(serve_extra), std::move(bridge)},
+                                         new SchemeSource{&files, std::move(content_policy), std::move(serve_extra),
+                                                          std::move(bridge)},
                                          [](gpointer source) { delete static_cast<SchemeSource*>(source); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);

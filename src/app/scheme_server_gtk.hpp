@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "context/embedded_files.hpp"
@@ -22,8 +23,9 @@ using ServeOverride = std::function<std::optional<ServedFile>(std::string_view p
 inline constexpr std::string_view kBridgePath = "/__bridge__";
 using BridgeRequestHandler = std::function<void(WebKitURISchemeRequest*)>;
 
-// `files` must outlive the web context. Requests for kBridgePath go to `bridge`.
-void register_app_scheme(WebKitWebContext* context, const FileTable& files, ServeOverride serve_extra,
-                         BridgeRequestHandler bridge);
+// `files` must outlive the web context. Every file is served with `content_policy` as its
+// Content-Security-Policy (none when empty). Requests for kBridgePath go to `bridge`.
+void register_app_scheme(WebKitWebContext* context, const FileTable& files, std::string content_policy,
+                         ServeOverride serve_extra, BridgeRequestHandler bridge);
 
 }  // namespace nymra

@@ -70,7 +70,7 @@ Status GtkHost::make_web_context() {
   if (!web_context_) return fail("cannot create the web context");
   ServeOverride serve_extra;
   if (extras_) serve_extra = [extras = extras_](std::string_view path) { return extras->serve(path); };
-  register_app_scheme(web_context_, *context.files, std::move(serve_extra),
+  register_app_scheme(web_context_, *context.files, context.content_security_policy, std::move(serve_extra),
                       [this](WebKitURISchemeRequest* request) { bridge_->serve_request(request); });
   return success();
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "context/bridge_script.hpp"
+#include "context/content_policy.hpp"
 #include "context/window_icon.hpp"
 #include "store/app_paths.hpp"
 
@@ -53,7 +54,7 @@ AppContext build_context(const FileTable& files, const Settings& settings) {
   };
   c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"};
   c.window_icon = make_window_icon();
-  c.content_security_policy.clear();
+  c.content_security_policy = std::string(window_content_policy());
   c.grants = main_window_grants(c.web_base_url);
   c.bridge_script = std::string(page_bridge_script());
   c.files = &files;

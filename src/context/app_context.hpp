@@ -55,7 +55,7 @@ struct AppContext {
   std::vector<std::string> deep_link_schemes;
   std::vector<std::string> bundle_icons;
   WindowIcon window_icon;
-  std::string content_security_policy;  // empty: none is added to any page
+  std::string content_security_policy;  // sent with every file the window loads
   CapabilityGrants grants;
   std::string bridge_script;  // injected into every page before its own scripts
   const FileTable* files = nullptr;

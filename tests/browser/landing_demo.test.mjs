@@ -314,3 +314,55 @@ test('3D dice with the real kit: the lab shows the dice box and a throw fills th
     await context.close();
   }
 });
+
+// Words of the tab titles and subtitles that the layout split across two lines.
+const splitTabWords = (page) => page.$$eval('.demo-tab__title, .demo-tab__sub', (els) => els.flatMap((el) => {
+  const text = el.firstChild;
+  const split = [];
+  let at = 0;
+  for (const word of text.textContent.split(' ')) {
+    const range = document.createRange();
+    range.setStart(text, at);
+    range.setEnd(text, at + word.length);
+    if (new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1) split.push(word);
+    at += word.length + 1;
+  }
+  return split;
+}));
+
+test('the lab on a desktop screen and on a phone: no tab word is split; the tray is in view after a roll and the intro says where', async () => {
+  const screens = [[1440, 900, 'справа'], [1024, 768, 'справа'], [390, 844, 'у нижнего края экрана']];
+  for (const [width, height, where] of screens) {
+    const { page, context, errors } = await openDemo();
+    try {
+      await page.setViewportSize({ width, height });
+      await waitLab(page);
+      assert.deepEqual(await splitTabWords(page), [], `${width} px`);
+      const intro = await page.$eval('#demo .lead', (p) => p.innerText);
+      assert.ok(intro.includes(`кубы падают в лоток ${where}.`), `${width} px: ${intro}`);
+
+      // The first saving throw, scrolled to the middle of the screen as a reader would have it.
+      await tab(page, 'saves');
+      const row = page.locator('[data-demo-panel="saves"] .demo-row').first();
+      await row.evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await row.click();
+      await countRows(page, 1);
+      const seen = await page.evaluate(() => {
+        const box = ['#demo-dice-box', '#demo-dice-text'].map((s) => document.querySelector(s)).find((el) => !el.hidden);
+        const rows = document.querySelectorAll('[data-demo-panel="saves"] .demo-row');
+        const r = box.getBoundingClientRect();
+        const clicked = rows[0].getBoundingClientRect();
+        const log = document.querySelector('[data-demo-log] .roll-log__item').getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, logTop: log.top, logBottom: log.bottom, rowBottom: clicked.bottom, trayTop: document.querySelector('.demo-tray').getBoundingClientRect().top, height: innerHeight };
+      });
+      assert.ok(seen.top >= 0 && seen.bottom <= seen.height, `${width} px: the dice area at ${seen.top}-${seen.bottom} of ${seen.height}`);
+      if (width < 900) {
+        assert.ok(seen.logTop >= 0 && seen.logBottom <= seen.height, `${width} px: the new history entry at ${seen.logTop}-${seen.logBottom}`);
+        assert.ok(seen.rowBottom <= seen.trayTop, `${width} px: the docked tray leaves the row in view`);
+      }
+      assert.deepEqual(ownErrors(errors), []);
+    } finally {
+      await context.close();
+    }
+  }
+});

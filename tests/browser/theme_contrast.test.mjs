@@ -1,6 +1,7 @@
 // Every theme keeps the sheet's text readable: 4.5:1 or more between a text and the colour
 // behind it, for section titles, body and secondary text, hints, pressed toggles, chips,
-// primary buttons and the status line, measured on the page as the browser draws it.
+// primary buttons and the status line, and for every banner and dialog button, measured on
+// the page as the browser draws it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { character, openSheet, useServerAndBrowser } from '../support/sheet_browser.mjs';
@@ -49,6 +50,19 @@ function measure(selectors) {
   return out;
 }
 
+// Every sample under 4.5:1 (or missing) in any theme, as "<theme> <selector>: <ratio>".
+async function lowRatios(page, samples) {
+  // Colours are read as drawn at rest: no transition may be half-way.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
+  const low = [];
+  for (const theme of THEMES) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    const ratios = await page.evaluate(measure, samples);
+    for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
+  }
+  return low;
+}
+
 test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
   const doc = character((d) => {
     d.combat.conditions = ['Отравленный'];
@@ -60,15 +74,48 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
   const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
   try {
     await page.click('#dt-tgl-adv');
-    // Colours are read as drawn at rest: no transition may be half-way.
-    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
-    const low = [];
-    for (const theme of THEMES) {
-      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-      const ratios = await page.evaluate(measure, SAMPLES);
-      for (const [sel, ratio] of Object.entries(ratios)) if (ratio === 'missing' || ratio < 4.5) low.push(`${theme} ${sel}: ${ratio}`);
-    }
-    assert.deepEqual(low, []);
+    assert.deepEqual(await lowRatios(page, SAMPLES), []);
+  } finally {
+    await context.close();
+  }
+});
+
+// The banners and dialogs as their scripts draw them: the update banner with a failure, the
+// desktop sign-in banner's button, hint and error note, and the shared dialogs.
+function showBannersAndDialogs() {
+  window.NymraUpdater.showBanner({ version: '0.4.0' }, 'update signature: signature verification failed');
+  const banner = document.getElementById('auth-banner');
+  banner.hidden = false;
+  const login = document.createElement('button');
+  login.type = 'button';
+  login.className = 'auth-banner__login';
+  login.textContent = 'Войти через Telegram';
+  banner.insertBefore(login, document.getElementById('auth-banner-dismiss'));
+  const hint = document.createElement('div');
+  hint.className = 'auth-banner__hint';
+  hint.textContent = 'Вход продолжается в браузере';
+  const note = document.createElement('div');
+  note.className = 'auth-banner__error';
+  note.textContent = 'Ошибка входа: нет связи с сервером входа';
+  note.style.cssText = 'color: #7a2c2c; background: #fde2e2; padding: 6px 10px; border-radius: 4px; margin-top: 6px; font-size: 0.9em;';
+  banner.append(hint, note);
+  window.NymraModal.confirm({ title: 'Удалить?', message: 'Действие нельзя отменить.', okLabel: 'Удалить', danger: true });
+  window.NymraModal.confirm({ title: 'Тема', message: 'Применить?' });
+}
+
+const BANNER_AND_DIALOG_SAMPLES = [
+  '#nymra-update-banner > span:first-child', '#nymra-update-banner > button:nth-of-type(1)', '#nymra-update-banner > button:nth-of-type(2)',
+  '#nymra-update-banner .update-banner__reason',
+  '.auth-banner__text', '.auth-banner__login', '.auth-banner__dismiss', '.auth-banner__hint', '.auth-banner__error',
+  '.nymra-modal .btn--danger', '.nymra-modal .btn--primary', '.nymra-modal .btn:not(.btn--primary):not(.btn--danger)',
+  '.nymra-modal .modal__close', '#theme-picker-modal .modal__close',
+];
+
+test('every banner and dialog button keeps 4.5:1 or more in every theme', async () => {
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
+  try {
+    await page.evaluate(showBannersAndDialogs);
+    assert.deepEqual(await lowRatios(page, BANNER_AND_DIALOG_SAMPLES), []);
   } finally {
     await context.close();
   }

@@ -89,7 +89,7 @@ test('sign-in: the banner opens the browser with a fresh state; a wrong state fa
   const firstState = await pressSignIn();
   const wrong = await runNymra([`nymra://auth?state=${firstState.replace(/^./, (c) => (c === 'a' ? 'b' : 'a'))}&code=C`], { bin: BIN, env: env() });
   assert.equal(wrong.code, 0);
-  await waitFor(async () => (await bannerText()).includes('Ошибка входа: state mismatch'), 'the error note');
+  await waitFor(async () => (await bannerText()).includes('Ошибка входа: ссылка входа не от последней попытки'), 'the error note');
   assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('load_session', {})`), null, 'nothing stored');
 
   const state = await pressSignIn();
@@ -136,6 +136,14 @@ test('theme packs: the signed manifest is offered, a chosen pack is installed an
   const refused = await app.evaluate(`return await window.__NYMRA__.invoke('load_dlc_theme', { packId: 'theme-marsh' }).then(() => 'loaded', (e) => e)`);
   assert.equal(refused, `sha256 mismatch: ${sha256Hex(changed)} != ${sha256Hex(bad)}`);
   assert.equal(fs.existsSync(path.join(themes, 'theme-marsh.css')), false);
+
   const downloads = standin.requests.filter((r) => r.pathname.startsWith('/api/dlc/download/')).map((r) => r.pathname);
   assert.deepEqual(downloads, ['/api/dlc/download/theme-forest', '/api/dlc/download/theme-marsh']);
+
+  // Chosen in the page, the refused pack leaves the theme shown and stored as it was and says so.
+  await app.evaluate(`window.NymraTheme.set('theme-marsh'); return null`);
+  const told = await waitFor(() => app.evaluate(`const m = document.querySelector('.nymra-modal .modal__body'); return m && m.textContent`), 'the refusal');
+  assert.equal(told, 'Пакет темы «theme-marsh» отклонён: пакет не прошёл проверку. Оставлена прежняя тема.');
+  assert.deepEqual(await app.evaluate(`return [document.documentElement.getAttribute('data-theme'), localStorage.getItem('nymra-theme'), window.NymraTheme.current]`),
+    ['theme-forest', 'theme-forest', 'theme-forest']);
 });

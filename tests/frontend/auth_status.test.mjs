@@ -18,6 +18,7 @@ class El {
   insertBefore(el, ref) { el.parentNode = this; this.children.splice(this.children.indexOf(ref), 0, el); return el; }
   removeChild(el) { this.children.splice(this.children.indexOf(el), 1); el.parentNode = null; return el; }
   addEventListener(type, fn) { this.handlers[type] = fn; }
+  setAttribute(name, value) { this[name] = String(value); }
   click() { this.handlers.click?.(); }
   *all() { for (const c of this.children) { yield c; yield* c.all(); } }
   querySelectorAll(selector) { return [...this.all()].filter((e) => e.className.split(' ').includes(selector.slice(1))); }
@@ -116,7 +117,10 @@ test('desktop, no tokens: the sign-in button replaces the link and sits before t
   await new Promise((r) => setTimeout(r, 0));
   assert.deepEqual(bridge.calls.at(-1), ['start_desktop_login', {}]);
   assert.equal(logged[0][0], 'start_desktop_login failed', 'a refusal goes to the console');
-  assert.equal(banner.hidden, false, 'the banner waits for an event');
+  assert.equal(banner.hidden, false);
+  assert.deepEqual(banner.querySelectorAll('.auth-banner__error').map((n) => n.textContent),
+    ['Ошибка входа: не удалось открыть браузер для входа (no browser)'], 'and shows under the button');
+  assert.equal(banner.querySelectorAll('.auth-banner__hint').length, 0);
 
   banner.querySelectorAll('.auth-banner__dismiss')[0].click();
   assert.equal(storage.getItem('nymra.auth.bannerDismissedAt'), String(NOW));
@@ -157,7 +161,10 @@ test('desktop events: the signed-in line names the user as text; error notes sta
   bridge.emit('auth:error', { message: 'state mismatch' });
   bridge.emit('auth:error', { message: '' });
   const notes = banner.querySelectorAll('.auth-banner__error');
-  assert.deepEqual(notes.map((n) => n.textContent), ['Ошибка входа: state mismatch', 'Ошибка входа: неизвестная ошибка']);
+  assert.deepEqual(notes.map((n) => n.textContent), [
+    'Ошибка входа: ссылка входа не от последней попытки: нажмите «Войти через Telegram» ещё раз',
+    'Ошибка входа: неизвестная ошибка',
+  ]);
   assert.match(notes[0].style.cssText, /color: #7a2c2c; background: #fde2e2; padding: 6px 10px; border-radius: 4px; margin-top: 6px; font-size: 0.9em/);
   assert.deepEqual(timers.map((t) => t.ms), [8000, 8000]);
   timers[0].fn();
@@ -204,4 +211,43 @@ test('browser: /api/auth/me decides; a 401 renews once through the session; a di
 test('a page without the banner publishes the rule and does nothing else', () => {
   assert.equal(Auth.start({ document: { getElementById: () => null } }), null);
   assert.equal(typeof globalThis.NymraAuthBanner.visibility, 'function');
+});
+
+test('sign-in failures read in Russian; an unknown text keeps the shell\'s own words', () => {
+  const again = 'нажмите «Войти через Telegram» ещё раз';
+  const cases = [
+    ['state mismatch', 'ссылка входа не от последней попытки: ' + again],
+    ['no pending login', 'вход не был начат в этой программе или уже завершён: ' + again],
+    ['no state', 'ссылка входа неполная или повреждена: ' + again],
+    ['no code', 'ссылка входа неполная или повреждена: ' + again],
+    ['not nymra scheme', 'ссылка входа неполная или повреждена: ' + again],
+    ['parse url: invalid authority', 'ссылка входа неполная или повреждена: ' + again],
+    ['redeem request: error sending request for url (https://api/x): Could not connect', 'нет связи с сервером входа, проверьте подключение к сети'],
+    ['redeem status 400 Bad Request', 'сервер не принял код входа (400 Bad Request): ' + again],
+    ['redeem status 502 Bad Gateway', 'сервер входа ответил ошибкой (502 Bad Gateway), попробуйте позже'],
+    ['parse: error decoding response body', 'сервер входа прислал ответ, который программа не понимает'],
+    ['set access: the keyring is locked', 'программа не смогла сохранить вход в связке ключей (set access: the keyring is locked)'],
+    ['shell.open: open url: no handler', 'не удалось открыть браузер для входа (open url: no handler)'],
+    ['emit: the window is gone', 'непредвиденная ошибка (emit: the window is gone)'],
+    ['', 'неизвестная ошибка'],
+    [undefined, 'неизвестная ошибка'],
+  ];
+  for (const [message, expected] of cases) assert.equal(Auth.loginErrorText(message), expected, String(message));
+});
+
+test('desktop: a press says the sign-in goes on in the browser until the outcome arrives', async () => {
+  const bridge = fakeBridge(null);
+  let opened;
+  bridge.invoke = (command) => (command === 'start_desktop_login' ? new Promise((ok) => { opened = ok; }) : Promise.resolve(null));
+  const { banner } = await startDesktop({ bridge });
+  const hint = () => banner.querySelectorAll('.auth-banner__hint').map((n) => n.textContent);
+  banner.querySelectorAll('.auth-banner__login')[0].click();
+  assert.deepEqual(hint(), ['Открываем браузер для входа…']);
+  await new Promise((r) => setTimeout(r, 0));
+  opened(null);
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual(hint(), ['Вход продолжается в браузере: войдите там через Telegram, и программа получит вход сама.']);
+  bridge.emit('auth:error', { message: 'no pending login' });
+  assert.deepEqual(hint(), [], 'an outcome replaces the hint');
+  assert.equal(banner.querySelectorAll('.auth-banner__error').length, 1);
 });

@@ -58,9 +58,13 @@ test('each page loads every module its scripts use, and what a script reads whil
   assert.deepEqual(problems, []);
 });
 
+// The landing page's head script runs before its style sheets (it sends the desktop window
+// away and sets the theme before the first paint) and uses no module.
+const HEAD_SCRIPTS = new Set(['assets/landing_head.js']);
+
 test('the shared modules load first in every page', () => {
   for (const page of PAGES) {
-    const scripts = scriptsOf(page).filter((s) => !s.startsWith('http'));
+    const scripts = scriptsOf(page).filter((s) => !s.startsWith('http') && !HEAD_SCRIPTS.has(s));
     assert.deepEqual(scripts.slice(0, 3), ['sheet_text.js', 'character_math.js', 'nymra_dom.js'], page);
   }
 });

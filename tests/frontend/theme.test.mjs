@@ -66,7 +66,7 @@ test('set, toggle, cycle and listeners', () => {
   assert.equal(s.set('dark'), true, 'unusable storage never throws');
 });
 
-test('desktop: packs from the shell are registered, a stored pack returns, its CSS is added once', async () => {
+test('desktop: packs from the shell are registered, a stored pack returns once its CSS is in, the CSS is added once', async () => {
   const calls = [];
   let answerCss;
   const bridge = {
@@ -85,12 +85,12 @@ test('desktop: packs from the shell are registered, a stored pack returns, its C
   const loading = t.init();
   assert.equal(t.current, 'witchlight', 'before the lists arrive');
   await loading;
-  assert.equal(t.current, 'theme-forest');
+  assert.equal(t.current, 'witchlight', 'a pack shows only once its style sheet is in the page');
   assert.deepEqual(t.list().slice(5).map((x) => x.name_ru), ['Волшебный лес', 'constructor'], 'a pack without a built-in name shows its id');
-  t.set('dark');
-  t.set('theme-forest');
   answerCss('[data-theme="theme-forest"]{--bg:#000}');
   await new Promise((r) => setTimeout(r, 0));
+  assert.equal(t.current, 'theme-forest');
+  assert.equal(doc.documentElement.attrs['data-theme'], 'theme-forest');
   assert.equal(calls.filter((c) => c[0] === 'load_dlc_theme').length, 1);
   assert.deepEqual(calls.find((c) => c[0] === 'load_dlc_theme')[1], { packId: 'theme-forest' });
   assert.equal(doc.head.children.length, 1);
@@ -100,6 +100,9 @@ test('desktop: packs from the shell are registered, a stored pack returns, its C
   await new Promise((r) => setTimeout(r, 0));
   assert.equal(doc.head.children.length, 1, 'a second choice adds no second style element');
   t.cycle();
+  await new Promise((r) => setTimeout(r, 0));
+  answerCss('[data-theme="constructor"]{--bg:#111}');
+  await new Promise((r) => setTimeout(r, 0));
   assert.equal(t.current, 'constructor');
   t.cycle();
   assert.equal(t.current, 'witchlight');
@@ -145,4 +148,47 @@ test('late answers: a choice made before the lists arrive stays; a pack CSS that
   assert.equal(doc.head.children.length, 1, 'the pack CSS is still added for later');
   assert.equal(doc.documentElement.attrs['data-theme'], 'dark');
   assert.equal(t.current, 'dark');
+});
+
+test('a refused pack leaves the previous theme shown and stored, and the player is told why in Russian', async () => {
+  const refusals = { 'theme-forest': 'sha256 mismatch: 00 != 11', 'theme-marsh': 'no session', 'theme-moor': 'download req: error sending request for url (https://x/): timed out', 'theme-fen': 'kaput' };
+  const bridge = {
+    invoke(command, args) {
+      if (command === 'list_installed_dlc_themes') return Promise.resolve(Object.keys(refusals));
+      if (command === 'load_dlc_theme') return Promise.reject(refusals[args.packId]);
+      return Promise.reject('no session');
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  const storage = memoryStorage({ 'nymra-theme': 'parchment' });
+  const doc = fakeDocument();
+  const told = [];
+  const t = Theme.create({ storage, document: doc, bridge, notify: (text) => told.push(text) });
+  await t.init();
+  const changes = [];
+  t.onChange((id) => changes.push(id));
+  for (const id of Object.keys(refusals)) {
+    assert.equal(t.set(id), true);
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual([t.current, doc.documentElement.attrs['data-theme'], storage.getItem('nymra-theme')], ['parchment', 'parchment', 'parchment'], id);
+  }
+  assert.deepEqual(changes, [], 'no listener hears of a refused pack');
+  assert.equal(doc.head.children.length, 0);
+  assert.deepEqual(told, [
+    'Пакет темы «Волшебный лес» отклонён: пакет не прошёл проверку. Оставлена прежняя тема.',
+    'Пакет темы «theme-marsh» отклонён: нужен вход в аккаунт. Оставлена прежняя тема.',
+    'Пакет темы «theme-moor» отклонён: нет связи с сервером. Оставлена прежняя тема.',
+    'Пакет темы «theme-fen» отклонён: непредвиденная ошибка (kaput). Оставлена прежняя тема.',
+  ]);
+
+  // At start: a stored pack that cannot come back now shows the default, says so and stays
+  // the stored choice for the next start.
+  const restarted = memoryStorage({ 'nymra-theme': 'theme-moor' });
+  const toldAgain = [];
+  const again = Theme.create({ storage: restarted, document: fakeDocument(), bridge, notify: (text) => toldAgain.push(text) });
+  await again.init();
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(again.current, 'witchlight');
+  assert.equal(restarted.getItem('nymra-theme'), 'theme-moor');
+  assert.equal(toldAgain.length, 1);
 });

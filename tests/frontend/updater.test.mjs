@@ -93,8 +93,9 @@ function setup(bridgeOptions, stored = {}, readyState) {
   const console = recordingConsole();
   const updater = Updater.create({ bridge, storage, document, console });
   const banner = () => document.getElementById(Updater.BANNER_ID);
-  const buttons = () => banner().children.slice(1);
-  return { bridge, storage, document, console, updater, banner, buttons };
+  const buttons = () => banner().children.slice(1, 3);
+  const reason = () => banner().children[3];
+  return { bridge, storage, document, console, updater, banner, buttons, reason };
 }
 
 const OFFER = { version: '0.10.0', notes: 'Новые темы' };
@@ -124,10 +125,12 @@ test('an offer shows one banner with the version, both buttons and the deferral 
   const banner = s.banner();
   assert.equal(banner.attrs.role, 'status');
   assert.match(banner.style.cssText, /position: fixed;.*bottom: 0;.*z-index: 9999/);
-  const [message, now, later] = banner.children;
+  const [message, now, later, reason] = banner.children;
   assert.equal(message.textContent, 'Доступно обновление 0.10.0');
   assert.equal(message.title, 'Новые темы');
   assert.deepEqual([now.textContent, later.textContent], ['Обновить сейчас', 'Позже']);
+  assert.deepEqual([now.className, later.className], ['btn btn--primary', 'btn'], 'the sheet\'s readable button faces');
+  assert.equal(reason.hidden, true, 'no failure yet');
   assert.equal(later.title, 'Обновить автоматически при следующем запуске');
   s.updater.showBanner(OFFER);
   assert.equal(s.document.body.children.length, 1, 'a second banner is never added');
@@ -199,8 +202,11 @@ test('a failed install offers "Повторить", and a new press downloads ag
   assert.equal(now.textContent, 'Повторить');
   assert.equal(now.disabled || later.disabled, false);
   assert.deepEqual(s.console.lines, [['error', 'update install failed']]);
+  assert.deepEqual([s.reason().hidden, s.reason().textContent, s.reason().title],
+    [false, 'Обновление не установлено: подпись файла обновления не подтвердилась, файл не установлен.', 'bad_signature']);
   now.click();
   assert.equal(now.textContent, 'Загрузка…');
+  assert.equal(s.reason().hidden, true, 'a new try hides the old cause');
   s.bridge.finishInstall();
   assert.equal(s.document.body.children.length, 1);
   await settle();
@@ -235,6 +241,8 @@ test('a failed silent install drops the deferral and offers the banner instead',
   assert.equal(s.storage.getItem(Updater.DEFER_KEY), null);
   assert.deepEqual(s.console.lines, [['error', 'silent update install failed']]);
   assert.equal(s.banner().children[0].textContent, 'Доступно обновление 0.10.0');
+  assert.equal(s.reason().textContent, 'Обновление не установлено: подпись файла обновления не подтвердилась, файл не установлен.',
+    'the banner says why the silent install failed');
 });
 
 test('a refused restart is only a warning; broken storage reads as no deferral', async () => {
@@ -251,4 +259,31 @@ test('a refused restart is only a warning; broken storage reads as no deferral',
   assert.equal(await updater.start(), 'offered');
   document.getElementById(Updater.BANNER_ID).children[2].click();
   assert.equal(document.getElementById(Updater.BANNER_ID), null);
+});
+
+test('a failed update says why in Russian; an unknown failure keeps the updater\'s own text', () => {
+  const say = (cause) => 'Обновление не установлено: ' + cause + '.';
+  const cases = [
+    ['update signature: signature verification failed', say('подпись файла обновления не подтвердилась, файл не установлен')],
+    ['update signature: trusted comment verification failed', say('подпись файла обновления не подтвердилась, файл не установлен')],
+    ['update signature: signature made with another key (key id 1, expected 2)', say('подпись файла обновления не подтвердилась, файл не установлен')],
+    ['download: the update is larger than 268435456 bytes', say('файл обновления больше допустимого размера, он не установлен')],
+    ['update check: the manifest is larger than 1048576 bytes', say('файл обновления больше допустимого размера, он не установлен')],
+    ['download: write the update file: No space left on device', say('на диске не хватает места для обновления')],
+    ['the program\'s folder /opt/nymra is not writable: a system-wide install is updated by the system\'s package manager', say('папка программы недоступна для записи, обновление не установлено')],
+    ['create the update file in /opt/nymra: Permission denied', say('папка программы недоступна для записи, обновление не установлено')],
+    ['replace /opt/nymra/nymra: Read-only file system', say('папка программы недоступна для записи, обновление не установлено')],
+    ['download: error sending request for url (https://x/nymra): Could not resolve host', say('нет связи с сервером обновлений, проверьте подключение к сети')],
+    ['download: error reading response body: Connection reset', say('нет связи с сервером обновлений, проверьте подключение к сети')],
+    ['download: status 404', say('сервер обновлений ответил ошибкой')],
+    ['an update is already being downloaded or installed', say('обновление уже загружается')],
+    ['no update on offer: check for one first', say('предложение обновления устарело, перезапустите программу')],
+    ['the downloaded update 0.4.0 is no longer the one on offer: check and download again', say('предложение обновления устарело, перезапустите программу')],
+    ['update signature: signed as "nymra 0.2.0 linux-x86_64", offered as "nymra 0.9.0 linux-x86_64"', say('подпись файла обновления не подтвердилась, файл не установлен')],
+    ['download: error sending request for url (https://x/): redirect to another origin refused', say('нет связи с сервером обновлений, проверьте подключение к сети')],
+    ['kaput', say('непредвиденная ошибка (kaput)')],
+    [new Error('kaput'), say('непредвиденная ошибка (kaput)')],
+    [undefined, say('непредвиденная ошибка (без описания)')],
+  ];
+  for (const [error, expected] of cases) assert.equal(Updater.failureText(error), expected, String(error));
 });

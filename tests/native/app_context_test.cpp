@@ -2,6 +2,7 @@
 
 #include "context/app_context.hpp"
 #include "context/capabilities.hpp"
+#include "context/content_policy.hpp"
 #include "context/window_icon.hpp"
 #include "test_support.hpp"
 
@@ -17,7 +18,7 @@ TEST(AppContext, CompiledInValues) {
   EXPECT_EQ(std::make_pair(c.window.min_width, c.window.min_height), std::make_pair(1024, 700));
   EXPECT_EQ(c.plugins["deep-link"]["desktop"]["schemes"], nlohmann::json::array({"nymra"}));
   EXPECT_EQ(c.plugins["updater"]["endpoints"][0], c.api_base_url + "/api/update/manifest.json");
-  EXPECT_TRUE(c.content_security_policy.empty());
+  EXPECT_EQ(c.content_security_policy, window_content_policy());
   EXPECT_EQ(c.package.semver.minor, 3);
   EXPECT_NE(c.bridge_script.find("__NYMRA__"), std::string::npos);
 }
@@ -77,4 +78,17 @@ TEST(Capabilities, UrlScopeGlob) {
   EXPECT_FALSE(check_grant(grants, "plugin:opener|open_url", nullptr));
   EXPECT_TRUE(check_grant(grants, "plugin:process|restart", nullptr));
   EXPECT_FALSE(check_grant(grants, "plugin:window|set_title", nullptr));
+}
+
+// The window's pages reach their own origin only: no host, wildcard or scheme of the network,
+// no inline script and no eval (WebAssembly aside).
+TEST(AppContext, ContentPolicyNamesNoOtherOrigin) {
+  const std::string policy(window_content_policy());
+  for (const char* refused : {"http", "ws:", "wss:", "*", "'unsafe-eval'", "script-src 'self' 'unsafe-inline'"}) {
+    EXPECT_EQ(policy.find(refused), std::string::npos) << refused << " in " << policy;
+  }
+  for (const char* needed : {"default-src 'self';", "script-src 'self' 'wasm-unsafe-eval';", "object-src 'none';",
+                             "base-uri 'none';"}) {
+    EXPECT_NE(policy.find(needed), std::string::npos) << needed << " missing from " << policy;
+  }
 }
