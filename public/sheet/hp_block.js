@@ -122,10 +122,11 @@
         }
       }
     });
+    // Enter in the amount field does nothing: the player picks "Лечить", "Урон" or "+ временные".
     const field = byId('hp-amount');
     if (field) {
       field.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter') { event.preventDefault(); byId('hp-heal-btn').click(); }
+        if (event.key === 'Enter') event.preventDefault();
       });
     }
     delegate('hit-dice-dots', '[data-hd]', (dot) => {

@@ -135,6 +135,8 @@ test('hit points: damage through temporary hit points, the concentration check, 
     assert.equal(await page.inputValue('#conc-input'), 'Благословение');
     assert.equal(await text(page, '#topbar-conc'), 'Благословение');
     await page.fill('#hp-amount', '25');
+    await page.press('#hp-amount', 'Enter');
+    assert.deepEqual([await text(page, '#hp-cur'), await page.inputValue('#hp-amount')], ['20', '25'], 'Enter neither heals nor damages');
     await page.click('#hp-dmg-btn');
     assert.equal(await page.inputValue('#hp-amount'), '');
     assert.deepEqual([await text(page, '#hp-cur'), await text(page, '#hp-temp'), await text(page, '#topbar-hp')], ['0', '+0', '0/30']);
