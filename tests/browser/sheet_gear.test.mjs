@@ -127,6 +127,11 @@ test('the item editor: three closings change nothing, one save adds one item; we
     await page.click('#inv-add-btn');
     assert.equal(await page.inputValue('#it-notes'), '', 'a new editor starts empty');
     await page.fill('#it-name', 'Боевой топор');
+    await page.fill('#it-qty', '5шт');
+    await page.click('#item-modal-save');
+    assert.equal(await modalShown(page, 'item-modal'), true, 'a quantity in letters is refused, the editor stays');
+    assert.equal(await page.textContent('#it-error'), 'Количество: «5шт» — не число. Впишите, например, 3.');
+    await page.fill('#it-qty', '1');
     await page.fill('#it-weight', '4,5');
     await page.selectOption('#it-slot', 'weapon');
     await page.fill('#item-modal-grid [data-field="damage_dice"]', '1d8');
@@ -273,6 +278,11 @@ test('the purse: words added and taken away, the status and its clearing', async
     assert.equal(await page.getAttribute('#coins-status', 'class'), 'coins-status ok');
     assert.equal(await page.inputValue('#coins-input'), '');
     await page.waitForFunction(() => document.querySelector('#coins-status').textContent === '', null, { timeout: 4000 });
+
+    await page.fill('#coins-input', '9007199254740991зм');
+    await page.click('#coins-add');
+    assert.equal(await page.textContent('#coins-status'), '⚠ столько зм в кошельке не сосчитать');
+    assert.deepEqual(await counts(), ['0', '3', '40', '0'], 'a purse past the exact range is refused, not rounded');
 
     await page.clock.install();
     await page.fill('#coins-input', '1,5зм');
