@@ -375,6 +375,18 @@ var state = null; // eslint-disable-line no-var
     }
   }
 
+  // A document without its own id (made before documents had one) gets it now, and the notes
+  // this device kept for "the" character move to it.
+  function identify(doc) {
+    const identified = window.NymraDocumentId.ensure(doc);
+    if (identified !== doc) {
+      try {
+        window.NymraJournalRules.adoptLegacyNotes(window.localStorage, identified.uid);
+      } catch (_) { /* no storage: no notes to move */ }
+    }
+    return identified;
+  }
+
   async function init() {
     // The stored theme applies before anything is drawn, failure blocks included.
     window.NymraTheme.init();
@@ -403,6 +415,9 @@ var state = null; // eslint-disable-line no-var
       loaded = await sheet.api.loadCharacter();
       doc = window.NymraMapper.migrateLegacyCharacterFields(loaded);
       if (JSON.stringify(doc) !== JSON.stringify(loaded)) needsSave = true;
+      const identified = identify(doc);
+      if (identified !== doc) needsSave = true;
+      doc = identified;
       const repaired = await repairArtificer(doc);
       if (repaired !== doc) needsSave = true;
       doc = repaired;

@@ -160,6 +160,10 @@
         const held = await sheet.holdSaves();
         try {
           await sheet.api.deleteCharacter();
+          // The notes this device kept for the character go with it.
+          try {
+            root.NymraJournalRules.dropNotes(root.localStorage, root.NymraDocumentId.of(sheet.base));
+          } catch (_) { /* no storage: nothing kept */ }
           window.location.href = '/wizard?mode=create';
         } catch (error) {
           sheet.resumeSaves(held);

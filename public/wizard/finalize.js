@@ -323,6 +323,7 @@
       rest: { last_short: null, last_long: null },
       journal: { current_session: 0 },
       creation_meta: { wizardVersion: '1.0', method: 'wizard', createdAt: new Date().toISOString() },
+      uid: root.NymraDocumentId.newId(),
     }, equipment);
   }
 

@@ -21,6 +21,7 @@ function readBody(req) {
   });
 }
 const routes = {
+  '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); },
   '/api/settings/public': (req, res) => json(res, 200, { features: {}, dice: { theme: 'default' } }),
   '/api/auth/me': (req, res) => json(res, 200, { user: { username: 'player' } }),
   '/api/spells': (req, res) => json(res, 200, JSON.parse(fs.readFileSync(new URL('../../data/srd/spells.json', import.meta.url), 'utf8'))),
@@ -132,6 +133,38 @@ test('journal in browser mode: nothing keeps the notes but this device, and "З�
     assert.equal(await page.isVisible('#journal-text'), false);
   } finally {
     await context.close();
+  }
+});
+
+test('notes belong to one character: the older "default" notes move to it, a reset drops them, a new character starts empty', async () => {
+  const UID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  const older = { 'nymra.journal.notes.default': JSON.stringify({ text: 'Старые заметки', sent: '' }) };
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character(), older);
+  try {
+    assert.equal(await page.inputValue('#journal-text'), 'Старые заметки');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).uid);
+    const { uid } = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
+    assert.match(uid, UID);
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))),
+      ['nymra.journal.notes.' + uid]);
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('journal-text').value === 'Старые заметки');
+    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')))).uid, uid, 'the id is created once');
+
+    await page.click('#char-menu-btn');
+    await page.click('#char-menu-reset');
+    await page.click('#reset-confirm-yes');
+    await page.waitForURL(/\/wizard\?mode=create$/);
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))), []);
+  } finally {
+    await context.close();
+  }
+  const next = await openSheet(ctx.browser, ctx.server.url, character((d) => { d.uid = '0a1b2c3d-0000-4000-8000-000000000001'; }), older);
+  try {
+    await next.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    assert.equal(await next.page.inputValue('#journal-text'), '', 'a character with its own id never takes the older notes');
+  } finally {
+    await next.context.close();
   }
 });
 
