@@ -22,12 +22,8 @@ export function missingAreas(...areas) {
 
 export function loadWizard() {
   globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
-<<<<<<< HEAD
   // The shared modules every page loads first.
-  for (const shared of ['sheet_text.js', 'character_math.js', 'nymra_dom.js']) require(path.join(ROOT, 'public', shared));
-=======
-  require(path.join(ROOT, 'public', 'document_id.js'));
->>>>>>> b3fe36b (Journal notes are kept per character under the document's own id (uid, written once by the wizard or on the first load of an older document, which takes the notes kept under "default"); a reset drops them)
+  for (const shared of ['sheet_text.js', 'character_math.js', 'nymra_dom.js', 'document_id.js', 'spells_known.js']) require(path.join(ROOT, 'public', shared));
   for (const optional of ['i18n_dnd.js', 'item_autofill.js']) {
     const file = path.join(ROOT, 'public', optional);
     if (fs.existsSync(file)) require(file);
