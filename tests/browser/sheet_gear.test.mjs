@@ -379,3 +379,37 @@ test('notes and chips: markdown commit and Escape, markup shown as text; chips b
     await context.close();
   }
 });
+
+test('click order: a press on the note below an open one opens that note; a chip\'s cross while a chip is typed deletes it and keeps the typed one', async () => {
+  const doc = character({ languages: ['common', 'elvish', 'dwarvish'] });
+  Object.assign(doc.personality, { trait: '', ideal: 'Идеал', bond: 'Связь' });
+  const { page, context, errors } = await openSheet(doc);
+  try {
+    const field = (path) => `.md-field[data-md-path="personality.${path}"]`;
+    await page.click(field('trait') + ' .md-field__view');
+    for (const [open, next] of [['trait', 'ideal'], ['ideal', 'bond']]) {
+      await page.keyboard.type(' — черта');
+      await page.click(field(next) + ' .md-field__view');
+      assert.equal(await page.evaluate((sel) => document.activeElement === document.querySelector(sel + ' textarea'), field(next)), true,
+        'the press on ' + next + ' opened ' + next);
+      await page.waitForFunction((sel) => document.querySelector(sel + ' textarea').hidden, field(open));
+    }
+    await page.keyboard.type(' и ещё');
+    await page.click('#char-sub');
+    const saved = await stored(page, (d) => d.personality.bond === 'Связь и ещё');
+    assert.deepEqual([saved.personality.trait, saved.personality.ideal], [' — черта', 'Идеал — черта']);
+
+    const chips = () => page.$$eval('#languages-chips .chip__text', (els) => els.map((e) => e.textContent));
+    await page.click('#languages-chips .chip-add');
+    await page.keyboard.type('Гоблинский');
+    await page.click('#languages-chips .chip:nth-of-type(2) .chip__del');
+    assert.deepEqual(await chips(), ['Общий', 'Дварфский'], 'the pressed chip is deleted');
+    assert.equal(await page.inputValue('#languages-chips .chips__input'), 'Гоблинский', 'the typed chip is kept');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await chips(), ['Общий', 'Дварфский', 'Гоблинский']);
+    assert.deepEqual((await stored(page, (d) => d.languages.length === 3 && d.languages[2] === 'Гоблинский')).languages, ['common', 'dwarvish', 'Гоблинский']);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
