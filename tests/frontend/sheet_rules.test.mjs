@@ -208,7 +208,8 @@ test('experience: levels, progress, glow and the level-up help', () => {
   assert.deepEqual([0, 299, 300, 2700, 354999, 355000, 1e9].map((xp) => XP.levelFromXp(xp, xpTable)), [1, 1, 2, 4, 19, 20, 20]);
   const at = (level) => ({ identity: { classes: [{ name: 'fighter', level }] } });
   assert.deepEqual(XP.progress(900, at(3), xpTable), { level: 3, next: 2700, percent: 0, toNext: '1800 до уровня 4' });
-  assert.deepEqual(XP.progress(3000, at(3), xpTable), { level: 3, next: 2700, percent: 100, toNext: '-300 до уровня 4' });
+  assert.deepEqual(XP.progress(3000, at(3), xpTable), { level: 3, next: 2700, percent: 100, toNext: 'Уровень 4 доступен, +300 сверх' });
+  assert.equal(XP.progress(14000, at(5), xpTable).toNext, 'Уровень 6 доступен', 'the threshold reached exactly');
   assert.deepEqual(XP.progress(400000, at(20), xpTable), { level: 20, next: null, percent: 100, toNext: '—' });
   assert.equal(XP.progress(1000, { identity: { classes: [{ name: 'fighter' }] } }, xpTable).level, 3, 'no class level: the level from experience');
   assert.deepEqual(XP.progress(900, at(3), null), { level: 3, next: null, percent: 0, toNext: '—', known: false }, 'no table: nothing made up');
