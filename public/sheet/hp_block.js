@@ -50,7 +50,7 @@
     const available = HP.hitDiceAvailable(sheet.state.hitDice);
     if (dots) {
       dots.replaceChildren(...Array.from({ length: total }, (_, i) =>
-        el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость хитов ' + (i + 1) })));
+        el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость здоровья ' + (i + 1) })));
     }
     const spend = byId('hit-die-spend-btn');
     if (spend) spend.disabled = available <= 0;
