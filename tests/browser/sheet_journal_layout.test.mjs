@@ -214,6 +214,7 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
     await page.waitForFunction(() => /Школа воплощения/.test(document.getElementById('char-sub').textContent));
     for (const width of [1000, 1100, 1280, 1440]) {
       await page.setViewportSize({ width, height: 800 });
+      await page.waitForFunction((w) => window.innerWidth === w, width);
       const seen = await page.evaluate(() => {
         const parts = [...document.querySelectorAll('#char-sub .topbar__sub-part')];
         const inside = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.width > 0;
@@ -231,8 +232,8 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
       });
       assert.deepEqual(seen, { last: 'БМ +4', cut: [], widgetRows: 1, overflow: 0, healAndDamage: true }, 'at ' + width + ' px');
     }
-    const centre = await page.evaluate(() => document.getElementById('col-center').getBoundingClientRect().width);
-    assert.ok(centre <= 221, 'the stored widths leave the centre at its minimum: ' + centre);
+    // The stored widths leave the centre at its minimum once the resize has been applied.
+    await page.waitForFunction(() => document.getElementById('col-center').getBoundingClientRect().width <= 221);
   } finally {
     await context.close();
   }
