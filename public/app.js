@@ -175,21 +175,34 @@ var state = null; // eslint-disable-line no-var
     window.NymraTooltip.init();
   }
 
+  // What a damaged document lacks, in the player's words: "нет хитов, характеристик".
+  const NEEDED_PARTS = [
+    [(d) => d.combat && d.combat.hp, 'хитов'], [(d) => d.combat && d.combat.hit_dice, 'костей здоровья'],
+    [(d) => d.combat && d.combat.death_saves, 'спасбросков от смерти'], [(d) => d.identity, 'сведений о личности'],
+    [(d) => d.stats, 'характеристик'],
+  ];
+  function damageReason(damaged) {
+    const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+    if (!isObject(damaged)) return 'это не запись персонажа';
+    const missing = NEEDED_PARTS.filter(([has]) => !isObject(has(damaged))).map(([, name]) => name);
+    return missing.length ? 'в нём нет ' + missing.join(', ') : 'лист не смог его прочитать';
+  }
+
   // A stored document that fails the shape check is kept (a copy beside it) and the player is
   // told before the creation wizard can write over it.
-  async function keepDamaged(error, damaged) {
+  async function keepDamaged(damaged) {
     let where;
     try {
       where = await sheet.api.keepDamagedCopy(damaged);
     } catch (copyError) {
-      failureBlock(['Сохранённый персонаж повреждён (' + Text.errorText(error) + '), а его копию сохранить не удалось: '
+      failureBlock(['Сохранённый персонаж повреждён (' + damageReason(damaged) + '), а его копию сохранить не удалось: '
         + Text.errorText(copyError) + '. Визард не открыт, чтобы не затереть персонажа.']);
       stayFailed();
       return;
     }
     await window.NymraModal.alert({
       title: 'Персонаж повреждён',
-      message: 'Сохранённый персонаж не открывается: ' + Text.errorText(error) + '.'
+      message: 'Сохранённый персонаж не открывается: ' + damageReason(damaged) + '.'
         + (where ? ' Его копия сохранена как «' + where + '».' : '')
         + ' Сейчас откроется визард создания нового персонажа.',
     });
@@ -200,7 +213,7 @@ var state = null; // eslint-disable-line no-var
     const desktop = !!(window.NymraMode && window.NymraMode.isDesktop);
     if (error && error.status === 404) {
       if (!params.has('from')) {
-        if (damaged !== undefined && damaged !== null) keepDamaged(error, damaged);
+        if (damaged !== undefined && damaged !== null) keepDamaged(damaged);
         else window.location.replace('/wizard?mode=create');
         return;
       }
@@ -375,6 +388,18 @@ var state = null; // eslint-disable-line no-var
     }
   }
 
+  // A document without its own id (made before documents had one) gets it now, and the notes
+  // this device kept for "the" character move to it.
+  function identify(doc) {
+    const identified = window.NymraDocumentId.ensure(doc);
+    if (identified !== doc) {
+      try {
+        window.NymraJournalRules.adoptLegacyNotes(window.localStorage, identified.uid);
+      } catch (_) { /* no storage: no notes to move */ }
+    }
+    return identified;
+  }
+
   async function init() {
     // The stored theme applies before anything is drawn, failure blocks included.
     window.NymraTheme.init();
@@ -403,6 +428,9 @@ var state = null; // eslint-disable-line no-var
       loaded = await sheet.api.loadCharacter();
       doc = window.NymraMapper.migrateLegacyCharacterFields(loaded);
       if (JSON.stringify(doc) !== JSON.stringify(loaded)) needsSave = true;
+      const identified = identify(doc);
+      if (identified !== doc) needsSave = true;
+      doc = identified;
       const repaired = await repairArtificer(doc);
       if (repaired !== doc) needsSave = true;
       doc = repaired;

@@ -33,11 +33,12 @@
     return m > 0 ? '+' + m : String(m);
   }
 
+  // A critical hit rolls every damage die twice: each plain NdM group of the formula doubles
+  // (an upcast spell's "4d6+2d6" becomes "8d6+4d6"); kept dice (NdMkhK) and subtracted
+  // dice stay as they are.
   function applyCritDouble(spec) {
     const text = spec == null ? '' : String(spec);
-    const m = /^(\d+)d(\d+)/.exec(text);
-    if (!m) return text;
-    return (Number(m[1]) * 2) + 'd' + m[2] + text.slice(m[0].length);
+    return text.replace(/(^|\+)(\d+)d(\d+)(?=$|[+-])/g, (m, sign, count, faces) => sign + (Number(count) * 2) + 'd' + faces);
   }
 
   function renderEntry(entry, mods, technical) {

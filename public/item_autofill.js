@@ -26,19 +26,23 @@
     return entry.weapon_range === 'Ranged' || /\branged\b/i.test(String(entry.category_range || ''));
   }
 
+  // The net restrains and deals no damage: it rolls "0" without the ability modifier.
+  const NO_DAMAGE_WEAPONS = ['net'];
+
   function weaponRecord(entry) {
     const dmg = entry.damage || {};
+    const harmless = NO_DAMAGE_WEAPONS.includes(entry.index);
     const range = entry.range && entry.range.normal;
     const props = (Array.isArray(entry.properties) ? entry.properties : [])
       .map((p) => (p && (p.index || (typeof p.name === 'string' ? p.name.toLowerCase() : ''))) || '')
       .filter(Boolean);
     return {
       ability: isRangedWeapon(entry) ? 'DEX' : 'STR', proficient: false,
-      damage_dice: dmg.damage_dice || '1d4',
+      damage_dice: harmless ? '0' : dmg.damage_dice || '1d4',
       damage_type: damageTypeRu(dmg.damage_type && dmg.damage_type.name ? dmg.damage_type.name : ''),
       range: range ? range + ' фт' : '5 фт',
       properties: props,
-      damage_uses_ability: true, attack_bonus_misc: 0, damage_bonus_misc: 0,
+      damage_uses_ability: !harmless, attack_bonus_misc: 0, damage_bonus_misc: 0,
     };
   }
 

@@ -77,6 +77,9 @@
     doc.addEventListener('focusout', (event) => {
       if (anchorOf(event.target)) hide();
     });
+    // A click acts on the anchor (it may open a dialog): its tooltip must not stay over what
+    // the click opened. The pointer or the focus brings it back when they next reach an anchor.
+    doc.addEventListener('click', hide, true);
     doc.addEventListener('scroll', hide, true);
     doc.addEventListener('keydown', (event) => { if (event.key === 'Escape') hide(); });
   }

@@ -54,14 +54,23 @@
     const sub = document.getElementById('char-sub');
     if (!sub) return;
     sub.replaceChildren();
-    subLineParts(doc, sheet.computed.pb, sheet.srdNames).forEach((part, i) => {
-      if (i > 0) sub.append(document.createTextNode(' · '));
+    // Each part (with the separator after it) keeps to one line: a narrow header wraps the
+    // sub-line between parts, so no part, "БМ +2" included, is ever cut.
+    const parts = subLineParts(doc, sheet.computed.pb, sheet.srdNames);
+    parts.forEach((part, i) => {
+      const piece = document.createElement('span');
+      piece.className = 'topbar__sub-part';
       if (part.bold) {
         const b = document.createElement('b');
         b.textContent = part.text;
-        sub.append(b);
+        piece.append(b);
       } else {
-        sub.append(document.createTextNode(part.text));
+        piece.append(document.createTextNode(part.text));
+      }
+      sub.append(piece);
+      if (i < parts.length - 1) {
+        piece.append(document.createTextNode(' ·'));
+        sub.append(document.createTextNode(' '));
       }
     });
   }
@@ -160,6 +169,10 @@
         const held = await sheet.holdSaves();
         try {
           await sheet.api.deleteCharacter();
+          // The notes this device kept for the character go with it.
+          try {
+            root.NymraJournalRules.dropNotes(root.localStorage, root.NymraDocumentId.of(sheet.base));
+          } catch (_) { /* no storage: nothing kept */ }
           window.location.href = '/wizard?mode=create';
         } catch (error) {
           sheet.resumeSaves(held);

@@ -27,6 +27,11 @@
     return logic().healAddsModifier(spell.id) ? num((ctx || {}).abilityMod) : 0;
   }
 
+  // Damage spells whose text adds the spellcasting modifier (spiritual weapon) get it too.
+  function damageMod(spell, ctx) {
+    return logic().damageAddsModifier(spell.id) ? num((ctx || {}).abilityMod) : 0;
+  }
+
   // The damage or healing dice at the context's character level, with this slot (0: none).
   function formulaFor(spell, ctx, slotLevel) {
     return root.NymraSpellScaling.scaledFormula(spell, (ctx || {}).characterLevel, slotLevel);
@@ -50,15 +55,18 @@
       return { formula: '1d20', mod: attackBonus(ctx), label: name + ' — попадание', kind: 'd20' };
     }
     if (spell.damage_formula) {
-      return { formula: formulaFor(spell, ctx, slotLevel), mod: 0, label: name + ' — урон', kind: 'damage' };
+      return { formula: formulaFor(spell, ctx, slotLevel), mod: damageMod(spell, ctx), label: name + ' — урон', kind: 'damage' };
     }
     return null;
   }
 
-  function damageButtonsFor(spell, ctx) {
+  // `slotLevel`: the slot of the spell's last cast (an attack spell rolls its damage after the
+  // cast put the attack roll in the tray, so the damage follows the slot spent); 0 or absent:
+  // the spell's own level.
+  function damageButtonsFor(spell, ctx, slotLevel) {
     if (!spell || !spell.damage_formula) return [];
     const name = logic().displayName(spell);
-    const formula = formulaFor(spell, ctx, 0);
+    const formula = formulaFor(spell, ctx, slotLevel || 0);
     if (logic().isHealSpell(spell.id)) {
       const mod = healMod(spell, ctx);
       return [{
@@ -71,7 +79,8 @@
       const bonus = attackBonus(ctx);
       buttons.push({ label: 'Попадание ' + signed(bonus), formula: '1d20', mod: bonus, kind: 'hit', spellLabel: name + ' — попадание' });
     }
-    buttons.push({ label: 'Урон ' + formula, formula, mod: 0, kind: 'dmg', spellLabel: name + ' — урон' });
+    const mod = damageMod(spell, ctx);
+    buttons.push({ label: 'Урон ' + formula + (mod ? signed(mod) : ''), formula, mod, kind: 'dmg', spellLabel: name + ' — урон' });
     return buttons;
   }
 

@@ -15,12 +15,19 @@
     'cure_wounds', 'healing_word', 'mass_healing_word', 'prayer_of_healing', 'mass_cure_wounds',
   ]);
 
+  // Damage spells whose own text adds the spellcasting modifier to the dice.
+  const DAMAGE_ADDS_MODIFIER = Object.freeze(['spiritual_weapon']);
+
   function isHealSpell(id) {
     return typeof id === 'string' && id !== '' && HEAL_SPELL_IDS.includes(id);
   }
 
   function healAddsModifier(id) {
     return typeof id === 'string' && HEAL_ADDS_MODIFIER.includes(id);
+  }
+
+  function damageAddsModifier(id) {
+    return typeof id === 'string' && DAMAGE_ADDS_MODIFIER.includes(id);
   }
 
   function displayName(spell) {
@@ -114,6 +121,7 @@
     HEAL_SPELL_IDS,
     isHealSpell,
     healAddsModifier,
+    damageAddsModifier,
     displayName,
     concentrationDc,
     availableSlotsFor,

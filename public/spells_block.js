@@ -14,6 +14,10 @@
   const data = { spells: null, spellsLoad: null, spellsError: null, infusions: null, infusionsLoad: null };
   // The concentration question that is open: the spell and slot level it would cast.
   let pendingCast = null;
+  // Spell id → the slot level of its last cast on this page (handed to the computed character
+  // as the reference "castSlots"): the row's damage button rolls the dice of that slot, since an
+  // attack spell's cast queues only the attack roll.
+  const castSlots = {};
 
   function isArtificer(doc) {
     return root.NymraArtificer.isArtificer(doc);
@@ -306,6 +310,10 @@
     const next = Logic.castSpell(doc, spell, slotLevel);
     if (next === doc) return;
     sheet.setBase(next);
+    if (Number(spell.level) > 0 && slotLevel > 0) {
+      castSlots[spell.id] = slotLevel;
+      sheet.setReference('castSlots', Object.assign({}, castSlots));
+    }
     if (spell.concentration) sheet.state.concentration = displayName(spell);
     addToTray(Cast.primaryDiceFor(spell, slotLevel, spellContext(sheet)));
     sheet.queueSave();

@@ -69,6 +69,11 @@
     const container = document.getElementById(spec.id);
     if (!container) return;
     const add = container.querySelector('.chip-add');
+    // A press on a chip's cross keeps the focus in a field being typed: otherwise its blur
+    // commits it and redraws the chips, and the pressed cross is gone before the click.
+    container.addEventListener('mousedown', (event) => {
+      if (event.target.closest('.chip__del') && container.querySelector('.chips__input')) event.preventDefault();
+    });
     container.addEventListener('click', (event) => {
       const del = event.target.closest('.chip__del');
       if (del) {

@@ -96,13 +96,22 @@
     return next;
   }
 
+  // The first coin whose count would pass the largest exact whole number when the amounts
+  // are added, or null: such a sum is refused rather than rounded (coins would be lost).
+  function overflowingCoin(purse, amounts, sign) {
+    if (sign < 0) return null;
+    const base = purse !== null && typeof purse === 'object' && !Array.isArray(purse) ? purse : {};
+    const a = amounts || {};
+    return COIN_KEYS.find((key) => count(base[key]) + count(a[key]) > Number.MAX_SAFE_INTEGER) || null;
+  }
+
   // "✓ +3мм 5см 1зм": the non-zero amounts in the order cp, sp, gp, pp.
   function successText(amounts, sign) {
     const parts = COIN_KEYS.filter((k) => amounts[k]).map((k) => amounts[k] + COIN_SHORT[k]);
     return '✓ ' + (sign < 0 ? '−' : '+') + parts.join(' ');
   }
 
-  const NymraCoins = { COIN_KEYS, COIN_SHORT, COIN_ALIASES, parseCoinExpression, applyCoinDelta, successText };
+  const NymraCoins = { COIN_KEYS, COIN_SHORT, COIN_ALIASES, parseCoinExpression, applyCoinDelta, overflowingCoin, successText };
   root.NymraCoins = NymraCoins;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraCoins;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -33,6 +33,11 @@
       return;
     }
     const doc = sheet.base;
+    const full = Coins.overflowingCoin(doc.inventory && doc.inventory.coins, parsed.coins, sign);
+    if (full) {
+      setStatus('error', '⚠ столько ' + Coins.COIN_SHORT[full] + ' в кошельке не сосчитать');
+      return;
+    }
     if (!doc.inventory || typeof doc.inventory !== 'object') doc.inventory = { items: [] };
     doc.inventory.coins = Coins.applyCoinDelta(doc.inventory.coins, parsed.coins, sign);
     draw(sheet);

@@ -143,9 +143,11 @@
   // list need not be drawn again.
   let lastRows = { spells: null, key: null, rows: null };
 
-  function spellRows(doc, spells, ctx) {
+  // `castSlots`: spell id → the slot of its last cast on the page; the row's damage follows it.
+  function spellRows(doc, spells, ctx, castSlots) {
     if (!Array.isArray(spells)) return null;
-    const key = JSON.stringify([doc.spells, ctx]);
+    const slotsCast = castSlots || {};
+    const key = JSON.stringify([doc.spells, ctx, slotsCast]);
     if (lastRows.spells === spells && lastRows.key === key) return lastRows.rows;
     const rows = Known.groupSpellsByLevel(doc, spells).map((group) => ({
       level: group.level,
@@ -154,7 +156,7 @@
         return {
           id: String(spell.id), spell, prepared, cantrip: !(Number(spell.level) > 0),
           casts: prepared ? Cast.castButtonsFor(doc, spell) : [],
-          rolls: prepared ? Cast.damageButtonsFor(spell, ctx) : [],
+          rolls: prepared ? Cast.damageButtonsFor(spell, ctx, slotsCast[spell.id]) : [],
         };
       }),
     }));
@@ -187,7 +189,7 @@
       slots: slotRows(doc),
       pactSlots: !!cls && cls.name === 'warlock',
       prepared: limit === null ? null : { count, limit, over: count > limit },
-      groups: spellRows(doc, refs.spells, ctx),
+      groups: spellRows(doc, refs.spells, ctx, refs.castSlots),
     };
   }
 

@@ -50,7 +50,7 @@
     const available = HP.hitDiceAvailable(sheet.state.hitDice);
     if (dots) {
       dots.replaceChildren(...Array.from({ length: total }, (_, i) =>
-        el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость хитов ' + (i + 1) })));
+        el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость здоровья ' + (i + 1) })));
     }
     const spend = byId('hit-die-spend-btn');
     if (spend) spend.disabled = available <= 0;
@@ -122,10 +122,11 @@
         }
       }
     });
+    // Enter in the amount field does nothing: the player picks "Лечить", "Урон" or "+ временные".
     const field = byId('hp-amount');
     if (field) {
       field.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter') { event.preventDefault(); byId('hp-heal-btn').click(); }
+        if (event.key === 'Enter') event.preventDefault();
       });
     }
     delegate('hit-dice-dots', '[data-hd]', (dot) => {

@@ -68,7 +68,8 @@
       + '<label class="form-check"><input id="it-attuned" type="checkbox"' + (item.attuned ? ' checked' : '') + '> Настройка</label>'
       + '</div>'
       + '<div id="it-panel" class="form-panel form-field--wide" data-slot="' + esc(item.slot || '') + '">' + panelHtml(item.slot, item[item.slot]) + '</div>'
-      + '<label class="form-field form-field--wide">Заметки<textarea id="it-notes" rows="3">' + esc(item.notes) + '</textarea></label>';
+      + '<label class="form-field form-field--wide">Заметки<textarea id="it-notes" rows="3">' + esc(item.notes) + '</textarea></label>'
+      + '<p id="it-error" class="form-error form-field--wide" role="alert" hidden></p>';
   }
 
   function readPanel() {
@@ -262,7 +263,15 @@
   function save() {
     if (!session) return;
     const { sheet, index } = session;
-    const item = Rules.buildItem(session.working, readForm());
+    const form = readForm();
+    const error = Rules.itemFormError(form);
+    const errorLine = $('it-error');
+    if (errorLine) {
+      errorLine.textContent = error || '';
+      errorLine.hidden = !error;
+    }
+    if (error) return;
+    const item = Rules.buildItem(session.working, form);
     const items = ensureInventory(sheet.base);
     if (index === null) items.push(item);
     else items[index] = item;

@@ -9,6 +9,10 @@
   const ARMOR_TYPES = ['light', 'medium', 'heavy'];
   const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
   const ATTUNE_LIMIT = 3;
+  // The largest quantity and piece weight the editor takes; stored values beyond them count
+  // as these, so the carried weight stays a finite number.
+  const MAX_QTY = 1000000;
+  const MAX_WEIGHT_LB = 1000000;
   const SUGGESTION_LIMIT = 20;
 
   const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
@@ -51,17 +55,21 @@
     return tags;
   }
 
+  // A quantity below 1 (0, missing, or negative in a stored file) counts, and shows, as 1.
+  const pieceCount = (item) => {
+    const n = num(item.qty, 0);
+    return n > 0 ? Math.min(n, MAX_QTY) : 1;
+  };
+
   function quantityText(item) {
-    const qty = num(item.qty, 0);
-    if (qty > 1) return '×' + qty;
-    return String(qty || 1);
+    const qty = pieceCount(item);
+    return qty > 1 ? '×' + qty : String(qty);
   }
 
   const pieceWeight = (item) => {
     const w = num(item.weight_lb, 0);
-    return w > 0 ? w : 0;
+    return w > 0 ? Math.min(w, MAX_WEIGHT_LB) : 0;
   };
-  const pieceCount = (item) => num(item.qty, 0) || 1;
 
   // {total, capacity, percent, text}: pounds carried against STR × 15.
   function carried(items, strScore) {
@@ -87,6 +95,23 @@
     const n = fieldNumber(value);
     return n === null ? fallback : Math.trunc(n);
   };
+  // What a player writes as a number: digits with a point or a comma ("3,5"), an optional sign.
+  const PLAIN_NUMBER = /^[+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+)$/;
+
+  // The message for a quantity or weight field the editor cannot take, or null. Empty fields
+  // are fine (they save as 1 and 0).
+  function itemFormError(form) {
+    const f = form || {};
+    const qty = text(f.qty).trim();
+    if (qty !== '' && !PLAIN_NUMBER.test(qty)) return 'Количество: «' + qty + '» — не число. Впишите, например, 3.';
+    if (qty !== '' && fieldNumber(qty) > MAX_QTY) return 'Количество: не больше 1 000 000.';
+    const weight = text(f.weight_lb).trim();
+    if (weight !== '' && !PLAIN_NUMBER.test(weight)) {
+      return 'Вес: «' + weight + '» — не число. Дробный вес пишите через запятую, например 1,5.';
+    }
+    if (weight !== '' && fieldNumber(weight) > MAX_WEIGHT_LB) return 'Вес: не больше 1 000 000 фунтов.';
+    return null;
+  }
   const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
 
   // The slot record rebuilt from the panel's fields over the stored one, so fields the panel
@@ -208,8 +233,8 @@
   }
 
   const NymraItemRules = {
-    SLOTS, ATTUNE_LIMIT, newItem, defaultRecord, itemTags, quantityText, carried, attunedCount,
-    fieldNumber, fieldInt, splitList, slotRecord, buildItem, formIntoCopy, searchEquipment, suggestionLabel, applySuggestion,
+    SLOTS, ATTUNE_LIMIT, MAX_QTY, MAX_WEIGHT_LB, newItem, defaultRecord, itemTags, quantityText, carried, attunedCount,
+    fieldNumber, fieldInt, itemFormError, splitList, slotRecord, buildItem, formIntoCopy, searchEquipment, suggestionLabel, applySuggestion,
   };
   root.NymraItemRules = NymraItemRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraItemRules;

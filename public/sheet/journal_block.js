@@ -30,7 +30,7 @@
   function wireJournal(sheet) {
     const area = byId('journal-text');
     if (!area) return;
-    const key = J.notesKey(sheet.api && sheet.api.CHARACTER_ID);
+    const key = J.notesKey(root.NymraDocumentId.of(sheet.base));
     const kept = J.readNotes(storage(), key);
     area.value = kept.text;
     let sent = kept.sent; // the text the journal operations already have

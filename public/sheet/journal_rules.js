@@ -25,8 +25,37 @@
     return !(answer && typeof answer === 'object' && answer.persisted === false);
   }
 
-  function notesKey(characterId) {
-    return NOTES_KEY_PREFIX + (characterId || 'default');
+  // Notes are kept per character, under the document's own id; "default" is where notes
+  // were kept before documents had one.
+  const LEGACY_OWNER = 'default';
+
+  function notesKey(characterUid) {
+    return NOTES_KEY_PREFIX + (characterUid || LEGACY_OWNER);
+  }
+
+  // Moves the notes kept under "default" to the character that has just got its id (the one
+  // that was loaded when they were typed). Returns false when the storage refused.
+  function adoptLegacyNotes(storage, characterUid) {
+    if (!characterUid) return true;
+    try {
+      const old = storage.getItem(notesKey(''));
+      if (old === null) return true;
+      if (storage.getItem(notesKey(characterUid)) === null) storage.setItem(notesKey(characterUid), old);
+      storage.removeItem(notesKey(''));
+      return true;
+    } catch (_) {
+      return false;
+    }
+  }
+
+  // Forgets a character's notes on this device (the character is being deleted).
+  function dropNotes(storage, characterUid) {
+    try {
+      storage.removeItem(notesKey(characterUid));
+      return true;
+    } catch (_) {
+      return false;
+    }
   }
 
   // {text, sent} kept on this device, or empty texts.
@@ -50,7 +79,7 @@
     }
   }
 
-  const NymraJournalRules = { pieceToSend, checkpointMark, isPersisted, notesKey, readNotes, writeNotes };
+  const NymraJournalRules = { pieceToSend, checkpointMark, isPersisted, notesKey, adoptLegacyNotes, dropNotes, readNotes, writeNotes };
   root.NymraJournalRules = NymraJournalRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraJournalRules;
 })(typeof window !== 'undefined' ? window : globalThis);

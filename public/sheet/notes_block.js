@@ -31,6 +31,27 @@
     f.view.hidden = false;
   }
 
+  // Whether a pointer button is held: a blur that comes from pressing on another note must
+  // not move the page under the pointer before the click lands.
+  let pressed = false;
+  const release = () => { pressed = false; };
+  document.addEventListener('pointerdown', () => { pressed = true; }, true);
+  document.addEventListener('pointerup', release, true);
+  document.addEventListener('pointercancel', release, true);
+
+  // Runs `swap` now, or, while the pointer is held, once the click that follows the release
+  // has been handled.
+  function afterPress(swap) {
+    if (!pressed) { swap(); return; }
+    const done = () => {
+      document.removeEventListener('pointerup', done, true);
+      document.removeEventListener('pointercancel', done, true);
+      setTimeout(swap, 0);
+    };
+    document.addEventListener('pointerup', done, true);
+    document.addEventListener('pointercancel', done, true);
+  }
+
   // Writes only what changed, so merely opening a note adds nothing to the document.
   function commit(sheet, f) {
     if (f.area.hidden) return;
@@ -40,7 +61,8 @@
       sheet.queueSave();
     }
     refresh(sheet, f);
-    showView(f);
+    // The value is written now; the text area gives way to the view after the click.
+    afterPress(() => { if (document.activeElement !== f.area) showView(f); });
   }
 
   function build(sheet, el) {

@@ -27,6 +27,13 @@
     return Number.isFinite(level) && level > 0 ? Math.min(MAX_LEVEL, Math.trunc(level)) : null;
   }
 
+  // "1800 до уровня 4"; once the experience has reached the threshold the line says that the
+  // level is there to take, with the experience beyond it ("Уровень 4 доступен, +300 сверх").
+  function toNextText(missing, nextLevel) {
+    if (missing > 0) return missing + ' до уровня ' + nextLevel;
+    return 'Уровень ' + nextLevel + ' доступен' + (missing < 0 ? ', +' + -missing + ' сверх' : '');
+  }
+
   // {level, next (null at 20), percent 0–100, toNext text} for the header block, by the
   // reference table `xp_to_level`; without the table only the level, marked `known: false`.
   function progress(xp, doc, table) {
@@ -38,7 +45,7 @@
     const next = level < MAX_LEVEL ? thresholds[level] : null;
     if (next === null) return { level, next, percent: 100, toNext: '—' };
     const percent = Math.min(100, Math.max(0, ((x - current) / (next - current)) * 100));
-    return { level, next, percent, toNext: (next - x) + ' до уровня ' + (level + 1) };
+    return { level, next, percent, toNext: toNextText(next - x, level + 1) };
   }
 
   // The typed experience as a whole number of 0 or more, else null.
@@ -94,8 +101,8 @@
       { title: '1 · Уровень класса', text: 'Сейчас: ' + current + '. После повышения: ' + next + '. ' + pb },
       {
         title: '2 · Хиты',
-        text: 'Брось кость хитов (1' + hitDieType + ') или возьми среднее, прибавь модификатор Телосложения; '
-          + 'увеличь максимум хитов и число костей хитов вручную.',
+        text: 'Брось кость здоровья (1' + hitDieType + ') или возьми среднее, прибавь модификатор Телосложения; '
+          + 'увеличь максимум хитов и число костей здоровья вручную.',
       },
       asi
         ? {
@@ -107,7 +114,7 @@
           title: '3 · Особенности класса',
           text: 'На этом уровне характеристики не растут. Впиши новые особенности класса в «Особенности и черты».',
         },
-      { title: '4 · Заклинания / слоты / прочие ресурсы', text: 'Обнови известные или подготовленные заклинания и ячейки.' },
+      { title: '4 · Заклинания / слоты / прочие ресурсы', text: 'Обнови известные или подготовленные заклинания и слоты.' },
       { title: '5 · Запиши в инбокс', text: 'Отметь сделанный выбор в журнале.' },
     ];
   }

@@ -302,7 +302,7 @@
         slots: LR.computeSlotsAtLevel(cls, classProg, subclass, 1) || [],
         cantrips_known: G.addAll(cantrips, racialCantrips),
         spells_known: known,
-        spells_prepared: known.slice(),
+        spells_prepared: known.slice(0, spellbookPreparedCap(cls.id, 1, stats[R.spellcastingAbility(cls.id)])),
       },
       attacks: [],
       features,
@@ -323,6 +323,7 @@
       rest: { last_short: null, last_long: null },
       journal: { current_session: 0 },
       creation_meta: { wizardVersion: '1.0', method: 'wizard', createdAt: new Date().toISOString() },
+      uid: root.NymraDocumentId.newId(),
     }, equipment);
   }
 
@@ -367,6 +368,15 @@
     if (asi && asi.type === 'plus2' && R.ABILITY_KEYS.includes(asi.ability)) raise(asi.ability, 2);
     if (asi && asi.type === 'plus1plus1' && Array.isArray(asi.abilities)) asi.abilities.filter((k) => R.ABILITY_KEYS.includes(k)).forEach((k) => raise(k, 1));
     return out;
+  }
+
+  // A wizard's spellbook holds more spells than it may prepare: the spells written into it
+  // start prepared only up to the limit (the first chosen first), the others are prepared on
+  // the sheet. Every other class keeps each chosen spell prepared (no cap).
+  function spellbookPreparedCap(classId, level, abilityScore) {
+    if (classId !== 'wizard') return Infinity;
+    const limit = root.NymraSpellsKnown.preparedLimit({ identity: { classes: [{ name: classId, level }] } }, abilityScore);
+    return limit === null ? Infinity : limit;
   }
 
   // The capstone that this level-up reaches (null when the level is another).
@@ -493,10 +503,13 @@
     }
     if (newSpells.length) {
       const sp = ensureSpells();
+      const ability = sp.ability || R.spellcastingAbility(entry.name);
+      const bonus = doc.stats_bonuses && typeof doc.stats_bonuses[ability] === 'number' ? doc.stats_bonuses[ability] : 0;
+      const cap = spellbookPreparedCap(entry.name, toLevel, (typeof doc.stats[ability] === 'number' ? doc.stats[ability] : 10) + bonus);
       for (const id of newSpells) {
         if (sp.spells_known.includes(id)) continue;
         sp.spells_known.push(id);
-        if (!sp.spells_prepared.includes(id)) sp.spells_prepared.push(id);
+        if (!sp.spells_prepared.includes(id) && root.NymraSpellsKnown.preparedCount(doc) < cap) sp.spells_prepared.push(id);
       }
     }
     return doc;

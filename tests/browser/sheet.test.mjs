@@ -114,6 +114,9 @@ test('no character opens the creation wizard; a damaged one is kept and the play
         await page.waitForSelector('.nymra-modal.show');
         assert.equal(await page.textContent('.nymra-modal.show .modal__title'), 'Персонаж повреждён');
         assert.match(await page.textContent('.nymra-modal.show .modal__body'), /копия сохранена как «nymra\.character\.damaged»/i);
+        assert.match(await page.textContent('.nymra-modal.show .modal__body'),
+          /^Сохранённый персонаж не открывается: в нём нет (хитов, костей здоровья, спасбросков от смерти|хитов, костей здоровья, спасбросков от смерти, сведений о личности, характеристик)\./,
+          'the reason in the player\'s words, not the program\'s');
         assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character.damaged')), stored['nymra.character']);
         assert.match(page.url(), /\/play\.html$/, 'the wizard waits for the answer');
         await page.click('.nymra-modal.show .modal__foot button');

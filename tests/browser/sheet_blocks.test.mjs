@@ -135,6 +135,8 @@ test('hit points: damage through temporary hit points, the concentration check, 
     assert.equal(await page.inputValue('#conc-input'), 'Благословение');
     assert.equal(await text(page, '#topbar-conc'), 'Благословение');
     await page.fill('#hp-amount', '25');
+    await page.press('#hp-amount', 'Enter');
+    assert.deepEqual([await text(page, '#hp-cur'), await page.inputValue('#hp-amount')], ['20', '25'], 'Enter neither heals nor damages');
     await page.click('#hp-dmg-btn');
     assert.equal(await page.inputValue('#hp-amount'), '');
     assert.deepEqual([await text(page, '#hp-cur'), await text(page, '#hp-temp'), await text(page, '#topbar-hp')], ['0', '+0', '0/30']);
@@ -340,12 +342,22 @@ test('experience and level: progress, the glow, the help, and "Подтверд�
     assert.equal(await page.inputValue('#xp-cur'), '2000');
     await page.fill('#xp-cur', '15000');
     await page.keyboard.press('Enter');
-    assert.equal(await text(page, '#xp-to-next'), '-1000 до уровня 6');
+    assert.equal(await text(page, '#xp-to-next'), 'Уровень 6 доступен, +1000 сверх');
+    await page.fill('#xp-cur', '14000');
+    await page.keyboard.press('Enter');
+    assert.equal(await text(page, '#xp-to-next'), 'Уровень 6 доступен');
+    await page.fill('#xp-cur', '15000');
+    await page.keyboard.press('Enter');
     assert.equal(await page.$eval('#xpbar-fill', (n) => n.style.width), '100%');
     await page.waitForFunction(() => document.querySelector('#class-info').textContent === 'Воин · уровень 5');
 
+    await page.hover('#levelup-btn');
+    await page.waitForSelector('.nymra-tooltip');
     await page.click('#levelup-btn');
+    assert.equal(await page.$('.nymra-tooltip'), null, 'the tooltip of "i" does not stay over the dialog');
     assert.match(await text(page, '#levelup-help-body'), /3 · Повышение характеристики \(ASI\) или черта/, "a fighter's increase at 6");
+    assert.deepEqual(await page.$$eval('#levelup-help-body li', (items) => items.map((li) => getComputedStyle(li).listStyleType)),
+      ['none', 'none', 'none', 'none', 'none'], 'the titles carry the numbers, the list adds none');
     assert.match(await text(page, '#levelup-help-body'), /\(1d6\)/);
     await page.keyboard.press('Escape');
 

@@ -127,6 +127,11 @@ test('the item editor: three closings change nothing, one save adds one item; we
     await page.click('#inv-add-btn');
     assert.equal(await page.inputValue('#it-notes'), '', 'a new editor starts empty');
     await page.fill('#it-name', 'Боевой топор');
+    await page.fill('#it-qty', '5шт');
+    await page.click('#item-modal-save');
+    assert.equal(await modalShown(page, 'item-modal'), true, 'a quantity in letters is refused, the editor stays');
+    assert.equal(await page.textContent('#it-error'), 'Количество: «5шт» — не число. Впишите, например, 3.');
+    await page.fill('#it-qty', '1');
     await page.fill('#it-weight', '4,5');
     await page.selectOption('#it-slot', 'weapon');
     await page.fill('#item-modal-grid [data-field="damage_dice"]', '1d8');
@@ -274,6 +279,11 @@ test('the purse: words added and taken away, the status and its clearing', async
     assert.equal(await page.inputValue('#coins-input'), '');
     await page.waitForFunction(() => document.querySelector('#coins-status').textContent === '', null, { timeout: 4000 });
 
+    await page.fill('#coins-input', '9007199254740991зм');
+    await page.click('#coins-add');
+    assert.equal(await page.textContent('#coins-status'), '⚠ столько зм в кошельке не сосчитать');
+    assert.deepEqual(await counts(), ['0', '3', '40', '0'], 'a purse past the exact range is refused, not rounded');
+
     await page.clock.install();
     await page.fill('#coins-input', '1,5зм');
     await page.click('#coins-sub');
@@ -364,6 +374,40 @@ test('notes and chips: markdown commit and Escape, markup shown as text; chips b
     assert.equal(saved.identity.age, 0);
     assert.equal(saved.child_specifics, undefined, 'opening a note creates nothing');
     assert.equal(await page.evaluate(() => window.__owned), undefined);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('click order: a press on the note below an open one opens that note; a chip\'s cross while a chip is typed deletes it and keeps the typed one', async () => {
+  const doc = character({ languages: ['common', 'elvish', 'dwarvish'] });
+  Object.assign(doc.personality, { trait: '', ideal: 'Идеал', bond: 'Связь' });
+  const { page, context, errors } = await openSheet(doc);
+  try {
+    const field = (path) => `.md-field[data-md-path="personality.${path}"]`;
+    await page.click(field('trait') + ' .md-field__view');
+    for (const [open, next] of [['trait', 'ideal'], ['ideal', 'bond']]) {
+      await page.keyboard.type(' — черта');
+      await page.click(field(next) + ' .md-field__view');
+      assert.equal(await page.evaluate((sel) => document.activeElement === document.querySelector(sel + ' textarea'), field(next)), true,
+        'the press on ' + next + ' opened ' + next);
+      await page.waitForFunction((sel) => document.querySelector(sel + ' textarea').hidden, field(open));
+    }
+    await page.keyboard.type(' и ещё');
+    await page.click('#char-sub');
+    const saved = await stored(page, (d) => d.personality.bond === 'Связь и ещё');
+    assert.deepEqual([saved.personality.trait, saved.personality.ideal], [' — черта', 'Идеал — черта']);
+
+    const chips = () => page.$$eval('#languages-chips .chip__text', (els) => els.map((e) => e.textContent));
+    await page.click('#languages-chips .chip-add');
+    await page.keyboard.type('Гоблинский');
+    await page.click('#languages-chips .chip:nth-of-type(2) .chip__del');
+    assert.deepEqual(await chips(), ['Общий', 'Дварфский'], 'the pressed chip is deleted');
+    assert.equal(await page.inputValue('#languages-chips .chips__input'), 'Гоблинский', 'the typed chip is kept');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await chips(), ['Общий', 'Дварфский', 'Гоблинский']);
+    assert.deepEqual((await stored(page, (d) => d.languages.length === 3 && d.languages[2] === 'Гоблинский')).languages, ['common', 'dwarvish', 'Гоблинский']);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

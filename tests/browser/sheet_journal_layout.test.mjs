@@ -21,6 +21,7 @@ function readBody(req) {
   });
 }
 const routes = {
+  '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); },
   '/api/settings/public': (req, res) => json(res, 200, { features: {}, dice: { theme: 'default' } }),
   '/api/auth/me': (req, res) => json(res, 200, { user: { username: 'player' } }),
   '/api/spells': (req, res) => json(res, 200, JSON.parse(fs.readFileSync(new URL('../../data/srd/spells.json', import.meta.url), 'utf8'))),
@@ -135,6 +136,38 @@ test('journal in browser mode: nothing keeps the notes but this device, and "З�
   }
 });
 
+test('notes belong to one character: the older "default" notes move to it, a reset drops them, a new character starts empty', async () => {
+  const UID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  const older = { 'nymra.journal.notes.default': JSON.stringify({ text: 'Старые заметки', sent: '' }) };
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character((d) => { delete d.uid; }), older);
+  try {
+    assert.equal(await page.inputValue('#journal-text'), 'Старые заметки');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).uid);
+    const { uid } = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
+    assert.match(uid, UID);
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))),
+      ['nymra.journal.notes.' + uid]);
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('journal-text').value === 'Старые заметки');
+    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')))).uid, uid, 'the id is created once');
+
+    await page.click('#char-menu-btn');
+    await page.click('#char-menu-reset');
+    await page.click('#reset-confirm-yes');
+    await page.waitForURL(/\/wizard\?mode=create$/);
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))), []);
+  } finally {
+    await context.close();
+  }
+  const next = await openSheet(ctx.browser, ctx.server.url, character((d) => { d.uid = '0a1b2c3d-0000-4000-8000-000000000001'; }), older);
+  try {
+    await next.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    assert.equal(await next.page.inputValue('#journal-text'), '', 'a character with its own id never takes the older notes');
+  } finally {
+    await next.context.close();
+  }
+});
+
 test('folds of the four kept sections and the column widths survive a reload; the others open again', async () => {
   const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
   try {
@@ -165,6 +198,42 @@ test('folds of the four kept sections and the column widths survive a reload; th
     assert.equal(Math.round(await page.evaluate(() => document.getElementById('col-left').getBoundingClientRect().width)), stored.left);
     await page.click('#journal-section > .card__title');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.collapsed.journal-section')), null);
+  } finally {
+    await context.close();
+  }
+});
+
+test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widgets in one row; the narrowest centre keeps "Лечить" and "Урон" together', async () => {
+  const doc = character((d) => {
+    d.identity.name = 'Элисандра Лунная Тень';
+    Object.assign(d.identity, { race: 'half-elf', background: 'sage', classes: [{ name: 'wizard', level: 9, subclass: 'evocation' }] });
+    d.combat.concentration = 'Паутина';
+  });
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc, { 'nymra.layout.cols': JSON.stringify({ left: 700, right: 700 }) });
+  try {
+    await page.waitForFunction(() => /Школа воплощения/.test(document.getElementById('char-sub').textContent));
+    for (const width of [1000, 1100, 1280, 1440]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.waitForFunction((w) => window.innerWidth === w, width);
+      const seen = await page.evaluate(() => {
+        const parts = [...document.querySelectorAll('#char-sub .topbar__sub-part')];
+        const inside = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.width > 0;
+        const identity = document.querySelector('.topbar__identity').getBoundingClientRect();
+        const widgets = [...document.querySelectorAll('.topbar__widgets > .widget')].map((w) => Math.round(w.getBoundingClientRect().top));
+        const heal = document.getElementById('hp-heal-btn').getBoundingClientRect();
+        const damage = document.getElementById('hp-dmg-btn').getBoundingClientRect();
+        return {
+          last: parts.at(-1).textContent,
+          cut: parts.filter((p) => !inside(p.getBoundingClientRect(), identity)).map((p) => p.textContent),
+          widgetRows: new Set(widgets).size,
+          overflow: document.documentElement.scrollWidth - innerWidth,
+          healAndDamage: Math.round(heal.top) === Math.round(damage.top),
+        };
+      });
+      assert.deepEqual(seen, { last: 'БМ +4', cut: [], widgetRows: 1, overflow: 0, healAndDamage: true }, 'at ' + width + ' px');
+    }
+    // The stored widths leave the centre at its minimum once the resize has been applied.
+    await page.waitForFunction(() => document.getElementById('col-center').getBoundingClientRect().width <= 221);
   } finally {
     await context.close();
   }

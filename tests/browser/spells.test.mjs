@@ -136,6 +136,24 @@ test('casting: slots spent, dice queued, the concentration question cancelled by
   }
 });
 
+test('an attack spell cast with a higher slot: the attack roll is queued, the row\'s damage then rolls that slot\'s dice', async () => {
+  const doc = wizardDoc({ spells_known: ['guiding_bolt'], spells_prepared: ['guiding_bolt'] });
+  const { page, context, errors } = await openSheet(doc);
+  try {
+    const damage = '.spell-row[data-id="guiding_bolt"] [data-action="roll"][data-index="1"]';
+    await page.waitForSelector(damage);
+    assert.equal(await page.textContent(damage), 'Урон 4d6');
+    await page.click('.spell-row[data-id="guiding_bolt"] [data-action="cast"][data-slot="2"]');
+    assert.deepEqual((await queue(page)).map((e) => e.formula), ['1d20']);
+    assert.equal(await page.textContent(damage), 'Урон 4d6+1d6');
+    await page.click(damage);
+    assert.deepEqual((await queue(page))[1], { formula: '4d6+1d6', mod: 0, label: 'Направленный снаряд — урон', kind: 'damage' });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('spell catalogue dialog: class chip, filters, immediate saves, a failed save note, Escape settles the promise', async () => {
   const { page, context, errors } = await openSheet(wizardDoc());
   try {

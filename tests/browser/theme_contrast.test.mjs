@@ -1,7 +1,7 @@
 // Every theme keeps the sheet's text readable: 4.5:1 or more between a text and the colour
 // behind it, for section titles, body and secondary text, hints, pressed toggles, chips,
-// primary buttons and the status line, and for every banner and dialog button, measured on
-// the page as the browser draws it.
+// primary buttons, the header widgets' labels in their active and resting states and the status
+// line, and for every banner and dialog button, measured on the page as the browser draws it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { character, openSheet, useServerAndBrowser } from '../support/sheet_browser.mjs';
@@ -14,7 +14,10 @@ const SAMPLES = [
   '#skills-section .hint', '.widget__label', '#save-status', '#dt-tgl-adv', '.btn--primary',
   '[data-cond="Отравленный"]', '[data-cond="Лежащий"]', '[data-act="action"]', '.tab--active', '.tab:not(.tab--active)',
   '.exh.on', '.exh:not(.on)', '.stat__mod', '#topbar-insp-btn .insp-star', '.feature__uses',
+  '#topbar-insp-btn .widget__label', '#topbar-conc-widget .widget__label', '#topbar-conc',
 ];
+// Texts whose look changes with a state, measured again once the state is switched off.
+const TOGGLED = ['#topbar-insp-btn .widget__label', '#topbar-insp-btn .insp-star'];
 
 function measure(selectors) {
   const parse = (c) => {
@@ -69,12 +72,19 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
     d.combat.exhaustion = 2;
     d.combat.actions_used = { action: true, bonus: false, reaction: false };
     d.combat.inspiration = true;
+    d.combat.concentration = 'Благословение';
     d.features = [{ source: 'class', name: 'Порыв', uses: { max: 2 } }];
   });
   const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
   try {
     await page.click('#dt-tgl-adv');
-    assert.deepEqual(await lowRatios(page, SAMPLES), []);
+    assert.equal(await page.getAttribute('#topbar-insp-btn', 'aria-pressed'), 'true');
+    assert.equal(await page.$eval('#topbar-conc-widget', (n) => n.classList.contains('widget--active')), true);
+    const low = (await lowRatios(page, SAMPLES)).map((line) => 'on: ' + line);
+    await page.click('#topbar-insp-btn');
+    assert.equal(await page.getAttribute('#topbar-insp-btn', 'aria-pressed'), 'false');
+    low.push(...(await lowRatios(page, TOGGLED)).map((line) => 'off: ' + line));
+    assert.deepEqual(low, []);
   } finally {
     await context.close();
   }

@@ -105,13 +105,16 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     assert.equal(doc.identity.race, 'elf');
     assert.deepEqual(doc.identity.classes, [{ name: 'wizard', level: 1, subclass: '' }]);
     assert.equal(doc.spells.ability, 'INT');
-    // Exactly the ticked cantrips and the six spellbook spells, all of them prepared; the level-1 slots.
+    // Exactly the ticked cantrips and the six spellbook spells, as many of them prepared as a
+    // level-1 wizard may (INT modifier + 1, the first chosen first); the level-1 slots.
     const row1 = readArea('class_progression').wizard.spell_slots.find((r) => r.level === 1);
     assert.equal(cantrips.length, row1.cantrips);
     assert.equal(spells.length, 6);
     assert.deepEqual(doc.spells.cantrips_known, cantrips.concat('fire_bolt'), 'the class cantrips, then the race\'s');
     assert.deepEqual(doc.spells.spells_known, spells);
-    assert.deepEqual(doc.spells.spells_prepared, spells);
+    const limit = Math.max(1, Math.floor((doc.stats.INT - 10) / 2) + 1);
+    assert.ok(limit < spells.length, 'the spellbook holds more than a level-1 wizard prepares');
+    assert.deepEqual(doc.spells.spells_prepared, spells.slice(0, limit));
     const byId = new Map(readArea('spells').map((x) => [x.id, x]));
     assert.ok(cantrips.every((id) => byId.get(id).level === 0 && byId.get(id).classes.includes('wizard')));
     assert.ok(spells.every((id) => byId.get(id).level === 1 && byId.get(id).classes.includes('wizard')));
@@ -128,7 +131,9 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.waitForSelector('.spell-row');
     assert.deepEqual(await page.$$eval('.spell-group__head', (h) => h.map((e) => e.textContent)), ['Заговоры', '1 уровень']);
     assert.deepEqual((await page.$$eval('.spell-row', (r) => r.map((e) => e.dataset.id))).sort(), cantrips.concat('fire_bolt', spells).sort());
-    assert.deepEqual(new Set(await page.$$eval('.spell-row [data-action="prepare"]', (b) => b.map((e) => e.getAttribute('aria-pressed')))), new Set(['true']));
+    assert.equal(await page.$$eval('.spell-row [data-action="prepare"][aria-pressed="true"]', (b) => b.length), limit);
+    assert.equal(await page.textContent('.spells-prepared'), `Подготовлено ${limit} из ${limit}`);
+    assert.equal(await page.$('.spells-prepared--over'), null, 'a character fresh from the wizard is within its limit');
     assert.deepEqual(await page.$$eval('.spell-slots__count', (c) => c.map((e) => e.textContent)), [`${row1.slots[0]}/${row1.slots[0]}`]);
   } finally {
     await browser.close();

@@ -40,7 +40,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     assert.equal(await page.textContent('#wz-hp-preview'), 'Брось d10 для предпросмотра новых хитов.');
     await page.click('#wz-next');
     await page.waitForSelector('#wz-error.show');
-    assert.equal(await page.textContent('#wz-error-text'), 'Кинь кость хитов кнопкой [Бросить], чтобы зафиксировать результат.');
+    assert.equal(await page.textContent('#wz-error-text'), 'Кинь кость здоровья кнопкой [Бросить], чтобы зафиксировать результат.');
     await page.click('#wz-error-close');
     assert.equal(await page.textContent('label:has(#wz-hp-average) b'), '+' + (6 + conMod + 1));
     await page.click('#wz-roll-hp');

@@ -26,6 +26,8 @@ test('shown to-hit and damage texts with their breakdowns', () => {
     ['no score for the ability, an unknown code, a prototype member', { ability: 'constructor', damage_dice: '1d6' }, STR16, { bonusText: '+0', bonusTip: 'constructor мод +0 = +0' }],
     ['older stored form', { name: 'Лук', attack_bonus: 5, damage_formula: '1d6+2' }, STR16,
       { bonusText: '+5', bonusTip: 'Старый формат: бонус и формула заданы вручную.', damageText: '1d6+2', damageTip: 'Старый формат: формула задана вручную.' }],
+    ['the net deals no damage', { name: 'Сеть', ability: 'DEX', proficient: true, damage_dice: '0', damage_uses_ability: false, damage_type: '' }, STR16,
+      { bonusText: '+4', damageText: '0', damageTip: '0' }],
     ['older form, bonus as text, no formula', { attack_bonus: '3' }, STR16, { bonusText: '+3', damageText: '—' }],
   ];
   for (const [name, atk, state, expected] of cases) {

@@ -52,3 +52,13 @@ test('adding and taking away', () => {
   assert.equal(Coins.successText({ cp: 0, sp: 0, gp: 0, pp: 2 }, -1), '✓ −2пм');
   assert.equal(Coins.successText({ cp: 0, sp: 0, gp: 0, pp: 0 }, 1), '✓ +');
 });
+
+test('a sum past the largest exact whole number is refused, never rounded', () => {
+  const max = Number.MAX_SAFE_INTEGER;
+  for (const [purse, amounts, sign, coin] of [
+    [{ gp: max }, { gp: 1 }, 1, 'gp'], [{ gp: max - 1 }, { gp: 1 }, 1, null], [{ sp: max }, { sp: 5 }, -1, null],
+    [{ cp: 1, pp: max - 2 }, { cp: 1, pp: 3 }, 1, 'pp'], [undefined, { gp: max }, 1, null], [{ gp: 'x' }, { gp: 5 }, 1, null],
+  ]) {
+    assert.equal(Coins.overflowingCoin(purse, amounts, sign), coin, JSON.stringify([purse, amounts, sign]));
+  }
+});

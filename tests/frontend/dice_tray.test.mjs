@@ -30,7 +30,7 @@ test('the formula builder renders each kind under the modifiers', () => {
     [[d20(5)], { disadvantage: true }, '2d20kl1+5', '2d20↓+5'],
     [[{ formula: '1d4', mod: 0, kind: 'd20' }], { advantage: true }, '2d20kh1', '2d20↑'],
     [[{ formula: '1d8', mod: 3, kind: 'damage' }], { crit: true }, '2d8+3', '2d8+3'],
-    [[{ formula: '1d8+1d6', mod: 0, kind: 'damage' }], { crit: true }, '2d8+1d6', '2d8+1d6'],
+    [[{ formula: '1d8+1d6', mod: 0, kind: 'damage' }], { crit: true }, '2d8+2d6', '2d8+2d6'],
     [[{ formula: '2d6', mod: 0, kind: 'heal' }], { crit: true }, '2d6', '2d6'],
     [[{ formula: '0', mod: 7, kind: 'flat' }], {}, '7', '7'],
     [[{ formula: '0', mod: 0, kind: 'flat' }], {}, '0', '0'],
@@ -45,7 +45,8 @@ test('the formula builder renders each kind under the modifiers', () => {
     assert.equal(Dice.buildFormula(queue, mods), display, JSON.stringify(queue));
   }
   assert.equal(Dice.buildFormula(null, {}), '');
-  for (const [spec, out] of [['1d8', '2d8'], ['1d8+3', '2d8+3'], ['3', '3'], ['', ''], ['-1d8', '-1d8']]) {
+  for (const [spec, out] of [['1d8', '2d8'], ['1d8+3', '2d8+3'], ['3', '3'], ['', ''], ['-1d8', '-1d8'],
+    ['4d6+2d6', '8d6+4d6'], ['3d4+3+2d4+2', '6d4+3+4d4+2'], ['1d8-1d4+2d6', '2d8-1d4+4d6'], ['2d20kh1+1d6', '2d20kh1+2d6']]) {
     assert.equal(Dice.applyCritDouble(spec), out);
   }
 });

@@ -16,6 +16,8 @@ test('equipment entries map to weapon, armour and shield records', () => {
   });
   const bow = AF.srdItemToInventoryFields({ name: 'Bow', equipment_category: { index: 'weapon' }, range: { normal: 80 } });
   assert.deepEqual([bow.weapon.damage_dice, bow.weapon.damage_type, bow.weapon.range, bow.weight_lb], ['1d4', '', '80 фт', 0]);
+  const net = AF.srdItemToInventoryFields({ index: 'net', name: 'Net', equipment_category: { index: 'weapon' }, weapon_range: 'Ranged', range: { normal: 5 } });
+  assert.deepEqual([net.weapon.damage_dice, net.weapon.damage_uses_ability, net.weapon.ability], ['0', false, 'DEX'], 'the net deals no damage');
   const armor = (category, ac) => AF.srdItemToInventoryFields({ name: 'A', equipment_category: { index: 'armor' }, armor_category: category, armor_class: ac }).armor;
   assert.deepEqual(armor('Heavy', { base: 16, dex_bonus: false }), { ac_base: 16, dex_max: 0, type: 'heavy', stealth_disadvantage: false });
   assert.equal(armor('Medium', { base: 14, dex_bonus: true, max_bonus: 2 }).dex_max, 2);
@@ -68,7 +70,7 @@ test('every weapon, armour and shield of the project equipment data maps to a co
   for (const entry of readArea('srd_equipment')) {
     const f = AF.srdItemToInventoryFields(entry);
     assert.ok(f.name, entry.index);
-    if (f.slot === 'weapon') assert.match(f.weapon.damage_dice, /^\d+d\d+$|^1$/, entry.index);
+    if (f.slot === 'weapon') assert.match(f.weapon.damage_dice, entry.index === 'net' ? /^0$/ : /^\d+d\d+$|^1$/, entry.index);
     if (f.slot === 'armor') assert.ok(Number.isFinite(f.armor.ac_base) && ['light', 'medium', 'heavy'].includes(f.armor.type), entry.index);
   }
 });

@@ -54,6 +54,23 @@ test('the editor saves the form over the working copy and keeps fields it does n
   for (const [name, form, check] of cases) check(Rules.buildItem(armour, { name: 'Кольчуга', qty: '1', weight_lb: '20', ...form }), name);
 });
 
+test('quantity and weight: what is not a number is refused with a message; stored extremes stay finite and not negative', () => {
+  const cases = [
+    [{ qty: '3', weight_lb: '3,5' }, null], [{ qty: '', weight_lb: '' }, null], [{ qty: ' 2 ', weight_lb: '.5' }, null],
+    [{ qty: '5шт', weight_lb: '1' }, 'Количество: «5шт» — не число. Впишите, например, 3.'],
+    [{ qty: '1', weight_lb: '1 1/2' }, 'Вес: «1 1/2» — не число. Дробный вес пишите через запятую, например 1,5.'],
+    [{ qty: '1', weight_lb: '1e999' }, 'Вес: «1e999» — не число. Дробный вес пишите через запятую, например 1,5.'],
+    [{ qty: '2000000', weight_lb: '1' }, 'Количество: не больше 1 000 000.'],
+    [{ qty: '1', weight_lb: '9999999' }, 'Вес: не больше 1 000 000 фунтов.'],
+  ];
+  for (const [form, message] of cases) assert.equal(Rules.itemFormError(form), message, JSON.stringify(form));
+
+  const stored = Rules.carried([{ weight_lb: 1e308, qty: 10 }, { weight_lb: 2, qty: -3 }], 10);
+  assert.ok(Number.isFinite(stored.total) && !/Infinity/.test(stored.text), stored.text);
+  assert.equal(Rules.carried([{ weight_lb: 2, qty: -3 }], 10).text, '2.0 / 150 фунтов', 'a negative quantity counts as one piece');
+  assert.equal(Rules.quantityText({ qty: -3 }), '1');
+});
+
 test('equipment suggestions: search, label, and the two ways to apply them', () => {
   const list = Array.from({ length: 30 }, (_, i) => ({ name: 'Kit ' + i, name_ru: 'Кирка ' + i }));
   list.splice(1, 0, { name: 'Dagger', name_ru: 'Кинжал' }, null, { name: 'Skis' }, { name: 'КИт' });

@@ -14,6 +14,7 @@ const S = loadPublic('sheet/derived_speed.js');
 const XP = loadPublic('sheet/xp_rules.js');
 const F = loadPublic('sheet/feature_rules.js');
 const J = loadPublic('sheet/journal_rules.js');
+const Id = loadPublic('document_id.js');
 const C = loadPublic('sheet/column_resize.js');
 
 const bard = (level) => ({ identity: { classes: [{ name: 'bard', level }] } });
@@ -207,7 +208,8 @@ test('experience: levels, progress, glow and the level-up help', () => {
   assert.deepEqual([0, 299, 300, 2700, 354999, 355000, 1e9].map((xp) => XP.levelFromXp(xp, xpTable)), [1, 1, 2, 4, 19, 20, 20]);
   const at = (level) => ({ identity: { classes: [{ name: 'fighter', level }] } });
   assert.deepEqual(XP.progress(900, at(3), xpTable), { level: 3, next: 2700, percent: 0, toNext: '1800 до уровня 4' });
-  assert.deepEqual(XP.progress(3000, at(3), xpTable), { level: 3, next: 2700, percent: 100, toNext: '-300 до уровня 4' });
+  assert.deepEqual(XP.progress(3000, at(3), xpTable), { level: 3, next: 2700, percent: 100, toNext: 'Уровень 4 доступен, +300 сверх' });
+  assert.equal(XP.progress(14000, at(5), xpTable).toNext, 'Уровень 6 доступен', 'the threshold reached exactly');
   assert.deepEqual(XP.progress(400000, at(20), xpTable), { level: 20, next: null, percent: 100, toNext: '—' });
   assert.equal(XP.progress(1000, { identity: { classes: [{ name: 'fighter' }] } }, xpTable).level, 3, 'no class level: the level from experience');
   assert.deepEqual(XP.progress(900, at(3), null), { level: 3, next: null, percent: 0, toNext: '—', known: false }, 'no table: nothing made up');
@@ -290,6 +292,28 @@ test('journal pieces and the notes kept on this device', () => {
   mem.set(key, '{broken');
   assert.deepEqual(J.readNotes(storage, key), { text: '', sent: '' });
   assert.equal(J.writeNotes({ setItem() { throw new Error('full'); } }, key, { text: 'x', sent: '' }), false);
+});
+
+test('notes are kept per character: the document\'s own id, the older "default" notes moved once, dropped with the character', () => {
+  const mem = new Map();
+  const storage = { getItem: (k) => (mem.has(k) ? mem.get(k) : null), setItem: (k, v) => mem.set(k, v), removeItem: (k) => mem.delete(k) };
+  const uid = 'a1b2c3d4-0000-4000-8000-00000000000a';
+  const doc = { identity: {} };
+  const made = Id.ensure(doc, () => uid);
+  assert.deepEqual([made.uid, doc.uid, Id.ensure(made), Id.of(made)], [uid, undefined, made, uid], 'a copy with the id; an identified document stays');
+  assert.deepEqual([Id.of({ uid: 'default' }), Id.of(null), Id.ensure(null)], ['', '', null]);
+  assert.match(Id.newId(), /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+
+  mem.set(J.notesKey(''), '{"text":"старые","sent":""}');
+  assert.equal(J.adoptLegacyNotes(storage, uid), true);
+  assert.deepEqual([...mem.keys()], [J.notesKey(uid)]);
+  assert.equal(J.readNotes(storage, J.notesKey(uid)).text, 'старые');
+  mem.set(J.notesKey(''), '{"text":"чужие","sent":""}');
+  J.adoptLegacyNotes(storage, uid);
+  assert.equal(J.readNotes(storage, J.notesKey(uid)).text, 'старые', 'notes a character already has are never replaced');
+  assert.equal(J.dropNotes(storage, uid), true);
+  assert.equal(mem.size, 0);
+  assert.equal(J.adoptLegacyNotes({ getItem() { throw new Error('denied'); } }, uid), false);
 });
 
 test('column widths are clamped so every column keeps room', () => {

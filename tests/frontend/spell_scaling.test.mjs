@@ -54,3 +54,22 @@ test('the cast puts the grown dice in the tray; the row buttons grow with the ch
   assert.deepEqual(Cast.damageButtonsFor(byId('fire_bolt'), { abilityMod: 3, pb: 2 }).map((b) => b.label), ['Попадание +5', 'Урон 1d10'],
     'no character level: the stored dice');
 });
+
+test('an attack spell cast with a higher slot rolls that slot\'s damage; spiritual weapon adds the modifier', () => {
+  const ctx = { abilityMod: 3, pb: 3, characterLevel: 5 };
+  const dmg = (id, slot, c = ctx) => Cast.damageButtonsFor(byId(id), c, slot).find((b) => b.kind === 'dmg');
+  for (const [id, slot, formula, mod] of [
+    ['guiding_bolt', undefined, '4d6', 0], ['guiding_bolt', 1, '4d6', 0], ['guiding_bolt', 3, '4d6+2d6', 0],
+    ['inflict_wounds', 2, '3d10+1d10', 0], ['acid_arrow', 4, '4d4+2d4', 0], ['flame_blade', 4, '3d6+1d6', 0],
+    ['flame_blade', 3, '3d6', 0], ['vampiric_touch', 5, '3d6+2d6', 0], ['arcane_hand', 7, '4d8+4d8', 0],
+    ['spiritual_weapon', 2, '1d8', 3], ['spiritual_weapon', 6, '1d8+2d8', 3],
+  ]) {
+    const button = dmg(id, slot);
+    assert.deepEqual([button.formula, button.mod], [formula, mod], id + ' at ' + slot);
+    assert.equal(button.label, 'Урон ' + formula + (mod ? '+' + mod : ''), id);
+  }
+  assert.equal(dmg('spiritual_weapon', 2, { abilityMod: -1 }).label, 'Урон 1d8-1');
+  assert.deepEqual(Cast.primaryDiceFor(byId('spiritual_weapon'), 4, ctx).kind, 'd20', 'the cast still queues the attack roll');
+  const entry = Cast.trayEntryFor(dmg('spiritual_weapon', 4));
+  assert.deepEqual(entry, { formula: '1d8+1d8', mod: 3, label: entry.label, kind: 'damage' });
+});

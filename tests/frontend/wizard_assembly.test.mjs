@@ -83,6 +83,9 @@ test('assembly of a fighter: scores, hit points, saves, skills, speed, senses, l
   assert.equal(doc.identity.appearance.notes, '<b>', 'texts are stored as typed');
   assert.deepEqual(doc.proficiencies, { armor: ['light'], weapons: ['martial'], tools: ['gaming_set'], vehicles: [] });
   assert.deepEqual(doc.spells, { ability: null, save_dc_override: null, attack_bonus_override: null, slots: [], cantrips_known: [], spells_known: [], spells_prepared: [] });
+  const again = await F.assemble(draftOf({}));
+  assert.match(doc.uid, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/, 'the document gets its own id');
+  assert.notEqual(again.uid, doc.uid, 'every new character gets a new one');
 });
 
 test('assembly writes the level-1 class features between the race traits and the background feature', async () => {

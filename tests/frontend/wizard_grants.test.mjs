@@ -181,3 +181,18 @@ test('the armour class without armour follows the class rule at a level-up unles
   for (const [base, after] of [[12, 13], [10, 13], [15, 15]]) assert.equal(up(doc(base)).combat.ac.base, after, `stored ${base}`);
   assert.equal(up(doc(12)).combat.speed.walk, 40, 'no new step of unarmoured movement at 4');
 });
+
+test('a new wizard knows its six spellbook spells and has as many prepared as its limit; a cleric keeps its picks prepared', { skip }, async () => {
+  useProjectData();
+  const spells = readArea('spells');
+  const book = spells.filter((s) => s.level === 1 && s.classes.includes('wizard')).slice(0, 6).map((s) => s.id);
+  for (const [INT, limit] of [[16, 4], [15, 3], [8, 1]]) {
+    const stats = { STR: 8, DEX: 14, CON: 13, INT: INT - 1, WIS: 12, CHA: 10 }; // the human adds 1
+    const doc = await F.assemble(draft({ class: 'wizard', stats, spellsKnownIds: book }));
+    assert.deepEqual(doc.spells.spells_known, book);
+    assert.deepEqual(doc.spells.spells_prepared, book.slice(0, limit), 'INT ' + INT);
+  }
+  const picks = spells.filter((s) => s.level === 1 && s.classes.includes('cleric')).slice(0, 6).map((s) => s.id);
+  const cleric = await F.assemble(draft({ class: 'cleric', spellsKnownIds: picks }));
+  assert.deepEqual(cleric.spells.spells_prepared, cleric.spells.spells_known);
+});

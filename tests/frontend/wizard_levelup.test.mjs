@@ -79,6 +79,23 @@ test('level-up delta: warlock pact slots, new spells, missing spells and combat 
   assert.throws(() => F.applyLevelupDelta({}, draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG }), /не задан класс/);
 });
 
+test('level-up delta: a wizard\'s new spellbook spells start prepared only while it is below its limit', () => {
+  const book = (prepared, INT) => character({
+    identity: { classes: [{ name: 'wizard', level: 1 }] }, stats: { STR: 8, DEX: 14, CON: 14, INT, WIS: 12, CHA: 10 },
+    spells: { ability: 'INT', slots: [], cantrips_known: [], spells_known: ['a', 'b', 'c', 'd', 'e', 'f'], spells_prepared: prepared },
+  });
+  const up = (doc) => F.applyLevelupDelta(doc, draft({ forClassId: 'wizard', fromLevel: 1, toLevel: 2, spellsKnownIds: ['g', 'h'] }), { cls_data: { id: 'wizard', hit_die: 6 }, classProg: null });
+  for (const [prepared, INT, expected] of [
+    [['a', 'b', 'c', 'd'], 16, ['a', 'b', 'c', 'd', 'g']], // limit 3 + 2 = 5
+    [['a', 'b', 'c', 'd'], 10, ['a', 'b', 'c', 'd']], // limit 2, already above it (an older character)
+    [[], 16, ['g', 'h']],
+  ]) {
+    const after = up(book(prepared, INT));
+    assert.deepEqual(after.spells.spells_known, ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h']);
+    assert.deepEqual(after.spells.spells_prepared, expected, 'INT ' + INT + ', prepared ' + prepared.length);
+  }
+});
+
 const RACES = [{ id: 'dwarf', subraces: [{ id: 'hill', traits: [{ id: 'dwarven_toughness' }] }, { id: 'mountain', traits: [{ id: 'dwarven_armor_training' }] }] }];
 
 function setup({ stored, search = '', doc = character(), saveFails = false } = {}) {

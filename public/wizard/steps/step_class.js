@@ -31,7 +31,7 @@
   function preview(cls, classProg) {
     const box = el('div', { class: 'wz-preview' });
     box.appendChild(el('div', { class: 'wz-line' }, el('b', { text: cls.name_ru || cls.name_en || cls.id })));
-    box.appendChild(line('Кость хитов:', 'd' + R.hitDieOf(cls)));
+    box.appendChild(line('Кость здоровья:', 'd' + R.hitDieOf(cls)));
     box.appendChild(line('Спасброски:', abilityNames(cls.saving_throws, ', ')));
     const armor = Array.isArray(cls.armor_proficiencies) && cls.armor_proficiencies.length ? cls.armor_proficiencies.map((a) => R.dict('ARMOR_PROF_RU', a)).join(', ') : '—';
     const weapons = Array.isArray(cls.weapon_proficiencies) && cls.weapon_proficiencies.length ? cls.weapon_proficiencies.map((a) => R.dict('WEAPON_PROF_RU', a)).join(', ') : '—';

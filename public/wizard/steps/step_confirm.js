@@ -27,7 +27,7 @@
     pair('Бонус мастерства', R.signed(before) + ' → ' + R.signed(after) + (before === after ? ' (без изменений)' : ''));
     if (anchor.identity && typeof anchor.identity.xp === 'number') pair('Опыт', String(anchor.identity.xp));
     pair('Хиты сейчас', show(hp.current) + ' / ' + show(hp.max));
-    pair('Кости хитов', (hd.current === undefined || hd.current === null ? 0 : hd.current) + ' / ' + (hd.max === undefined || hd.max === null ? 0 : hd.max) + ' ' + (hd.type || ''));
+    pair('Кости здоровья', (hd.current === undefined || hd.current === null ? 0 : hd.current) + ' / ' + (hd.max === undefined || hd.max === null ? 0 : hd.max) + ' ' + (hd.type || ''));
     content.appendChild(list);
     content.appendChild(el('p', { class: 'wz-hint', text: 'На следующих шагах: хиты, увеличение характеристик (если уровень даёт), архетип (если первый раз), список новых умений, итоговое применение.' }));
   }

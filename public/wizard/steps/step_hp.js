@@ -69,7 +69,7 @@
   function validateMessage(draft) {
     const hp = (draft && draft.hp) || {};
     if (hp.method === 'average') return null;
-    if (hp.method === 'roll') return typeof hp.rollResult === 'number' ? null : 'Кинь кость хитов кнопкой [Бросить], чтобы зафиксировать результат.';
+    if (hp.method === 'roll') return typeof hp.rollResult === 'number' ? null : 'Кинь кость здоровья кнопкой [Бросить], чтобы зафиксировать результат.';
     return 'Выбери способ определения хитов: среднее или бросок.';
   }
 

@@ -35,7 +35,7 @@
     const n = (v) => (v === undefined || v === null ? 0 : v);
     content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Хиты:' }), ' ' + n(ohp.max) + ' → ', el('b', { text: String(nc.hp.max) }), ' (максимум); '
       + n(ohp.current) + ' → ', el('b', { text: String(nc.hp.current) }), ' (текущие).'));
-    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости хитов:' }), ' ' + n(ohd.current) + '/' + n(ohd.max) + ' → ',
+    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости здоровья:' }), ' ' + n(ohd.current) + '/' + n(ohd.max) + ' → ',
       el('b', { text: nc.hit_dice.current + '/' + nc.hit_dice.max }), ' ' + (nc.hit_dice.type || '')));
 
     const os = anchor.stats || {};
