@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/sealed_blob.hpp"
+#include "platform/sealed_blob.hpp"
 #include "store/srd_bundle.hpp"
 #include "store/srd_data.hpp"
 
@@ -23,14 +23,14 @@ int main() {
   std::printf("first opening (decrypt + parse): %.2f ms\n", ms(t1 - t0));
 
   // The same work without the service around it, repeated to show a stable figure.
-  nymra::BlobKey key;
+  nymra::sealed::Key key;
   std::copy(std::begin(nymra::srd_bundle::kKey), std::end(nymra::srd_bundle::kKey), key.begin());
   const std::span<const unsigned char> blob(nymra::srd_bundle::kBlob, nymra::srd_bundle::kBlobSize);
   constexpr int kBareRounds = 20;
   double decrypt_ms = 0, parse_ms = 0;
   for (int i = 0; i < kBareRounds; ++i) {
     const auto a = Clock::now();
-    auto plain = nymra::decrypt_blob(blob, key);
+    auto plain = nymra::sealed::open(nymra::sealed::Framing::Bare, key, blob);
     const auto b = Clock::now();
     auto parsed = nlohmann::json::parse(plain.value());
     const auto c = Clock::now();

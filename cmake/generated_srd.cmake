@@ -1,7 +1,7 @@
 # Built-in reference data: tools/srd_seal seals data/srd/*.json under NYMRA_SRD_KEY into
 # generated/srd_bundle.cpp (the sealed bundle and its key as constant bytes).
 add_executable(srd_seal ${CMAKE_SOURCE_DIR}/tools/srd_seal/srd_seal.cpp
-                        ${CMAKE_SOURCE_DIR}/src/store/sealed_blob.cpp
+                        ${CMAKE_SOURCE_DIR}/src/platform/sealed_blob.cpp
                         ${CMAKE_SOURCE_DIR}/src/platform/aes256_gcm.cpp)
 target_include_directories(srd_seal PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(srd_seal PRIVATE OpenSSL::Crypto nlohmann_json::nlohmann_json)

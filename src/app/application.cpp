@@ -26,10 +26,7 @@ Status AppHandle::open_url(const std::string& url) const {
 namespace {
 
 UpdaterConfig updater_config(const AppContext& context, std::filesystem::path program, const TransferCancel& cancel) {
-  const nlohmann::json& settings = context.plugins.value("updater", nlohmann::json::object());
-  const nlohmann::json& endpoints = settings.value("endpoints", nlohmann::json::array());
-  return UpdaterConfig{endpoints.empty() ? std::string() : endpoints[0].get<std::string>(),
-                       settings.value("pubkey", std::string()), context.package.semver, std::move(program),
+  return UpdaterConfig{context.updater.endpoint, context.updater.pubkey, context.package.semver, std::move(program),
                        HttpSettings{context.trust_file, cancel}};
 }
 

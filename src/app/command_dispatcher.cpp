@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/raw_json.hpp"
+#include "context/capabilities.hpp"
 
 namespace nymra {
 namespace {
@@ -20,6 +21,21 @@ std::string unexpected(const nlohmann::json& value) {
     case nlohmann::json::value_t::object: return "map";
     default: return "byte array";
   }
+}
+
+// The "url" argument as the scope check reads it: empty unless it is a text.
+std::string url_argument(const CommandCall& call) {
+  if (call.args && call.args->is_object()) {
+    if (auto it = call.args->find("url"); it != call.args->end() && it->is_string()) return it->get<std::string>();
+  }
+  return {};
+}
+
+Status check_access(const CommandRow& row, const AppHandle& app, const CommandCall& call) {
+  if (row.grant == Grant::None) return success();
+  if (row.grant == Grant::Window) return check_grant(app.context().grants, call.name, nullptr);
+  const std::string url = url_argument(call);
+  return check_grant(app.context().grants, call.name, &url);
 }
 
 std::string invalid_args(std::string_view key, std::string_view command, const std::string& detail) {
@@ -50,7 +66,21 @@ std::optional<std::string_view> CommandArgs::raw_text(std::string_view key) cons
 
 std::optional<std::string> take_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
                                           std::optional<nlohmann::json>& args, CommandArgs& out) {
+  out.command_ = std::string(command);
   for (const ArgSpec& spec : specs) {
+    if (spec.kind == ArgKind::Optional) {
+      if (args && args->is_object()) {
+        if (auto it = args->find(spec.key); it != args->end()) {
+          if (const auto raw = raw_json_view(*it)) {
+            nlohmann::json read = nlohmann::json::parse(*raw, nullptr, false);
+            if (read.is_discarded()) return invalid_args(spec.key, command, "malformed JSON text");
+            *it = std::move(read);
+          }
+          out.values_[std::string(spec.key)] = std::move(*it);
+        }
+      }
+      continue;
+    }
     if (!args) {
       return invalid_args(spec.key, command,
                           "command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
@@ -90,6 +120,10 @@ bool handle_command(const CommandTable& table, const AppHandle& app, CommandCall
   }
   if (!row) return false;
 
+  if (Status allowed = check_access(*row, app, call); !allowed) {
+    call.respond(fail(allowed.error()));
+    return true;
+  }
   if (row->runs == Runs::AtOnce) {
     CommandArgs args;
     if (auto error = take_arguments(row->name, row->args, call.args, args)) {

@@ -1,11 +1,14 @@
-// The program's own page commands, one row each: the name, the arguments in the order in
-// which they are taken (text(key) for a JSON string, any_json(key) for any value), where the
-// body runs, and the body. A body taking `const AppHandle&` gets the application handle.
+// Every page command, one row each: the name, for a platform command ("plugin:…") the grant
+// the window needs, the arguments in the order in which they are taken (text(key) for a JSON
+// string, any_json(key) for any value, optional(key) for a value that may be missing), where
+// the body runs, and the body. A body taking `const AppHandle&` gets the application handle.
 //
-// Only commands whose body exists are listed: any other name is answered "Command {} not
-// found" by the bridge.
+// Only commands whose body exists are listed: any other name is refused by the bridge
+// ("Command {} not found", or not granted for a platform command).
 #include "app/account_wiring.hpp"
 #include "app/command_dispatcher.hpp"
+#include "app/updater_calls.hpp"
+#include "base/url.hpp"
 #include "commands/desktop_login.hpp"
 #include "commands/dlc_manifest.hpp"
 #include "commands/dlc_themes.hpp"
@@ -13,6 +16,43 @@
 #include "store/srd_data.hpp"
 
 namespace nymra {
+namespace {
+
+CommandResult nothing() { return nlohmann::json(); }
+
+// The window commands that the grants allow: queries, and the maximize toggle. Without a
+// window the value is null.
+CommandResult window_query(const AppHandle& app, std::string_view what) {
+  Host& host = app.host();
+  if (what == "toggle_maximize") {
+    host.toggle_maximize();
+    return nlohmann::json();
+  }
+  auto state = host.main_window_state();
+  if (!state) return nlohmann::json();
+  if (what == "title") return nlohmann::json(state->title);
+  if (what == "inner_size") return nlohmann::json{{"width", state->inner_width}, {"height", state->inner_height}};
+  if (what == "is_maximized") return nlohmann::json(state->maximized);
+  if (what == "is_focused") return nlohmann::json(state->focused);
+  return nlohmann::json();
+}
+
+CommandResult exit_program(const AppHandle& app, const CommandArgs& args) {
+  int code = 0;
+  if (args.has("code") && args.json("code").is_number_integer()) code = args.json("code").get<int>();
+  app.run_on_main([app, code] { app.host().exit(code); });
+  return nothing();
+}
+
+CommandResult open_url(const AppHandle& app, const CommandArgs& args) {
+  // The grant's scope check has passed: open the address in the form that passed it, so that
+  // no other reading of the text given by the page can lead elsewhere.
+  const std::string& url = args.json("url").get_ref<const std::string&>();
+  TRY(app.host().open_url(Url::parse(url).value().text()));
+  return nothing();
+}
+
+}  // namespace
 
 const CommandTable& command_table() {
   namespace store = page_commands;
@@ -45,6 +85,43 @@ const CommandTable& command_table() {
        [](const AppHandle& app, const CommandArgs& args) { return load_dlc_theme(account_env(app), args.text("packId")); }},
       {"list_installed_dlc_themes", {}, Runs::AtOnce,
        [](const AppHandle& app, const CommandArgs&) { return list_installed_dlc_themes(account_env(app)); }},
+
+      // Platform commands: application information, events (handled by the page-side bridge),
+      // window queries, deep links, process control, URL opening and the updater.
+      {"plugin:app|version", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) -> CommandResult { return nlohmann::json(app.context().package.version); }},
+      {"plugin:app|name", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) -> CommandResult { return nlohmann::json(app.context().product_name); }},
+      {"plugin:app|identifier", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) -> CommandResult { return nlohmann::json(app.context().identifier); }},
+      {"plugin:event|listen", Grant::Window, {}, Runs::AtOnce, [](const CommandArgs&) { return nothing(); }},
+      {"plugin:event|unlisten", Grant::Window, {}, Runs::AtOnce, [](const CommandArgs&) { return nothing(); }},
+      {"plugin:window|title", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "title"); }},
+      {"plugin:window|inner_size", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "inner_size"); }},
+      {"plugin:window|is_maximized", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "is_maximized"); }},
+      {"plugin:window|is_focused", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "is_focused"); }},
+      {"plugin:window|toggle_maximize", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "toggle_maximize"); }},
+      {"plugin:deep-link|get_current", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) -> CommandResult {
+         auto links = app.deep_links().current();
+         return links.empty() ? nlohmann::json() : nlohmann::json(links);
+       }},
+      {"plugin:process|exit", Grant::Window, {optional("code")}, Runs::AtOnce, exit_program},
+      {"plugin:process|restart", Grant::Window, {}, Runs::AtOnce,
+       [](const AppHandle& app, const CommandArgs&) {
+         app.run_on_main([app] { app.host().restart(); });
+         return nothing();
+       }},
+      {"plugin:opener|open_url", Grant::WindowUrl, {text("url")}, Runs::AtOnce, open_url},
+      {"plugin:updater|check", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
+      {"plugin:updater|download", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
+      {"plugin:updater|install", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
+      {"plugin:updater|download_and_install", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
   };
   return table;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Where a page call goes: a platform command (facility prefix "plugin:") is checked against
-// the window's capability grants and answered by its facility; every other name goes to
-// handle_command; a name that nothing handles is rejected with "Command {} not found".
+// Where a page call goes: every name is looked up in the command table (the program's own
+// commands and the granted platform commands "plugin:facility|command"); a name that no row
+// has is rejected: a platform command as not granted to the window, any other name with
+// "Command {} not found".
 #include "app/command_dispatcher.hpp"
 
 namespace nymra {

@@ -1,8 +1,9 @@
 #pragma once
-// The updater's page commands ("plugin:updater|check", "|download", "|install",
-// "|download_and_install"): each runs on a thread of its own (a waiting task), so neither
-// the main loop nor the task pool waits on the network, and answers through the main loop. A download's progress goes to the page as events on the
-// channel the page-side bridge names ("updater://progress/<n>"), to the page alone.
+// The body of the updater's page commands ("plugin:updater|check", "|download", "|install",
+// "|download_and_install"; their rows are in command_table.cpp). They run on threads of their
+// own (Runs::Waiting), so neither the main loop nor the task pool waits on the network. A
+// download's progress goes to the page as events on the channel the page-side bridge names
+// ("updater://progress/<n>", the optional argument "channel"), to the page alone.
 #include "app/command_dispatcher.hpp"
 
 namespace nymra {
@@ -10,7 +11,7 @@ namespace nymra {
 inline constexpr std::string_view kUpdaterPrefix = "plugin:updater|";
 inline constexpr std::string_view kUpdaterProgressPrefix = "updater://progress/";
 
-// `call` has passed the window's grants.
-void run_updater_call(const AppHandle& app, CommandCall call);
+// Runs the updater command that args.command() names.
+CommandResult updater_command(const AppHandle& app, const CommandArgs& args);
 
 }  // namespace nymra

@@ -5,7 +5,7 @@
 #include "context/bridge_script.hpp"
 #include "context/content_policy.hpp"
 #include "context/window_icon.hpp"
-#include "store/app_paths.hpp"
+#include "base/app_identifier.hpp"
 
 #ifndef NYMRA_VERSION
 #define NYMRA_VERSION "0.3.0"
@@ -26,9 +26,7 @@ AppContext build_context(const FileTable& files, const Settings& settings) {
   AppContext c;
   c.product_name = "Nymra";
   c.identifier = kAppIdentifier;
-  c.build_name = "nymra";
-  c.package = {"Nymra", NYMRA_VERSION, parse_version(NYMRA_VERSION),
-               "Nymra — D&D 5e character sheet (Linux desktop shell)", settings.authors};
+  c.package = {"Nymra", NYMRA_VERSION, parse_version(NYMRA_VERSION), settings.authors};
   c.api_base_url = settings.api_base_url;
   c.web_base_url = settings.web_base_url;
   c.dlc_manifest_key = settings.dlc_manifest_key;
@@ -42,17 +40,10 @@ AppContext build_context(const FileTable& files, const Settings& settings) {
   w.height = 800;
   w.min_width = 1024;
   w.min_height = 700;
-  w.file_drop_enabled = false;
   w.devtools = true;
-  w.zoom_hotkeys = false;
 
+  c.updater = {c.api_base_url + "/api/update/manifest.json", settings.update_pubkey};
   c.deep_link_schemes = {"nymra"};
-  c.plugins = {
-      {"deep-link", {{"desktop", {{"schemes", c.deep_link_schemes}}}}},
-      {"updater",
-       {{"endpoints", {c.api_base_url + "/api/update/manifest.json"}}, {"pubkey", settings.update_pubkey}}},
-  };
-  c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"};
   c.window_icon = make_window_icon();
   c.content_security_policy = std::string(window_content_policy());
   c.grants = main_window_grants(c.web_base_url);

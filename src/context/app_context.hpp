@@ -2,8 +2,8 @@
 // The compiled-in application context: identity, the one window, facility settings, the
 // permissions of the window's page for platform commands, the window icon, the page bridge
 // script and the embedded file table. Built once by build_context; read-only afterwards.
+// It holds only what the program reads.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,6 @@ struct PackageInfo {
   std::string name;
   std::string version;
   SemanticVersion semver;
-  std::string description;
   std::string authors;
 };
 
@@ -28,12 +27,16 @@ struct WindowDefinition {
   std::string title;
   int width = 0, height = 0;
   int min_width = 0, min_height = 0;
-  bool resizable = true, maximizable = true, minimizable = true, closable = true;
-  bool decorations = true, visible = true, focused = true;
-  bool fullscreen = false, maximized = false, always_on_top = false;
-  bool file_drop_enabled = false;  // page drag events reach the page
+  bool resizable = true;
+  bool decorations = true;
+  bool focused = true;  // presented when it opens
   bool devtools = true;
-  bool zoom_hotkeys = false;
+};
+
+// Where the updater looks for updates and the key that signs them.
+struct UpdaterSettings {
+  std::string endpoint;  // the update manifest's URL
+  std::string pubkey;    // base64 of a Minisign public-key file; empty: updates are off
 };
 
 struct WindowIcon {
@@ -43,17 +46,15 @@ struct WindowIcon {
 
 struct AppContext {
   std::string product_name;
-  std::string identifier;  // also the data folder, keyring service and single-instance name
-  std::string build_name;
+  std::string identifier;  // kAppIdentifier: data folder, keyring service, single-instance name
   PackageInfo package;
   std::string api_base_url;
   std::string web_base_url;
   std::string dlc_manifest_key;
   std::string trust_file;  // PEM trust anchors of the program's HTTPS requests; empty: the system's
   WindowDefinition window;
-  nlohmann::json plugins;  // facility settings by facility name
+  UpdaterSettings updater;
   std::vector<std::string> deep_link_schemes;
-  std::vector<std::string> bundle_icons;
   WindowIcon window_icon;
   std::string content_security_policy;  // sent with every file the window loads
   CapabilityGrants grants;

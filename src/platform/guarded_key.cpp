@@ -8,9 +8,9 @@ namespace nymra {
 
 GuardedKey::GuardedKey() {
   if (sodium_init() < 0) return;
-  void* memory = sodium_malloc(sizeof(blob::Key));
+  void* memory = sodium_malloc(sizeof(sealed::Key));
   if (!memory) return;  // then the key is fetched for every use, as without a cache
-  key_ = new (memory) blob::Key{};
+  key_ = new (memory) sealed::Key{};
   sodium_mprotect_noaccess(key_);
 }
 
@@ -23,7 +23,7 @@ bool GuardedKey::holds() {
   return held_;
 }
 
-void GuardedKey::keep(const blob::Key& key) {
+void GuardedKey::keep(const sealed::Key& key) {
   std::lock_guard lock(mutex_);
   if (!key_) return;
   sodium_mprotect_readwrite(key_);
@@ -32,7 +32,7 @@ void GuardedKey::keep(const blob::Key& key) {
   held_ = true;
 }
 
-bool GuardedKey::use(const std::function<void(const blob::Key&)>& use) {
+bool GuardedKey::use(const std::function<void(const sealed::Key&)>& use) {
   std::lock_guard lock(mutex_);
   if (!held_) return false;
   sodium_mprotect_readonly(key_);

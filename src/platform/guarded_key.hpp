@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/aes_gcm_blob.hpp"
+#include "platform/sealed_blob.hpp"
 
 namespace nymra {
 
@@ -19,14 +19,14 @@ class GuardedKey {
 
   // False when nothing is kept (none yet, or no guarded memory could be had).
   bool holds();
-  void keep(const blob::Key& key);
+  void keep(const sealed::Key& key);
 
   // Runs `use` with the kept key readable; false without running it when none is kept.
-  bool use(const std::function<void(const blob::Key&)>& use);
+  bool use(const std::function<void(const sealed::Key&)>& use);
 
  private:
   std::mutex mutex_;
-  blob::Key* key_ = nullptr;  // in guarded memory, no access outside use() and keep()
+  sealed::Key* key_ = nullptr;  // in guarded memory, no access outside use() and keep()
   bool held_ = false;
 };
 

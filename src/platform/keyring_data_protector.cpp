@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/aes_gcm_blob.hpp"
+#include "platform/sealed_blob.hpp"
 #include "platform/secret_service.hpp"
 #include "platform/single_instance.hpp"
 
@@ -18,11 +18,14 @@ namespace nymra {
 namespace {
 
 const keyring::Attributes kKeyAttributes = {{"service", keyring::kService}, {"purpose", "data-protection-key"}};
-const char* const kKeyLabel = "Nymra data-protection key (nymra-desktop)";
+const std::string kKeyLabel = std::string("Nymra data-protection key (") + kAppIdentifier + ")";
+
+// The character files' framing: the format byte first.
+constexpr sealed::Framing kFiles = sealed::Framing::Tagged;
 
 // Holds key bytes and wipes them when it goes out of scope.
 struct KeyHolder {
-  blob::Key key{};
+  sealed::Key key{};
   ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
 };
 
@@ -75,9 +78,9 @@ Result<KeyState> read_key(KeyHolder& holder) {
   WipedString secret{std::move(lookup.value)};
   if (lookup.kind == keyring::Lookup::failed) return fail(secret.text);
   if (lookup.kind == keyring::Lookup::missing) return KeyState::missing;
-  if (secret.text.size() != blob::kKeySize) {
+  if (secret.text.size() != sealed::kKeySize) {
     return fail("the data-protection key in the keyring is damaged (" + std::to_string(secret.text.size()) +
-                " bytes instead of " + std::to_string(blob::kKeySize) + ")");
+                " bytes instead of " + std::to_string(sealed::kKeySize) + ")");
   }
   std::copy(secret.text.begin(), secret.text.end(), holder.key.begin());
   return KeyState::present;
@@ -86,17 +89,13 @@ Result<KeyState> read_key(KeyHolder& holder) {
 // Finds the user's key, creating it on first use (under the creation lock), and reads it
 // back after creating it.
 Status obtain_key(KeyHolder& holder) {
-  auto state = read_key(holder);
-  if (!state) return fail(state.error());
-  if (state.value() == KeyState::present) return success();
+  if (TRY(read_key(holder)) == KeyState::present) return success();
 
   // Under the lock, look again: another program may have created the key meanwhile.
   KeyCreationLock lock;
-  state = read_key(holder);
-  if (!state) return fail(state.error());
-  if (state.value() == KeyState::present) return success();
+  if (TRY(read_key(holder)) == KeyState::present) return success();
 
-  auto fresh = blob::random_key();
+  auto fresh = sealed::random_key();
   if (!fresh) return fail(fresh.error());
   KeyHolder created{fresh.value()};
   OPENSSL_cleanse(fresh.value().data(), fresh.value().size());
@@ -106,9 +105,7 @@ Status obtain_key(KeyHolder& holder) {
       !stored) {
     return fail("the data-protection key could not be created: " + stored.error());
   }
-  state = read_key(holder);
-  if (!state) return fail(state.error());
-  if (state.value() == KeyState::missing) return fail("the data-protection key vanished from the keyring");
+  if (TRY(read_key(holder)) == KeyState::missing) return fail("the data-protection key vanished from the keyring");
   return success();
 }
 
@@ -119,17 +116,17 @@ Result<Bytes> KeyringDataProtector::protect(std::span<const std::uint8_t> plain)
     KeyHolder holder;
     if (Status key = obtain_key(holder); !key) return fail("CryptProtectData failed: " + key.error());
     key_.keep(holder.key);
-    if (!key_.holds()) return with_prefix("CryptProtectData failed: ", blob::seal(holder.key, plain));
+    if (!key_.holds()) return with_prefix("CryptProtectData failed: ", sealed::seal(kFiles, holder.key, plain));
   }
-  Result<Bytes> sealed = fail("no key");
-  key_.use([&](const blob::Key& key) { sealed = blob::seal(key, plain); });
-  return with_prefix("CryptProtectData failed: ", std::move(sealed));
+  Result<Bytes> blob = fail("no key");
+  key_.use([&](const sealed::Key& key) { blob = sealed::seal(kFiles, key, plain); });
+  return with_prefix("CryptProtectData failed: ", std::move(blob));
 }
 
 Result<Bytes> KeyringDataProtector::unprotect(std::span<const std::uint8_t> blob_bytes) {
-  if (Status shape = blob::check_shape(blob_bytes); !shape) return fail("CryptUnprotectData failed: " + shape.error());
+  if (Status shape = sealed::check_shape(kFiles, blob_bytes); !shape) return fail("CryptUnprotectData failed: " + shape.error());
   Result<Bytes> opened = fail("no key");
-  if (key_.use([&](const blob::Key& key) { opened = blob::open(key, blob_bytes); }) && opened) return opened;
+  if (key_.use([&](const sealed::Key& key) { opened = sealed::open(kFiles, key, blob_bytes); }) && opened) return opened;
 
   // No key kept yet, or the blob does not open under it: ask the keyring (once).
   KeyHolder holder;
@@ -141,7 +138,7 @@ Result<Bytes> KeyringDataProtector::unprotect(std::span<const std::uint8_t> blob
         "for another user or another keyring");
   }
   key_.keep(holder.key);
-  return with_prefix("CryptUnprotectData failed: ", blob::open(holder.key, blob_bytes));
+  return with_prefix("CryptUnprotectData failed: ", sealed::open(kFiles, holder.key, blob_bytes));
 }
 
 DataProtector& default_data_protector() {

@@ -100,8 +100,7 @@ Result<ItemListPtr> search(SecretService* service, Schema schema, const Attribut
 }  // namespace
 
 Status connect() {
-  auto connection = service();
-  if (!connection) return fail(connection.error());
+  TRY(service());
   return success();
 }
 
@@ -126,9 +125,8 @@ Lookup lookup(Schema schema, const Attributes& attributes) {
 
 Status store(Schema schema, const Attributes& attributes, const std::string& label, std::string_view secret,
              const char* content_type) {
-  auto connection = service();
-  if (!connection) return fail(connection.error());
-  SecretService* svc = connection.value().get();
+  auto connection = TRY(service());
+  SecretService* svc = connection.get();
 
   // Asking to write into a locked collection would start an unlock prompt; refuse instead.
   ErrorHolder error;
@@ -147,12 +145,10 @@ Status store(Schema schema, const Attributes& attributes, const std::string& lab
 }
 
 Result<bool> remove(Schema schema, const Attributes& attributes) {
-  auto connection = service();
-  if (!connection) return fail(connection.error());
-  auto items = search(connection.value().get(), schema, attributes, SECRET_SEARCH_ALL);
-  if (!items) return fail(items.error());
+  auto connection = TRY(service());
+  auto items = TRY(search(connection.get(), schema, attributes, SECRET_SEARCH_ALL));
   bool deleted = false;
-  for (GList* node = items.value().get(); node; node = node->next) {
+  for (GList* node = items.get(); node; node = node->next) {
     auto* item = static_cast<SecretItem*>(node->data);
     if (secret_item_get_locked(item)) return fail(kLocked);
     ErrorHolder error;

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/app_identifier.hpp"
 #include "base/result.hpp"
 
 namespace nymra::keyring {
 
-inline constexpr const char* kService = "nymra-desktop";
+inline constexpr const char* kService = kAppIdentifier;
 
 // Item schemas of the program: sign-in credentials (attributes "service", "user") and the
 // per-user data-protection key (attributes "service", "purpose").

@@ -8,11 +8,11 @@
 #include <string>
 #include <system_error>
 
+#include "base/app_identifier.hpp"
 #include "base/result.hpp"
 
 namespace nymra {
 
-inline constexpr const char* kAppIdentifier = "nymra-desktop";
 inline constexpr const char* kCharactersFolder = "characters";
 
 // Reads one environment variable; nullopt when it is not set.

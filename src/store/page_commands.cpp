@@ -30,11 +30,7 @@ Result<Json> load_character_text(std::string_view id) {
   return raw_json(text.value());
 }
 
-Result<Json> list_characters() {
-  auto ids = CharacterStore().list_characters();
-  if (!ids) return fail(ids.error());
-  return Json(ids.value());
-}
+Result<Json> list_characters() { return Json(TRY(CharacterStore().list_characters())); }
 
 Result<Json> delete_character(std::string_view id) { return null_or_error(CharacterStore().delete_character(id)); }
 
@@ -42,11 +38,7 @@ Result<Json> save_session(const std::string& access, const std::string& refresh)
   return null_or_error(TokenStore().save_session(access, refresh));
 }
 
-Result<Json> load_session() {
-  auto tokens = TokenStore().load_session();
-  if (!tokens) return fail(tokens.error());
-  return session_tokens_json(tokens.value());
-}
+Result<Json> load_session() { return session_tokens_json(TRY(TokenStore().load_session())); }
 
 Result<Json> clear_session() { return null_or_error(TokenStore().clear_session()); }
 

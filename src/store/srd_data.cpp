@@ -67,14 +67,16 @@ SrdAreaStore::SrdAreaStore(std::function<SrdBundle()> source) : source_(std::mov
 void SrdAreaStore::init() {
   std::call_once(once_, [this] {
     const SrdBundle bundle = source_();
-    Result<std::string> plain = decrypt_blob(bundle.blob, bundle.key);
+    Result<Bytes> plain = sealed::open(sealed::Framing::Bare, bundle.key, bundle.blob);
     if (!plain) {
       state_ = plain.error();
       return;
     }
-    Result<SrdAreaMap> areas = parse_srd_areas(plain.value());
+    const Bytes& text = plain.value();
+    Result<SrdAreaMap> areas =
+        parse_srd_areas(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     // The plaintext is released here; only the per-area texts stay.
-    std::string().swap(plain.value());
+    Bytes().swap(plain.value());
     if (!areas) {
       state_ = areas.error();
       return;

@@ -10,14 +10,14 @@
 #include <variant>
 
 #include "base/result.hpp"
-#include "store/sealed_blob.hpp"
+#include "platform/sealed_blob.hpp"
 
 namespace nymra {
 
 // The sealed bundle and its key, as handed to a store when it opens.
 struct SrdBundle {
-  std::span<const unsigned char> blob;
-  BlobKey key{};
+  std::span<const unsigned char> blob;  // sealed::Framing::Bare
+  sealed::Key key{};
 };
 
 // The opened areas: area name → the area's JSON text (never parsed here).

@@ -28,15 +28,13 @@ TokenStore::TokenStore(CredentialStore& credentials) : credentials_(credentials)
 
 Result<std::optional<SessionTokens>> TokenStore::load_session() {
   using Loaded = std::optional<SessionTokens>;
-  auto access_entry = open(credentials_, "access");
-  if (!access_entry) return fail(access_entry.error());
-  SecretRead access = access_entry.value()->get_password();
+  auto access_entry = TRY(open(credentials_, "access"));
+  SecretRead access = access_entry->get_password();
   if (access.kind == SecretRead::missing) return Loaded{};
   if (access.kind == SecretRead::failed) return fail("get access: " + access.value);
 
-  auto refresh_entry = open(credentials_, "refresh");
-  if (!refresh_entry) return fail(refresh_entry.error());
-  SecretRead refresh = refresh_entry.value()->get_password();
+  auto refresh_entry = TRY(open(credentials_, "refresh"));
+  SecretRead refresh = refresh_entry->get_password();
   if (refresh.kind == SecretRead::missing) return Loaded{};
   if (refresh.kind == SecretRead::failed) return fail("get refresh: " + refresh.value);
 
@@ -49,21 +47,18 @@ Status TokenStore::save_session(const std::string& access, const std::string& re
       return fail(std::string("set ") + user + ": the token is longer than " + std::to_string(kMaxTokenBytes) + " bytes");
     }
   }
-  auto access_entry = open(credentials_, "access");
-  if (!access_entry) return fail(access_entry.error());
-  if (Status set = access_entry.value()->set_password(access); !set) return fail("set access: " + set.error());
+  auto access_entry = TRY(open(credentials_, "access"));
+  if (Status set = access_entry->set_password(access); !set) return fail("set access: " + set.error());
 
-  auto refresh_entry = open(credentials_, "refresh");
-  if (!refresh_entry) return fail(refresh_entry.error());
-  if (Status set = refresh_entry.value()->set_password(refresh); !set) return fail("set refresh: " + set.error());
+  auto refresh_entry = TRY(open(credentials_, "refresh"));
+  if (Status set = refresh_entry->set_password(refresh); !set) return fail("set refresh: " + set.error());
   return success();
 }
 
 Status TokenStore::clear_session() {
   for (const char* user : {"access", "refresh"}) {
-    auto entry = open(credentials_, user);
-    if (!entry) return fail(entry.error());
-    SecretDelete deleted = entry.value()->delete_credential();
+    auto entry = TRY(open(credentials_, user));
+    SecretDelete deleted = entry->delete_credential();
     if (deleted.kind == SecretDelete::failed) return fail(std::string("delete ") + user + ": " + deleted.error);
   }
   return success();

@@ -1,6 +1,7 @@
 // The strict reader of the service's answers: records with their fields in order, repeated
 // and missing fields, wrong types, the array form, positions, and the page's form of packs.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include "base/raw_json.hpp"
 #include "base/strict_json.hpp"
@@ -20,7 +21,7 @@ void expect_cases(const std::vector<Case>& cases, Read read) {
   for (const auto& c : cases) {
     auto result = read(c.text);
     if (c.error.empty()) {
-      EXPECT_TRUE(result) << c.text << ": " << (result ? "" : result.error());
+      EXPECT_TRUE(succeeded(result)) << c.text << ": " << (result ? "" : result.error());
     } else {
       ASSERT_FALSE(result) << c.text;
       EXPECT_EQ(result.error(), c.error) << c.text;
@@ -52,7 +53,7 @@ TEST(StrictJson, RefusesWhatALenientReaderLetsThrough) {
   };
   expect_cases(cases, parse_strict_json);
   auto unicode = parse_strict_json(R"("\u00e9\ud83d\ude00")");
-  ASSERT_TRUE(unicode);
+  ASSERT_TRUE(succeeded(unicode));
   EXPECT_EQ(unicode.value().text, "é😀");
 }
 
@@ -73,12 +74,12 @@ TEST(AccountRecords, RedeemAndRefreshAnswers) {
   };
   expect_cases(cases, read_redeem_response);
   auto user = read_redeem_response(R"({"access":"a","refresh":"r","user":{"displayName":"Арвен","id":5}})");
-  ASSERT_TRUE(user);
+  ASSERT_TRUE(succeeded(user));
   EXPECT_EQ(user.value().user, (Json{{"displayName", "Арвен"}, {"id", 5}}));
   EXPECT_TRUE(read_redeem_response(R"({"access":"a","refresh":"r","user":null})").value().user.is_null());
 
   auto refresh = read_refresh_response(R"({"refresh":"r2","access":"a2"})");
-  ASSERT_TRUE(refresh);
+  ASSERT_TRUE(succeeded(refresh));
   EXPECT_EQ(refresh.value().access, "a2");
   EXPECT_EQ(read_refresh_response("[\"a\"]").error(), "invalid length 1, expected struct RefreshResponse with 2 elements at line 1 column 5");
   EXPECT_EQ(read_manifest_response("5").error(), "invalid type: integer `5`, expected struct ManifestResponse at line 1 column 1");
@@ -102,7 +103,7 @@ TEST(AccountRecords, ManifestAndPacks) {
   auto manifest = read_manifest(std::string(R"({"packs":[{"sha256":")") + sha +
                                 R"(","id":"z","title":"Зима","category":"theme","x":1},)" + R"(["a","A","c",true,")" + sha +
                                 R"("]],"more":true})");
-  ASSERT_TRUE(manifest) << manifest.error();
+  ASSERT_TRUE(succeeded(manifest)) << manifest.error();
   ASSERT_EQ(manifest.value().packs.size(), 2u);
   EXPECT_EQ(dlc_packs_json(manifest.value().packs),
             std::string(R"([{"id":"z","title":"Зима","category":"theme","coreBundle":false,"sha256":")") + sha +

@@ -1,6 +1,7 @@
 // Sign-in, token refresh, the signed manifest and theme-pack downloads against the loopback
 // stand-in of the web service, with an in-memory keyring and a private data folder.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 #include <sys/stat.h>
 
 #include <fstream>
@@ -100,7 +101,7 @@ class Account : public ::testing::Test {
   SessionTokens sign_in() {
     auto pair = s->issue_pair();
     SessionTokens t{pair["access"], pair["refresh"]};
-    EXPECT_TRUE(tokens.save_session(t.access, t.refresh));
+    EXPECT_TRUE(succeeded(tokens.save_session(t.access, t.refresh)));
     return t;
   }
   std::optional<SessionTokens> stored() { return tokens.load_session().value(); }
@@ -135,7 +136,7 @@ class Account : public ::testing::Test {
 
 TEST_F(Account, StartDesktopLoginOpensTheBrowserWithAFreshState) {
   auto e = env();
-  ASSERT_TRUE(start_desktop_login(e));
+  ASSERT_TRUE(succeeded(start_desktop_login(e)));
   ASSERT_EQ(opened.size(), 1u);
   const std::regex form("^https://web\\.example/\\?desktop=1&state=([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})$");
   std::smatch match;
@@ -178,7 +179,7 @@ TEST_F(Account, DeepLinkTable) {
   for (const auto& c : cases) {
     s->reset();
     s->control({{"op", "code"}, {"code", "C"}, {"user", {{"displayName", "Арвен"}}}});
-    ASSERT_TRUE(tokens.clear_session());
+    ASSERT_TRUE(succeeded(tokens.clear_session()));
     events.clear();
     pending.take();
     if (c.pending_before) pending.replace(*c.pending_before);
@@ -212,7 +213,7 @@ TEST_F(Account, SignInFailuresAndTheirTexts) {
   };
   EXPECT_EQ(attempt({{"status", 200}, {"json", {{"access", "a"}, {"refresh", "r"}, {"user", nullptr}}}}), (Json{{"user", nullptr}}));
   EXPECT_EQ(stored(), (SessionTokens{"a", "r"}));
-  ASSERT_TRUE(tokens.clear_session());
+  ASSERT_TRUE(succeeded(tokens.clear_session()));
   EXPECT_EQ(attempt({{"status", 200}, {"json", {{"access", "a"}, {"refresh", "r"}}}}), (Json{{"message", "parse: error decoding response body"}}));
   EXPECT_EQ(attempt({{"status", 200}, {"body", R"({"access":"a","access":"b","refresh":"r","user":1})"}}),
             (Json{{"message", "parse: error decoding response body"}}));
@@ -250,7 +251,7 @@ TEST_F(Account, SignInFailuresAndTheirTexts) {
 TEST_F(Account, RefreshTable) {
   auto e = env();
   auto nothing = refresh_access_token(e);
-  ASSERT_TRUE(nothing);
+  ASSERT_TRUE(succeeded(nothing));
   EXPECT_FALSE(nothing.value());
   EXPECT_TRUE(s->requests().empty()) << "nothing stored, nothing sent";
 
@@ -591,7 +592,7 @@ TEST_F(Account, ThemeInstallNeverFollowsLinks) {
 TEST_F(Account, InstalledListing) {
   auto e = env();
   auto empty = list_installed_dlc_themes(e);
-  ASSERT_TRUE(empty);
+  ASSERT_TRUE(succeeded(empty));
   EXPECT_EQ(empty.value(), Json::array());
   EXPECT_TRUE(fs::is_directory(data.path() / "dlc" / "themes")) << "the folder is created";
   EXPECT_EQ(fs::status(data.path() / "dlc").permissions() & fs::perms::all, fs::perms::owner_all) << "for the user alone";
@@ -600,7 +601,7 @@ TEST_F(Account, InstalledListing) {
   for (const char* name : {"a.css", "b.CSS", "c.txt", ".css"}) std::ofstream(dir / name) << "x";
   fs::create_directory(dir / "d.css");
   auto listed = list_installed_dlc_themes(e);
-  ASSERT_TRUE(listed);
+  ASSERT_TRUE(succeeded(listed));
   const auto ids = listed.value().get<std::set<std::string>>();
   EXPECT_EQ(ids, (std::set<std::string>{"a", "", "d"}));
 

@@ -1,26 +1,23 @@
 // The AES-256-GCM layer against the Wycheproof AES-GCM cases with a 256-bit key, a 96-bit
 // nonce and a 128-bit tag (the form of the sealed files and the sealed reference data):
 // the cipher itself with each case's associated data, and both blob forms for the cases
-// without any. The cases live beside the repository (../shared/vectors/); without them the
-// test says so and skips. NYMRA_VECTORS_DIR names another place for them.
+// without any. The cases live beside the repository (vectors.hpp); without them the test
+// says so and skips.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/aes256_gcm.hpp"
-#include "platform/aes_gcm_blob.hpp"
-#include "store/sealed_blob.hpp"
+#include "platform/sealed_blob.hpp"
+#include "vectors.hpp"
 
 namespace nymra {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes8 = std::vector<std::uint8_t>;
 
 Bytes8 hex(const std::string& text) {
@@ -31,6 +28,8 @@ Bytes8 hex(const std::string& text) {
   return out;
 }
 
+const char* const kSuite = "wycheproof/aes_gcm_test.json";
+
 struct Case {
   int id;
   Bytes8 key, iv, aad, msg, ct, tag;
@@ -38,14 +37,10 @@ struct Case {
 };
 
 std::vector<Case> wycheproof_cases() {
-  const char* dir = std::getenv("NYMRA_VECTORS_DIR");
-  const fs::path vectors = dir && *dir ? fs::path(dir) : fs::path(NYMRA_SOURCE_DIR) / ".." / "shared" / "vectors";
-  const fs::path file = vectors / "wycheproof" / "aes_gcm_test.json";
   std::vector<Case> cases;
-  std::ifstream in(file);
-  if (!in) return cases;
-  const auto suite = nlohmann::json::parse(in);
-  for (const auto& group : suite.at("testGroups")) {
+  const auto suite = testing::read_vectors(kSuite);
+  if (!suite) return cases;
+  for (const auto& group : suite->at("testGroups")) {
     if (group.at("keySize") != 256 || group.at("ivSize") != 96 || group.at("tagSize") != 128) continue;
     for (const auto& t : group.at("tests")) {
       cases.push_back({t.at("tcId").get<int>(), hex(t.at("key")), hex(t.at("iv")), hex(t.at("aad")), hex(t.at("msg")),
@@ -59,7 +54,7 @@ class Aes256GcmVectors : public ::testing::Test {
  protected:
   void SetUp() override {
     cases = wycheproof_cases();
-    if (cases.empty()) GTEST_SKIP() << "no Wycheproof AES-GCM cases beside the repository (../shared/vectors/wycheproof/)";
+    if (cases.empty()) GTEST_SKIP() << testing::vectors_absent(kSuite);
   }
   std::vector<Case> cases;
 };
@@ -94,32 +89,34 @@ TEST_F(Aes256GcmVectors, BothBlobFormsOpenOnlyTheValidCases) {
     body.insert(body.end(), c.ct.begin(), c.ct.end());
     body.insert(body.end(), c.tag.begin(), c.tag.end());
 
+    sealed::Key key;
+    std::copy(c.key.begin(), c.key.end(), key.begin());
+
     // Reference data: nonce, ciphertext, tag.
-    BlobKey reference_key;
-    std::copy(c.key.begin(), c.key.end(), reference_key.begin());
-    auto reference = decrypt_blob(body, reference_key);
+    auto reference = sealed::open(sealed::Framing::Bare, key, body);
     EXPECT_EQ(reference.ok(), c.valid) << "case " << c.id;
     if (c.valid && reference) {
-      EXPECT_EQ(reference.value(), std::string(c.msg.begin(), c.msg.end())) << "case " << c.id;
+      EXPECT_EQ(reference.value(), c.msg) << "case " << c.id;
     }
 
     // Character files: the format byte, then the same.
-    Bytes8 sealed_file{blob::kFormat};
+    Bytes8 sealed_file{sealed::kFormatByte};
     sealed_file.insert(sealed_file.end(), body.begin(), body.end());
-    blob::Key file_key;
-    std::copy(c.key.begin(), c.key.end(), file_key.begin());
-    auto file = blob::open(file_key, sealed_file);
+    auto file = sealed::open(sealed::Framing::Tagged, key, sealed_file);
     EXPECT_EQ(file.ok(), c.valid) << "case " << c.id;
     if (c.valid && file) {
       EXPECT_EQ(file.value(), c.msg) << "case " << c.id;
     }
 
     if (c.valid) {
-      BlobNonce nonce;
+      sealed::Nonce nonce;
       std::copy(c.iv.begin(), c.iv.end(), nonce.begin());
-      auto resealed = seal_blob(c.msg, reference_key, nonce);
-      ASSERT_TRUE(resealed) << "case " << c.id;
-      EXPECT_EQ(resealed.value(), std::string(body.begin(), body.end())) << "case " << c.id;
+      auto resealed = sealed::seal_with_nonce(sealed::Framing::Bare, key, nonce, c.msg);
+      ASSERT_TRUE(succeeded(resealed)) << "case " << c.id << ": " << resealed.error();
+      EXPECT_EQ(resealed.value(), body) << "case " << c.id;
+      auto resealed_file = sealed::seal_with_nonce(sealed::Framing::Tagged, key, nonce, c.msg);
+      ASSERT_TRUE(succeeded(resealed_file)) << "case " << c.id << ": " << resealed_file.error();
+      EXPECT_EQ(resealed_file.value(), sealed_file) << "case " << c.id;
     }
   }
   EXPECT_GT(seen, 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include "context/app_context.hpp"
 #include "context/capabilities.hpp"
@@ -16,8 +17,8 @@ TEST(AppContext, CompiledInValues) {
   EXPECT_EQ(c.window.title, "Nymra");
   EXPECT_EQ(std::make_pair(c.window.width, c.window.height), std::make_pair(1280, 800));
   EXPECT_EQ(std::make_pair(c.window.min_width, c.window.min_height), std::make_pair(1024, 700));
-  EXPECT_EQ(c.plugins["deep-link"]["desktop"]["schemes"], nlohmann::json::array({"nymra"}));
-  EXPECT_EQ(c.plugins["updater"]["endpoints"][0], c.api_base_url + "/api/update/manifest.json");
+  EXPECT_EQ(c.deep_link_schemes, std::vector<std::string>{"nymra"});
+  EXPECT_EQ(c.updater.endpoint, c.api_base_url + "/api/update/manifest.json");
   EXPECT_EQ(c.content_security_policy, window_content_policy());
   EXPECT_EQ(c.package.semver.minor, 3);
   EXPECT_NE(c.bridge_script.find("__NYMRA__"), std::string::npos);
@@ -27,8 +28,8 @@ TEST(AppContext, TakesTheGivenSettings) {
   const Settings settings{"https://127.0.0.1:4443", "https://127.0.0.1:4444", "a2V5", "bWFuaWZlc3Q=", "Testers",
                           "/tmp/ca.pem"};
   AppContext c = build_context(fakes::empty_table(), settings);
-  EXPECT_EQ(c.plugins["updater"]["endpoints"], nlohmann::json::array({"https://127.0.0.1:4443/api/update/manifest.json"}));
-  EXPECT_EQ(c.plugins["updater"]["pubkey"], "a2V5");
+  EXPECT_EQ(c.updater.endpoint, "https://127.0.0.1:4443/api/update/manifest.json");
+  EXPECT_EQ(c.updater.pubkey, "a2V5");
   EXPECT_EQ(c.dlc_manifest_key, "bWFuaWZlc3Q=");
   EXPECT_EQ(c.package.authors, "Testers");
   EXPECT_EQ(c.trust_file, "/tmp/ca.pem");
@@ -73,10 +74,10 @@ TEST(Capabilities, UrlScopeGlob) {
   EXPECT_FALSE(glob_match("a/*/c", "a/b/x/c"));
   const CapabilityGrants grants = main_window_grants("https://nymra.app");
   const std::string inside = "HTTPS://NYMRA.APP/help", outside = "https://nymra.app.evil/";
-  EXPECT_TRUE(check_grant(grants, "plugin:opener|open_url", &inside));
+  EXPECT_TRUE(succeeded(check_grant(grants, "plugin:opener|open_url", &inside)));
   EXPECT_FALSE(check_grant(grants, "plugin:opener|open_url", &outside));
   EXPECT_FALSE(check_grant(grants, "plugin:opener|open_url", nullptr));
-  EXPECT_TRUE(check_grant(grants, "plugin:process|restart", nullptr));
+  EXPECT_TRUE(succeeded(check_grant(grants, "plugin:process|restart", nullptr)));
   EXPECT_FALSE(check_grant(grants, "plugin:window|set_title", nullptr));
 }
 

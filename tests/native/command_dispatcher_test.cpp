@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +44,13 @@ struct CommandDispatch : ::testing::Test {
        }},
   };
 
+  // The program's rows (the platform commands among them) after the fixture's own, which
+  // come first and so win a shared name.
+  CommandDispatch() {
+    const CommandTable& program = command_table();
+    table.insert(table.end(), program.begin(), program.end());
+  }
+
   // Routes one call the way the bridge does and waits for its answer.
   CommandResult call(const std::string& name, std::optional<json> args) {
     auto answer = std::make_shared<std::promise<CommandResult>>();
@@ -64,7 +72,7 @@ TEST_F(CommandDispatch, NamesMatchExactly) {
     EXPECT_EQ(result.error(), std::string("Command ") + name + " not found");
   }
   EXPECT_EQ(body_runs, 0);
-  EXPECT_TRUE(call("save_character", json{{"id", "default"}, {"data", 1}}));
+  EXPECT_TRUE(succeeded(call("save_character", json{{"id", "default"}, {"data", 1}})));
 }
 
 TEST_F(CommandDispatch, ArgumentErrorsAreReportedWordForWord) {
@@ -101,11 +109,11 @@ TEST_F(CommandDispatch, ArgumentErrorsAreReportedWordForWord) {
 
 TEST_F(CommandDispatch, ValuesAndBodyErrorsReachThePage) {
   auto saved = call("save_character", json{{"id", "default"}, {"data", nullptr}, {"ignored", 1}});
-  ASSERT_TRUE(saved);
+  ASSERT_TRUE(succeeded(saved));
   EXPECT_EQ(saved.value(), (json{{"id", "default"}, {"data", nullptr}}));  // null is a value for "data"
   // A command without arguments ignores whatever it is sent, even a byte payload.
-  EXPECT_TRUE(call("load_session", json{{"x", 1}}));
-  EXPECT_TRUE(call("load_session", std::nullopt));
+  EXPECT_TRUE(succeeded(call("load_session", json{{"x", 1}})));
+  EXPECT_TRUE(succeeded(call("load_session", std::nullopt)));
   auto thrown = call("throws", json::object());  // still answered, even from a task
   ASSERT_FALSE(thrown);
   EXPECT_EQ(thrown.error(), "throws: boom");
@@ -136,7 +144,7 @@ TEST_F(CommandDispatch, ArgumentsLeftAsTextAreReadKeptOrRefusedByTheirKind) {
 
 TEST_F(CommandDispatch, TaskCommandsRunOffTheCallingThreadWithTheAppHandle) {
   auto result = call("slow_task", json{{"packId", "feathers"}});
-  ASSERT_TRUE(result);
+  ASSERT_TRUE(succeeded(result));
   EXPECT_EQ(result.value(), "css of feathers");
   EXPECT_EQ(app->pending_state().peek(), "from feathers");
   auto wrong = call("slow_task", json{{"packId", 3}});
@@ -156,9 +164,9 @@ TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
   EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://nymra.app@evil.example/"}}));
   EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}));
   EXPECT_TRUE(host.opened.empty());
-  EXPECT_TRUE(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "/help"}}));
+  EXPECT_TRUE(succeeded(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "/help"}})));
   // What is opened is the address in the form that passed the scope check.
-  EXPECT_TRUE(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "\\@evil.example/"}}));
+  EXPECT_TRUE(succeeded(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "\\@evil.example/"}})));
   ASSERT_EQ(host.opened.size(), 2u);
   EXPECT_EQ(host.opened[0], std::string(NYMRA_WEB_BASE_URL) + "/help");
   EXPECT_EQ(host.opened[1], std::string(NYMRA_WEB_BASE_URL) + "/@evil.example/");
@@ -178,8 +186,8 @@ TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
   EXPECT_EQ(call("plugin:updater|download_and_install", json{{"channel", "updater://progress/12"}}).error(),
             "updates are off in this build: it carries no update key");
   auto version = call("plugin:app|version", json::object());
-  ASSERT_TRUE(version);
+  ASSERT_TRUE(succeeded(version));
   EXPECT_EQ(version.value(), NYMRA_VERSION);
-  EXPECT_TRUE(call("plugin:process|exit", json{{"code", 3}}));
+  EXPECT_TRUE(succeeded(call("plugin:process|exit", json{{"code", 3}})));
   EXPECT_EQ(host.exit_code, 3);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <chrono>
 #include <mutex>
@@ -25,7 +26,7 @@ TEST(Url, ParsesAndWritesItsTextForm) {
   };
   for (const auto& [input, text] : cases) {
     auto url = Url::parse(input);
-    ASSERT_TRUE(url) << input;
+    ASSERT_TRUE(succeeded(url)) << input;
     EXPECT_EQ(url.value().text(), text) << input;
   }
   for (std::string_view bad : {"", "auth?state=1", "/play.html", "1nymra://x", "://x", "https://", "http://h:99999/",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -93,9 +94,9 @@ TEST(EmbeddedFiles, ContentTypes) {
 
 TEST(EmbeddedFiles, ServeDecompressesTheResolvedFile) {
   auto served = serve_request(fixture(), "/wizard?ignored");
-  ASSERT_TRUE(served);
+  ASSERT_TRUE(succeeded(served));
   auto page = serve_request(fixture(), "/wizard");
-  ASSERT_TRUE(page);
+  ASSERT_TRUE(succeeded(page));
   EXPECT_EQ(page.value().body, "wizard");
   EXPECT_EQ(page.value().content_type, "text/html");
   fakes::MemoryFileTable no_landing(std::map<std::string, std::string>{{"/play.html", "sheet"}});
@@ -123,7 +124,7 @@ TEST(EmbeddedFiles, GeneratedTableMatchesItsSources) {
     std::ifstream in(source / "public" / std::string(file.key.substr(1)), std::ios::binary);
     std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto body = brotli_decompress(file.data, file.size, file.original_size);
-    ASSERT_TRUE(body) << file.key;
+    ASSERT_TRUE(succeeded(body)) << file.key;
     EXPECT_EQ(body.value(), expected) << file.key;
   }
   EXPECT_EQ(table.find(""), nullptr);

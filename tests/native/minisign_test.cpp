@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -52,7 +53,7 @@ TEST(Minisign, KeySettingIsTheBase64OfTheKeyFile) {
   const std::string setting = base64(fixture("test.pub"));
   EXPECT_EQ(setting.size(), 152u);
   auto key = read_minisign_key_setting(setting);
-  ASSERT_TRUE(key) << key.error();
+  ASSERT_TRUE(succeeded(key)) << key.error();
   EXPECT_EQ(key_id_text(key.value().id), "B6880191206927C3");  // as the key file's comment names it
   EXPECT_EQ(key.value().key, test_key().key);
 
@@ -66,13 +67,13 @@ TEST(Minisign, KeySettingIsTheBase64OfTheKeyFile) {
 
 TEST(Minisign, TheSignedFileVerifiesWholeOrInPieces) {
   const std::string data = fixture("artefact.bin");
-  EXPECT_TRUE(verify_minisign(test_key(), fixture("artefact.bin.minisig"), bytes_of(data)));
+  EXPECT_TRUE(succeeded(verify_minisign(test_key(), fixture("artefact.bin.minisig"), bytes_of(data))));
 
   auto signature = read_minisign_signature(fixture("artefact.bin.minisig")).value();
   EXPECT_EQ(signature.trusted_comment, "nymra 0.4.0 linux-x86_64");
   MinisignPrehash pieces;
   for (std::size_t at = 0; at < data.size(); at += 7) pieces.update(bytes_of(data.substr(at, 7)));
-  EXPECT_TRUE(verify_minisign_prehashed(test_key(), signature, pieces.finish()));
+  EXPECT_TRUE(succeeded(verify_minisign_prehashed(test_key(), signature, pieces.finish())));
 }
 
 TEST(Minisign, RefusesTamperedFilesSignaturesAndComments) {
@@ -131,5 +132,5 @@ TEST(Minisign, RefusesMalformedSignatureFiles) {
       with_line(good, 3, "IwcSSe+W4ILEu4ZTE+aiYpryITPsKJsRBIPXZRUcegFk"),  // short global signature
   };
   for (const auto& file : cases) EXPECT_FALSE(read_minisign_signature(file)) << file;
-  EXPECT_TRUE(read_minisign_signature(good.substr(0, good.size() - 1))) << "the last line break may be missing";
+  EXPECT_TRUE(succeeded(read_minisign_signature(good.substr(0, good.size() - 1)))) << "the last line break may be missing";
 }

@@ -1,6 +1,7 @@
 // The console tool's run over an in-memory protector and environment: arguments, exit
 // codes, messages, and that a refused run writes nothing.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -48,7 +49,7 @@ class SealerTest : public ::testing::Test {
   Json stored(const std::string& id) {
     CharacterStore store([this]() -> Result<fs::path> { return dir.path() / "data" / "nymra-desktop"; }, protector);
     auto loaded = store.load_character(id);
-    EXPECT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(succeeded(loaded)) << loaded.error();
     return loaded ? loaded.value() : Json();
   }
 };

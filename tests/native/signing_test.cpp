@@ -1,5 +1,5 @@
 // Base64, digests, random UUIDs and the strict Ed25519 check, with the public suites of
-// ../shared/vectors/ (every Wycheproof case and the twelve speccheck edge cases).
+// ../shared/vectors/ (every Wycheproof case and the twelve speccheck edge cases; see vectors.hpp).
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -15,6 +15,7 @@
 #include "platform/digest.hpp"
 #include "platform/ed25519.hpp"
 #include "platform/random_uuid.hpp"
+#include "vectors.hpp"
 
 namespace nymra {
 namespace {
@@ -42,15 +43,8 @@ struct Signer {
   }
 };
 
-std::optional<nlohmann::json> read_vectors(const std::string& relative) {
-  // Beside the project, as CI provides it; NYMRA_SHARED_DIR names another place.
-  const char* shared = std::getenv("NYMRA_SHARED_DIR");
-  const auto base = shared ? std::filesystem::path(shared) : std::filesystem::path(NYMRA_SOURCE_DIR) / ".." / "shared";
-  const auto path = base / "vectors" / relative;
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  return nlohmann::json::parse(in);
-}
+using testing::read_vectors;
+using testing::vectors_absent;
 
 TEST(Base64, StrictStandardAlphabet) {
   struct Case {
@@ -149,7 +143,7 @@ TEST(Ed25519, StrictVerdicts) {
 
 TEST(Ed25519, WycheproofSuite) {
   auto suite = read_vectors("wycheproof/ed25519_test.json");
-  if (!suite) GTEST_SKIP() << "../shared/vectors/wycheproof/ed25519_test.json is absent";
+  if (!suite) GTEST_SKIP() << vectors_absent("wycheproof/ed25519_test.json");
   int checked = 0;
   for (const auto& group : (*suite)["testGroups"]) {
     const std::string key = from_hex(group["publicKey"]["pk"]);
@@ -164,7 +158,7 @@ TEST(Ed25519, WycheproofSuite) {
 
 TEST(Ed25519, SpeccheckEdgeCases) {
   auto cases = read_vectors("ed25519-speccheck/cases.json");
-  if (!cases) GTEST_SKIP() << "../shared/vectors/ed25519-speccheck/cases.json is absent";
+  if (!cases) GTEST_SKIP() << vectors_absent("ed25519-speccheck/cases.json");
   ASSERT_EQ(cases->size(), 12u);
   for (std::size_t i = 0; i < cases->size(); ++i) {
     const auto& c = (*cases)[i];

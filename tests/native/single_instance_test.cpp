@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -137,7 +138,7 @@ TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
   }
   {  // another tag: answered as handled, ignored
     int fd = connect_to(socket_path);
-    ASSERT_TRUE(write_handover_message(fd, 99, std::string("x|y\0", 4)));
+    ASSERT_TRUE(succeeded(write_handover_message(fd, 99, std::string("x|y\0", 4))));
     char ack = 0;
     EXPECT_EQ(read(fd, &ack, 1), 1);
     EXPECT_EQ(ack, 1);

@@ -1,5 +1,6 @@
 // "load_srd_resource" through the program's own command table.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <chrono>
 #include <future>
@@ -27,7 +28,7 @@ CommandResult call_srd(std::optional<json> args) {
 
 TEST(LoadSrdResourceCommand, AnswersTheAreaTextOrTheServiceError) {
   auto skills = call_srd(json{{"name", "skills.json"}});
-  ASSERT_TRUE(skills) << skills.error();
+  ASSERT_TRUE(succeeded(skills)) << skills.error();
   ASSERT_TRUE(skills.value().is_string());  // a text, parsed by the page
   EXPECT_EQ(json::parse(skills.value().get<std::string>()).size(), 18u);
 

@@ -9,41 +9,49 @@
 #include <thread>
 #include <vector>
 
-#include "store/sealed_blob.hpp"
+#include "platform/sealed_blob.hpp"
 #include "store/srd_data.hpp"
 
 namespace nymra {
 namespace {
 
-BlobKey key_of(unsigned char seed) {
-  BlobKey key{};
+using sealed::Framing;
+
+sealed::Key key_of(unsigned char seed) {
+  sealed::Key key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(seed + i);
   return key;
 }
 
-std::string seal(const std::string& plain, const BlobKey& key) {
-  BlobNonce nonce{};
-  nonce.fill(7);
-  auto sealed = seal_blob({reinterpret_cast<const unsigned char*>(plain.data()), plain.size()},
-                          key, nonce);
-  EXPECT_TRUE(sealed.ok());
-  return sealed.value();
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string seal(const std::string& plain, const sealed::Key& key) {
+  auto blob = sealed::seal(Framing::Bare, key, {reinterpret_cast<const unsigned char*>(plain.data()), plain.size()});
+  EXPECT_TRUE(blob.ok()) << blob.error();
+  return text_of(blob.value());
 }
 
 std::span<const unsigned char> bytes(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
+// The reference data's opening, as the store does it.
+Result<std::string> decrypt_blob(std::span<const unsigned char> blob, const sealed::Key& key) {
+  auto plain = sealed::open(Framing::Bare, key, blob);
+  if (!plain) return fail(plain.error());
+  return text_of(plain.value());
+}
+
 // A store over a fixed blob that counts how often the bundle is opened.
 struct CountingStore {
   std::string blob;
-  BlobKey key;
+  sealed::Key key;
   std::atomic<int> opens{0};
   SrdAreaStore store{[this] {
     ++opens;
     return SrdBundle{bytes(blob), key};
   }};
-  CountingStore(std::string b, BlobKey k) : blob(std::move(b)), key(k) {}
+  CountingStore(std::string b, sealed::Key k) : blob(std::move(b)), key(k) {}
 };
 
 const std::string kSpellsText = R"([{"id":"fire_bolt","level":0}])";
@@ -52,7 +60,7 @@ const std::string kBundle =
 
 TEST(SealedBlob, OpensWhatItSealedAndRefusesOtherKeysAndShortBlobs) {
   const std::string blob = seal("hello", key_of(1));
-  ASSERT_EQ(blob.size(), 5u + kBlobMinSize);
+  ASSERT_EQ(blob.size(), 5u + sealed::overhead(Framing::Bare));
   EXPECT_EQ(decrypt_blob(bytes(blob), key_of(1)).value(), "hello");
 
   const auto wrong = decrypt_blob(bytes(blob), key_of(2));
@@ -60,7 +68,7 @@ TEST(SealedBlob, OpensWhatItSealedAndRefusesOtherKeysAndShortBlobs) {
   EXPECT_EQ(wrong.error().rfind("decrypt failed: ", 0), 0u) << wrong.error();
 
   std::string altered = blob;
-  altered[kBlobNonceSize] ^= 1;
+  altered[sealed::kNonceSize] ^= 1;
   EXPECT_EQ(decrypt_blob(bytes(altered), key_of(1)).error(), wrong.error());
 
   EXPECT_EQ(decrypt_blob(bytes(blob.substr(0, 27)), key_of(1)).error(),

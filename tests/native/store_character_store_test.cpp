@@ -1,6 +1,7 @@
 // The character store over an in-memory protector: the id rule, save/load/list/delete, the
 // folder resolver's failures, and files that must never be lost or changed by a failure.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <fstream>
 
@@ -39,7 +40,7 @@ TEST(CharacterId, RuleAndItsThreeTextsInOrder) {
   for (const Case& c : cases) {
     auto valid = validate_character_id(c.id);
     if (c.error.empty()) {
-      ASSERT_TRUE(valid) << c.id;
+      ASSERT_TRUE(succeeded(valid)) << c.id;
       EXPECT_EQ(valid.value(), c.id);
     } else {
       ASSERT_FALSE(valid) << c.id;
@@ -76,13 +77,13 @@ class CharacterStoreTest : public ::testing::Test {
 };
 
 TEST_F(CharacterStoreTest, SavedDocumentComesBackWithKeysInByteOrder) {
-  ASSERT_TRUE(store.save_character("default", Json::parse(R"({"stats":{"str":10,"dex":12},"identity":{"name":"Лира"}})")));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json::parse(R"({"stats":{"str":10,"dex":12},"identity":{"name":"Лира"}})"))));
   auto loaded = store.load_character("default");
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(succeeded(loaded)) << loaded.error();
   EXPECT_EQ(loaded.value().dump(), R"({"identity":{"name":"Лира"},"stats":{"dex":12,"str":10}})");
   EXPECT_TRUE(fs::is_regular_file(characters() / "default.json"));
 
-  ASSERT_TRUE(store.save_character("default", nullptr));
+  ASSERT_TRUE(succeeded(store.save_character("default", nullptr)));
   EXPECT_EQ(store.load_character("default").value(), Json(nullptr));
 }
 
@@ -127,16 +128,16 @@ TEST_F(CharacterStoreTest, MissingCharactersLoadAsNotFoundAndDeleteAsDone) {
   EXPECT_EQ(loaded.error(), "character ghost not found");
   EXPECT_TRUE(fs::is_directory(characters()));
 
-  EXPECT_TRUE(store.delete_character("ghost"));
+  EXPECT_TRUE(succeeded(store.delete_character("ghost")));
 
-  ASSERT_TRUE(store.save_character("hero", Json::object()));
-  ASSERT_TRUE(store.delete_character("hero"));
+  ASSERT_TRUE(succeeded(store.save_character("hero", Json::object())));
+  ASSERT_TRUE(succeeded(store.delete_character("hero")));
   EXPECT_FALSE(fs::exists(characters() / "hero.json"));
   EXPECT_EQ(store.load_character("hero").error(), "character hero not found");
 }
 
 TEST_F(CharacterStoreTest, InvalidIdsTouchNothing) {
-  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json{{"hp", 1}})));
   for (const std::string& id : std::vector<std::string>{"../default", "", "a b", "héros", std::string(65, 'a')}) {
     auto expected = validate_character_id(id).error();
     EXPECT_EQ(store.save_character(id, Json::object()).error(), expected);
@@ -180,8 +181,8 @@ TEST_F(CharacterStoreTest, FolderFailuresCarryTheirContext) {
 TEST_F(CharacterStoreTest, UnreadableFilesFailWithTheirReasonAndStayUnchanged) {
   InMemoryProtector other_user;
   CharacterStore other_store{[this]() -> Result<fs::path> { return dir.path() / "nymra-desktop"; }, other_user};
-  ASSERT_TRUE(other_store.save_character("foreign", Json{{"hp", 3}}));
-  ASSERT_TRUE(store.save_character("cut", Json{{"hp", 4}}));
+  ASSERT_TRUE(succeeded(other_store.save_character("foreign", Json{{"hp", 3}})));
+  ASSERT_TRUE(succeeded(store.save_character("cut", Json{{"hp", 4}})));
   fs::resize_file(characters() / "cut.json", fs::file_size(characters() / "cut.json") - 5);
   std::ofstream(characters() / "plain.json") << R"({"hp":5})";
   fs::create_directory(characters() / "dir.json");
@@ -208,7 +209,7 @@ TEST_F(CharacterStoreTest, UnreadableFilesFailWithTheirReasonAndStayUnchanged) {
 }
 
 TEST_F(CharacterStoreTest, FailedSaveKeepsThePreviousDocument) {
-  ASSERT_TRUE(store.save_character("default", Json{{"hp", 10}}));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json{{"hp", 10}})));
   protector.refuse_protect = true;
   EXPECT_EQ(store.save_character("default", Json{{"hp", 0}}).error(),
             "dpapi: DPAPI: CryptProtectData failed: the keyring is locked");

@@ -3,6 +3,7 @@
 // is renamed over the target. What it leaves behind goes with the next write: leftovers do
 // not pile up.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
   const auto target = dir.path() / "default.json";
   const Json first{{"v", std::string(200000, 'a')}};
   const Json second{{"v", std::string(300000, 'b')}};
-  ASSERT_TRUE(write_encrypted_json(target, first, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target, first, protector)));
 
   // The writer's temporary files in the folder (those it is writing, or left behind).
   auto leftovers = [&] {
@@ -54,7 +55,7 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
     ::waitpid(writer, &status, 0);
 
     auto value = read_encrypted_json(target, protector);
-    ASSERT_TRUE(value) << "round " << round << ": " << value.error();
+    ASSERT_TRUE(succeeded(value)) << "round " << round << ": " << value.error();
     EXPECT_TRUE(value.value() == first || value.value() == second) << "round " << round;
     killed_mid_write += leftovers();
     ASSERT_TRUE(write_encrypted_json(target, first, protector));

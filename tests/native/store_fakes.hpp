@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/aes_gcm_blob.hpp"
+#include "platform/sealed_blob.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/data_protector.hpp"
 
@@ -18,18 +18,18 @@ namespace nymra::testing {
 
 class InMemoryProtector final : public DataProtector {
  public:
-  InMemoryProtector() : key_(blob::random_key().value()) {}
+  InMemoryProtector() : key_(sealed::random_key().value()) {}
 
   Result<Bytes> protect(std::span<const std::uint8_t> plain) override {
     ++protect_calls;
     if (refuse_protect) return fail("CryptProtectData failed: the keyring is locked");
-    auto sealed = blob::seal(key_, plain);
-    if (!sealed) return fail("CryptProtectData failed: " + sealed.error());
-    return sealed;
+    auto blob = sealed::seal(sealed::Framing::Tagged, key_, plain);
+    if (!blob) return fail("CryptProtectData failed: " + blob.error());
+    return blob;
   }
 
-  Result<Bytes> unprotect(std::span<const std::uint8_t> sealed) override {
-    auto opened = blob::open(key_, sealed);
+  Result<Bytes> unprotect(std::span<const std::uint8_t> blob) override {
+    auto opened = sealed::open(sealed::Framing::Tagged, key_, blob);
     if (!opened) return fail("CryptUnprotectData failed: " + opened.error());
     return opened;
   }
@@ -38,7 +38,7 @@ class InMemoryProtector final : public DataProtector {
   int protect_calls = 0;
 
  private:
-  blob::Key key_;
+  sealed::Key key_;
 };
 
 class InMemoryCredentials final : public CredentialStore {

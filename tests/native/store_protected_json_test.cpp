@@ -1,6 +1,7 @@
 // The protected JSON file: its text form, the writer's folder and temporary-file handling,
 // and the reader's refusals.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <sys/stat.h>
 
@@ -49,11 +50,11 @@ class ProtectedJsonTest : public ::testing::Test {
 
 TEST_F(ProtectedJsonTest, StoresCompactTextWithKeysInByteOrder) {
   Json value = Json::parse(R"({"b":1,"a":{"d":2,"c":3},"Z":[1.5,"é\n",null,true],"_":-0.1})");
-  ASSERT_TRUE(write_encrypted_json(target(), value, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), value, protector)));
   EXPECT_EQ(plain_text_of(target(), protector), R"({"Z":[1.5,"é\n",null,true],"_":-0.1,"a":{"c":3,"d":2},"b":1})");
 
   auto back = read_encrypted_json(target(), protector);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(succeeded(back)) << back.error();
   EXPECT_EQ(back.value(), value);
   EXPECT_EQ(back.value().begin().key(), "Z");
 }
@@ -100,8 +101,8 @@ TEST_F(ProtectedJsonTest, ParseErrorsEndWithLineAndColumn) {
 
 TEST_F(ProtectedJsonTest, CreatesMissingParentFoldersAndLeavesNoTemporaryFile) {
   fs::path deep = dir.path() / "a" / "b" / "c" / "hero.json";
-  ASSERT_TRUE(write_encrypted_json(deep, Json{{"long", std::string(5000, 'x')}}, protector));
-  ASSERT_TRUE(write_encrypted_json(deep, Json{{"short", 1}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(deep, Json{{"long", std::string(5000, 'x')}}, protector)));
+  ASSERT_TRUE(succeeded(write_encrypted_json(deep, Json{{"short", 1}}, protector)));
 
   EXPECT_EQ(plain_text_of(deep, protector), R"({"short":1})");
   EXPECT_EQ(names_in(deep.parent_path()), std::vector<std::string>{"hero.json"});
@@ -110,7 +111,7 @@ TEST_F(ProtectedJsonTest, CreatesMissingParentFoldersAndLeavesNoTemporaryFile) {
 TEST_F(ProtectedJsonTest, FoldersItCreatesAreTheUsersAlone) {
   const mode_t old_mask = ::umask(022);
   fs::path deep = dir.path() / "a" / "b" / "hero.json";
-  ASSERT_TRUE(write_encrypted_json(deep, Json::object(), protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(deep, Json::object(), protector)));
   ::umask(old_mask);
   for (const fs::path& folder : {dir.path() / "a", dir.path() / "a" / "b"}) {
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
@@ -119,7 +120,7 @@ TEST_F(ProtectedJsonTest, FoldersItCreatesAreTheUsersAlone) {
 }
 
 TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, protector)));
   const std::string before = read_whole_file(target()).value();
 
   Json too_deep = Json::array();
@@ -155,7 +156,7 @@ TEST_F(ProtectedJsonTest, PathWithoutParentFolderIsRefused) {
 
 TEST_F(ProtectedJsonTest, ReaderNamesWhyAFileDoesNotOpen) {
   InMemoryProtector other_user;
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, other_user));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, other_user)));
   std::string sealed = read_whole_file(target()).value();
 
   struct Case {
@@ -188,7 +189,7 @@ TEST_F(ProtectedJsonTest, ReaderRefusesAnythingButARegularFileAtOnce) {
 
   // A link to a regular file is followed, as before.
   fs::remove(target());
-  ASSERT_TRUE(write_encrypted_json(dir.path() / "real.json", Json{{"hp", 3}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(dir.path() / "real.json", Json{{"hp", 3}}, protector)));
   fs::create_symlink(dir.path() / "real.json", target());
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 3}}));
 }
@@ -211,20 +212,20 @@ TEST_F(ProtectedJsonTest, OverlappingWritersEachRenameOnlyTheirOwnWholeFile) {
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(failures.load(), 0);
   auto value = read_encrypted_json(target(), protector);
-  ASSERT_TRUE(value) << value.error();
+  ASSERT_TRUE(succeeded(value)) << value.error();
   EXPECT_NE(std::find(documents.begin(), documents.end(), value.value()), documents.end());
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
 }
 
 TEST_F(ProtectedJsonTest, LeftoverTemporaryFileNeitherHarmsTheTargetNorOutlivesTheNextSave) {
   // What a writer killed between writing and renaming leaves behind.
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, protector)));
   const std::string leftover = ".default.json.abcdeABCDE.tmp";
   ASSERT_TRUE(is_temporary_file_of(target(), leftover));
   std::ofstream(dir.path() / leftover, std::ios::binary) << "half a blob";
 
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 10}}));
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 7}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 7}}, protector)));
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 7}}));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
 }

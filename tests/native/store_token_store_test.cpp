@@ -1,6 +1,7 @@
 // The token store over an in-memory credential store: the load order, partial pairs,
 // "missing" as success when clearing, and each error text.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include "store/token_store.hpp"
 #include "store_fakes.hpp"
@@ -24,7 +25,7 @@ TEST(TokenStore, LoadAnswersAPairOnlyWhenBothEntriesExist) {
     InMemoryCredentials credentials;
     credentials.secrets = c.stored;
     auto loaded = TokenStore(credentials).load_session();
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(succeeded(loaded)) << loaded.error();
     EXPECT_EQ(session_tokens_json(loaded.value()), c.expected);
     EXPECT_EQ(credentials.services_seen, std::set<std::string>{"nymra-desktop"});
   }
@@ -33,8 +34,8 @@ TEST(TokenStore, LoadAnswersAPairOnlyWhenBothEntriesExist) {
 TEST(TokenStore, SaveKeepsTheLatestPairWithAnyText) {
   InMemoryCredentials credentials;
   TokenStore tokens(credentials);
-  ASSERT_TRUE(tokens.save_session("first", "pair"));
-  ASSERT_TRUE(tokens.save_session("токен-доступа ✓", "刷新\u00e9"));
+  ASSERT_TRUE(succeeded(tokens.save_session("first", "pair")));
+  ASSERT_TRUE(succeeded(tokens.save_session("токен-доступа ✓", "刷新\u00e9")));
   EXPECT_EQ(tokens.load_session().value(), (SessionTokens{"токен-доступа ✓", "刷新\u00e9"}));
   EXPECT_EQ(credentials.secrets.size(), 2u);
 }
@@ -69,7 +70,7 @@ TEST(TokenStore, ClearTreatsMissingEntriesAsDone) {
     InMemoryCredentials credentials;
     credentials.secrets = stored;
     TokenStore tokens(credentials);
-    ASSERT_TRUE(tokens.clear_session());
+    ASSERT_TRUE(succeeded(tokens.clear_session()));
     EXPECT_TRUE(credentials.secrets.empty());
     EXPECT_FALSE(tokens.load_session().value().has_value());
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 #include <sodium.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,7 +197,7 @@ TEST_F(UpdaterTest, InstallsTheCheckedOfferWithProgress) {
     offer({{"version", "0.10.0"}, {"noLength", !announced}});
     Updater updater(config());
     EXPECT_EQ(updater.download_and_install(nullptr).error(), "no update on offer: check for one first");
-    ASSERT_TRUE(updater.check());
+    ASSERT_TRUE(succeeded(updater.check()));
     std::vector<nlohmann::json> events;
     auto installed = updater.download_and_install([&](const nlohmann::json& e) { events.push_back(e); });
     ASSERT_TRUE(installed) << installed.error();
@@ -222,15 +223,15 @@ TEST_F(UpdaterTest, DownloadThenInstallAsTwoSteps) {
   offer({{"version", "0.10.0"}});
   Updater updater(config());
   EXPECT_EQ(updater.install().error(), "no downloaded update: download it first");
-  ASSERT_TRUE(updater.check());
-  ASSERT_TRUE(updater.download(nullptr));
+  ASSERT_TRUE(succeeded(updater.check()));
+  ASSERT_TRUE(succeeded(updater.download(nullptr)));
   EXPECT_EQ(read_file(program_), kInstalled) << "downloading alone changes nothing";
-  ASSERT_TRUE(updater.install());
+  ASSERT_TRUE(succeeded(updater.install()));
   EXPECT_EQ(read_file(program_), kNewBuild);
   EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"nymra"});
 
   // A download that is dropped instead of installed leaves nothing behind.
-  ASSERT_TRUE(updater.download(nullptr));
+  ASSERT_TRUE(succeeded(updater.download(nullptr)));
   EXPECT_EQ(folder_entries(folder_).size(), 2u);
   updater.drop_download();
   EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"nymra"});
@@ -318,8 +319,8 @@ TEST_F(UpdaterTest, OnlyTheLastCheckedOfferIsInstalled) {
     std::ofstream(program_, std::ios::binary | std::ios::trunc) << kInstalled;
     offer({{"version", "0.10.0"}, {"artefactBase64", base64(older_build)}});
     Updater updater(config());
-    ASSERT_TRUE(updater.check()) << c.name;
-    ASSERT_TRUE(updater.download(nullptr)) << c.name;
+    ASSERT_TRUE(succeeded(updater.check())) << c.name;
+    ASSERT_TRUE(succeeded(updater.download(nullptr))) << c.name;
     if (c.second_offer.is_null()) {
       standin_->control({{"op", "no-update"}});
     } else if (!c.second_offer.contains("same")) {
@@ -367,7 +368,7 @@ TEST_F(UpdaterTest, OversizedAnswersAreRefusedBeforeTheyAreWritten) {
     UpdaterConfig small = config();
     small.max_download_bytes = kNewBuild.size() - 1;
     Updater updater(small);
-    ASSERT_TRUE(updater.check());
+    ASSERT_TRUE(succeeded(updater.check()));
     EXPECT_EQ(updater.download_and_install(nullptr).error(),
               "download: the update is larger than " + std::to_string(kNewBuild.size() - 1) + " bytes");
     expect_untouched();

@@ -1,5 +1,6 @@
 // The character store and its data protection against the real Secret Service.
 #include <gtest/gtest.h>
+#include "../native/result_assert.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -40,11 +41,11 @@ class KeyringCharacterStore : public ::testing::Test {
 
 TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
   const Json sheet = Json::parse(R"({"identity":{"name":"Мирра"},"combat":{"hp":{"max":12}},"stats":{"str":8}})");
-  ASSERT_TRUE(store.save_character("default", sheet));
-  ASSERT_TRUE(store.save_character("B", Json::array({1, 2})));
+  ASSERT_TRUE(succeeded(store.save_character("default", sheet)));
+  ASSERT_TRUE(succeeded(store.save_character("B", Json::array({1, 2}))));
 
   auto loaded = store.load_character("default");
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(succeeded(loaded)) << loaded.error();
   EXPECT_EQ(loaded.value(), sheet);
   EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "default"}));
 
@@ -53,13 +54,13 @@ TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
   EXPECT_EQ(file[0], '\x01');
   EXPECT_EQ(file.find("identity"), std::string::npos);
 
-  ASSERT_TRUE(store.delete_character("default"));
+  ASSERT_TRUE(succeeded(store.delete_character("default")));
   EXPECT_EQ(store.load_character("default").error(), "character default not found");
   EXPECT_EQ(store.list_characters().value(), std::vector<std::string>{"B"});
 }
 
 TEST_F(KeyringCharacterStore, KeyStaysInTheKeyringOnly) {
-  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json{{"hp", 1}})));
   keyring::Lookup key = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
   ASSERT_EQ(key.kind, keyring::Lookup::found);
   ASSERT_EQ(key.value.size(), 32u);
@@ -77,7 +78,7 @@ TEST_F(KeyringCharacterStore, KeyStaysInTheKeyringOnly) {
 TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
   // Each protector stands for a process of its own: it keeps the key it fetched.
   KeyringDataProtector first_process;
-  ASSERT_TRUE(store_with(first_process).save_character("mine", Json{{"hp", 5}}));
+  ASSERT_TRUE(succeeded(store_with(first_process).save_character("mine", Json{{"hp", 5}})));
   keyring::Lookup original = keyring::lookup(keyring::Schema::data_protection_key, kKeyAttributes);
   ASSERT_EQ(original.kind, keyring::Lookup::found);
 
@@ -92,7 +93,7 @@ TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
             "blob was sealed for another user or another keyring");
 
   // ...nor can a different key, which the next save creates.
-  ASSERT_TRUE(later.save_character("theirs", Json{{"hp", 6}}));
+  ASSERT_TRUE(succeeded(later.save_character("theirs", Json{{"hp", 6}})));
   auto other_key = later.load_character("mine");
   ASSERT_FALSE(other_key);
   EXPECT_TRUE(other_key.error().starts_with(
@@ -169,7 +170,7 @@ TEST_F(KeyringCharacterStore, ConcurrentSealersOnOneIdLeaveOneWholeDocument) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
     }
     auto loaded = store.load_character("race");
-    ASSERT_TRUE(loaded) << "round " << round << ": " << loaded.error();
+    ASSERT_TRUE(succeeded(loaded)) << "round " << round << ": " << loaded.error();
     EXPECT_NE(std::find(documents.begin(), documents.end(), loaded.value()), documents.end()) << "round " << round;
     EXPECT_EQ(std::distance(fs::directory_iterator(characters()), fs::directory_iterator()), 1) << "round " << round;
   }
@@ -221,7 +222,7 @@ TEST(LockedKeyring, StoresReportTheLock) {
   if (!testing::in_mode("locked")) GTEST_SKIP() << "runs only inside LockedKeyring.Reported";
   KeyringDataProtector running_process;
   CharacterStore running = store_with(running_process);
-  ASSERT_TRUE(running.save_character("default", Json{{"hp", 1}}));
+  ASSERT_TRUE(succeeded(running.save_character("default", Json{{"hp", 1}})));
 
   ASSERT_TRUE(testing::lock_default_collection());
   KeyringDataProtector new_process;
@@ -230,7 +231,7 @@ TEST(LockedKeyring, StoresReportTheLock) {
   EXPECT_EQ(fresh.save_character("default", Json{{"hp", 2}}).error(), "dpapi: DPAPI: CryptProtectData failed: " + kLockedText);
 
   // A process that fetched the key before the lock keeps it and goes on without the keyring.
-  ASSERT_TRUE(running.save_character("default", Json{{"hp", 3}}));
+  ASSERT_TRUE(succeeded(running.save_character("default", Json{{"hp", 3}})));
   EXPECT_EQ(running.load_character("default").value(), Json({{"hp", 3}}));
 }
 
@@ -247,7 +248,7 @@ TEST(LockedKeyring, Reported) {
 // on save). See LockedAtStart.Reported.
 TEST(LockedAtStart, Seal) {
   if (!testing::in_mode("seal-then-lock")) GTEST_SKIP() << "runs only inside LockedAtStart.Reported";
-  ASSERT_TRUE(CharacterStore().save_character("default", Json{{"hp", 1}}));
+  ASSERT_TRUE(succeeded(CharacterStore().save_character("default", Json{{"hp", 1}})));
 }
 
 TEST(LockedAtStart, ReportsTheLock) {
@@ -298,7 +299,7 @@ TEST(FirstUse, ConcurrentFirstUsesShareOneKey) {
   CharacterStore store;
   for (int i = 0; i < 8; ++i) {
     auto loaded = store.load_character("first" + std::to_string(i));
-    EXPECT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(succeeded(loaded)) << loaded.error();
   }
   fs::remove(input);
 }

@@ -1,6 +1,7 @@
 // The token store against the real Secret Service: items other tools can read, partial
 // pairs, clearing, and a locked or unreachable keyring.
 #include <gtest/gtest.h>
+#include "../native/result_assert.hpp"
 
 #include "keyring_support.hpp"
 #include "platform/keyring_credential_store.hpp"
@@ -22,8 +23,8 @@ class KeyringTokenStore : public ::testing::Test {
 };
 
 TEST_F(KeyringTokenStore, PairRoundTripsAsUtf8TextItems) {
-  ASSERT_TRUE(tokens.save_session("old", "pair"));
-  ASSERT_TRUE(tokens.save_session("доступ-✓-token", "обновление-🔑"));
+  ASSERT_TRUE(succeeded(tokens.save_session("old", "pair")));
+  ASSERT_TRUE(succeeded(tokens.save_session("доступ-✓-token", "обновление-🔑")));
   EXPECT_EQ(tokens.load_session().value(), (SessionTokens{"доступ-✓-token", "обновление-🔑"}));
 
   // One item per user, labelled "<user>.nymra-desktop", readable as text by other clients.
@@ -36,13 +37,13 @@ TEST_F(KeyringTokenStore, PairRoundTripsAsUtf8TextItems) {
 
 TEST_F(KeyringTokenStore, PartialPairsLoadAsNothingAndClearAsDone) {
   for (const char* user : {"access", "refresh"}) {
-    ASSERT_TRUE(tokens.clear_session());
-    ASSERT_TRUE(credentials.open_entry("nymra-desktop", user).value()->set_password("alone"));
+    ASSERT_TRUE(succeeded(tokens.clear_session()));
+    ASSERT_TRUE(succeeded(credentials.open_entry("nymra-desktop", user).value()->set_password("alone")));
     EXPECT_FALSE(tokens.load_session().value().has_value()) << user;
-    ASSERT_TRUE(tokens.clear_session());
+    ASSERT_TRUE(succeeded(tokens.clear_session()));
     EXPECT_EQ(credentials.open_entry("nymra-desktop", user).value()->get_password().kind, SecretRead::missing);
   }
-  EXPECT_TRUE(tokens.clear_session());
+  EXPECT_TRUE(succeeded(tokens.clear_session()));
   EXPECT_EQ(credentials.open_entry("nymra-desktop", "access").value()->delete_credential().kind,
             SecretDelete::missing);
 }
@@ -50,7 +51,7 @@ TEST_F(KeyringTokenStore, PartialPairsLoadAsNothingAndClearAsDone) {
 TEST(LockedKeyring, TokenStoreReportsTheLock) {
   if (!testing::in_mode("locked")) GTEST_SKIP() << "runs only inside LockedKeyring.TokenStoreReported";
   TokenStore tokens;
-  ASSERT_TRUE(tokens.save_session("a", "r"));
+  ASSERT_TRUE(succeeded(tokens.save_session("a", "r")));
   ASSERT_TRUE(testing::lock_default_collection());
   const std::string locked =
       "the keyring is locked: unlock it (for example with the Passwords and Keys program, or by signing in again) and "

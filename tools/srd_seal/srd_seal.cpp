@@ -5,8 +5,6 @@
 //
 // Usage: srd_seal <output.cpp> <key-file> <area.json>...
 //   key-file holds the key as 64 hexadecimal digits (surrounding blanks ignored).
-#include <openssl/rand.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/sealed_blob.hpp"
+#include "platform/sealed_blob.hpp"
 
 namespace {
 
@@ -36,11 +34,11 @@ std::string read_file(const fs::path& path) {
   return buffer.str();
 }
 
-nymra::BlobKey parse_key(std::string text) {
+nymra::sealed::Key parse_key(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(),
                             [](unsigned char c) { return std::isspace(c); }),
              text.end());
-  nymra::BlobKey key{};
+  nymra::sealed::Key key{};
   if (text.size() != key.size() * 2 ||
       !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
     die("NYMRA_SRD_KEY must be 64 hexadecimal digits");
@@ -73,7 +71,7 @@ void write_bytes(std::ostream& out, const unsigned char* bytes, std::size_t size
 int main(int argc, char** argv) {
   if (argc < 3) die("usage: srd_seal <output.cpp> <key-file> <area.json>...");
   const fs::path output = argv[1];
-  const nymra::BlobKey key = parse_key(read_file(argv[2]));
+  const nymra::sealed::Key key = parse_key(read_file(argv[2]));
 
   nlohmann::json bundle = nlohmann::json::object();
   for (int i = 3; i < argc; ++i) {
@@ -92,12 +90,10 @@ int main(int argc, char** argv) {
   }
   const std::string plain = bundle.dump();
 
-  nymra::BlobNonce nonce{};
-  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) die("no random nonce");
-  const auto sealed = nymra::seal_blob(
-      {reinterpret_cast<const unsigned char*>(plain.data()), plain.size()}, key, nonce);
-  if (!sealed) die(sealed.error());
-  const std::string& blob = sealed.value();
+  const auto sealed_bundle = nymra::sealed::seal(nymra::sealed::Framing::Bare, key,
+                                          {reinterpret_cast<const unsigned char*>(plain.data()), plain.size()});
+  if (!sealed_bundle) die(sealed_bundle.error());
+  const nymra::Bytes& blob = sealed_bundle.value();
 
   const fs::path temp = output.string() + ".tmp";
   {
@@ -108,7 +104,7 @@ int main(int argc, char** argv) {
         << "namespace nymra::srd_bundle {\n\n"
         << "// " << bundle.size() << " areas, " << plain.size() << " bytes before sealing.\n"
         << "alignas(16) const unsigned char kBlob[" << blob.size() + 1 << "] =";
-    write_bytes(out, reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
+    write_bytes(out, blob.data(), blob.size());
     out << ";\nconst std::size_t kBlobSize = " << blob.size() << ";\n\n"
         << "const unsigned char kKey[32] =";
     // The key array has no room for a terminator, so it is written as numbers.

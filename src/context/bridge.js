@@ -1,14 +1,15 @@
-#include "context/bridge_script.hpp"
-
-namespace nymra {
-
-std::string_view page_bridge_script() {
-  // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
-  // the script message handler (or, for large replies, as the body of a request to
-  // /__bridge__) and gets back {"ok": value} or {"err": text}; an error text
-  // rejects the promise as the plain string. Events arrive through the emit function that
-  // the program calls; listeners receive {event, payload}.
-  return R"JS((function () {
+// The page bridge: injected into every page of the desktop window before the page's own
+// scripts (src/context/bridge_script.hpp; embedded into the program at build time, never
+// served as a file). It defines window.__NYMRA__ and the page-side bridges of the platform
+// facilities.
+//
+// invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
+// the script message handler "nymra" (or, for large replies, as the body of a request to
+// /__bridge__) and gets back {"ok": value} or {"err": text}; an error
+// text rejects the promise as the plain string. Events arrive through window.__NYMRA_EMIT__,
+// which the program calls; listeners receive {event, id, payload}. The program awaits
+// window.__NYMRA_BEFORE_CLOSE__() before it closes the window.
+(function () {
   'use strict';
   if (window.__NYMRA__ || !window.webkit || !window.webkit.messageHandlers ||
       !window.webkit.messageHandlers.nymra) return;
@@ -122,7 +123,3 @@ std::string_view page_bridge_script() {
   Object.defineProperty(window, '__NYMRA_BEFORE_CLOSE__', { value: runCloseHandlers, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__NYMRA_EMIT__', { value: emitToPage, writable: false, configurable: false, enumerable: false });
 })();
-)JS";
-}
-
-}  // namespace nymra

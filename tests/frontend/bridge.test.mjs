@@ -1,0 +1,175 @@
+// The page bridge (src/context/bridge.js) in node, over a fake script message handler that
+// records what the page posts and answers as the program would.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+
+const BRIDGE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', 'context', 'bridge.js');
+const code = fs.readFileSync(BRIDGE, 'utf8');
+
+// A window with the handler "nymra"; `answer(message)` gives the program's reply text (or
+// throws to make postMessage reject).
+function loadBridge(answer = () => JSON.stringify({ ok: null })) {
+  const posted = [];
+  const errors = [];
+  const window = {
+    webkit: {
+      messageHandlers: {
+        nymra: {
+          postMessage(text) {
+            const message = JSON.parse(text);
+            posted.push(message);
+            try {
+              return Promise.resolve(answer(message));
+            } catch (e) {
+              return Promise.reject(e);
+            }
+          },
+        },
+      },
+    },
+  };
+  // Large replies come back as the response of a request to the program's own origin.
+  const fetched = [];
+  const fetch = (url, init) => {
+    const message = JSON.parse(init.body);
+    fetched.push({ url, method: init.method, cmd: message.cmd });
+    posted.push(message);
+    return Promise.resolve({ text: () => Promise.resolve(answer(message)) });
+  };
+  const context = vm.createContext({ window, fetch, console: { error: (e) => errors.push(e) } });
+  vm.runInContext(code, context, { filename: 'bridge.js' });
+  return { window, bridge: window.__NYMRA__, posted, errors, fetched };
+}
+
+test('without the message handler the page gets no bridge, and a second injection keeps the first', () => {
+  const context = vm.createContext({ window: {} });
+  vm.runInContext(code, context);
+  assert.equal(context.window.__NYMRA__, undefined);
+
+  const { window, bridge } = loadBridge();
+  vm.runInContext(code, vm.createContext({ window }));
+  assert.equal(window.__NYMRA__, bridge);
+  assert.throws(() => { window.__NYMRA__ = {}; });
+});
+
+test('invoke posts the command and its arguments and settles as the program answers', async () => {
+  const { bridge, posted, fetched } = loadBridge((m) => {
+    if (m.cmd === 'load_character') return JSON.stringify({ ok: { id: m.args.id } });
+    if (m.cmd === 'nothing') return JSON.stringify({});
+    return JSON.stringify({ err: `Command ${m.cmd} not found` });
+  });
+
+  // The answer is parsed inside the page's realm: compared by its JSON text.
+  assert.equal(JSON.stringify(await bridge.invoke('load_character', { id: 'default' })), '{"id":"default"}');
+  assert.equal(await bridge.invoke('nothing'), null);
+  await assert.rejects(bridge.invoke('nope'), (e) => e === 'Command nope not found');
+  await bridge.invoke('nothing', new Uint8Array([1, 2]));
+
+  assert.deepEqual(posted, [
+    { cmd: 'load_character', args: { id: 'default' } },
+    { cmd: 'nothing', args: {} },
+    { cmd: 'nope', args: {} },
+    { cmd: 'nothing', bytes: true },
+  ]);
+  assert.deepEqual(fetched, [{ url: '/__bridge__', method: 'POST', cmd: 'load_character' }]);
+});
+
+test('arguments that cannot become JSON reject with the reason and post nothing', async () => {
+  const { bridge, posted } = loadBridge();
+  const loop = {};
+  loop.self = loop;
+  await assert.rejects(bridge.invoke('save_character', loop), (e) => typeof e === 'string' && /circular/i.test(e));
+  assert.equal(posted.length, 0);
+});
+
+test('listeners get {event, id, payload} until they unlisten; one that throws does not stop the others', async () => {
+  const { window, bridge, errors } = loadBridge();
+  const seen = [];
+  const unlisten = await bridge.listen('auth:logged-in', (m) => seen.push(['first', m.event, m.payload]));
+  await bridge.listen('auth:logged-in', () => { throw new Error('broken listener'); });
+  await bridge.listen('auth:logged-in', (m) => seen.push(['third', m.event, m.payload]));
+
+  window.__NYMRA_EMIT__('auth:logged-in', { user: 'a' });
+  window.__NYMRA_EMIT__('auth:error', { message: 'nobody listens' });
+  unlisten();
+  window.__NYMRA_EMIT__('auth:logged-in', { user: 'b' });
+
+  assert.deepEqual(seen, [
+    ['first', 'auth:logged-in', { user: 'a' }],
+    ['third', 'auth:logged-in', { user: 'a' }],
+    ['third', 'auth:logged-in', { user: 'b' }],
+  ]);
+  assert.equal(errors.length, 2);
+  await assert.rejects(bridge.listen('x', 'not a function'), (e) => e === 'listen: handler must be a function');
+});
+
+test('closing awaits every close handler, also slow and failing ones, and skips removed ones', async () => {
+  const { window, bridge } = loadBridge();
+  const done = [];
+  let release;
+  bridge.onCloseRequested(() => new Promise((resolve) => { release = resolve; }).then(() => done.push('slow save')));
+  bridge.onCloseRequested(() => { throw new Error('handler failed'); });
+  bridge.onCloseRequested(() => Promise.reject(new Error('save failed')));
+  const remove = bridge.onCloseRequested(() => done.push('removed'));
+  remove();
+  assert.equal(typeof bridge.onCloseRequested('not a function'), 'function');
+
+  let closed = false;
+  const closing = window.__NYMRA_BEFORE_CLOSE__().then((value) => { closed = value; });
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(closed, false, 'the window waits for the slow handler');
+  release();
+  await closing;
+  assert.equal(closed, true);
+  assert.deepEqual(done, ['slow save']);
+});
+
+test('an update offer downloads with progress on a channel of its own, which is dropped afterwards', async () => {
+  let emitProgress;
+  const { window, bridge, posted } = loadBridge((m) => {
+    if (m.cmd === 'plugin:updater|check') return JSON.stringify({ ok: { version: '0.4.0', currentVersion: '0.3.0' } });
+    if (m.cmd === 'plugin:updater|download') {
+      emitProgress(m.args.channel);
+      return JSON.stringify({ ok: null });
+    }
+    return JSON.stringify({ err: 'download failed' });
+  });
+  emitProgress = (channel) => window.__NYMRA_EMIT__(channel, { event: 'Started' });
+
+  const offer = await bridge.updater.check();
+  assert.equal(offer.version, '0.4.0');
+  const events = [];
+  await offer.download((e) => events.push(e));
+  assert.deepEqual(events, [{ event: 'Started' }]);
+  window.__NYMRA_EMIT__('updater://progress/1', { event: 'Finished' });
+  assert.equal(events.length, 1, 'the channel is no longer listened to');
+
+  await assert.rejects(offer.downloadAndInstall(() => {}), (e) => e === 'download failed');
+  await offer.install().catch(() => {});
+  assert.deepEqual(posted.map((m) => [m.cmd, m.args]), [
+    ['plugin:updater|check', {}],
+    ['plugin:updater|download', { channel: 'updater://progress/1' }],
+    ['plugin:updater|download_and_install', { channel: 'updater://progress/2' }],
+    ['plugin:updater|install', {}],
+  ]);
+});
+
+test('the facility bridges post the platform commands the program grants', async () => {
+  const { bridge, posted } = loadBridge();
+  await bridge.deepLink.getCurrent();
+  await bridge.process.exit();
+  await bridge.process.exit(3);
+  await bridge.process.relaunch();
+  await bridge.opener.openUrl('https://nymra.app/x');
+  assert.deepEqual(posted, [
+    { cmd: 'plugin:deep-link|get_current', args: {} },
+    { cmd: 'plugin:process|exit', args: { code: 0 } },
+    { cmd: 'plugin:process|exit', args: { code: 3 } },
+    { cmd: 'plugin:process|restart', args: {} },
+    { cmd: 'plugin:opener|open_url', args: { url: 'https://nymra.app/x' } },
+  ]);
+});

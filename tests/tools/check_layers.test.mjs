@@ -1,0 +1,40 @@
+// The layer check itself: on a small source tree with one include of each kind.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { checkSourceTree, layerFaults } from '../../tools/check_layers.mjs';
+
+test('includes that point up are faults, in quotes and in angle brackets', () => {
+  const cases = [
+    ['store', '#include "base/result.hpp"', 0],
+    ['store', '#include "store/file_bytes.hpp"', 0],
+    ['store', '#include "app/application.hpp"', 1],
+    ['store', '#include <app/application.hpp>', 1],
+    ['store', '  #  include <commands/updater.hpp>', 1],
+    ['store', '#include <nlohmann/json.hpp>', 0],
+    ['store', '#include <gtk/gtk.h>', 0],
+    ['store', '#include "../app/application.hpp"', 1],
+    ['app', '#include <store/app_paths.hpp>', 0],
+  ];
+  for (const [folder, line, faults] of cases) {
+    assert.equal(layerFaults(folder, `${line}\n`).length, faults, `${folder}: ${line}`);
+  }
+});
+
+test('files in a sub-folder of a layer are checked as that layer', () => {
+  const src = fs.mkdtempSync(path.join(os.tmpdir(), 'layers-'));
+  try {
+    fs.mkdirSync(path.join(src, 'store', 'inner'), { recursive: true });
+    fs.mkdirSync(path.join(src, 'base'));
+    fs.writeFileSync(path.join(src, 'base', 'ok.hpp'), '#include <string>\n');
+    fs.writeFileSync(path.join(src, 'store', 'ok.cpp'), '#include "base/ok.hpp"\n');
+    fs.writeFileSync(path.join(src, 'store', 'inner', 'up.cpp'), '#include "base/ok.hpp"\n#include "app/run.hpp"\n');
+    const problems = checkSourceTree(src);
+    assert.equal(problems.length, 1, problems.join('\n'));
+    assert.match(problems[0], /inner[/\\]up\.cpp:2: .*store may not include app/);
+  } finally {
+    fs.rmSync(src, { recursive: true, force: true });
+  }
+});
