@@ -30,18 +30,24 @@ test('the sheet in the desktop window: sealed character, autosave, theme across 
     sub: 'Эльф · 3 уровень · Волшебник · Мудрец · БМ +2',
   });
 
-  // An edit of the name: nothing is written at once, the store has it 800 ms later.
-  const early = await app.evaluate(`
+  // An edit of the name: nothing is written at once, the store has it 800 ms later. Times are
+  // taken in the page (the edit, and the status line's first change after it, which comes once
+  // the store has answered), so a slow machine cannot blur them.
+  const editedAt = await app.evaluate(`
+    const line = document.getElementById('save-status');
+    new MutationObserver((changes, observer) => {
+      window.__savedAt = performance.now();
+      observer.disconnect();
+    }).observe(line, { childList: true, characterData: true, subtree: true, attributes: true });
     const el = document.getElementById('char-name');
     el.focus();
     el.textContent = 'Ария';
     el.blur();
-    await new Promise((r) => setTimeout(r, 400));
-    const stored = await window.__NYMRA__.invoke('load_character', { id: 'default' });
-    return { status: document.getElementById('save-status').textContent, name: stored.identity.name };`);
-  assert.deepEqual(early, { status: '✓ Сохранено', name: 'Печать <b>Нымра</b>' });
+    return performance.now();`);
   const status = await waitInPage(app, `/^✓ Лист сохранён в/.test(document.getElementById('save-status').textContent) && document.getElementById('save-status').textContent`);
   assert.match(status, SAVED_RE);
+  const savedAt = await app.evaluate(`return window.__savedAt`);
+  assert.ok(savedAt - editedAt >= 750, `nothing is written before 800 ms (the status changed after ${savedAt - editedAt} ms)`);
   const stored = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
   assert.equal(stored.identity.name, 'Ария');
   assert.deepEqual(stored.sealed_extra, { kept: true }, 'members the sheet does not know survive');

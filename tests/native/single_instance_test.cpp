@@ -14,9 +14,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/single_instance.hpp"
 
@@ -173,12 +175,18 @@ TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
 // answers), and the later start waits until the lock is free, then starts as the first
 // instance and listens itself, instead of ending with a window that is going away.
 TEST_F(RuntimeDir, StartMadeWhileTheRunningInstanceClosesTakesOverOnceItIsGone) {
-  const fs::path folder = SingleInstance::runtime_folder("nymra-test").value();
-  const fs::path socket_path = folder / "nymra-test-sic.sock";
+  // Each case has its own identifier, and its instances and inbox live to the end of the test:
+  // a listener's thread is detached and ends only once it sees its socket closed, so it must
+  // never meet a later case's descriptor (which may reuse the number) or a gone inbox.
+  std::deque<Inbox> inboxes;
+  std::vector<std::unique_ptr<SingleInstance>> instances;
   for (const bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "answers that it is closing" : "hangs up without an answer");
+    const std::string identifier = answers ? "nymra-test" : "nymra-hup";
+    const fs::path folder = SingleInstance::runtime_folder(identifier).value();
+    const fs::path socket_path = folder / (identifier + "-sic.sock");
     // The closing instance: holds the lock and listens, like a first start.
-    int lock = ::open((folder / "nymra-test-sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int lock = ::open((folder / (identifier + "-sim.lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
     int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -202,16 +210,15 @@ TEST_F(RuntimeDir, StartMadeWhileTheRunningInstanceClosesTakesOverOnceItIsGone) 
       close(lock);
     });
 
-    auto later = std::make_unique<SingleInstance>("nymra-test");
+    auto& later = instances.emplace_back(std::make_unique<SingleInstance>(identifier));
     EXPECT_EQ(later->start("/later", {"nymra", "nymra://auth?state=s&code=c"}), SingleInstance::Role::First);
     closing.join();
-    Inbox inbox;
-    later->listen([&](Handover h) { inbox.add(std::move(h)); return true; });
-    SingleInstance third("nymra-test");
+    Inbox& inbox = inboxes.emplace_back();
+    later->listen([&inbox](Handover h) { inbox.add(std::move(h)); return true; });
+    SingleInstance third(identifier);
     EXPECT_EQ(third.start("/third", {"nymra"}), SingleInstance::Role::HandedOver);
     ASSERT_EQ(inbox.wait_for(1), 1u);
     EXPECT_EQ(inbox.records[0].working_directory, "/third");
-    later.reset();
   }
 }
 
