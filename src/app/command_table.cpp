@@ -20,21 +20,17 @@ namespace {
 
 CommandResult nothing() { return nlohmann::json(); }
 
-// The window commands that the grants allow: queries, and the maximize toggle. Without a
-// window the value is null.
-CommandResult window_query(const AppHandle& app, std::string_view what) {
-  Host& host = app.host();
-  if (what == "toggle_maximize") {
-    host.toggle_maximize();
-    return nlohmann::json();
-  }
-  auto state = host.main_window_state();
+// The window's state for the query rows: one field of it, or null without a window.
+template <typename Field>
+CommandResult window_state_field(const AppHandle& app, Field field) {
+  auto state = app.host().main_window_state();
   if (!state) return nlohmann::json();
-  if (what == "title") return nlohmann::json(state->title);
-  if (what == "inner_size") return nlohmann::json{{"width", state->inner_width}, {"height", state->inner_height}};
-  if (what == "is_maximized") return nlohmann::json(state->maximized);
-  if (what == "is_focused") return nlohmann::json(state->focused);
-  return nlohmann::json();
+  return field(*state);
+}
+
+CommandResult toggle_maximize(const AppHandle& app) {
+  app.host().toggle_maximize();
+  return nothing();
 }
 
 CommandResult exit_program(const AppHandle& app, const CommandArgs& args) {
@@ -97,15 +93,17 @@ const CommandTable& command_table() {
       {"plugin:event|listen", Grant::Window, {}, Runs::AtOnce, [](const CommandArgs&) { return nothing(); }},
       {"plugin:event|unlisten", Grant::Window, {}, Runs::AtOnce, [](const CommandArgs&) { return nothing(); }},
       {"plugin:window|title", Grant::Window, {}, Runs::AtOnce,
-       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "title"); }},
+       [](const AppHandle& app, const CommandArgs&) { return window_state_field(app, [](const auto& state) { return nlohmann::json(state.title); }); }},
       {"plugin:window|inner_size", Grant::Window, {}, Runs::AtOnce,
-       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "inner_size"); }},
+       [](const AppHandle& app, const CommandArgs&) { return window_state_field(app, [](const auto& state) {
+         return nlohmann::json{{"width", state.inner_width}, {"height", state.inner_height}};
+       }); }},
       {"plugin:window|is_maximized", Grant::Window, {}, Runs::AtOnce,
-       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "is_maximized"); }},
+       [](const AppHandle& app, const CommandArgs&) { return window_state_field(app, [](const auto& state) { return nlohmann::json(state.maximized); }); }},
       {"plugin:window|is_focused", Grant::Window, {}, Runs::AtOnce,
-       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "is_focused"); }},
+       [](const AppHandle& app, const CommandArgs&) { return window_state_field(app, [](const auto& state) { return nlohmann::json(state.focused); }); }},
       {"plugin:window|toggle_maximize", Grant::Window, {}, Runs::AtOnce,
-       [](const AppHandle& app, const CommandArgs&) { return window_query(app, "toggle_maximize"); }},
+       [](const AppHandle& app, const CommandArgs&) { return toggle_maximize(app); }},
       {"plugin:deep-link|get_current", Grant::Window, {}, Runs::AtOnce,
        [](const AppHandle& app, const CommandArgs&) -> CommandResult {
          auto links = app.deep_links().current();
