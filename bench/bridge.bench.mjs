@@ -1,7 +1,8 @@
 // The page bridge with a large character, in the real desktop program under Xvfb: the round
 // trip of "save_character" and "load_character" from the page, next to the store's own calls
-// in the same process, and the longest time the main loop was busy at a stretch while the
-// page saved and loaded. Prints figures; asserts nothing. NYMRA_TEST_PROGRAM picks another
+// in the same process and to the channel alone (WebKit's request and response carrying the
+// same bytes, with the page's own JSON work, and no store), and the longest time the main
+// loop was busy at a stretch while the page saved and loaded. Prints figures; asserts nothing. NYMRA_TEST_PROGRAM picks another
 // build (one without the benchmark's test commands prints n/a for what it cannot tell).
 import { performance } from 'node:perf_hooks';
 import { startNymra } from '../tests/support/nymra_process.mjs';
@@ -20,44 +21,55 @@ const app = startNymra();
 await app.waitForLoad();
 await app.gotoBlank();
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// The page's clock may be coarse (whole milliseconds): each figure is the mean of a block of
+// rounds timed as one. The channel alone is the same request that invoke() makes, to a test
+// command that only takes or gives the bytes.
+const rounds = 12;
 for (const size of [144 * 1024, 1024 * 1024]) {
   const doc = documentOfAbout(size);
   const bytes = Buffer.byteLength(JSON.stringify(doc));
-  const rounds = 9;
   const page = await app.evaluate(`
     const doc = ${JSON.stringify(doc)};
     const invoke = window.__NYMRA__.invoke;
     const watch = (ms) => invoke('test_main_loop_watch', { ms }).catch(() => null);
-    await invoke('save_character', { id: 'bench-bridge', data: doc });
-    await invoke('load_character', { id: 'bench-bridge' });
-    const out = { save: [], load: [] };
-    const saving = watch(${rounds} * 400);
-    for (let i = 0; i < ${rounds}; i++) {
+    const mean = async (step) => {
+      await step();
       const t0 = performance.now();
-      await invoke('save_character', { id: 'bench-bridge', data: doc });
-      out.save.push(performance.now() - t0);
-    }
+      for (let i = 0; i < ${rounds}; i++) await step();
+      return (performance.now() - t0) / ${rounds};
+    };
+    const channel = (message) => fetch('/__bridge__', { method: 'POST', body: JSON.stringify(message), cache: 'no-store' })
+      .then((response) => response.headers.get('X-Nymra-Body') !== 'deflate' ? response.text()
+        : new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text())
+      .then((text) => JSON.parse(text).ok);
+    const out = {};
+    await invoke('save_character', { id: 'bench-bridge', data: doc });
+    const saving = watch(${rounds} * 400);
+    out.save = await mean(() => invoke('save_character', { id: 'bench-bridge', data: doc }));
     out.saveStall = await saving;
     const loading = watch(${rounds} * 300);
-    for (let i = 0; i < ${rounds}; i++) {
-      const t0 = performance.now();
-      const back = await invoke('load_character', { id: 'bench-bridge' });
-      out.load.push(performance.now() - t0);
-      out.items = back.inventory.length;
-    }
+    out.load = await mean(() => invoke('load_character', { id: 'bench-bridge' }));
     out.loadStall = await loading;
+    out.channelIn = await mean(() => channel({ cmd: 'test_channel_in', args: { data: doc } })).catch(() => null);
+    out.channelOut = await mean(() => channel({ cmd: 'test_channel_out', args: {} })).catch(() => null);
+    out.stringify = await mean(async () => JSON.stringify({ cmd: 'save_character', args: { id: 'bench-bridge', data: doc } }));
+    const text = JSON.stringify({ ok: doc });
+    out.parse = await mean(async () => JSON.parse(text));
     out.store = await invoke('test_store_timing', { id: 'bench-bridge' }).catch(() => null);
     await invoke('delete_character', { id: 'bench-bridge' });
-    return out;`, 600000);
-  const save = median(page.save);
-  const load = median(page.load);
-  const fmt = (ms) => (ms === null || ms === undefined ? 'n/a' : `${ms.toFixed(1)} ms`);
-  const ratio = (a, b) => (b ? ` (${(a / b).toFixed(2)}x the store's own call; goal within 1.5x)` : '');
-  console.log(`character of ${bytes} bytes of JSON text, ${rounds} rounds each (median)`);
-  console.log(`  save from the page:  ${fmt(save)}${ratio(save, page.store && page.store.save_ms)}`);
-  console.log(`  load from the page:  ${fmt(load)}${ratio(load, page.store && page.store.load_ms)}`);
-  console.log(`  the store's own save ${fmt(page.store && page.store.save_ms)}, load ${fmt(page.store && page.store.load_ms)}`);
+    return out;`, 60000).catch((e) => { console.log(String(e).slice(-3000)); process.exit(1); });
+  const fmt = (ms) => (ms === null || ms === undefined ? 'n/a' : `${ms.toFixed(2)} ms`);
+  const ratio = (a, b) => (a !== null && b ? ` (${(a / b).toFixed(2)}x the store's own call)` : '');
+  const store = page.store || {};
+  const above = (total, floor) => (floor === null ? null : total - floor);
+  console.log(`character of ${bytes} bytes of JSON text, mean of ${rounds} rounds`);
+  console.log(`  save from the page:  ${fmt(page.save)}${ratio(page.save, store.save_ms)}; goal within 1.5x`);
+  console.log(`    the channel alone (the same request, no store): ${fmt(page.channelIn)}, of which the page's JSON.stringify ${fmt(page.stringify)}`);
+  console.log(`    the call above the channel:  ${fmt(above(page.save, page.channelIn))}${ratio(above(page.save, page.channelIn), store.save_ms)}`);
+  console.log(`  load from the page:  ${fmt(page.load)}${ratio(page.load, store.load_ms)}; goal within 1.5x`);
+  console.log(`    the channel alone (the same bytes back, no store): ${fmt(page.channelOut)}, of which the page's JSON.parse ${fmt(page.parse)}`);
+  console.log(`    the call above the channel:  ${fmt(above(page.load, page.channelOut))}${ratio(above(page.load, page.channelOut), store.load_ms)}`);
+  console.log(`  the store's own save ${fmt(store.save_ms)}, load ${fmt(store.load_ms)} (a value, in the same process)`);
   console.log(`  main loop busy at a stretch, longest: while saving ${fmt(page.saveStall)}, while loading ${fmt(page.loadStall)}`);
 }
 const t0 = performance.now();

@@ -11,7 +11,7 @@ case "$mode" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; ex
 # Building and running (node and npm fetch the dice kit that the build embeds).
 APT_PACKAGES=(
   build-essential cmake pkg-config
-  libssl-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
+  libssl-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   fonts-noto-color-emoji fonts-dejavu-core
   nodejs npm

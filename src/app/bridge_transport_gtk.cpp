@@ -8,6 +8,7 @@
 #include "app/app_origin.hpp"
 #include "app/bridge_message.hpp"
 #include "app/page_calls.hpp"
+#include "base/deflate.hpp"
 #include "base/raw_json.hpp"
 #include "context/bridge_script.hpp"
 
@@ -21,7 +22,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   virtual ~PendingReply() = default;
 
   void answer(const CommandResult& result) {
-    auto text = std::make_shared<std::string>(bridge_reply_text(result));
+    auto text = std::make_shared<std::string>(shape(bridge_reply_text(result)));
     auto deliver = [self = shared_from_this(), text] { self->hand_over(std::move(*text)); };
     if (app_.host().on_main_thread()) {
       deliver();
@@ -31,6 +32,8 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   }
 
  protected:
+  // On the answering thread: the reply's text as it is to travel.
+  virtual std::string shape(std::string text) { return text; }
   // On the main loop, once: answers and lets the WebKit objects go.
   virtual void hand_over(std::string text) = 0;
 
@@ -64,7 +67,11 @@ class ScriptReply final : public PendingReply {
   WebKitScriptMessageReply* reply_;
 };
 
-// A reply to a request of the second channel: the text as the response body.
+// A reply to a request of the second channel: the text as the response body. WebKit hands a
+// response to the page in chunks of a few kilobytes, each costly, so a large reply travels
+// deflated (about a tenth of the chunks) and the page inflates it.
+constexpr std::size_t kDeflateFrom = 16 * 1024;
+
 class RequestReply final : public PendingReply {
  public:
   RequestReply(const AppHandle& app, WebKitURISchemeRequest* request)
@@ -74,6 +81,12 @@ class RequestReply final : public PendingReply {
   }
 
  private:
+  std::string shape(std::string text) override {
+    if (text.size() < kDeflateFrom) return text;
+    deflated_ = true;
+    return deflate_fast(text);
+  }
+
   void hand_over(std::string text) override {
     if (!request_) return;
     auto* body = new std::string(std::move(text));
@@ -87,6 +100,7 @@ class RequestReply final : public PendingReply {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", "application/json; charset=utf-8");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (deflated_) soup_message_headers_append(headers, "X-Nymra-Body", "deflate");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request_, response);
     g_object_unref(response);
@@ -96,10 +110,22 @@ class RequestReply final : public PendingReply {
   }
 
   WebKitURISchemeRequest* request_;
+  bool deflated_ = false;  // written on the answering thread before the hand-over is posted
 };
+
+// A message is text, as invoke() sends it. A body of another kind is never read: WebKit
+// cannot hand over a body made of a Blob and crashes when asked for it.
+bool body_is_text(WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::string_view(method) != "POST") return false;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+  return type && std::string_view(type).starts_with("text/plain");
+}
 
 // The whole body of a request (the message), or nothing.
 std::optional<std::string> request_body(WebKitURISchemeRequest* request) {
+  if (!body_is_text(request)) return std::nullopt;
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return std::nullopt;
   std::string text;
@@ -198,8 +224,7 @@ void BridgeTransport::serve_request(WebKitURISchemeRequest* request) {
     pending->answer(fail("refused: the page is not of the program's own origin"));
     return;
   }
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  auto body = method && std::string_view(method) == "POST" ? request_body(request) : std::nullopt;
+  auto body = request_body(request);
   if (!body) {
     pending->answer(fail("malformed bridge message"));
     return;

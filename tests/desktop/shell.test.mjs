@@ -66,6 +66,28 @@ test('invoke reaches the command handler and its answers come back', async () =>
   ]);
 });
 
+test('a request to the bridge reads a text body only (WebKit cannot hand over a Blob), and the window keeps answering', async () => {
+  const answers = await app.evaluate(`
+    const ask = (body) => fetch('/__bridge__', { method: 'POST', body }).then((r) => r.json());
+    const message = JSON.stringify({ cmd: 'test_echo', args: { text: 'из запроса', extra: 1 } });
+    return [
+      await ask(message),
+      await ask(new Blob([message])),
+      await ask(new TextEncoder().encode(message)),
+      await ask('{"cmd":'),
+      await fetch('/__bridge__').then((r) => r.json()),
+      await window.__NYMRA__.invoke('test_echo', { text: 'после', extra: 2 }),
+    ];`);
+  assert.deepEqual(answers, [
+    { ok: { text: 'из запроса', extra: 1 } },
+    { err: 'malformed bridge message' },
+    { err: 'malformed bridge message' },
+    { err: 'malformed bridge message' },
+    { err: 'malformed bridge message' },
+    { text: 'после', extra: 2 },
+  ]);
+});
+
 test('hostile page requests are answered with the landing page and nothing breaks', async () => {
   const landing = await app.evaluate(`return await (await fetch('/index.html')).text()`);
   const answers = await app.evaluate(`

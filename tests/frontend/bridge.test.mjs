@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const BRIDGE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', 'context', 'bridge.js');
@@ -15,7 +16,10 @@ const code = fs.readFileSync(BRIDGE, 'utf8');
 function loadBridge(answer = () => JSON.stringify({ ok: null })) {
   const posted = [];
   const errors = [];
+  const pageEvents = new Map();
   const window = {
+    addEventListener(type, handler) { pageEvents.set(type, [...(pageEvents.get(type) || []), handler]); },
+    dispatch(type) { for (const handler of pageEvents.get(type) || []) handler({ type }); },
     webkit: {
       messageHandlers: {
         nymra: {
@@ -32,21 +36,24 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
       },
     },
   };
-  // Large replies come back as the response of a request to the program's own origin.
+  // The document's commands are requests to the program's own origin.
   const fetched = [];
+  // A reply of 16 KiB or more comes deflated, as the program sends it.
   const fetch = (url, init) => {
     const message = JSON.parse(init.body);
     fetched.push({ url, method: init.method, cmd: message.cmd });
     posted.push(message);
-    return Promise.resolve({ text: () => Promise.resolve(answer(message)) });
+    const reply = answer(message);
+    if (reply.length < 16384) return Promise.resolve(new Response(reply));
+    return Promise.resolve(new Response(zlib.deflateSync(reply), { headers: { 'X-Nymra-Body': 'deflate' } }));
   };
-  const context = vm.createContext({ window, fetch, console: { error: (e) => errors.push(e) } });
+  const context = vm.createContext({ window, fetch, Response, DecompressionStream, console: { error: (e) => errors.push(e) } });
   vm.runInContext(code, context, { filename: 'bridge.js' });
   return { window, bridge: window.__NYMRA__, posted, errors, fetched };
 }
 
 test('without the message handler the page gets no bridge, and a second injection keeps the first', () => {
-  const context = vm.createContext({ window: {} });
+  const context = vm.createContext({ window: { addEventListener() {} } });
   vm.runInContext(code, context);
   assert.equal(context.window.__NYMRA__, undefined);
 
@@ -76,6 +83,27 @@ test('invoke posts the command and its arguments and settles as the program answ
     { cmd: 'nothing', bytes: true },
   ]);
   assert.deepEqual(fetched, [{ url: '/__bridge__', method: 'POST', cmd: 'load_character' }]);
+});
+
+test('saves are requests until the page leaves; then they are posted, which a leaving page still delivers', async () => {
+  const { window, bridge, posted, fetched } = loadBridge();
+  const save = (name) => bridge.invoke('save_character', { id: 'a', data: { name } });
+  await save('first');
+  window.dispatch('beforeunload');
+  await save('while leaving');
+  window.dispatch('pageshow');  // the leave was called off, or the page came back from the cache
+  await save('back');
+  window.dispatch('pagehide');
+  await save('last');
+  assert.deepEqual(posted.map((m) => m.args.data.name), ['first', 'while leaving', 'back', 'last']);
+  assert.deepEqual(fetched.map((f) => f.cmd), ['save_character', 'save_character']);
+});
+
+test('a large reply arrives deflated and is read whole, every character intact', async () => {
+  const doc = { name: 'Ёжик «😀»', notes: 'строка\n'.repeat(5000) };
+  const { bridge, fetched } = loadBridge(() => JSON.stringify({ ok: doc }));
+  assert.equal(JSON.stringify(await bridge.invoke('load_character', { id: 'a' })), JSON.stringify(doc));
+  assert.equal(fetched.length, 1);
 });
 
 test('arguments that cannot become JSON reject with the reason and post nothing', async () => {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/raw_json.hpp"
 #include "store/character_store.hpp"
 
 namespace nymra {
@@ -81,6 +82,17 @@ CommandTable test_commands() {
                      const double load = median_ms(7, [&] { (void)store.load_character(args.text("id")); });
                      return nlohmann::json{{"save_ms", save}, {"load_ms", load}};
                    }});
+  // For the bridge benchmark: the channel alone, the same bytes both ways with no store
+  // between. The document handed in is kept as the page wrote it and handed back as it stands
+  // (one call at a time on the bridge's worker).
+  auto kept = std::make_shared<std::string>("null");
+  table.push_back({"test_channel_in", {json_text("data")}, Runs::AtOnce, [kept](const CommandArgs& args) -> CommandResult {
+                     auto raw = args.raw_text("data");
+                     *kept = raw ? std::string(*raw) : args.json("data").dump();
+                     return nlohmann::json();
+                   }});
+  table.push_back({"test_channel_out", {}, Runs::AtOnce,
+                   [kept](const CommandArgs&) -> CommandResult { return raw_json(*kept); }});
   return table;
 }
 
