@@ -206,7 +206,10 @@ std::optional<std::string> stored_number(std::string_view token, bool integer) {
   double value = 0;
   auto read = std::from_chars(first, last, value);
   if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
-  return Json(value).dump();
+  // The value type's own shortest form: its writer calls the same function (a value read
+  // this way is finite).
+  char shortest[64];
+  return std::string(shortest, nlohmann::detail::to_chars(shortest, shortest + sizeof shortest, value));
 }
 
 struct Member {
@@ -225,7 +228,9 @@ struct Frame {
 
 class Reader {
  public:
-  Reader(std::string_view text, Mode mode) : text_(text), mode_(mode) {
+  // `room` is taken over for the output (its capacity reused).
+  Reader(std::string_view text, Mode mode, std::string room = {}) : text_(text), mode_(mode), out_(std::move(room)) {
+    out_.clear();
     if (mode_ == Mode::Write) out_.reserve(text.size());
   }
 
@@ -402,9 +407,16 @@ bool read_whole(Reader& reader, std::string_view text) {
 }  // namespace
 
 std::optional<std::string> stored_json_one_pass(std::string_view text) {
-  Reader reader(text, Mode::Write);
-  if (!read_whole(reader, text)) return std::nullopt;
-  return reader.take_output();
+  std::string stored;
+  if (!stored_json_one_pass_into(text, stored)) return std::nullopt;
+  return stored;
+}
+
+bool stored_json_one_pass_into(std::string_view text, std::string& out) {
+  Reader reader(text, Mode::Write, std::move(out));
+  const bool read = read_whole(reader, text);
+  out = reader.take_output();
+  return read;
 }
 
 Result<std::string> stored_json_text(std::string_view text) {

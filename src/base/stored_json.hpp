@@ -18,6 +18,9 @@ namespace nymra {
 
 // The stored form of `text`, or nothing when the one-pass reader leaves it to the general one.
 std::optional<std::string> stored_json_one_pass(std::string_view text);
+// The same into `out`, whose room is reused; false (and `out` unspecified) when the one-pass
+// reader leaves the text to the general one.
+bool stored_json_one_pass_into(std::string_view text, std::string& out);
 
 // The stored form of `text`; a failure is the general reader's text.
 Result<std::string> stored_json_text(std::string_view text);

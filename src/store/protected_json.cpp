@@ -32,15 +32,41 @@ int write_durably(int fd, std::span<const std::uint8_t> blob) {
   return fsync_retrying(fd);
 }
 
-}  // namespace
+// The stored text and the sealed blob of a save. Each thread keeps its pair between saves:
+// buffers of a character's size, taken fresh and given back every time, make the heap fault
+// in (and trim away again) that many pages per save, which costs about as much as writing
+// them. A pair that has grown past kKeptRoom is let go after the save.
+struct SaveBuffers {
+  static constexpr std::size_t kKeptRoom = std::size_t{8} << 20;
+  std::string text;
+  Bytes blob;
+};
 
-namespace {
+class BorrowedSaveBuffers {
+ public:
+  BorrowedSaveBuffers() : buffers_(kept()) {}
+  ~BorrowedSaveBuffers() {
+    if (buffers_.text.capacity() > SaveBuffers::kKeptRoom) buffers_.text = std::string();
+    if (buffers_.blob.capacity() > SaveBuffers::kKeptRoom) buffers_.blob = Bytes();
+  }
+  BorrowedSaveBuffers(const BorrowedSaveBuffers&) = delete;
+  BorrowedSaveBuffers& operator=(const BorrowedSaveBuffers&) = delete;
+  SaveBuffers* operator->() { return &buffers_; }
 
-// Seals the stored text and puts it in place of the target.
-Status write_stored_text(const fs::path& path, std::string_view text, DataProtector& protector) {
+ private:
+  static SaveBuffers& kept() {
+    thread_local SaveBuffers buffers;
+    return buffers;
+  }
+  SaveBuffers& buffers_;
+};
+
+// Seals the stored text into `blob` and puts it in place of the target.
+Status write_stored_text(const fs::path& path, std::string_view text, Bytes& blob, DataProtector& protector) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto blob = protector.protect({bytes, text.size()});
-  if (!blob) return storage_failure(StorageError::dpapi(DpapiError{blob.error()}));
+  if (Status sealed = protector.protect_into({bytes, text.size()}, blob); !sealed) {
+    return storage_failure(StorageError::dpapi(DpapiError{sealed.error()}));
+  }
 
   // A bare name and the root itself have no folder of their own to write into.
   const fs::path parent = path.parent_path();
@@ -59,7 +85,7 @@ Status write_stored_text(const fs::path& path, std::string_view text, DataProtec
   }
   if (created != 0) return io_failure(created);
   // Nobody else uses this name: a failed write takes its own temporary file away again.
-  if (int error = write_durably(own.get(), blob.value())) {
+  if (int error = write_durably(own.get(), blob)) {
     ::unlink(own_path.c_str());
     return io_failure(error);
   }
@@ -89,13 +115,18 @@ Result<std::string> read_plain_text(const fs::path& path, DataProtector& protect
 }  // namespace
 
 Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
-  auto text = compact_json(value);
-  if (!text) return storage_failure(StorageError::json(text.error()));
-  return write_stored_text(path, text.value(), protector);
+  BorrowedSaveBuffers buffers;
+  if (Status text = compact_json_into(value, buffers->text); !text) return storage_failure(StorageError::json(text.error()));
+  return write_stored_text(path, buffers->text, buffers->blob, protector);
 }
 
 Status write_encrypted_json_text(const fs::path& path, std::string_view json_text, DataProtector& protector) {
-  if (auto stored = stored_json_one_pass(json_text)) return write_stored_text(path, *stored, protector);
+  {
+    BorrowedSaveBuffers buffers;
+    if (stored_json_one_pass_into(json_text, buffers->text)) {
+      return write_stored_text(path, buffers->text, buffers->blob, protector);
+    }
+  }
   // Other forms are read as a value first (however deep: the writer refuses what the reader
   // would not take), so that they fail as writing that value would.
   // (A NUL byte would end the value type's reading early: the reader refuses it.)
