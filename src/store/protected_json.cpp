@@ -61,7 +61,16 @@ class BorrowedSaveBuffers {
   SaveBuffers& buffers_;
 };
 
-// Seals the stored text into `blob` and puts it in place of the target.
+// Opens the target's folder and creates the writer's locked temporary file in it. Answers 0
+// or the errno value.
+int begin_write(const fs::path& target, FileDescriptor& folder, FileDescriptor& own, std::string& own_name) {
+  folder = open_folder(target.parent_path());
+  if (folder.get() < 0) return errno;
+  return create_locked_temporary(folder.get(), target, own, own_name);
+}
+
+// Seals the stored text into `blob` and puts it in place of the target. The folder is opened
+// once: the temporary file is made, renamed and flushed, and leftovers cleaned, through it.
 Status write_stored_text(const fs::path& path, std::string_view text, Bytes& blob, DataProtector& protector) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (Status sealed = protector.protect_into({bytes, text.size()}, blob); !sealed) {
@@ -74,31 +83,31 @@ Status write_stored_text(const fs::path& path, std::string_view text, Bytes& blo
 
   if (std::error_code code = create_private_folders_once(parent)) return storage_failure(StorageError::io(code));
 
-  FileDescriptor own;
-  fs::path own_path;
-  int created = create_locked_temporary(path, own, own_path);
+  FileDescriptor folder, own;
+  std::string own_name;
+  int created = begin_write(path, folder, own, own_name);
   if (created == ENOENT) {
     // The folder was known but has gone since: make it again.
     forget_private_folder(parent);
     if (std::error_code code = create_private_folders_once(parent)) return storage_failure(StorageError::io(code));
-    created = create_locked_temporary(path, own, own_path);
+    created = begin_write(path, folder, own, own_name);
   }
   if (created != 0) return io_failure(created);
   // Nobody else uses this name: a failed write takes its own temporary file away again.
   if (int error = write_durably(own.get(), blob)) {
-    ::unlink(own_path.c_str());
+    ::unlinkat(folder.get(), own_name.c_str(), 0);
     return io_failure(error);
   }
-  if (::rename(own_path.c_str(), path.c_str()) != 0) {
+  if (::renameat(folder.get(), own_name.c_str(), folder.get(), path.filename().c_str()) != 0) {
     const int error = errno;
-    ::unlink(own_path.c_str());
+    ::unlinkat(folder.get(), own_name.c_str(), 0);
     return io_failure(error);
   }
   // Flushed already, so closing cannot lose what was written.
   own = FileDescriptor();
-  if (int error = fsync_folder(parent)) return io_failure(error);
+  if (int error = fsync_folder(folder.get())) return io_failure(error);
   // What writers of this target killed before their rename left behind.
-  remove_stale_temporaries(path);
+  remove_stale_temporaries(folder.get(), path);
   return success();
 }
 
