@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace nymra {
 namespace {
 
@@ -37,33 +39,6 @@ int read_hex4(std::string_view text, std::size_t at) {
   return value;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at `at` (a byte >= 0x80), or 0.
-std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  const auto in = [](unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; };
-  const unsigned char lead = byte(0);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (in(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (in(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (in(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || !in(byte(1), low, high)) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!in(byte(k), 0x80, 0xBF)) return 0;
-  }
-  return length;
-}
-
 // Is the code point of a \u escape one that the value type writes that way (a control
 // character without a short form, in lower-case hex)?
 bool stored_unicode_escape(std::string_view digits, int code) {
@@ -91,7 +66,7 @@ StringScan scan_string(std::string_view text, std::size_t at) {
     if (c < 0x80 && c != '\\') {
       ++i;
     } else if (c >= 0x80) {
-      const std::size_t length = utf8_sequence(text, i);
+      const std::size_t length = utf8_sequence_length(text.substr(i));
       if (length == 0) return scan;
       i += length;
     } else {
@@ -212,11 +187,78 @@ std::optional<std::string> stored_number(std::string_view token, bool integer) {
   return std::string(shortest, nlohmann::detail::to_chars(shortest, shortest + sizeof shortest, value));
 }
 
+// The members' text while an object is put in key order. Each thread keeps it between calls:
+// the outermost object of the page's text is out of order on nearly every save, and a buffer
+// of the document's size taken fresh each time faults in that many pages. One grown past
+// kKeptRoom is let go after use.
+struct ReorderRoom {
+  static constexpr std::size_t kKeptRoom = std::size_t{8} << 20;
+  std::string& text = kept();
+  ~ReorderRoom() {
+    if (text.capacity() > kKeptRoom) text = std::string();
+  }
+  static std::string& kept() {
+    thread_local std::string room;
+    return room;
+  }
+};
+
 struct Member {
   std::string_view key;     // unescaped
   std::size_t begin = 0;    // in the output: the key's opening quote
   std::size_t end = 0;      // just after the value
 };
+
+// The value of text in the stored form, built as the Verify reader goes: what the general
+// reader makes of the same text (keys come in order, so each is put at the object's end).
+class ValueBuilder {
+ public:
+  void open(bool object) { open_.push_back(place(object ? Json::object() : Json::array())); }
+  void close() { open_.pop_back(); }
+  void key(std::string_view key) { key_.assign(key); }
+  void add(Json value) { place(std::move(value)); }
+  Json take() { return std::move(root_); }
+
+ private:
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      auto& array = container.get_ref<Json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    auto& object = container.get_ref<Json::object_t&>();
+    return &object.emplace_hint(object.end(), std::move(key_), std::move(value))->second;
+  }
+
+  Json root_;
+  std::vector<Json*> open_;  // the containers being filled, innermost last
+  std::string key_;          // the key of the member that comes next
+};
+
+// A number token in the stored form as the general reader takes it: an integer without a
+// sign as unsigned, with one as signed, anything else as a double.
+Json stored_number_value(std::string_view token, bool integer) {
+  const char* first = token.data();
+  const char* last = token.data() + token.size();
+  if (integer && token.front() == '-') {
+    std::int64_t value = 0;
+    std::from_chars(first, last, value);
+    return value;
+  }
+  if (integer) {
+    std::uint64_t value = 0;
+    std::from_chars(first, last, value);
+    return value;
+  }
+  double value = 0;
+  std::from_chars(first, last, value);
+  return value;
+}
 
 struct Frame {
   bool object = false;
@@ -228,8 +270,10 @@ struct Frame {
 
 class Reader {
  public:
-  // `room` is taken over for the output (its capacity reused).
-  Reader(std::string_view text, Mode mode, std::string room = {}) : text_(text), mode_(mode), out_(std::move(room)) {
+  // `room` is taken over for the output (its capacity reused). A Verify reader given a
+  // builder also builds the value.
+  Reader(std::string_view text, Mode mode, std::string room = {}, ValueBuilder* builder = nullptr)
+      : text_(text), mode_(mode), out_(std::move(room)), builder_(builder) {
     out_.clear();
     if (mode_ == Mode::Write) out_.reserve(text.size());
   }
@@ -244,6 +288,7 @@ class Reader {
       if (c == '{' || c == '[') {
         if (mode_ != Mode::Skip && frames_.size() >= kMaxJsonDepth) return false;
         frames_.push_back(Frame{c == '{', out_.size() + 1, members_.size(), true, {}});
+        if (builder_) builder_->open(c == '{');
         put(c);
         ++i_;
         if (!skip_space()) return false;
@@ -300,6 +345,10 @@ class Reader {
       StringScan scan = scan_string(text_, i_);
       if (scan.end == kNone || (mode_ != Mode::Skip && !scan.stored)) return false;
       put(text_.substr(i_, scan.end - i_));
+      if (builder_) {
+        const std::string_view body = text_.substr(i_ + 1, scan.end - i_ - 2);
+        builder_->add(scan.escaped ? unescape_stored(body) : std::string(body));
+      }
       i_ = scan.end;
       return true;
     }
@@ -312,13 +361,18 @@ class Reader {
       if (mode_ == Mode::Skip) return true;
       auto stored = stored_number(token, integer);
       if (!stored) return false;
-      if (mode_ == Mode::Verify) return *stored == token;
+      if (mode_ == Mode::Verify) {
+        if (*stored != token) return false;
+        if (builder_) builder_->add(stored_number_value(token, integer));
+        return true;
+      }
       put(*stored);
       return true;
     }
     for (std::string_view literal : {"true", "false", "null"}) {
       if (text_.substr(i_, literal.size()) == literal) {
         put(literal);
+        if (builder_) builder_->add(literal == "null" ? Json() : Json(literal == "true"));
         i_ += literal.size();
         return true;
       }
@@ -344,6 +398,7 @@ class Reader {
       const bool first = frame.last_key.data() == nullptr;
       if (!first && !(frame.last_key < key)) return false;
       frame.last_key = key.data() ? key : std::string_view("", 0);
+      if (builder_) builder_->key(key);
       return true;
     }
     if (members_.size() > frame.first_member && !(members_.back().key < key)) frame.in_order = false;
@@ -367,12 +422,15 @@ class Reader {
       members_.resize(frame.first_member);
     }
     put(frame.object ? '}' : ']');
+    if (builder_) builder_->close();
     return true;
   }
 
   // Rewrites the members of an object in key order; of a repeated key the last one stays.
   void reorder(const Frame& frame) {
-    const std::string members_text = out_.substr(frame.content);
+    ReorderRoom room;
+    std::string& members_text = room.text;
+    members_text.assign(out_, frame.content);
     std::vector<std::size_t> order;
     for (std::size_t k = frame.first_member; k < members_.size(); ++k) order.push_back(k);
     std::stable_sort(order.begin(), order.end(),
@@ -395,6 +453,7 @@ class Reader {
   std::vector<Frame> frames_;
   std::vector<Member> members_;
   std::deque<std::string> unescaped_;  // keys with escapes, unescaped (stable addresses)
+  ValueBuilder* builder_ = nullptr;
 };
 
 // Reads the whole text in `mode`: one value and nothing after it but white space.
@@ -429,6 +488,13 @@ Result<std::string> stored_json_text(std::string_view text) {
 bool is_stored_json(std::string_view text) {
   Reader reader(text, Mode::Verify);
   return read_whole(reader, text);
+}
+
+std::optional<Json> stored_json_value(std::string_view text) {
+  ValueBuilder builder;
+  Reader reader(text, Mode::Verify, {}, &builder);
+  if (!read_whole(reader, text)) return std::nullopt;
+  return builder.take();
 }
 
 std::optional<std::size_t> end_of_json_value(std::string_view text, std::size_t at) {

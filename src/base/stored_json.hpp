@@ -28,6 +28,10 @@ Result<std::string> stored_json_text(std::string_view text);
 // True when `text` is already in the stored form (so it reads back as it stands).
 bool is_stored_json(std::string_view text);
 
+// The value of text in the stored form, the same as parse_json_text gives, read in one pass
+// without the general reader; nothing when the text is not in the stored form.
+std::optional<Json> stored_json_value(std::string_view text);
+
 // The end of the JSON value that starts at `at` (white space before it skipped), checked
 // for well-formedness (UTF-8 included) but not read; nothing when it is not one value.
 std::optional<std::size_t> end_of_json_value(std::string_view text, std::size_t at);

@@ -150,6 +150,8 @@ Status write_encrypted_json_text(const fs::path& path, std::string_view json_tex
 Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
   auto text = read_plain_text(path, protector);
   if (!text) return fail(text.error());
+  // The store's own files are in the stored form; other text goes to the general reader.
+  if (auto stored = stored_json_value(text.value())) return std::move(*stored);
   auto value = parse_json_text(text.value());
   if (!value) return storage_failure(StorageError::json(value.error()));
   return value;

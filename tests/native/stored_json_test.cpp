@@ -17,6 +17,22 @@ Result<std::string> general_form(std::string_view text) {
   return compact_json(value.value());
 }
 
+// Equal values of equal types all through (1 read as unsigned is not 1 read as signed).
+bool same_value_and_types(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a != b) return false;
+  if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_value_and_types(a[i], b[i])) return false;
+    }
+  }
+  if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      if (!same_value_and_types(it.value(), b.at(it.key()))) return false;
+    }
+  }
+  return true;
+}
+
 void expect_same_as_general(std::string_view text) {
   auto expected = general_form(text);
   auto stored = stored_json_text(text);
@@ -26,6 +42,14 @@ void expect_same_as_general(std::string_view text) {
   EXPECT_EQ(stored ? stored.value() : stored.error(), expected ? expected.value() : expected.error()) << text;
   if (expected) {
     EXPECT_TRUE(is_stored_json(expected.value())) << expected.value();
+    // The stored form reads back in one pass as the general reader reads it.
+    auto value = stored_json_value(expected.value());
+    ASSERT_TRUE(value) << expected.value();
+    EXPECT_TRUE(same_value_and_types(*value, parse_json_text(expected.value()).value())) << expected.value();
+  }
+  // Text not in the stored form is left to the general reader.
+  if (!expected || expected.value() != text) {
+    EXPECT_FALSE(stored_json_value(text)) << text;
   }
 }
 
@@ -123,7 +147,7 @@ TEST(StoredJson, CompactTextIsTheValueTypesOwn) {
     ASSERT_TRUE(compact_json_into(value, reused));
     EXPECT_EQ(reused, value.dump());
   }
-  for (const char* broken : {"\xff", "a\xc0\xafb", "\xed\xa0\x80", "\xe2\x80"}) {
+  for (const char* broken : {"\xff", "a\xc0\xaf" "b", "\xed\xa0\x80", "\xe2\x80"}) {
     auto text = compact_json(Json{{"k", broken}});
     ASSERT_FALSE(text) << broken;
     EXPECT_NE(text.error().find("UTF-8"), std::string::npos) << text.error();
