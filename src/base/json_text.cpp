@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/json_string_bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace nymra {
@@ -146,10 +147,15 @@ class CompactWriter {
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += '"';
     std::size_t plain_from = 0;
+    const char* const end = text.data() + text.size();
     for (std::size_t i = 0; i < text.size();) {
       const auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      if (kJsonStringBytes[c] == JsonStringByte::plain) {
         ++i;
+        continue;
+      }
+      if (is_two_byte_sequence(text.data() + i, end)) {
+        i += 2;
         continue;
       }
       if (c >= 0x80) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "base/json_string_bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace nymra {
@@ -56,8 +57,17 @@ struct StringScan {
 StringScan scan_string(std::string_view text, std::size_t at) {
   StringScan scan;
   std::size_t i = at + 1;
+  const char* const end = text.data() + text.size();
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (kJsonStringBytes[c] == JsonStringByte::plain) {
+      ++i;
+      continue;
+    }
+    if (is_two_byte_sequence(text.data() + i, end)) {
+      i += 2;
+      continue;
+    }
     if (c == '"') {
       scan.end = i + 1;
       return scan;
@@ -431,10 +441,14 @@ class Reader {
     ReorderRoom room;
     std::string& members_text = room.text;
     members_text.assign(out_, frame.content);
-    std::vector<std::size_t> order;
+    // By key, and of equal keys in the order written (the last one is kept below).
+    std::vector<std::size_t>& order = order_;
+    order.clear();
     for (std::size_t k = frame.first_member; k < members_.size(); ++k) order.push_back(k);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return members_[a].key < members_[b].key; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int by_key = members_[a].key.compare(members_[b].key);
+      return by_key < 0 || (by_key == 0 && a < b);
+    });
     out_.resize(frame.content);
     bool first = true;
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -454,6 +468,7 @@ class Reader {
   std::vector<Member> members_;
   std::deque<std::string> unescaped_;  // keys with escapes, unescaped (stable addresses)
   ValueBuilder* builder_ = nullptr;
+  std::vector<std::size_t> order_;  // reorder's member order, kept for the next object
 };
 
 // Reads the whole text in `mode`: one value and nothing after it but white space.

@@ -14,11 +14,11 @@ inline std::size_t utf8_sequence_length(std::string_view bytes) {
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
   std::size_t length = 0;
   std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-  if (lead < 0x80) {
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {  // two bytes (Cyrillic, accented Latin): the common case
+    return bytes.size() >= 2 && (static_cast<std::uint8_t>(bytes[1]) & 0xC0) == 0x80 ? 2 : 0;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) low = 0xA0;   // overlong
     if (lead == 0xED) high = 0x9F;  // surrogates
