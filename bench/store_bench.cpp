@@ -74,6 +74,18 @@ nymra::Json document_of_about(std::size_t bytes) {
   return doc;
 }
 
+nlohmann::ordered_json keys_reversed(const nymra::Json& value) {
+  if (value.is_array()) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& element : value) array.push_back(keys_reversed(element));
+    return array;
+  }
+  if (!value.is_object()) return nlohmann::ordered_json(value);
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (auto it = value.rbegin(); it != value.rend(); ++it) object[it.key()] = keys_reversed(*it);
+  return object;
+}
+
 }  // namespace
 
 int main() {
@@ -90,11 +102,10 @@ int main() {
   const std::string bare_target = (dir.value() / "bare.bin").string();
   const std::string bare_temporary = (dir.value() / ".bare.bin.tmp").string();
 
-  // The page's own text: keys in another order, as JSON.stringify writes them.
+  // The page's own text: keys in another order in every object, as JSON.stringify writes
+  // the objects the page built.
   const std::string page_text = nlohmann::ordered_json::parse(text).dump();
-  nlohmann::ordered_json reversed = nlohmann::ordered_json::object();
-  for (auto it = doc.rbegin(); it != doc.rend(); ++it) reversed[it.key()] = *it;
-  const std::string unsorted_text = reversed.dump();
+  const std::string unsorted_text = keys_reversed(doc).dump();
 
   const auto bare_step = [&] {
     int fd = ::open(bare_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -157,7 +168,7 @@ int main() {
   std::printf("  of which stored form to value: %8.3f ms (one pass; load_character reads its own files so)\n",
               stored_read);
   std::printf("  the general JSON parse:        %8.3f ms (nlohmann, for text not in the stored form)\n", parse);
-  std::printf("  stored form in one pass:       %8.3f ms (from the page's text, keys in another order)\n", one_pass);
+  std::printf("  stored form in one pass:       %8.3f ms (from the page's text, keys in another order in every object)\n", one_pass);
   std::printf("  stored-form check on load:     %8.3f ms\n", verify);
   std::printf("old main-loop work per call:     %8.3f ms message parse + %.3f ms ASCII-escaped reply\n", message_parse,
               ascii_reply);
