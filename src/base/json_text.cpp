@@ -147,17 +147,8 @@ class CompactWriter {
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += '"';
     std::size_t plain_from = 0;
-    const char* const end = text.data() + text.size();
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0; (i = skip_plain_bytes(text, i)) < text.size();) {
       const auto c = static_cast<unsigned char>(text[i]);
-      if (kJsonStringBytes[c] == JsonStringByte::plain) {
-        ++i;
-        continue;
-      }
-      if (is_two_byte_sequence(text.data() + i, end)) {
-        i += 2;
-        continue;
-      }
       if (c >= 0x80) {
         const std::size_t length = utf8_sequence_length(text.substr(i));
         if (length == 0) return false;

@@ -57,17 +57,8 @@ struct StringScan {
 StringScan scan_string(std::string_view text, std::size_t at) {
   StringScan scan;
   std::size_t i = at + 1;
-  const char* const end = text.data() + text.size();
-  while (i < text.size()) {
+  while ((i = skip_plain_bytes(text, i)) < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (kJsonStringBytes[c] == JsonStringByte::plain) {
-      ++i;
-      continue;
-    }
-    if (is_two_byte_sequence(text.data() + i, end)) {
-      i += 2;
-      continue;
-    }
     if (c == '"') {
       scan.end = i + 1;
       return scan;
