@@ -204,6 +204,14 @@ struct ReorderRoom {
   }
 };
 
+// Byte order of two keys; most keys of an object differ in their first byte already.
+int compare_keys(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  }
+  return a.compare(b);
+}
+
 struct Member {
   std::string_view key;     // unescaped
   std::size_t begin = 0;    // in the output: the key's opening quote
@@ -360,14 +368,16 @@ class Reader {
       const std::string_view token = text_.substr(i_, end - i_);
       i_ = end;
       if (mode_ == Mode::Skip) return true;
-      auto stored = stored_number(token, integer);
-      if (!stored) return false;
-      if (mode_ == Mode::Verify) {
-        if (*stored != token) return false;
-        if (builder_) builder_->add(stored_number_value(token, integer));
-        return true;
+      if (integer && token.size() <= 18 && token != "-0") {
+        // Fits 64 bits and has no leading zero (the grammar's rule): written as it stands.
+        put(token);
+      } else {
+        auto stored = stored_number(token, integer);
+        if (!stored) return false;
+        if (mode_ == Mode::Verify && *stored != token) return false;
+        put(*stored);
       }
-      put(*stored);
+      if (builder_) builder_->add(stored_number_value(token, integer));
       return true;
     }
     for (std::string_view literal : {"true", "false", "null"}) {
@@ -397,12 +407,12 @@ class Reader {
     Frame& frame = frames_.back();
     if (mode_ == Mode::Verify) {
       const bool first = frame.last_key.data() == nullptr;
-      if (!first && !(frame.last_key < key)) return false;
+      if (!first && compare_keys(frame.last_key, key) >= 0) return false;
       frame.last_key = key.data() ? key : std::string_view("", 0);
       if (builder_) builder_->key(key);
       return true;
     }
-    if (members_.size() > frame.first_member && !(members_.back().key < key)) frame.in_order = false;
+    if (members_.size() > frame.first_member && compare_keys(members_.back().key, key) >= 0) frame.in_order = false;
     members_.push_back(Member{key, out_.size(), 0});
     out_.append(quoted);
     out_ += ':';
@@ -437,7 +447,7 @@ class Reader {
     order.clear();
     for (std::size_t k = frame.first_member; k < members_.size(); ++k) order.push_back(k);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const int by_key = members_[a].key.compare(members_[b].key);
+      const int by_key = compare_keys(members_[a].key, members_[b].key);
       return by_key < 0 || (by_key == 0 && a < b);
     });
     out_.resize(frame.content);
