@@ -1,6 +1,11 @@
 #include "base/json_text.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <vector>
+
+#include "base/json_string_bytes.hpp"
+#include "base/utf8.hpp"
 
 namespace nymra {
 namespace {
@@ -70,6 +75,107 @@ bool deeper_than_limit(const Json& value) {
   return false;
 }
 
+// The compact text of a value, byte for byte as the value type's own dump() writes it, in
+// one walk without its per-character output calls. It stops (false) at what it leaves to
+// dump(): a string that is not UTF-8 (dump's error names it) and binary values.
+class CompactWriter {
+ public:
+  enum class Outcome { written, too_deep, not_mine };
+
+  explicit CompactWriter(std::string& out) : out_(out) { out_.clear(); }
+  Outcome write(const Json& value) { return write(value, 1); }
+
+ private:
+  Outcome write(const Json& value, std::size_t depth) {
+    switch (value.type()) {
+      case Json::value_t::object: {
+        if (depth > kMaxJsonDepth) return Outcome::too_deep;
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+          if (!first) out_ += ',';
+          first = false;
+          if (!write_string(key)) return Outcome::not_mine;
+          out_ += ':';
+          if (Outcome written = write(member, depth + 1); written != Outcome::written) return written;
+        }
+        out_ += '}';
+        return Outcome::written;
+      }
+      case Json::value_t::array: {
+        if (depth > kMaxJsonDepth) return Outcome::too_deep;
+        out_ += '[';
+        bool first = true;
+        for (const Json& element : value.get_ref<const Json::array_t&>()) {
+          if (!first) out_ += ',';
+          first = false;
+          if (Outcome written = write(element, depth + 1); written != Outcome::written) return written;
+        }
+        out_ += ']';
+        return Outcome::written;
+      }
+      case Json::value_t::string:
+        return write_string(value.get_ref<const std::string&>()) ? Outcome::written : Outcome::not_mine;
+      case Json::value_t::boolean: out_ += value.get<bool>() ? "true" : "false"; return Outcome::written;
+      case Json::value_t::null: out_ += "null"; return Outcome::written;
+      case Json::value_t::number_integer: write_integer(value.get<std::int64_t>()); return Outcome::written;
+      case Json::value_t::number_unsigned: write_integer(value.get<std::uint64_t>()); return Outcome::written;
+      case Json::value_t::number_float: write_float(value.get<double>()); return Outcome::written;
+      default: return Outcome::not_mine;  // binary, discarded
+    }
+  }
+
+  template <typename Integer>
+  void write_integer(Integer number) {
+    char buffer[24];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+  }
+
+  void write_float(double number) {
+    if (!std::isfinite(number)) {
+      out_ += "null";
+      return;
+    }
+    // The value type's own shortest form (its dump() calls the same function).
+    char buffer[64];
+    out_.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number));
+  }
+
+  // Runs of plain bytes go out at once; the escapes are the value type's (short forms, else
+  // \u00xx in lower case); other UTF-8 stays as it is.
+  bool write_string(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_ += '"';
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; (i = skip_plain_bytes(text, i)) < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) {
+        const std::size_t length = utf8_sequence_length(text.substr(i));
+        if (length == 0) return false;
+        i += length;
+        continue;
+      }
+      out_.append(text, plain_from, i - plain_from);
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\t': out_ += "\\t"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\r': out_ += "\\r"; break;
+        default: out_ += "\\u00"; out_ += kHex[c >> 4]; out_ += kHex[c & 0xF]; break;
+      }
+      plain_from = ++i;
+    }
+    out_.append(text, plain_from);
+    out_ += '"';
+    return true;
+  }
+
+  std::string& out_;
+};
+
 }  // namespace
 
 Result<Json> parse_json_text(std::string_view text) {
@@ -95,13 +201,25 @@ Result<Json> parse_json_text(std::string_view text) {
   }
 }
 
-Result<std::string> compact_json(const Json& value) {
+Status compact_json_into(const Json& value, std::string& out) {
+  switch (CompactWriter(out).write(value)) {
+    case CompactWriter::Outcome::written: return success();
+    case CompactWriter::Outcome::too_deep: return fail(too_deep());
+    case CompactWriter::Outcome::not_mine: break;
+  }
   if (deeper_than_limit(value)) return fail(too_deep());
   try {
-    return value.dump();
+    out = value.dump();
+    return success();
   } catch (const nlohmann::json::exception& error) {
     return fail(description(error));
   }
+}
+
+Result<std::string> compact_json(const Json& value) {
+  std::string text;
+  TRY(compact_json_into(value, text));
+  return text;
 }
 
 }  // namespace nymra

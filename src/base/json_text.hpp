@@ -23,5 +23,7 @@ Result<Json> parse_json_text(std::string_view text);
 // The compact text of a value; refuses values nested deeper than the reader accepts, so
 // that nothing is written that could not be read back.
 Result<std::string> compact_json(const Json& value);
+// The same into `out` (replacing what it held), whose room is reused.
+Status compact_json_into(const Json& value, std::string& out);
 
 }  // namespace nymra

@@ -6,6 +6,9 @@
 #include <deque>
 #include <vector>
 
+#include "base/json_string_bytes.hpp"
+#include "base/utf8.hpp"
+
 namespace nymra {
 namespace {
 
@@ -37,33 +40,6 @@ int read_hex4(std::string_view text, std::size_t at) {
   return value;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at `at` (a byte >= 0x80), or 0.
-std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  const auto in = [](unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; };
-  const unsigned char lead = byte(0);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (in(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (in(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (in(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || !in(byte(1), low, high)) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!in(byte(k), 0x80, 0xBF)) return 0;
-  }
-  return length;
-}
-
 // Is the code point of a \u escape one that the value type writes that way (a control
 // character without a short form, in lower-case hex)?
 bool stored_unicode_escape(std::string_view digits, int code) {
@@ -81,7 +57,7 @@ struct StringScan {
 StringScan scan_string(std::string_view text, std::size_t at) {
   StringScan scan;
   std::size_t i = at + 1;
-  while (i < text.size()) {
+  while ((i = skip_plain_bytes(text, i)) < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"') {
       scan.end = i + 1;
@@ -91,7 +67,7 @@ StringScan scan_string(std::string_view text, std::size_t at) {
     if (c < 0x80 && c != '\\') {
       ++i;
     } else if (c >= 0x80) {
-      const std::size_t length = utf8_sequence(text, i);
+      const std::size_t length = utf8_sequence_length(text.substr(i));
       if (length == 0) return scan;
       i += length;
     } else {
@@ -206,7 +182,34 @@ std::optional<std::string> stored_number(std::string_view token, bool integer) {
   double value = 0;
   auto read = std::from_chars(first, last, value);
   if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
-  return Json(value).dump();
+  // The value type's own shortest form: its writer calls the same function (a value read
+  // this way is finite).
+  char shortest[64];
+  return std::string(shortest, nlohmann::detail::to_chars(shortest, shortest + sizeof shortest, value));
+}
+
+// The members' text while an object is put in key order. Each thread keeps it between calls:
+// the outermost object of the page's text is out of order on nearly every save, and a buffer
+// of the document's size taken fresh each time faults in that many pages. One grown past
+// kKeptRoom is let go after use.
+struct ReorderRoom {
+  static constexpr std::size_t kKeptRoom = std::size_t{8} << 20;
+  std::string& text = kept();
+  ~ReorderRoom() {
+    if (text.capacity() > kKeptRoom) text = std::string();
+  }
+  static std::string& kept() {
+    thread_local std::string room;
+    return room;
+  }
+};
+
+// Byte order of two keys; most keys of an object differ in their first byte already.
+int compare_keys(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  }
+  return a.compare(b);
 }
 
 struct Member {
@@ -214,6 +217,57 @@ struct Member {
   std::size_t begin = 0;    // in the output: the key's opening quote
   std::size_t end = 0;      // just after the value
 };
+
+// The value of text in the stored form, built as the Verify reader goes: what the general
+// reader makes of the same text (keys come in order, so each is put at the object's end).
+class ValueBuilder {
+ public:
+  void open(bool object) { open_.push_back(place(object ? Json::object() : Json::array())); }
+  void close() { open_.pop_back(); }
+  void key(std::string_view key) { key_.assign(key); }
+  void add(Json value) { place(std::move(value)); }
+  Json take() { return std::move(root_); }
+
+ private:
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      auto& array = container.get_ref<Json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    auto& object = container.get_ref<Json::object_t&>();
+    return &object.emplace_hint(object.end(), std::move(key_), std::move(value))->second;
+  }
+
+  Json root_;
+  std::vector<Json*> open_;  // the containers being filled, innermost last
+  std::string key_;          // the key of the member that comes next
+};
+
+// A number token in the stored form as the general reader takes it: an integer without a
+// sign as unsigned, with one as signed, anything else as a double.
+Json stored_number_value(std::string_view token, bool integer) {
+  const char* first = token.data();
+  const char* last = token.data() + token.size();
+  if (integer && token.front() == '-') {
+    std::int64_t value = 0;
+    std::from_chars(first, last, value);
+    return value;
+  }
+  if (integer) {
+    std::uint64_t value = 0;
+    std::from_chars(first, last, value);
+    return value;
+  }
+  double value = 0;
+  std::from_chars(first, last, value);
+  return value;
+}
 
 struct Frame {
   bool object = false;
@@ -225,7 +279,11 @@ struct Frame {
 
 class Reader {
  public:
-  Reader(std::string_view text, Mode mode) : text_(text), mode_(mode) {
+  // `room` is taken over for the output (its capacity reused). A Verify reader given a
+  // builder also builds the value.
+  Reader(std::string_view text, Mode mode, std::string room = {}, ValueBuilder* builder = nullptr)
+      : text_(text), mode_(mode), out_(std::move(room)), builder_(builder) {
+    out_.clear();
     if (mode_ == Mode::Write) out_.reserve(text.size());
   }
 
@@ -239,6 +297,7 @@ class Reader {
       if (c == '{' || c == '[') {
         if (mode_ != Mode::Skip && frames_.size() >= kMaxJsonDepth) return false;
         frames_.push_back(Frame{c == '{', out_.size() + 1, members_.size(), true, {}});
+        if (builder_) builder_->open(c == '{');
         put(c);
         ++i_;
         if (!skip_space()) return false;
@@ -295,6 +354,10 @@ class Reader {
       StringScan scan = scan_string(text_, i_);
       if (scan.end == kNone || (mode_ != Mode::Skip && !scan.stored)) return false;
       put(text_.substr(i_, scan.end - i_));
+      if (builder_) {
+        const std::string_view body = text_.substr(i_ + 1, scan.end - i_ - 2);
+        builder_->add(scan.escaped ? unescape_stored(body) : std::string(body));
+      }
       i_ = scan.end;
       return true;
     }
@@ -305,15 +368,22 @@ class Reader {
       const std::string_view token = text_.substr(i_, end - i_);
       i_ = end;
       if (mode_ == Mode::Skip) return true;
-      auto stored = stored_number(token, integer);
-      if (!stored) return false;
-      if (mode_ == Mode::Verify) return *stored == token;
-      put(*stored);
+      if (integer && token.size() <= 18 && token != "-0") {
+        // Fits 64 bits and has no leading zero (the grammar's rule): written as it stands.
+        put(token);
+      } else {
+        auto stored = stored_number(token, integer);
+        if (!stored) return false;
+        if (mode_ == Mode::Verify && *stored != token) return false;
+        put(*stored);
+      }
+      if (builder_) builder_->add(stored_number_value(token, integer));
       return true;
     }
     for (std::string_view literal : {"true", "false", "null"}) {
       if (text_.substr(i_, literal.size()) == literal) {
         put(literal);
+        if (builder_) builder_->add(literal == "null" ? Json() : Json(literal == "true"));
         i_ += literal.size();
         return true;
       }
@@ -337,11 +407,12 @@ class Reader {
     Frame& frame = frames_.back();
     if (mode_ == Mode::Verify) {
       const bool first = frame.last_key.data() == nullptr;
-      if (!first && !(frame.last_key < key)) return false;
+      if (!first && compare_keys(frame.last_key, key) >= 0) return false;
       frame.last_key = key.data() ? key : std::string_view("", 0);
+      if (builder_) builder_->key(key);
       return true;
     }
-    if (members_.size() > frame.first_member && !(members_.back().key < key)) frame.in_order = false;
+    if (members_.size() > frame.first_member && compare_keys(members_.back().key, key) >= 0) frame.in_order = false;
     members_.push_back(Member{key, out_.size(), 0});
     out_.append(quoted);
     out_ += ':';
@@ -362,16 +433,23 @@ class Reader {
       members_.resize(frame.first_member);
     }
     put(frame.object ? '}' : ']');
+    if (builder_) builder_->close();
     return true;
   }
 
   // Rewrites the members of an object in key order; of a repeated key the last one stays.
   void reorder(const Frame& frame) {
-    const std::string members_text = out_.substr(frame.content);
-    std::vector<std::size_t> order;
+    ReorderRoom room;
+    std::string& members_text = room.text;
+    members_text.assign(out_, frame.content);
+    // By key, and of equal keys in the order written (the last one is kept below).
+    std::vector<std::size_t>& order = order_;
+    order.clear();
     for (std::size_t k = frame.first_member; k < members_.size(); ++k) order.push_back(k);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return members_[a].key < members_[b].key; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int by_key = compare_keys(members_[a].key, members_[b].key);
+      return by_key < 0 || (by_key == 0 && a < b);
+    });
     out_.resize(frame.content);
     bool first = true;
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -390,6 +468,8 @@ class Reader {
   std::vector<Frame> frames_;
   std::vector<Member> members_;
   std::deque<std::string> unescaped_;  // keys with escapes, unescaped (stable addresses)
+  ValueBuilder* builder_ = nullptr;
+  std::vector<std::size_t> order_;  // reorder's member order, kept for the next object
 };
 
 // Reads the whole text in `mode`: one value and nothing after it but white space.
@@ -402,9 +482,16 @@ bool read_whole(Reader& reader, std::string_view text) {
 }  // namespace
 
 std::optional<std::string> stored_json_one_pass(std::string_view text) {
-  Reader reader(text, Mode::Write);
-  if (!read_whole(reader, text)) return std::nullopt;
-  return reader.take_output();
+  std::string stored;
+  if (!stored_json_one_pass_into(text, stored)) return std::nullopt;
+  return stored;
+}
+
+bool stored_json_one_pass_into(std::string_view text, std::string& out) {
+  Reader reader(text, Mode::Write, std::move(out));
+  const bool read = read_whole(reader, text);
+  out = reader.take_output();
+  return read;
 }
 
 Result<std::string> stored_json_text(std::string_view text) {
@@ -417,6 +504,13 @@ Result<std::string> stored_json_text(std::string_view text) {
 bool is_stored_json(std::string_view text) {
   Reader reader(text, Mode::Verify);
   return read_whole(reader, text);
+}
+
+std::optional<Json> stored_json_value(std::string_view text) {
+  ValueBuilder builder;
+  Reader reader(text, Mode::Verify, {}, &builder);
+  if (!read_whole(reader, text)) return std::nullopt;
+  return builder.take();
 }
 
 std::optional<std::size_t> end_of_json_value(std::string_view text, std::size_t at) {

@@ -18,12 +18,19 @@ namespace nymra {
 
 // The stored form of `text`, or nothing when the one-pass reader leaves it to the general one.
 std::optional<std::string> stored_json_one_pass(std::string_view text);
+// The same into `out`, whose room is reused; false (and `out` unspecified) when the one-pass
+// reader leaves the text to the general one.
+bool stored_json_one_pass_into(std::string_view text, std::string& out);
 
 // The stored form of `text`; a failure is the general reader's text.
 Result<std::string> stored_json_text(std::string_view text);
 
 // True when `text` is already in the stored form (so it reads back as it stands).
 bool is_stored_json(std::string_view text);
+
+// The value of text in the stored form, the same as parse_json_text gives, read in one pass
+// without the general reader; nothing when the text is not in the stored form.
+std::optional<Json> stored_json_value(std::string_view text);
 
 // The end of the JSON value that starts at `at` (white space before it skipped), checked
 // for well-formedness (UTF-8 included) but not read; nothing when it is not one value.

@@ -26,6 +26,12 @@ class DataProtector {
   // Both answer the bytes, or an error whose text is a DpapiError message.
   virtual Result<Bytes> protect(std::span<const std::uint8_t> plain) = 0;
   virtual Result<Bytes> unprotect(std::span<const std::uint8_t> blob) = 0;
+  // protect() into `blob`, whose room a protector may reuse (a writer that seals file after
+  // file keeps one buffer instead of faulting in a fresh one each time).
+  virtual Status protect_into(std::span<const std::uint8_t> plain, Bytes& blob) {
+    blob = TRY(protect(plain));
+    return success();
+  }
 };
 
 // The process-wide protector bound to the current user's keyring.

@@ -36,7 +36,8 @@ struct WipedString {
 
 enum class KeyState { present, missing };
 
-Result<Bytes> with_prefix(const char* prefix, Result<Bytes> result) {
+template <typename Outcome>
+Outcome with_prefix(const char* prefix, Outcome result) {
   if (!result) return fail(prefix + result.error());
   return result;
 }
@@ -112,15 +113,21 @@ Status obtain_key(KeyHolder& holder) {
 }  // namespace
 
 Result<Bytes> KeyringDataProtector::protect(std::span<const std::uint8_t> plain) {
+  Bytes blob;
+  TRY(protect_into(plain, blob));
+  return blob;
+}
+
+Status KeyringDataProtector::protect_into(std::span<const std::uint8_t> plain, Bytes& blob) {
   if (!key_.holds()) {
     KeyHolder holder;
     if (Status key = obtain_key(holder); !key) return fail("CryptProtectData failed: " + key.error());
     key_.keep(holder.key);
-    if (!key_.holds()) return with_prefix("CryptProtectData failed: ", sealed::seal(kFiles, holder.key, plain));
+    if (!key_.holds()) return with_prefix("CryptProtectData failed: ", sealed::seal_into(kFiles, holder.key, plain, blob));
   }
-  Result<Bytes> blob = fail("no key");
-  key_.use([&](const sealed::Key& key) { blob = sealed::seal(kFiles, key, plain); });
-  return with_prefix("CryptProtectData failed: ", std::move(blob));
+  Status sealed = fail("no key");
+  key_.use([&](const sealed::Key& key) { sealed = sealed::seal_into(kFiles, key, plain, blob); });
+  return with_prefix("CryptProtectData failed: ", std::move(sealed));
 }
 
 Result<Bytes> KeyringDataProtector::unprotect(std::span<const std::uint8_t> blob_bytes) {

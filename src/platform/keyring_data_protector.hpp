@@ -14,6 +14,7 @@ namespace nymra {
 class KeyringDataProtector final : public DataProtector {
  public:
   Result<Bytes> protect(std::span<const std::uint8_t> plain) override;
+  Status protect_into(std::span<const std::uint8_t> plain, Bytes& blob) override;
   Result<Bytes> unprotect(std::span<const std::uint8_t> blob) override;
 
  private:

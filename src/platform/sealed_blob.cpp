@@ -28,10 +28,12 @@ Result<Key> random_key() {
   return key;
 }
 
-Result<Bytes> seal_with_nonce(Framing framing, const Key& key, const Nonce& nonce,
-                              std::span<const std::uint8_t> plain) {
+namespace {
+
+Status seal_with_nonce_into(Framing framing, const Key& key, const Nonce& nonce, std::span<const std::uint8_t> plain,
+                            Bytes& out) {
   if (plain.size() > static_cast<std::size_t>(INT32_MAX) - overhead(framing)) return fail("data too large to seal");
-  Bytes out(overhead(framing) + plain.size());
+  out.resize(overhead(framing) + plain.size());
   if (framing == Framing::Tagged) out[0] = kFormatByte;
   std::uint8_t* nonce_at = out.data() + header_size(framing);
   std::copy(nonce.begin(), nonce.end(), nonce_at);
@@ -39,13 +41,28 @@ Result<Bytes> seal_with_nonce(Framing framing, const Key& key, const Nonce& nonc
   if (!aes256gcm::seal(key.data(), nonce_at, {}, plain, cipher, cipher + plain.size())) {
     return fail("AES-256-GCM encryption failed");
   }
+  return success();
+}
+
+}  // namespace
+
+Result<Bytes> seal_with_nonce(Framing framing, const Key& key, const Nonce& nonce,
+                              std::span<const std::uint8_t> plain) {
+  Bytes out;
+  TRY(seal_with_nonce_into(framing, key, nonce, plain, out));
   return out;
 }
 
-Result<Bytes> seal(Framing framing, const Key& key, std::span<const std::uint8_t> plain) {
+Status seal_into(Framing framing, const Key& key, std::span<const std::uint8_t> plain, Bytes& blob) {
   Nonce nonce{};
   TRY(draw(nonce.data(), nonce.size()));
-  return seal_with_nonce(framing, key, nonce, plain);
+  return seal_with_nonce_into(framing, key, nonce, plain, blob);
+}
+
+Result<Bytes> seal(Framing framing, const Key& key, std::span<const std::uint8_t> plain) {
+  Bytes out;
+  TRY(seal_into(framing, key, plain, out));
+  return out;
 }
 
 Status check_shape(Framing framing, std::span<const std::uint8_t> blob) {

@@ -35,6 +35,8 @@ constexpr std::size_t overhead(Framing framing) {
 Result<Key> random_key();
 
 Result<Bytes> seal(Framing framing, const Key& key, std::span<const std::uint8_t> plain);
+// The same into `blob`, whose room is reused (a writer that seals file after file).
+Status seal_into(Framing framing, const Key& key, std::span<const std::uint8_t> plain, Bytes& blob);
 Result<Bytes> open(Framing framing, const Key& key, std::span<const std::uint8_t> blob);
 
 // Checks the blob's shape only (length, and the format byte of a tagged blob), so that a

@@ -45,11 +45,15 @@ int fsync_retrying(int fd) {
   return 0;
 }
 
+int fsync_folder(int folder_fd) {
+  const int error = fsync_retrying(folder_fd);
+  return error == EINVAL ? 0 : error;
+}
+
 int fsync_folder(const std::filesystem::path& folder) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return errno;
-  const int error = fsync_retrying(dir.get());
-  return error == EINVAL ? 0 : error;
+  return fsync_folder(dir.get());
 }
 
 }  // namespace nymra

@@ -29,5 +29,6 @@ int fsync_retrying(int fd);
 // Makes a rename in the folder durable. A file system that cannot flush folders answers
 // EINVAL; there is nothing more to do then.
 int fsync_folder(const std::filesystem::path& folder);
+int fsync_folder(int folder_fd);
 
 }  // namespace nymra

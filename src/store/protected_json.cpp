@@ -32,15 +32,50 @@ int write_durably(int fd, std::span<const std::uint8_t> blob) {
   return fsync_retrying(fd);
 }
 
-}  // namespace
+// The stored text and the sealed blob of a save. Each thread keeps its pair between saves:
+// buffers of a character's size, taken fresh and given back every time, make the heap fault
+// in (and trim away again) that many pages per save, which costs about as much as writing
+// them. A pair that has grown past kKeptRoom is let go after the save.
+struct SaveBuffers {
+  static constexpr std::size_t kKeptRoom = std::size_t{8} << 20;
+  std::string text;
+  Bytes blob;
+};
 
-namespace {
+class BorrowedSaveBuffers {
+ public:
+  BorrowedSaveBuffers() : buffers_(kept()) {}
+  ~BorrowedSaveBuffers() {
+    if (buffers_.text.capacity() > SaveBuffers::kKeptRoom) buffers_.text = std::string();
+    if (buffers_.blob.capacity() > SaveBuffers::kKeptRoom) buffers_.blob = Bytes();
+  }
+  BorrowedSaveBuffers(const BorrowedSaveBuffers&) = delete;
+  BorrowedSaveBuffers& operator=(const BorrowedSaveBuffers&) = delete;
+  SaveBuffers* operator->() { return &buffers_; }
 
-// Seals the stored text and puts it in place of the target.
-Status write_stored_text(const fs::path& path, std::string_view text, DataProtector& protector) {
+ private:
+  static SaveBuffers& kept() {
+    thread_local SaveBuffers buffers;
+    return buffers;
+  }
+  SaveBuffers& buffers_;
+};
+
+// Opens the target's folder and creates the writer's locked temporary file in it. Answers 0
+// or the errno value.
+int begin_write(const fs::path& target, FileDescriptor& folder, FileDescriptor& own, std::string& own_name) {
+  folder = open_folder(target.parent_path());
+  if (folder.get() < 0) return errno;
+  return create_locked_temporary(folder.get(), target, own, own_name);
+}
+
+// Seals the stored text into `blob` and puts it in place of the target. The folder is opened
+// once: the temporary file is made, renamed and flushed, and leftovers cleaned, through it.
+Status write_stored_text(const fs::path& path, std::string_view text, Bytes& blob, DataProtector& protector) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto blob = protector.protect({bytes, text.size()});
-  if (!blob) return storage_failure(StorageError::dpapi(DpapiError{blob.error()}));
+  if (Status sealed = protector.protect_into({bytes, text.size()}, blob); !sealed) {
+    return storage_failure(StorageError::dpapi(DpapiError{sealed.error()}));
+  }
 
   // A bare name and the root itself have no folder of their own to write into.
   const fs::path parent = path.parent_path();
@@ -48,31 +83,31 @@ Status write_stored_text(const fs::path& path, std::string_view text, DataProtec
 
   if (std::error_code code = create_private_folders_once(parent)) return storage_failure(StorageError::io(code));
 
-  FileDescriptor own;
-  fs::path own_path;
-  int created = create_locked_temporary(path, own, own_path);
+  FileDescriptor folder, own;
+  std::string own_name;
+  int created = begin_write(path, folder, own, own_name);
   if (created == ENOENT) {
     // The folder was known but has gone since: make it again.
     forget_private_folder(parent);
     if (std::error_code code = create_private_folders_once(parent)) return storage_failure(StorageError::io(code));
-    created = create_locked_temporary(path, own, own_path);
+    created = begin_write(path, folder, own, own_name);
   }
   if (created != 0) return io_failure(created);
   // Nobody else uses this name: a failed write takes its own temporary file away again.
-  if (int error = write_durably(own.get(), blob.value())) {
-    ::unlink(own_path.c_str());
+  if (int error = write_durably(own.get(), blob)) {
+    ::unlinkat(folder.get(), own_name.c_str(), 0);
     return io_failure(error);
   }
-  if (::rename(own_path.c_str(), path.c_str()) != 0) {
+  if (::renameat(folder.get(), own_name.c_str(), folder.get(), path.filename().c_str()) != 0) {
     const int error = errno;
-    ::unlink(own_path.c_str());
+    ::unlinkat(folder.get(), own_name.c_str(), 0);
     return io_failure(error);
   }
   // Flushed already, so closing cannot lose what was written.
   own = FileDescriptor();
-  if (int error = fsync_folder(parent)) return io_failure(error);
+  if (int error = fsync_folder(folder.get())) return io_failure(error);
   // What writers of this target killed before their rename left behind.
-  remove_stale_temporaries(path);
+  remove_stale_temporaries(folder.get(), path);
   return success();
 }
 
@@ -89,13 +124,18 @@ Result<std::string> read_plain_text(const fs::path& path, DataProtector& protect
 }  // namespace
 
 Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
-  auto text = compact_json(value);
-  if (!text) return storage_failure(StorageError::json(text.error()));
-  return write_stored_text(path, text.value(), protector);
+  BorrowedSaveBuffers buffers;
+  if (Status text = compact_json_into(value, buffers->text); !text) return storage_failure(StorageError::json(text.error()));
+  return write_stored_text(path, buffers->text, buffers->blob, protector);
 }
 
 Status write_encrypted_json_text(const fs::path& path, std::string_view json_text, DataProtector& protector) {
-  if (auto stored = stored_json_one_pass(json_text)) return write_stored_text(path, *stored, protector);
+  {
+    BorrowedSaveBuffers buffers;
+    if (stored_json_one_pass_into(json_text, buffers->text)) {
+      return write_stored_text(path, buffers->text, buffers->blob, protector);
+    }
+  }
   // Other forms are read as a value first (however deep: the writer refuses what the reader
   // would not take), so that they fail as writing that value would.
   // (A NUL byte would end the value type's reading early: the reader refuses it.)
@@ -110,6 +150,8 @@ Status write_encrypted_json_text(const fs::path& path, std::string_view json_tex
 Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
   auto text = read_plain_text(path, protector);
   if (!text) return fail(text.error());
+  // The store's own files are in the stored form; other text goes to the general reader.
+  if (auto stored = stored_json_value(text.value())) return std::move(*stored);
   auto value = parse_json_text(text.value());
   if (!value) return storage_failure(StorageError::json(value.error()));
   return value;

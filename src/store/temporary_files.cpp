@@ -51,11 +51,9 @@ std::string_view target_name_in(std::string_view name) {
   return name.substr(1, name.size() - tail - 1);
 }
 
-// The folder's lock (see the header), released when `dir` closes. Answers 0 or the errno value.
-int lock_folder(const fs::path& folder, int operation, FileDescriptor& dir) {
-  dir = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return errno;
-  while (::flock(dir.get(), operation) != 0) {
+// The folder's lock (see the header) on this descriptor. Answers 0 or the errno value.
+int lock_folder(int folder_fd, int operation) {
+  while (::flock(folder_fd, operation) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
@@ -79,19 +77,35 @@ void remove_if_stale(int dir_fd, const char* name) {
   ::unlinkat(dir_fd, name, 0);
 }
 
-void remove_stale_where(const fs::path& folder, const std::function<bool(std::string_view)>& is_leftover_name) {
+// The names in the folder that `wanted` picks, read from the descriptor's own position (a
+// descriptor opened for this round reads from the start).
+std::vector<std::string> names_in(int folder_fd, const std::function<bool(std::string_view)>& wanted) {
+  std::vector<std::string> names;
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::getdents64(folder_fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      if (wanted(entry->d_name)) names.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  return names;
+}
+
+void remove_stale_where(int folder_fd, const std::function<bool(std::string_view)>& is_leftover_name) {
   // Non-blocking: a writer between creating and locking its file holds the folder for an
   // instant only; this round is skipped then, and a later write or start cleans up.
-  FileDescriptor dir;
-  if (lock_folder(folder, LOCK_EX | LOCK_NB, dir) != 0) return;
-  std::vector<std::string> names;
-  if (DIR* listing = ::fdopendir(::dup(dir.get()))) {
-    while (const dirent* entry = ::readdir(listing)) {
-      if (is_leftover_name(entry->d_name)) names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-  }
-  for (const std::string& name : names) remove_if_stale(dir.get(), name.c_str());
+  if (lock_folder(folder_fd, LOCK_EX | LOCK_NB) != 0) return;
+  for (const std::string& name : names_in(folder_fd, is_leftover_name)) remove_if_stale(folder_fd, name.c_str());
+  (void)lock_folder(folder_fd, LOCK_UN);
+}
+
+void remove_stale_where(const fs::path& folder, const std::function<bool(std::string_view)>& is_leftover_name) {
+  FileDescriptor dir = open_folder(folder);
+  if (dir.get() >= 0) remove_stale_where(dir.get(), is_leftover_name);
 }
 
 }  // namespace
@@ -101,27 +115,47 @@ bool is_temporary_file_of(const fs::path& target, std::string_view name) {
   return !target_name.empty() && target_name_in(name) == target_name;
 }
 
-int create_locked_temporary(const fs::path& target, FileDescriptor& file, fs::path& path) {
-  const fs::path folder = target.parent_path();
-  FileDescriptor folder_lock;
-  if (int error = lock_folder(folder, LOCK_SH, folder_lock)) return error;
+FileDescriptor open_folder(const fs::path& folder) {
+  return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+int create_locked_temporary(int folder_fd, const fs::path& target, FileDescriptor& file, std::string& name) {
+  if (int error = lock_folder(folder_fd, LOCK_SH)) return error;
   const std::string prefix = prefix_of(target);
+  int error = EEXIST;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folder / (prefix + random_part() + std::string(kTemporarySuffix));
-    file = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    name = prefix + random_part() + std::string(kTemporarySuffix);
+    file = FileDescriptor(
+        ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
-      if (errno == EEXIST) continue;
-      return errno;
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
     }
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::unlink(path.c_str());
+      error = errno;
+      ::unlinkat(folder_fd, name.c_str(), 0);
       file = FileDescriptor();
-      return error;
+      break;
     }
-    return 0;
+    error = 0;
+    break;
   }
-  return EEXIST;
+  (void)lock_folder(folder_fd, LOCK_UN);
+  return error;
+}
+
+int create_locked_temporary(const fs::path& target, FileDescriptor& file, fs::path& path) {
+  FileDescriptor folder = open_folder(target.parent_path());
+  if (folder.get() < 0) return errno;
+  std::string name;
+  const int error = create_locked_temporary(folder.get(), target, file, name);
+  if (error == 0) path = target.parent_path() / name;
+  return error;
+}
+
+void remove_stale_temporaries(int folder_fd, const fs::path& target) {
+  remove_stale_where(folder_fd, [&](std::string_view name) { return is_temporary_file_of(target, name); });
 }
 
 void remove_stale_temporaries(const fs::path& target) {

@@ -120,6 +120,11 @@ TEST_F(CharacterStoreTest, SaveRemakesAFolderRemovedSinceItWasChecked) {
   ASSERT_TRUE(store.save_character_text("default", R"({"hp":2})"));
   EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 2}}));
   EXPECT_EQ((fs::status(characters()).permissions() & fs::perms::all), fs::perms::owner_all);
+  // The same for a value, with only the characters folder gone.
+  fs::remove_all(characters());
+  ASSERT_TRUE(store.save_character("default", Json{{"hp", 3}}));
+  EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 3}}));
+  EXPECT_EQ((fs::status(characters()).permissions() & fs::perms::all), fs::perms::owner_all);
 }
 
 TEST_F(CharacterStoreTest, MissingCharactersLoadAsNotFoundAndDeleteAsDone) {

@@ -59,6 +59,36 @@ TEST_F(ProtectedJsonTest, StoresCompactTextWithKeysInByteOrder) {
   EXPECT_EQ(back.value().begin().key(), "Z");
 }
 
+// A writer keeps its buffers between saves: each save holds its own document only, whatever
+// size and form came before it.
+TEST_F(ProtectedJsonTest, EachSaveHoldsItsOwnDocumentAfterLargerAndOtherForms) {
+  const Json large{{"notes", std::string(300000, 'x')}, {"hp", 10}};
+  const Json small{{"hp", 1}};
+  struct Save {
+    const char* what;
+    std::string text;  // empty: save the value itself
+    Json value;
+  };
+  const Save saves[] = {
+      {"large text", large.dump(), large},
+      {"small text", small.dump(), small},
+      {"large value", "", large},
+      {"small value", "", small},
+      {"large text", large.dump(), large},
+      {"text the one pass leaves to the general reader", R"({"a\/b" : [1, 2]})", Json{{"a/b", {1, 2}}}},
+      {"small value", "", small},
+  };
+  for (const Save& save : saves) {
+    Status written = save.text.empty() ? write_encrypted_json(target(), save.value, protector)
+                                       : write_encrypted_json_text(target(), save.text, protector);
+    ASSERT_TRUE(written) << save.what << ": " << written.error();
+    EXPECT_EQ(plain_text_of(target(), protector), save.value.dump()) << save.what;
+    auto back = read_encrypted_json(target(), protector);
+    ASSERT_TRUE(back) << save.what << ": " << back.error();
+    EXPECT_EQ(back.value(), save.value) << save.what;
+  }
+}
+
 TEST_F(ProtectedJsonTest, ReaderAcceptsOnlyWellFormedTextWithinDepth) {
   struct Case {
     std::string text;

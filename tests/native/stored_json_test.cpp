@@ -2,6 +2,7 @@
 // stored form is compact_json(parse_json_text(text)) byte for byte, or the same error.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "base/stored_json.hpp"
@@ -16,6 +17,22 @@ Result<std::string> general_form(std::string_view text) {
   return compact_json(value.value());
 }
 
+// Equal values of equal types all through (1 read as unsigned is not 1 read as signed).
+bool same_value_and_types(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a != b) return false;
+  if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_value_and_types(a[i], b[i])) return false;
+    }
+  }
+  if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      if (!same_value_and_types(it.value(), b.at(it.key()))) return false;
+    }
+  }
+  return true;
+}
+
 void expect_same_as_general(std::string_view text) {
   auto expected = general_form(text);
   auto stored = stored_json_text(text);
@@ -25,6 +42,14 @@ void expect_same_as_general(std::string_view text) {
   EXPECT_EQ(stored ? stored.value() : stored.error(), expected ? expected.value() : expected.error()) << text;
   if (expected) {
     EXPECT_TRUE(is_stored_json(expected.value())) << expected.value();
+    // The stored form reads back in one pass as the general reader reads it.
+    auto value = stored_json_value(expected.value());
+    ASSERT_TRUE(value) << expected.value();
+    EXPECT_TRUE(same_value_and_types(*value, parse_json_text(expected.value()).value())) << expected.value();
+  }
+  // Text not in the stored form is left to the general reader.
+  if (!expected || expected.value() != text) {
+    EXPECT_FALSE(stored_json_value(text)) << text;
   }
 }
 
@@ -97,9 +122,41 @@ TEST(StoredJson, RandomDocumentsAsThePageWritesThem) {
   for (int round = 0; round < 400; ++round) {
     const std::string text = make(0).dump();
     expect_same_as_general(text);
+    const Json value = Json::parse(text);
+    EXPECT_EQ(compact_json(value).value(), value.dump()) << text;
     auto stored = stored_json_one_pass(text);
     EXPECT_TRUE(stored) << "the page's own forms take the one pass: " << text;
   }
+}
+
+// compact_json writes a value in its own walk: byte for byte the value type's dump(), and
+// the same refusals (text that is not UTF-8, nesting past the limit).
+TEST(StoredJson, CompactTextIsTheValueTypesOwn) {
+  const Json values[] = {
+      Json::parse(R"({"b":[1,-1,0,18446744073709551615,-9223372036854775808,1.5,-0.0,0.1,1e300,5e-324,100.0],"a":{}})"),
+      Json{{"s", "\"\\\b\f\n\r\t\x01\x1f\x7f/é€😀 plain"}, {"\x02key\n", nullptr}, {"t", true}, {"f", false}},
+      Json{{"nan", std::nan("")}, {"inf", HUGE_VAL}, {"empty", Json::array()}, {"", ""}},
+      Json(std::string(1, '\0') + "after NUL"),
+      Json(1e21), Json(123456789.125), Json(-1e-7), Json(2.2250738585072014e-308),
+  };
+  std::string reused = "earlier text";
+  for (const Json& value : values) {
+    auto text = compact_json(value);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(text.value(), value.dump());
+    ASSERT_TRUE(compact_json_into(value, reused));
+    EXPECT_EQ(reused, value.dump());
+  }
+  for (const char* broken : {"\xff", "a\xc0\xaf" "b", "\xed\xa0\x80", "\xe2\x80"}) {
+    auto text = compact_json(Json{{"k", broken}});
+    ASSERT_FALSE(text) << broken;
+    EXPECT_NE(text.error().find("UTF-8"), std::string::npos) << text.error();
+    EXPECT_FALSE(compact_json(Json{{broken, 1}}));
+  }
+  Json deep = 0;
+  for (std::size_t depth = 0; depth < kMaxJsonDepth + 1; ++depth) deep = Json::array({deep});
+  EXPECT_EQ(compact_json(deep).error(), "nesting deeper than 128 levels");
+  EXPECT_TRUE(compact_json(deep[0]));
 }
 
 TEST(StoredJson, OnlyTheStoredFormCountsAsStored) {

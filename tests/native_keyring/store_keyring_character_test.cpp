@@ -57,6 +57,11 @@ TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
   ASSERT_TRUE(succeeded(store.delete_character("default")));
   EXPECT_EQ(store.load_character("default").error(), "character default not found");
   EXPECT_EQ(store.list_characters().value(), std::vector<std::string>{"B"});
+
+  // The sealing buffer is kept between saves: a small document after a large one opens whole.
+  ASSERT_TRUE(succeeded(store.save_character("B", Json{{"notes", std::string(300000, 'x')}})));
+  ASSERT_TRUE(succeeded(store.save_character_text("B", R"({"hp":1})")));
+  EXPECT_EQ(store.load_character("B").value(), Json({{"hp", 1}}));
 }
 
 TEST_F(KeyringCharacterStore, KeyStaysInTheKeyringOnly) {
