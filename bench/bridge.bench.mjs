@@ -21,10 +21,11 @@ const app = startNymra();
 await app.waitForLoad();
 await app.gotoBlank();
 
-// The page's clock may be coarse (whole milliseconds): each figure is the mean of a block of
-// rounds timed as one. The channel alone is the same request that invoke() makes, to a test
-// command that only takes or gives the bytes.
-const rounds = 12;
+// The page's clock may be coarse (whole milliseconds), and the page's heap makes whatever
+// runs first slower: each figure is a mean over rounds, and a call and the channel alone take
+// turns round by round. The channel alone is the same request that invoke() makes, to a test
+// command that only takes the document, or gives back the same text as the load.
+const rounds = 16;
 for (const size of [144 * 1024, 1024 * 1024]) {
   const doc = documentOfAbout(size);
   const bytes = Buffer.byteLength(JSON.stringify(doc));
@@ -32,11 +33,18 @@ for (const size of [144 * 1024, 1024 * 1024]) {
     const doc = ${JSON.stringify(doc)};
     const invoke = window.__NYMRA__.invoke;
     const watch = (ms) => invoke('test_main_loop_watch', { ms }).catch(() => null);
-    const mean = async (step) => {
-      await step();
-      const t0 = performance.now();
-      for (let i = 0; i < ${rounds}; i++) await step();
-      return (performance.now() - t0) / ${rounds};
+    const mean = async (step) => (await inTurns(step, async () => null))[0];
+    const inTurns = async (...steps) => {
+      const total = steps.map(() => 0);
+      for (const step of steps) await step();
+      for (let i = 0; i < ${rounds}; i++) {
+        for (let k = 0; k < steps.length; k++) {
+          const t0 = performance.now();
+          await steps[k]();
+          total[k] += performance.now() - t0;
+        }
+      }
+      return total.map((t) => t / ${rounds});
     };
     const channel = (message) => fetch('/__bridge__', { method: 'POST', body: JSON.stringify(message), cache: 'no-store' })
       .then((response) => response.headers.get('X-Nymra-Body') !== 'deflate' ? response.text()
@@ -44,14 +52,15 @@ for (const size of [144 * 1024, 1024 * 1024]) {
       .then((text) => JSON.parse(text).ok);
     const out = {};
     await invoke('save_character', { id: 'bench-bridge', data: doc });
-    const saving = watch(${rounds} * 400);
-    out.save = await mean(() => invoke('save_character', { id: 'bench-bridge', data: doc }));
+    const saving = watch(${rounds} * 500);
+    [out.save, out.channelIn] = await inTurns(() => invoke('save_character', { id: 'bench-bridge', data: doc }),
+      () => channel({ cmd: 'test_channel_in', args: { data: doc } }));
     out.saveStall = await saving;
-    const loading = watch(${rounds} * 300);
-    out.load = await mean(() => invoke('load_character', { id: 'bench-bridge' }));
+    await invoke('test_channel_in', { data: await invoke('load_character', { id: 'bench-bridge' }) });
+    const loading = watch(${rounds} * 500);
+    [out.load, out.channelOut] = await inTurns(() => invoke('load_character', { id: 'bench-bridge' }),
+      () => channel({ cmd: 'test_channel_out', args: {} }));
     out.loadStall = await loading;
-    out.channelIn = await mean(() => channel({ cmd: 'test_channel_in', args: { data: doc } })).catch(() => null);
-    out.channelOut = await mean(() => channel({ cmd: 'test_channel_out', args: {} })).catch(() => null);
     out.stringify = await mean(async () => JSON.stringify({ cmd: 'save_character', args: { id: 'bench-bridge', data: doc } }));
     const text = JSON.stringify({ ok: doc });
     out.parse = await mean(async () => JSON.parse(text));
@@ -70,7 +79,7 @@ for (const size of [144 * 1024, 1024 * 1024]) {
   console.log(`    the channel alone (the same bytes back, no store): ${fmt(page.channelOut)}, of which the page's JSON.parse ${fmt(page.parse)}`);
   console.log(`    the call above the channel:  ${fmt(above(page.load, page.channelOut))}${ratio(above(page.load, page.channelOut), store.load_ms)}`);
   console.log(`  the store's own save ${fmt(store.save_ms)}, load ${fmt(store.load_ms)} (a value, in the same process)`);
-  console.log(`  main loop busy at a stretch, longest: while saving ${fmt(page.saveStall)}, while loading ${fmt(page.loadStall)}`);
+  console.log(`  main loop busy at a stretch, longest: while saving ${fmt(page.saveStall)}, while loading ${fmt(page.loadStall)} (the channel alone taking turns)`);
 }
 const t0 = performance.now();
 await app.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
