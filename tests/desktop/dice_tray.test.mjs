@@ -47,6 +47,7 @@ test('the sheet\'s tray throws 3D dice from the embedded kit, or rolls as text w
   if (state.mode === 'text') assert.match(state.notice, /текстом/, 'a text fall-back says so');
   else assert.equal(state.canvas, true);
 
+  // Once the tray is no longer rolling, a second throw from the second press would have shown.
   const outcome = await app.evaluate(`
     document.querySelector('#dt-tgl-adv').click();
     document.querySelector('#dice-picker [data-sides="20"]').click();
@@ -58,7 +59,7 @@ test('the sheet\'s tray throws 3D dice from the embedded kit, or rolls as text w
       if (Date.now() - started > 40000) throw new Error('the throw never landed');
       await new Promise((r) => setTimeout(r, 100));
     }
-    await new Promise((r) => setTimeout(r, 200));
+    while (NymraDiceTray.DiceTray.getState().rolling) await new Promise((r) => setTimeout(r, 50));
     return { ms: Date.now() - started, records: NymraRollLog.RollLog.getAll(), asked: window.__asked, faces: window.__faces,
       mode: NymraDiceTray.DiceTray.getState().mode, text: document.querySelector('#dt-text-result').textContent };`, 60000);
   console.log('desktop throw:', JSON.stringify({ ms: outcome.ms, mode: outcome.mode, faces: outcome.faces, text: outcome.text }));

@@ -106,7 +106,7 @@ test('hostile page requests are answered with the landing page and nothing break
   assert.deepEqual(answers.at(-1), [200, 'text/html; charset=utf-8']);
   // The window never leaves the program's own origin.
   await app.evaluate(`location.href = 'https://example.org/'; return null`);
-  await new Promise((r) => setTimeout(r, 500));
+  await app.waitForLine((line) => line === 'nymra-test: navigation-asked https://example.org/');
   assert.equal(await app.evaluate(`return location.origin`), ORIGIN);
   assert.equal(app.child.exitCode, null);
 });

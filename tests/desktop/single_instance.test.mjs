@@ -36,8 +36,7 @@ for (const delayMs of [0, 10, 20, 35, 50, 75, 100, 150]) {
       const ended = await Promise.race(starts.map((s, i) => s.exited.then((outcome) => ({ i, ...outcome }))));
       assert.equal(ended.code, 0, starts[ended.i].stderr());
       const shown = starts[1 - ended.i];
-      await shown.waitForLoad();
-      await new Promise((r) => setTimeout(r, 500));  // time enough for a second window to show
+      await shown.waitForLoad();  // the other start has ended: no second window can come
       assert.equal(windowsNamedNymra().length, 1);
       assert.equal(shown.child.exitCode, null);
     } finally {

@@ -13,6 +13,10 @@ std::optional<ServedFile> TestHooks::serve(std::string_view path) {
 void TestHooks::view_created(WebKitWebView* view) {
   view_ = view;
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  // Runs before the window's own handler decides, in the same turn of the main loop, so a
+  // test that has seen the line knows the decision is made.
+  g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, on_policy_asked, nullptr,
+                             nullptr);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
   GIOChannel* input = g_io_channel_unix_new(0);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, this);
@@ -23,6 +27,16 @@ void TestHooks::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   if (event != WEBKIT_LOAD_FINISHED) return;
   std::printf("nymra-test: load-finished %s\n", webkit_web_view_get_uri(view));
   std::fflush(stdout);
+}
+
+gboolean TestHooks::on_policy_asked(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&params[1]));
+  if (!WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision)) return TRUE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::printf("nymra-test: navigation-asked %s\n", webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  std::fflush(stdout);
+  return TRUE;  // stay for later emissions
 }
 
 void TestHooks::on_view_destroyed(GtkWidget*, gpointer self) { static_cast<TestHooks*>(self)->view_ = nullptr; }

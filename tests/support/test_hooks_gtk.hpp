@@ -1,6 +1,7 @@
 #pragma once
 // The window's test hooks, in the test program only: the page's console and every finished
-// page load come out on standard output ("nymra-test: load-finished <uri>"), each line read
+// page load come out on standard output ("nymra-test: load-finished <uri>"; each navigation
+// the window is asked to decide on, "nymra-test: navigation-asked <uri>"), each line read
 // from standard input runs as a script in the current page ("navigate <path>" loads a page
 // instead), and an empty page of the program's origin is served at kTestBlankPage, so tests
 // need not race the front end.
@@ -19,6 +20,7 @@ class TestHooks final : public WindowExtras {
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer);
+  static gboolean on_policy_asked(GSignalInvocationHint*, guint, const GValue* params, gpointer);
   static void on_view_destroyed(GtkWidget*, gpointer self);
   static gboolean on_input(GIOChannel* channel, GIOCondition, gpointer self);
 
