@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <span>
 
-#include "platform/random_uuid.hpp"
 #include "store/os_error.hpp"
+#include "store/temporary_files.hpp"
 
 namespace nymra {
 namespace fs = std::filesystem;
@@ -34,18 +34,21 @@ Result<FileDescriptor> open_themes_folder(const fs::path& base) {
 }
 
 Status replace_theme_file(int folder, const std::string& name, std::string_view bytes) {
-  // Not ending in ".css": never listed as a pack, even when a crash leaves it behind.
-  const std::string temporary = "." + name + "-" + random_uuid_v4() + ".tmp";
-  FileDescriptor file(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) return fail("write css: " + os_error_text(errno));
-  int error = write_all(file.get(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  // The store's temporary files: never listed as a pack (the name does not end in ".css"),
+  // locked while written, so the leftovers of an install that was killed can be told apart
+  // and removed at the next one.
+  FileDescriptor file;
+  std::string temporary;
+  int error = create_locked_temporary(folder, name, file, temporary);
+  if (error) return fail("write css: " + os_error_text(error));
+  error = write_all(file.get(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   if (!error) error = fsync_retrying(file.get());
-  if (!error) error = file.close();
   if (!error && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return fail("write css: " + os_error_text(error));
-  }
+  if (error) ::unlinkat(folder, temporary.c_str(), 0);
+  const int closed = file.close();  // the lock goes only now, once the file has its name
+  if (!error) error = closed;
+  remove_stale_temporaries_in(folder);
+  if (error) return fail("write css: " + os_error_text(error));
   return success();
 }
 

@@ -166,4 +166,8 @@ void remove_stale_temporaries_in(const fs::path& folder) {
   remove_stale_where(folder, [](std::string_view name) { return !target_name_in(name).empty(); });
 }
 
+void remove_stale_temporaries_in(int folder_fd) {
+  remove_stale_where(folder_fd, [](std::string_view name) { return !target_name_in(name).empty(); });
+}
+
 }  // namespace nymra

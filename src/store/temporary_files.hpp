@@ -39,5 +39,6 @@ void remove_stale_temporaries(const std::filesystem::path& target);
 
 // The same for every target in `folder` (leftovers of any file the writer wrote there).
 void remove_stale_temporaries_in(const std::filesystem::path& folder);
+void remove_stale_temporaries_in(int folder_fd);
 
 }  // namespace nymra

@@ -2,7 +2,10 @@
 // stand-in of the web service, with an in-memory keyring and a private data folder.
 #include <gtest/gtest.h>
 #include "result_assert.hpp"
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -587,6 +590,24 @@ TEST_F(Account, ThemeInstallNeverFollowsLinks) {
       EXPECT_EQ(names_in(themes), std::set<std::string>{"p.css"}) << c.name << ": no temporary file is left";
     }
   }
+}
+
+TEST_F(Account, ThemeInstallRemovesWhatAKilledInstallLeftButNotALiveOnesFile) {
+  const fs::path themes = data.path() / "dlc" / "themes";
+  fs::create_directories(themes);
+  const std::string killed = ".q.css.AbCdEfGh12.tmp", live = ".r.css.Zz99Yy88Xx.tmp";
+  std::ofstream(themes / killed) << "half a pack";
+  const int held = ::open((themes / live).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  std::ofstream(themes / ".notes.tmp") << "not ours";
+
+  sign_in();
+  set_packs({pack("p", pack_text("p", "css"))});
+  auto loaded = load_dlc_theme(env(), "p");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(names_in(themes), (std::set<std::string>{"p.css", live, ".notes.tmp"}));
+  ::close(held);
 }
 
 TEST_F(Account, InstalledListing) {
