@@ -51,6 +51,7 @@ for (const size of [144 * 1024, 1024 * 1024]) {
         : new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text())
       .then((text) => JSON.parse(text).ok);
     const out = {};
+    out.idleStall = await watch(2000);
     await invoke('save_character', { id: 'bench-bridge', data: doc });
     const saving = watch(${rounds} * 500);
     [out.save, out.channelIn] = await inTurns(() => invoke('save_character', { id: 'bench-bridge', data: doc }),
@@ -79,7 +80,7 @@ for (const size of [144 * 1024, 1024 * 1024]) {
   console.log(`    the channel alone (the same bytes back, no store): ${fmt(page.channelOut)}, of which the page's JSON.parse ${fmt(page.parse)}`);
   console.log(`    the call above the channel:  ${fmt(above(page.load, page.channelOut))}${ratio(above(page.load, page.channelOut), store.load_ms)}`);
   console.log(`  the store's own save ${fmt(store.save_ms)}, load ${fmt(store.load_ms)} (a value, in the same process)`);
-  console.log(`  main loop busy at a stretch, longest: while saving ${fmt(page.saveStall)}, while loading ${fmt(page.loadStall)} (the channel alone taking turns)`);
+  console.log(`  main loop busy at a stretch, longest: while saving ${fmt(page.saveStall)}, while loading ${fmt(page.loadStall)} (the channel alone taking turns), idle ${fmt(page.idleStall)}`);
 }
 const t0 = performance.now();
 await app.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
