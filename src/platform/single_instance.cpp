@@ -85,6 +85,10 @@ Result<std::filesystem::path> SingleInstance::runtime_folder(const std::string& 
 SingleInstance::SingleInstance(std::string identifier) : identifier_(std::move(identifier)) {}
 
 SingleInstance::~SingleInstance() {
+  if (listener_.joinable()) {
+    ::shutdown(listen_fd_, SHUT_RDWR);  // wakes its accept, which then fails with EINVAL
+    listener_.join();
+  }
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path_.c_str());
@@ -203,8 +207,8 @@ void SingleInstance::open_socket() {
 }
 
 void SingleInstance::listen(std::function<bool(Handover)> take) {
-  if (listen_fd_ < 0) return;  // not the first instance, or its socket could not be opened
-  std::thread([fd = listen_fd_, take = std::move(take)] {
+  if (listen_fd_ < 0 || listener_.joinable()) return;  // not the first instance, or no socket, or listening
+  listener_ = std::thread([fd = listen_fd_, take = std::move(take)] {
     for (;;) {
       int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) {
@@ -228,7 +232,7 @@ void SingleInstance::listen(std::function<bool(Handover)> take) {
       }
       ::close(peer);
     }
-  }).detach();
+  });
 }
 
 Result<std::optional<Handover>> read_handover_message(int fd) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/handover.hpp"
@@ -34,8 +35,9 @@ class SingleInstance {
   // that finds the lock held but no socket yet tries again for a moment.
   Role start(const std::string& working_directory, const std::vector<std::string>& arguments);
 
-  // First instance only: accepts hand-overs on a thread of its own; `take` is called on that
-  // thread for every well-formed record from the same user and answers whether this
+  // First instance only, once: accepts hand-overs on a thread of its own, which the
+  // destructor ends and waits for; `take` is called on that thread for every well-formed
+  // record from the same user and answers whether this
   // instance took it. An instance whose window is closing takes none: the later start is
   // told so, waits until this process has let go of the lock and then starts as the first
   // instance, with a window of its own.
@@ -53,6 +55,9 @@ class SingleInstance {
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   std::filesystem::path socket_path_;
+  // Owned, not detached: it must end before its descriptor is closed, or it could accept on
+  // whatever socket later gets the same number.
+  std::thread listener_;
 
   bool take_lock(const std::filesystem::path& lock_path);
   void open_socket();

@@ -175,9 +175,8 @@ TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
 // answers), and the later start waits until the lock is free, then starts as the first
 // instance and listens itself, instead of ending with a window that is going away.
 TEST_F(RuntimeDir, StartMadeWhileTheRunningInstanceClosesTakesOverOnceItIsGone) {
-  // Each case has its own identifier, and its instances and inbox live to the end of the test:
-  // a listener's thread is detached and ends only once it sees its socket closed, so it must
-  // never meet a later case's descriptor (which may reuse the number) or a gone inbox.
+  // Each case has its own identifier; its instances end (and with them their listeners) before
+  // the inboxes their listeners deliver to.
   std::deque<Inbox> inboxes;
   std::vector<std::unique_ptr<SingleInstance>> instances;
   for (const bool answers : {true, false}) {
