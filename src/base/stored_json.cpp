@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json_string_bytes.hpp"
+#include "base/kept_buffer.hpp"
 #include "base/utf8.hpp"
 
 namespace nymra {
@@ -188,21 +189,9 @@ std::optional<std::string> stored_number(std::string_view token, bool integer) {
   return std::string(shortest, nlohmann::detail::to_chars(shortest, shortest + sizeof shortest, value));
 }
 
-// The members' text while an object is put in key order. Each thread keeps it between calls:
-// the outermost object of the page's text is out of order on nearly every save, and a buffer
-// of the document's size taken fresh each time faults in that many pages. One grown past
-// kKeptRoom is let go after use.
-struct ReorderRoom {
-  static constexpr std::size_t kKeptRoom = std::size_t{8} << 20;
-  std::string& text = kept();
-  ~ReorderRoom() {
-    if (text.capacity() > kKeptRoom) text = std::string();
-  }
-  static std::string& kept() {
-    thread_local std::string room;
-    return room;
-  }
-};
+// The members' text while an object is put in key order: the outermost object of the
+// page's text is out of order on nearly every save.
+struct ReorderedMembers;
 
 // Byte order of two keys; most keys of an object differ in their first byte already.
 int compare_keys(std::string_view a, std::string_view b) {
@@ -439,8 +428,8 @@ class Reader {
 
   // Rewrites the members of an object in key order; of a repeated key the last one stays.
   void reorder(const Frame& frame) {
-    ReorderRoom room;
-    std::string& members_text = room.text;
+    KeptBuffer<std::string, ReorderedMembers> room;
+    std::string& members_text = *room;
     members_text.assign(out_, frame.content);
     // By key, and of equal keys in the order written (the last one is kept below).
     std::vector<std::size_t>& order = order_;

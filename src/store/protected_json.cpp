@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "base/kept_buffer.hpp"
 #include "base/stored_json.hpp"
 #include "store/durable_file.hpp"
 #include "store/file_bytes.hpp"
@@ -32,33 +33,12 @@ int write_durably(int fd, std::span<const std::uint8_t> blob) {
   return fsync_retrying(fd);
 }
 
-// The stored text and the sealed blob of a save. Each thread keeps its pair between saves:
-// buffers of a character's size, taken fresh and given back every time, make the heap fault
-// in (and trim away again) that many pages per save, which costs about as much as writing
-// them. A pair that has grown past kKeptRoom is let go after the save.
+// The stored text and the sealed blob of a save, kept by each thread between saves.
+struct StoredText;
+struct SealedBlob;
 struct SaveBuffers {
-  static constexpr std::size_t kKeptRoom = std::size_t{8} << 20;
-  std::string text;
-  Bytes blob;
-};
-
-class BorrowedSaveBuffers {
- public:
-  BorrowedSaveBuffers() : buffers_(kept()) {}
-  ~BorrowedSaveBuffers() {
-    if (buffers_.text.capacity() > SaveBuffers::kKeptRoom) buffers_.text = std::string();
-    if (buffers_.blob.capacity() > SaveBuffers::kKeptRoom) buffers_.blob = Bytes();
-  }
-  BorrowedSaveBuffers(const BorrowedSaveBuffers&) = delete;
-  BorrowedSaveBuffers& operator=(const BorrowedSaveBuffers&) = delete;
-  SaveBuffers* operator->() { return &buffers_; }
-
- private:
-  static SaveBuffers& kept() {
-    thread_local SaveBuffers buffers;
-    return buffers;
-  }
-  SaveBuffers& buffers_;
+  KeptBuffer<std::string, StoredText> text;
+  KeptBuffer<Bytes, SealedBlob> blob;
 };
 
 // Opens the target's folder and creates the writer's locked temporary file in it. Answers 0
@@ -124,16 +104,16 @@ Result<std::string> read_plain_text(const fs::path& path, DataProtector& protect
 }  // namespace
 
 Status write_encrypted_json(const fs::path& path, const Json& value, DataProtector& protector) {
-  BorrowedSaveBuffers buffers;
-  if (Status text = compact_json_into(value, buffers->text); !text) return storage_failure(StorageError::json(text.error()));
-  return write_stored_text(path, buffers->text, buffers->blob, protector);
+  SaveBuffers buffers;
+  if (Status text = compact_json_into(value, *buffers.text); !text) return storage_failure(StorageError::json(text.error()));
+  return write_stored_text(path, *buffers.text, *buffers.blob, protector);
 }
 
 Status write_encrypted_json_text(const fs::path& path, std::string_view json_text, DataProtector& protector) {
   {
-    BorrowedSaveBuffers buffers;
-    if (stored_json_one_pass_into(json_text, buffers->text)) {
-      return write_stored_text(path, buffers->text, buffers->blob, protector);
+    SaveBuffers buffers;
+    if (stored_json_one_pass_into(json_text, *buffers.text)) {
+      return write_stored_text(path, *buffers.text, *buffers.blob, protector);
     }
   }
   // Other forms are read as a value first (however deep: the writer refuses what the reader
