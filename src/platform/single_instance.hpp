@@ -37,10 +37,9 @@ class SingleInstance {
 
   // First instance only, once: accepts hand-overs on a thread of its own, which the
   // destructor ends and waits for; `take` is called on that thread for every well-formed
-  // record from the same user and answers whether this
-  // instance took it. An instance whose window is closing takes none: the later start is
-  // told so, waits until this process has let go of the lock and then starts as the first
-  // instance, with a window of its own.
+  // record from the same user and answers whether this instance took it. An instance whose
+  // window is closing takes none: the later start is told so, waits until this process has
+  // let go of the lock and then starts as the first instance, with a window of its own.
   void listen(std::function<bool(Handover)> take);
 
   // How long a later start waits for a closing instance to let go of the lock before it
