@@ -259,7 +259,8 @@
       if (S.current === S.steps.length - 1) {
         try {
           if (S.mode === 'levelup') await W.Finalize.runLevelup(S.draft);
-          else await W.Finalize.run(S.draft);
+          // A "no" keeps the stored character: the player stays here with the draft.
+          else if (await W.ReplaceQuestion.mayReplace()) await W.Finalize.run(S.draft);
         } catch (e) {
           showError('Не удалось завершить: ' + errorText(e));
         }

@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
 import { missingAreas, readArea } from '../support/wizard_node.mjs';
@@ -252,6 +253,65 @@ test('texts from the reference data and the draft reach the page as text', { ski
     assert.equal(await page.locator('.wz-card-title').first().textContent(), evil);
     assert.equal(await page.locator('#lore-inject, #trait-inject, #wz-main img').count(), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+// The sheet's reset dialog as play.html writes it: title, paragraphs and button labels.
+function sheetQuestion() {
+  const html = fs.readFileSync(new URL('../../public/play.html', import.meta.url), 'utf8');
+  const dialog = html.match(/<div id="reset-confirm-modal"[\s\S]*?<\/div>\s*<\/div>\s*<\/div>/)[0];
+  const texts = (re) => [...dialog.matchAll(re)].map((m) => m[1].trim());
+  return { title: texts(/<h3[^>]*>([^<]*)</g)[0], lines: texts(/<p>([^<]*)</g), buttons: texts(/<button [^>]*class="btn\b[^"]*"[^>]*>([^<]*)</g) };
+}
+
+test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip, timeout: 60000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  const stored = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
+  const draft = JSON.stringify({ version: 1, mode: 'create', step: 7, startedAt: '2026-01-01T00:00:00.000Z', data: {
+    race: 'human', subrace: null, class: 'fighter', subclass: null, background: 'soldier', startingLevel: 1,
+    stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
+    skillProficiencies: ['perception', 'survival'], equipmentChoices: [], identity: { name: 'Новичок', alignment: '', appearance: {} } } });
+  try {
+    // As the Back button or a bookmark opens it: the address alone, a character in the store.
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra-wizard-draft': draft } });
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Личность');
+    const ask = async () => {
+      await page.click('#wz-next');
+      await page.waitForSelector('.nymra-modal.show');
+      return {
+        title: await page.textContent('.nymra-modal .modal__title'),
+        message: await page.textContent('.nymra-modal .modal__body'),
+        buttons: await page.$$eval('.nymra-modal [data-modal-btn]', (b) => b.map((x) => x.textContent)),
+      };
+    };
+    const shown = await ask();
+    const sheet = sheetQuestion();
+    assert.equal(shown.title, sheet.title, 'the sheet\'s title');
+    assert.deepEqual(shown.buttons, sheet.buttons, 'the sheet\'s buttons');
+    const sentences = (text) => text.split(/(?<=\.)\s+/).filter(Boolean);
+    const said = sentences(sheet.lines.join(' '));
+    for (const s of sentences(shown.message)) assert.ok(said.includes(s), `"${s}" is one of the sheet's sentences`);
+    assert.match(shown.message, /копия не сохраняется/);
+
+    await page.click('.nymra-modal [data-modal-btn]:text-is("Отмена")');
+    await page.waitForSelector('.nymra-modal', { state: 'detached' });
+    await atStep(page, 'Личность');
+    assert.equal(await page.inputValue('#wz-name'), 'Новичок', 'the draft stays in the wizard');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), stored, '"no" leaves the stored character as it was');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).data.identity.name, 'Новичок', 'the kept draft');
+    assert.match(page.url(), /\/wizard\?mode=create$/);
+
+    await ask();
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('.nymra-modal [data-modal-btn]:text-is("Да, создать нового")')]);
+    const doc = await storedCharacter(page);
+    assert.equal(doc.identity.name, 'Новичок', '"yes" replaces the stored character');
+    assert.notEqual(doc.uid, JSON.parse(stored).uid);
+    assert.deepEqual(errors, [], 'no page errors');
   } finally {
     await browser.close();
     await server.close();
