@@ -24,6 +24,19 @@
     throw new Error('getMethodDefaults: unknown method ' + method);
   }
 
+  // The draft fields after a switch of method: the picks of the method left are kept under
+  // `_methodPicks` by its id, and the chosen method gets its own earlier picks back (else its
+  // defaults), so going to the standard array and back does not lose a finished point buy.
+  function switchMethod(data, to) {
+    const d = data || {};
+    const kept = Object.assign({}, d._methodPicks);
+    const copy = (picks) => ({ stats: Object.assign({}, picks.stats), pool: Array.isArray(picks.pool) ? picks.pool.slice() : null });
+    if (METHODS.some((m) => m.id === d.statsMethod) && d.stats && typeof d.stats === 'object') kept[d.statsMethod] = copy({ stats: d.stats, pool: d._pool });
+    const earlier = kept[to];
+    const back = earlier && earlier.stats && ABILITIES.every((k) => Object.prototype.hasOwnProperty.call(earlier.stats, k)) ? copy(earlier) : getMethodDefaults(to);
+    return { statsMethod: to, stats: back.stats, _pool: back.pool, _methodPicks: kept };
+  }
+
   const pointBuyCost = R.pointBuyCost;
 
   function costOrZero(score) {
@@ -104,7 +117,7 @@
 
   W.AbilitiesLogic = {
     ABILITIES, ABILITY_LABELS, STANDARD_ARRAY, POINT_BUY_BUDGET, POINT_BUY_TABLE, METHODS,
-    getMethodDefaults, pointBuyCost, pointBuyTotalCost, canAffordIncrement, applyArrayAssignment,
+    getMethodDefaults, switchMethod, pointBuyCost, pointBuyTotalCost, canAffordIncrement, applyArrayAssignment,
     returnFromAbility, validateStats, validateMessage, rollFourD6DropLowest,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.AbilitiesLogic;

@@ -175,6 +175,12 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
     await pointBuy(page, { STR: 15, DEX: 13, CON: 15, WIS: 10, CHA: 10 });
     assert.equal(await page.textContent('#wz-budget-text'), 'Потрачено 27 из 27 очков (осталось 0)');
     assert.equal(await page.isDisabled('.wz-pb-plus[data-ability="INT"]'), true, 'the budget is spent');
+    // A look at the standard array does not cost the point buy.
+    await page.click('.wz-tab[data-method="standard_array"]');
+    await page.waitForSelector('#wz-pool');
+    await page.click('.wz-tab[data-method="point_buy"]');
+    await page.waitForSelector('.wz-pb-plus');
+    assert.equal(await page.textContent('#wz-budget-text'), 'Потрачено 27 из 27 очков (осталось 0)', 'the point buy comes back as it was left');
     // The hill dwarf's +2 Constitution and +1 Wisdom show in the totals.
     assert.match(await page.textContent('tr[data-ability="CON"] .wz-total'), /^17 \(мод \+3\)$/);
     assert.match(await page.textContent('tr[data-ability="WIS"] .wz-total'), /^11 \(мод \+0\)$/);

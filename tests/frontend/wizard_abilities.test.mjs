@@ -65,3 +65,30 @@ test('4d6 drop lowest keeps the three highest dice of each roll', () => {
   assert.deepEqual(A.rollFourD6DropLowest(() => seq[i++ % 4]), [12, 12, 12, 12, 12, 12]);
   for (let n = 0; n < 50; n++) for (const v of A.rollFourD6DropLowest()) assert.ok(v >= 3 && v <= 18);
 });
+
+test('switching methods keeps each method\'s picks: a point buy survives the standard array and back', () => {
+  const spent = six(15, 14, 13, 10, 10, 8);
+  let d = { statsMethod: 'point_buy', stats: spent, _pool: null };
+  d = Object.assign(d, A.switchMethod(d, 'standard_array'));
+  assert.deepEqual([d.stats, d._pool], [six(null, null, null, null, null, null), A.STANDARD_ARRAY], 'the array starts from its defaults');
+  ({ stats: d.stats, pool: d._pool } = A.applyArrayAssignment(d.stats, 'STR', 15, d._pool));
+  d = Object.assign(d, A.switchMethod(d, '4d6_drop_lowest'));
+  d._pool = [12, 11];
+  d = Object.assign(d, A.switchMethod(d, 'point_buy'));
+  assert.deepEqual([d.statsMethod, d.stats, d._pool], ['point_buy', spent, null], 'the point buy as it was left');
+  d.stats = Object.assign({}, d.stats, { CHA: 9 });
+  const cases = [
+    ['standard_array', six(15, null, null, null, null, null), [14, 13, 12, 10, 8]],
+    ['4d6_drop_lowest', six(null, null, null, null, null, null), [12, 11]],
+    ['point_buy', six(15, 14, 13, 10, 10, 9), null],
+  ];
+  for (const [method, stats, pool] of cases) {
+    d = Object.assign(d, A.switchMethod(d, method));
+    assert.deepEqual([d.stats, d._pool], [stats, pool], method + ' gets its own picks back');
+  }
+  // What a method keeps is a copy: a later pick in one method does not change another's.
+  d.stats.STR = 8;
+  assert.equal(A.switchMethod(d, 'standard_array').stats.STR, 15);
+  assert.deepEqual(A.switchMethod({ statsMethod: 'point_buy', stats: spent, _methodPicks: { standard_array: { stats: { STR: 15 } } } }, 'standard_array').stats,
+    six(null, null, null, null, null, null), 'a kept entry without all six scores gives the defaults');
+});

@@ -168,7 +168,7 @@
     content.appendChild(el('h2', { text: 'Характеристики' }));
     content.appendChild(el('div', { class: 'wz-tabs' }, ...A.METHODS.map((x) => el('button', {
       type: 'button', class: 'wz-tab' + (x.id === m ? ' active' : ''), dataset: { method: x.id }, 'aria-pressed': x.id === m ? 'true' : 'false', text: x.label,
-      onclick: () => { if (x.id === m) return; selectedChip = null; setMethodValues(x.id); rerender(); },
+      onclick: () => { if (x.id === m) return; selectedChip = null; Main.updateData((data) => A.switchMethod(data, x.id)); rerender(); },
     }))));
     const races = await SRD.getRaces();
     const race = races.find((r) => r.id === d.race) || null;
