@@ -12,6 +12,8 @@
     step_confirm: 'Обзор', step_hp: 'Хиты', step_asi: 'Характеристики', step_subclass: 'Архетип', step_features: 'Умения',
     step_review_lvl: 'Применить',
   };
+  // The last step's button, named by the texts that tell what it does.
+  const FINISH_LABELS = Object.freeze({ create: 'Завершить', levelup: 'Применить' });
   const LOAD_FAILED = (t) => 'Не удалось загрузить справочные данные: ' + t + '. Проверьте, что сервер запущен.';
 
   const S = {
@@ -45,6 +47,8 @@
     const n = parseInt(param('autoTarget'), 10);
     return Number.isInteger(n) ? n : 0;
   }
+  // The level a chain of level-ups goes on to, as the finish reads it (0: no chain).
+  function chainTarget() { return State.readTargetLevel() || addressTarget(); }
 
   // ---- error dialog ----
   function showError(text, { title = 'Ошибка', retry = true } = {}) {
@@ -179,7 +183,7 @@
     const g = gate(currentModule());
     next.disabled = !g.ok && !g.message;
     const last = S.current === S.steps.length - 1;
-    next.textContent = last ? (S.mode === 'levelup' ? 'Применить' : 'Завершить') : 'Далее →';
+    next.textContent = last ? FINISH_LABELS[S.mode] : 'Далее →';
   }
 
   async function renderStep() {
@@ -422,12 +426,13 @@
   }
 
   W.Main = {
-    STEP_LABELS, renderStep, handleChange, updateData,
+    STEP_LABELS, FINISH_LABELS, renderStep, handleChange, updateData,
     getAnchorCharacter: () => S.anchor,
     getMode: () => S.mode,
     getDraft: () => S.draft,
     getSteps: () => S.steps.slice(),
     getAddressTarget: addressTarget,
+    getChainTarget: chainTarget,
     showError, errorText, start,
     ui: { el, card, collapsible, line },
   };

@@ -138,6 +138,11 @@ test('the half-elf places its +1 in two other abilities and picks two skills; th
   await page.click('input[data-race-skill="stealth"]');
   await page.click('input[data-race-skill="arcana"]');
   assert.equal(await page.isDisabled('input[data-skill="stealth"]'), true, 'a race pick is not a class pick too');
+  const tagOf = (skill) => page.locator(`label:has(input[data-skill="${skill}"]) .wz-tag`).textContent();
+  assert.deepEqual([await tagOf('stealth'), await tagOf('arcana')], ['от расы', 'от расы'], 'a race pick shows in the class list tagged as the race\'s');
+  await page.click('input[data-race-skill="arcana"]');
+  assert.equal(await page.isVisible(`label:has(input[data-skill="arcana"]) .wz-tag`), false, 'an unticked race pick loses its tag');
+  await page.click('input[data-race-skill="arcana"]');
   // The bard's three instruments; one taken in a list cannot be taken in another.
   await page.selectOption('#wz-class-tool-0', 'lute');
   await page.selectOption('#wz-class-tool-1', 'flute');

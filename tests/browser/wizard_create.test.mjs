@@ -93,6 +93,10 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: ${cantrips.length} / ${cantrips.length}\\.`));
     await next(page, 'Личность');
 
+    // The summary names every skill the character gets, the background's and the race's too.
+    const skillName = (ids) => ids.map((id) => nameRu('skills', id)).join(', ');
+    assert.equal(await page.textContent('.wz-summary div:has-text("Навыки:")'),
+      `Навыки: ${skillName(picks.slice(0, allowed.choose))} (класс); ${skillName(bgSkills)} (предыстория); ${skillName(['perception'])} (раса)`);
     await page.fill('#wz-name', NAME);
     await page.click('button[data-alignment="neutral_good"]');
     await page.fill('#wz-app-notes', '<script>window.__pwned=2</script>');

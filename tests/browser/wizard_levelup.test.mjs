@@ -83,7 +83,10 @@ test('a character created above level 1 is carried to its target by chained leve
     await atStep(page, 'Обзор');
     assert.equal(await page.textContent('.wz-chain-note'), 'Повышение 1 из 2 (цель — уровень 3). После применения визард продолжит автоматически.');
     for (const label of ['Хиты', 'Умения', 'Применить']) await next(page, label);
+    assert.match(await page.textContent('#wz-apply-note'), /^После «Применить» персонаж сразу сохранится на уровне 2\. Затем визард откроет повышение до уровня 3 /,
+      'a chained level-up says that it saves this level at once');
     await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=3$/), page.click('#wz-next')]);
+    assert.equal((await storedCharacter(page)).identity.classes[0].level, 2, 'the first level of the chain is saved');
 
     await atStep(page, 'Обзор');
     assert.equal(await page.textContent('.wz-chain-note'), 'Повышение 2 из 2 (цель — уровень 3). После применения визард продолжит автоматически.');
@@ -92,6 +95,7 @@ test('a character created above level 1 is carried to its target by chained leve
     await page.click('.wz-card[data-subclass="champion"]');
     await next(page, 'Умения');
     await next(page, 'Применить');
+    assert.equal(await page.textContent('#wz-apply-note'), 'После «Применить» персонаж сразу сохранится на уровне 3. Прежняя версия персонажа не хранится.');
     assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);

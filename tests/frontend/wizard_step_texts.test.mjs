@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { loadWizardSteps } from '../support/wizard_node.mjs';
 
 const W = loadWizardSteps();
-const { step_race: race, step_class: cls, step_background: bg, step_equipment: eq } = W.Steps;
+const { step_race: race, step_class: cls, step_background: bg, step_equipment: eq, step_review: review, step_review_lvl: apply } = W.Steps;
 
 test('every step module of both step lists is registered', () => {
   for (const name of Object.keys(W.Main.STEP_LABELS)) assert.equal(typeof W.Steps[name].render, 'function', name);
@@ -57,4 +57,30 @@ test('equipment texts: item quantities and names of ids outside the equipment da
   const crossbow = { cost: { quantity: 75, unit: 'gp' }, weight: 18, damage: { damage_dice: '1d10', damage_type: { index: 'piercing', name: 'Piercing' } },
     properties: [{ index: 'ammunition', name: 'Ammunition' }, { index: 'heavy', name: 'Heavy' }] };
   assert.equal(eq.itemDetails(crossbow), '75 зм · 18 ф · урон 1d10 колющий · боеприпасы, тяжёлое');
+});
+
+test('the notes of the last steps name their button as it reads and say when the character is saved', () => {
+  assert.deepEqual(W.Main.FINISH_LABELS, { create: 'Завершить', levelup: 'Применить' });
+  assert.equal(review.targetNote(3), ' После «Завершить» персонаж появится на 1 уровне, затем визард автоматически проведёт 2 повышения уровня'
+    + ' (выбор хитов, увеличения характеристик, архетипа, заклинаний на каждом шаге).');
+  const once = 'После «Применить» персонаж сразу сохранится на уровне 5. Прежняя версия персонажа не хранится.';
+  const cases = [
+    ['one level-up', 5, 0, once],
+    ['the last level of a chain', 5, 5, once],
+    ['a chain going on', 5, 8, 'После «Применить» персонаж сразу сохранится на уровне 5. Затем визард откроет повышение до уровня 6 (цель — уровень 8):'
+      + ' каждый уровень цепочки сохраняется отдельно, и если прервать цепочку, персонаж останется на достигнутом уровне. Прежняя версия персонажа не хранится.'],
+  ];
+  for (const [name, toLevel, target, text] of cases) assert.equal(apply.applyNote(toLevel, target), text, name);
+});
+
+test('the identity summary lists every skill in Russian with its source', () => {
+  const skills = [{ id: 'arcana', name_ru: 'Магия' }, { id: 'history', name_ru: 'История' }, { id: 'perception', name_ru: 'Восприятие' },
+    { id: 'stealth', name_en: 'Stealth' }];
+  const cases = [
+    ['all three sources', { cls: ['stealth'], background: ['arcana', 'history'], race: ['perception'] }, 'Stealth (класс); Магия, История (предыстория); Восприятие (раса)'],
+    ['no race skills', { cls: ['perception'], background: ['arcana'], race: [] }, 'Восприятие (класс); Магия (предыстория)'],
+    ['an id outside the list', { cls: [], background: [], race: ['no_such'] }, 'no_such (раса)'],
+    ['nothing yet', { cls: [], background: [], race: [] }, ''],
+  ];
+  for (const [name, groups, text] of cases) assert.equal(review.skillSummary(groups, skills), text, name);
 });

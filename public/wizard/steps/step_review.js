@@ -31,6 +31,20 @@
 
   function levelWord(n) { return R.plural(n, 'повышение', 'повышения', 'повышений'); }
 
+  // The note of a starting level above 1, naming the finish button as it reads.
+  function targetNote(level) {
+    return ' После «' + Main.FINISH_LABELS.create + '» персонаж появится на 1 уровне, затем визард автоматически проведёт ' + (level - 1) + ' ' + levelWord(level - 1)
+      + ' уровня (выбор хитов, увеличения характеристик, архетипа, заклинаний на каждом шаге).';
+  }
+
+  // «Навыки:» of the summary: every skill the character will have, in Russian, by its source.
+  function skillSummary(groups, skills) {
+    const name = (id) => { const s = skills.find((x) => x && x.id === id); return (s && (s.name_ru || s.name_en)) || id; };
+    return [[groups.cls, 'класс'], [groups.background, 'предыстория'], [groups.race, 'раса']]
+      .filter(([ids]) => Array.isArray(ids) && ids.length)
+      .map(([ids, from]) => ids.map(name).join(', ') + ' (' + from + ')').join('; ');
+  }
+
   async function render(draft, ctx) {
     const d = draft.data || {};
     const { content } = ctx;
@@ -39,9 +53,7 @@
     const level = parseInt(d.startingLevel, 10) || 1;
     content.appendChild(el('h2', { text: 'Личность и обзор' }));
     if (level > 1) {
-      content.appendChild(el('div', { class: 'wz-banner wz-target-note' }, el('b', { text: 'Целевой уровень: ' + level + '.' }),
-        ' После «Создать» персонаж появится на 1 уровне, затем визард автоматически проведёт ' + (level - 1) + ' ' + levelWord(level - 1)
-        + ' уровня (выбор хитов, увеличения характеристик, архетипа, заклинаний на каждом шаге).'));
+      content.appendChild(el('div', { class: 'wz-banner wz-target-note' }, el('b', { text: 'Целевой уровень: ' + level + '.' }), targetNote(level)));
     }
     let alignment = typeof idn.alignment === 'string' ? idn.alignment : '';
     const name = el('input', { type: 'text', id: 'wz-name', required: true });
@@ -93,15 +105,14 @@
     form.addEventListener('input', storeForm);
     content.appendChild(form);
 
-    const [race, cls, bg, skills] = await Promise.all([d.race ? SRD.getRace(d.race) : null, d.class ? SRD.getClass(d.class) : null,
-      d.background ? SRD.getBackground(d.background) : null, SRD.getSkills()]);
+    const [race, cls, bg, skills, skillSources] = await Promise.all([d.race ? SRD.getRace(d.race) : null, d.class ? SRD.getClass(d.class) : null,
+      d.background ? SRD.getBackground(d.background) : null, SRD.getSkills(), W.Steps.step_skills.sources(d)]);
     const sub = race && d.subrace ? F.findSubrace(race, d.subrace) : null;
     const subclass = cls && d.subclass && Array.isArray(cls.subclasses) ? cls.subclasses.find((s) => s && s.id === d.subclass) : null;
     // The scores as the character will have them: the racial bonuses included.
     const stats = R.applyRacialBonus(d.stats || {}, race, sub, { ability_bonus_pick: d.ability_bonus_pick });
     const statText = R.ABILITY_KEYS.filter((k) => typeof stats[k] === 'number').map((k) => R.ABILITY_LABELS[k] + ' ' + stats[k]).join(', ');
-    const picks = Array.isArray(d.skillProficiencies) ? d.skillProficiencies : [];
-    const skillText = picks.map((id) => { const s = skills.find((x) => x.id === id); return (s && (s.name_ru || s.name_en)) || id; }).join(', ');
+    const skillText = skillSummary(skillSources, skills);
     content.appendChild(el('div', { class: 'wz-preview wz-summary' },
       el('b', { text: 'Обзор персонажа' }),
       el('div', { text: 'Раса: ' + ((race && race.name_ru) || '—') + (d.subrace ? ' (' + ((sub && sub.name_ru) || d.subrace) + ')' : '') }),
@@ -126,5 +137,5 @@
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_review = { title: 'Личность и обзор', render, validate: (d) => validateMessage(d) === null, validateMessage, validateAsync, ALIGNMENTS, APPEARANCE_HINTS };
+  W.Steps.step_review = { title: 'Личность и обзор', render, validate: (d) => validateMessage(d) === null, validateMessage, validateAsync, ALIGNMENTS, APPEARANCE_HINTS, targetNote, skillSummary };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -13,6 +13,17 @@
     return typeof row.cantrips === 'number' ? row.cantrips : null;
   }
 
+  // What the apply button does: this level is saved at once; in a chain of level-ups the next
+  // one opens after it, so each level of the chain is saved on its own.
+  function applyNote(toLevel, target) {
+    let text = 'После «' + Main.FINISH_LABELS.levelup + '» персонаж сразу сохранится на уровне ' + toLevel + '.';
+    if (target > toLevel) {
+      text += ' Затем визард откроет повышение до уровня ' + (toLevel + 1) + ' (цель — уровень ' + target + '): каждый уровень цепочки сохраняется отдельно,'
+        + ' и если прервать цепочку, персонаж останется на достигнутом уровне.';
+    }
+    return text + ' Прежняя версия персонажа не хранится.';
+  }
+
   async function render(draft, ctx) {
     const { content } = ctx;
     const anchor = Main.getAnchorCharacter() || {};
@@ -78,9 +89,9 @@
       if (tc !== null && fc !== null && tc > fc) growth.push('+' + R.count(tc - fc, 'заговор', 'заговора', 'заговоров'));
       if (growth.length) content.appendChild(el('p', { class: 'wz-hint', text: 'Новых на уровне ' + draft.toLevel + ': ' + growth.join(', ') + '. Выбор сделан на шаге «Заклинания».' }));
     }
-    content.appendChild(el('p', { class: 'wz-warn', text: 'После «Применить» изменения сохранятся целиком в конце визарда (без промежуточных сохранений). Откатить можно только через резервную копию.' }));
+    content.appendChild(el('p', { class: 'wz-warn', id: 'wz-apply-note', text: applyNote(draft.toLevel, Main.getChainTarget()) }));
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_review_lvl = { title: 'Применить', render, validate: () => true };
+  W.Steps.step_review_lvl = { title: 'Применить', render, validate: () => true, applyNote };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -68,14 +68,18 @@
       const short = R.dict('ABILITY_RU_SHORT', String(sk.ability || '').slice(0, 3).toUpperCase());
       return el('label', { class: 'wz-skill' + (box.disabled ? ' locked' : '') }, box, ' ',
         el('span', { class: 'wz-skill-name', text: sk.name_ru || sk.name_en || sk.id }), ' (' + short + ')',
-        tag ? el('span', { class: 'wz-tag', text: tag }) : null,
-        el('span', { class: 'wz-muted wz-skill-hint', text: SKILL_HINTS[sk.id] || '' }));
+        tag, el('span', { class: 'wz-muted wz-skill-hint', text: SKILL_HINTS[sk.id] || '' }));
     };
+    // Where a skill ticked in the class list comes from when it is not a class pick.
+    const sourceOf = (id) => (fromBg.includes(id) ? 'от предыстории' : (given.includes(id) || racePicks.includes(id) ? 'от расы' : ''));
     const boxes = [];
+    const tags = [];
     const raceBoxes = [];
-    // Locks follow the other list: a skill ticked in one list cannot be ticked in the other.
+    // Locks follow the other list: a skill ticked in one list cannot be ticked in the other;
+    // a race pick shows in the class list ticked and tagged as the race's.
     const relock = () => {
       boxes.forEach((b) => { const id = b.dataset.skill; if (!given.includes(id)) b.disabled = racePicks.includes(id) || (!allowed.includes(id) && !picks.includes(id)); b.checked = given.includes(id) || picks.includes(id) || racePicks.includes(id); });
+      tags.forEach((t, i) => { t.textContent = sourceOf(boxes[i].dataset.skill); t.hidden = !t.textContent; });
       raceBoxes.forEach((b) => { const id = b.dataset.raceSkill; b.disabled = given.includes(id) || picks.includes(id); b.checked = given.includes(id) || racePicks.includes(id) || picks.includes(id); });
     };
     const list = el('div', { class: 'wz-skill-list' });
@@ -91,8 +95,8 @@
         drawCounters();
       });
       boxes.push(box);
-      const tag = fromBg.includes(sk.id) ? 'от предыстории' : (given.includes(sk.id) ? 'от расы' : (racePicks.includes(sk.id) ? 'выбран от расы' : null));
-      list.appendChild(row(sk, box, tag));
+      tags.push(el('span', { class: 'wz-tag' }));
+      list.appendChild(row(sk, box, tags[tags.length - 1]));
     });
     content.appendChild(list);
     content.appendChild(counter);
@@ -154,6 +158,12 @@
     relockTools();
   }
 
+  // The skills a creation gives, by where they come from (the identity step's summary).
+  async function sources(d) {
+    const s = await situation(d);
+    return { cls: s.picks, background: s.fromBg, race: s.given.filter((id) => !s.fromBg.includes(id)).concat(s.racePicks) };
+  }
+
   async function validateAsync(draft) {
     const d = (draft && draft.data) || {};
     if (!d.class) return { ok: true };
@@ -172,7 +182,7 @@
 
   W.Steps = W.Steps || {};
   W.Steps.step_skills = {
-    title: 'Навыки', render, validateAsync,
+    title: 'Навыки', render, validateAsync, sources,
     validate: (draft) => Array.isArray(draft && draft.data && draft.data.skillProficiencies),
     SKILL_HINTS,
   };
