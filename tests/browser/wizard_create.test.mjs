@@ -277,17 +277,19 @@ function sheetQuestion() {
   return { title: texts(/<h3[^>]*>([^<]*)</g)[0], lines: texts(/<p>([^<]*)</g), buttons: texts(/<button [^>]*class="btn\b[^"]*"[^>]*>([^<]*)</g) };
 }
 
+const STORED = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
+// A fighter's creation draft with every step done, on its last step.
+const LAST_STEP_DRAFT = JSON.stringify({ version: 1, mode: 'create', step: 7, startedAt: '2026-01-01T00:00:00.000Z', data: {
+  race: 'human', subrace: null, class: 'fighter', subclass: null, background: 'soldier', startingLevel: 1,
+  stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
+  skillProficiencies: ['perception', 'survival'], equipmentChoices: [], identity: { name: 'Новичок', alignment: '', appearance: {} } } });
+
 test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip, timeout: 60000 }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
-  const stored = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
-  const draft = JSON.stringify({ version: 1, mode: 'create', step: 7, startedAt: '2026-01-01T00:00:00.000Z', data: {
-    race: 'human', subrace: null, class: 'fighter', subclass: null, background: 'soldier', startingLevel: 1,
-    stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
-    skillProficiencies: ['perception', 'survival'], equipmentChoices: [], identity: { name: 'Новичок', alignment: '', appearance: {} } } });
   try {
     // As the Back button or a bookmark opens it: the address alone, a character in the store.
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra-wizard-draft': draft } });
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
     await page.click('#wz-resume-continue');
     await atStep(page, 'Личность');
     const ask = async () => {
@@ -312,7 +314,7 @@ test('a creation opened over a stored character asks the sheet\'s question: "no"
     await page.waitForSelector('.nymra-modal', { state: 'detached' });
     await atStep(page, 'Личность');
     assert.equal(await page.inputValue('#wz-name'), 'Новичок', 'the draft stays in the wizard');
-    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), stored, '"no" leaves the stored character as it was');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), STORED, '"no" leaves the stored character as it was');
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).data.identity.name, 'Новичок', 'the kept draft');
     assert.match(page.url(), /\/wizard\?mode=create$/);
 
@@ -320,7 +322,26 @@ test('a creation opened over a stored character asks the sheet\'s question: "no"
     await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('.nymra-modal [data-modal-btn]:text-is("Да, создать нового")')]);
     const doc = await storedCharacter(page);
     assert.equal(doc.identity.name, 'Новичок', '"yes" replaces the stored character');
-    assert.notEqual(doc.uid, JSON.parse(stored).uid);
+    assert.notEqual(doc.uid, JSON.parse(STORED).uid);
+    assert.deepEqual(errors, [], 'no page errors');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip, timeout: 60000 }, async () => {
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
+    await page.click('#char-menu-btn');
+    await page.click('#char-menu-reset');
+    await Promise.all([page.waitForURL(/\/wizard\?mode=create$/), page.click('#reset-confirm-yes')]);
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Личность');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+    assert.equal((await storedCharacter(page)).identity.name, 'Новичок');
     assert.deepEqual(errors, [], 'no page errors');
   } finally {
     await browser.close();
