@@ -284,67 +284,59 @@ const LAST_STEP_DRAFT = JSON.stringify({ version: 1, mode: 'create', step: 7, st
   stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
   skillProficiencies: ['perception', 'survival'], equipmentChoices: [], identity: { name: 'Новичок', alignment: '', appearance: {} } } });
 
-test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip, timeout: 60000 }, async () => {
+async function withBrowser(fn) {
   const server = await startStaticServer();
   const browser = await launchBrowser();
-  try {
-    // As the Back button or a bookmark opens it: the address alone, a character in the store.
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
-    await page.click('#wz-resume-continue');
-    await atStep(page, 'Личность');
-    const ask = async () => {
-      await page.click('#wz-next');
-      await page.waitForSelector('.nymra-modal.show');
-      return {
-        title: await page.textContent('.nymra-modal .modal__title'),
-        message: await page.textContent('.nymra-modal .modal__body'),
-        buttons: await page.$$eval('.nymra-modal [data-modal-btn]', (b) => b.map((x) => x.textContent)),
-      };
+  try { await fn(server, browser); } finally { await browser.close(); await server.close(); }
+}
+
+test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+  // As the Back button or a bookmark opens it: the address alone, a character in the store.
+  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
+  await page.click('#wz-resume-continue');
+  await atStep(page, 'Личность');
+  const ask = async () => {
+    await page.click('#wz-next');
+    await page.waitForSelector('.nymra-modal.show');
+    return {
+      title: await page.textContent('.nymra-modal .modal__title'),
+      message: await page.textContent('.nymra-modal .modal__body'),
+      buttons: await page.$$eval('.nymra-modal [data-modal-btn]', (b) => b.map((x) => x.textContent)),
     };
-    const shown = await ask();
-    const sheet = sheetQuestion();
-    assert.equal(shown.title, sheet.title, 'the sheet\'s title');
-    assert.deepEqual(shown.buttons, sheet.buttons, 'the sheet\'s buttons');
-    const sentences = (text) => text.split(/(?<=\.)\s+/).filter(Boolean);
-    const said = sentences(sheet.lines.join(' '));
-    for (const s of sentences(shown.message)) assert.ok(said.includes(s), `"${s}" is one of the sheet's sentences`);
-    assert.match(shown.message, /копия не сохраняется/);
+  };
+  const shown = await ask();
+  const sheet = sheetQuestion();
+  assert.equal(shown.title, sheet.title, 'the sheet\'s title');
+  assert.deepEqual(shown.buttons, sheet.buttons, 'the sheet\'s buttons');
+  const sentences = (text) => text.split(/(?<=\.)\s+/).filter(Boolean);
+  const said = sentences(sheet.lines.join(' '));
+  for (const s of sentences(shown.message)) assert.ok(said.includes(s), `"${s}" is one of the sheet's sentences`);
+  assert.match(shown.message, /копия не сохраняется/);
 
-    await page.click('.nymra-modal [data-modal-btn]:text-is("Отмена")');
-    await page.waitForSelector('.nymra-modal', { state: 'detached' });
-    await atStep(page, 'Личность');
-    assert.equal(await page.inputValue('#wz-name'), 'Новичок', 'the draft stays in the wizard');
-    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), STORED, '"no" leaves the stored character as it was');
-    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).data.identity.name, 'Новичок', 'the kept draft');
-    assert.match(page.url(), /\/wizard\?mode=create$/);
+  await page.click('.nymra-modal [data-modal-btn]:text-is("Отмена")');
+  await page.waitForSelector('.nymra-modal', { state: 'detached' });
+  await atStep(page, 'Личность');
+  assert.equal(await page.inputValue('#wz-name'), 'Новичок', 'the draft stays in the wizard');
+  assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), STORED, '"no" leaves the stored character as it was');
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).data.identity.name, 'Новичок', 'the kept draft');
+  assert.match(page.url(), /\/wizard\?mode=create$/);
 
-    await ask();
-    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('.nymra-modal [data-modal-btn]:text-is("Да, создать нового")')]);
-    const doc = await storedCharacter(page);
-    assert.equal(doc.identity.name, 'Новичок', '"yes" replaces the stored character');
-    assert.notEqual(doc.uid, JSON.parse(STORED).uid);
-    assert.deepEqual(errors, [], 'no page errors');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
-});
+  await ask();
+  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('.nymra-modal [data-modal-btn]:text-is("Да, создать нового")')]);
+  const doc = await storedCharacter(page);
+  assert.equal(doc.identity.name, 'Новичок', '"yes" replaces the stored character');
+  assert.notEqual(doc.uid, JSON.parse(STORED).uid);
+  assert.deepEqual(errors, [], 'no page errors');
+}));
 
-test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip, timeout: 60000 }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
-    await page.click('#char-menu-btn');
-    await page.click('#char-menu-reset');
-    await Promise.all([page.waitForURL(/\/wizard\?mode=create$/), page.click('#reset-confirm-yes')]);
-    await page.click('#wz-resume-continue');
-    await atStep(page, 'Личность');
-    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
-    assert.equal((await storedCharacter(page)).identity.name, 'Новичок');
-    assert.deepEqual(errors, [], 'no page errors');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
-});
+test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+  const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
+  await page.click('#char-menu-btn');
+  await page.click('#char-menu-reset');
+  await Promise.all([page.waitForURL(/\/wizard\?mode=create$/), page.click('#reset-confirm-yes')]);
+  await page.click('#wz-resume-continue');
+  await atStep(page, 'Личность');
+  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+  assert.equal((await storedCharacter(page)).identity.name, 'Новичок');
+  assert.deepEqual(errors, [], 'no page errors');
+}));
