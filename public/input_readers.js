@@ -97,10 +97,20 @@
     return read.error ? text(input).trim() : read.value;
   }
 
+  // The first refusal among a form's answers ({field: answer}) for a field whose typed text
+  // differs from what the form showed (`shown`, the stored record): a stored value the player
+  // left untouched is not judged again. null when there is none.
+  function changedFieldError(answers, typed, shown) {
+    const was = shown && typeof shown === 'object' ? shown : {};
+    const now = typed && typeof typed === 'object' ? typed : {};
+    const field = Object.keys(answers).find((k) => answers[k].error && (!own(was, k) || text(now[k]).trim() !== text(was[k]).trim()));
+    return field ? answers[field].error : null;
+  }
+
   // A bonus field: a whole number within ±MAX_BONUS, 0 when empty.
   const readBonus = (input, label) => readNumber(input, { label, min: -MAX_BONUS, max: MAX_BONUS, blank: 0 });
 
-  const NymraInput = { DIE_SIDES, MAX_DICE, MAX_BONUS, readNumber, readDice, diceText, readBonus, grouped };
+  const NymraInput = { DIE_SIDES, MAX_DICE, MAX_BONUS, readNumber, readDice, diceText, readBonus, changedFieldError, grouped };
   root.NymraInput = NymraInput;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraInput;
 })(typeof window !== 'undefined' ? window : globalThis);

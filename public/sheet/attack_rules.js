@@ -194,11 +194,8 @@
   // The first message for a field the editor cannot take, or null. A field left as the
   // editor showed the stored record is not judged again: what the player did not touch stays.
   function attackFormError(form, previous) {
-    const f = form || {};
-    const start = previous && typeof previous === 'object' ? formValues(previous) : {};
-    const read = readAttackForm(f);
-    const bad = Object.keys(read).find((k) => read[k].error && text(f[k]).trim() !== start[k]);
-    return bad ? read[bad].error : null;
+    const shown = previous && typeof previous === 'object' ? formValues(previous) : null;
+    return Input.changedFieldError(readAttackForm(form), form, shown);
   }
 
   const diceField = (value) => Input.diceText(value, '1d4');

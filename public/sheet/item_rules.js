@@ -94,9 +94,9 @@
     const n = fieldNumber(value);
     return n === null ? fallback : Math.trunc(n);
   };
-  // The message for a quantity or weight field the editor cannot take, or null. Empty fields
-  // are fine (they save as 1 and 0).
-  function itemFormError(form) {
+  // The message for a quantity, weight or weapon field the editor cannot take, or null. Empty
+  // fields are fine (they save as 1 and 0). `stored` is the item as the document holds it.
+  function itemFormError(form, stored) {
     const f = form || {};
     const qty = Input.readNumber(f.qty, { label: 'Количество', max: MAX_QTY, integer: false, blank: 1 });
     if (qty.error) return qty.error;
@@ -105,18 +105,18 @@
       hint: 'Дробный вес пишите через запятую, например 1,5.',
     });
     if (weight.error) return weight.error;
-    return f.slot === 'weapon' ? weaponPanelError(f.panel) : null;
+    return f.slot === 'weapon' ? weaponPanelError(f.panel, isObject(stored) ? stored.weapon : null) : null;
   }
 
-  // The weapon panel's dice and bonuses, read like the attack editor's.
-  function weaponPanelError(panel) {
+  // The weapon panel's dice and bonuses, read like the attack editor's; fields left as the
+  // stored weapon had them are not judged again.
+  function weaponPanelError(panel, stored) {
     const p = panel || {};
-    const read = [
-      Input.readDice(p.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
-      Input.readBonus(p.attack_bonus_misc, 'Доп. атака'),
-      Input.readBonus(p.damage_bonus_misc, 'Доп. урон'),
-    ].find((r) => r.error);
-    return read ? read.error : null;
+    return Input.changedFieldError({
+      damage_dice: Input.readDice(p.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
+      attack_bonus_misc: Input.readBonus(p.attack_bonus_misc, 'Доп. атака'),
+      damage_bonus_misc: Input.readBonus(p.damage_bonus_misc, 'Доп. урон'),
+    }, p, stored);
   }
   const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
 

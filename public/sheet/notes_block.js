@@ -59,12 +59,15 @@
   function commit(sheet, f) {
     if (f.area.hidden) return;
     const typed = f.area.value;
-    const read = typed !== f.shown && f.number
-      ? accepted(root.NymraInput.readNumber(typed, { label: f.label, min: 0, max: MAX_NUMBER_NOTE, blank: 0, example: 30 }))
-      : { value: typed };
-    if (typed !== f.shown && read) {
-      Md.setByPath(sheet.base, f.path, read.value);
-      sheet.queueSave();
+    if (typed !== f.shown) {
+      // A refused number leaves the stored one; the refusal line says why.
+      const read = f.number
+        ? accepted(root.NymraInput.readNumber(typed, { label: f.label, min: 0, max: MAX_NUMBER_NOTE, blank: 0, example: 30 }))
+        : { value: typed };
+      if (read) {
+        Md.setByPath(sheet.base, f.path, read.value);
+        sheet.queueSave();
+      }
     }
     refresh(sheet, f);
     // The value is written now; the text area gives way to the view after the click.
