@@ -28,7 +28,8 @@
     return (n < 0 ? '−' : '') + digits;
   }
 
-  // "30", "999 футов": `unit` is [one, few, many].
+  // "30", "999 футов": `unit` holds the forms that follow "не больше" (genitive) for the
+  // plural categories one, few and many, e.g. ['фута', 'футов', 'футов'].
   function amount(n, unit) {
     if (!Array.isArray(unit)) return grouped(n);
     const form = { one: 0, few: 1 }[plural.select(n)];
@@ -40,7 +41,7 @@
   // options: label (the field's name), min and max (inclusive; max at most the largest exact
   // whole number), integer (default true), blank (the value of an empty field; without it an
   // empty field is refused), example (a number the hint shows) or hint (the whole sentence
-  // after "не число"), unit ([one, few, many]).
+  // after "не число"), unit (see amount).
   function readNumber(input, options) {
     const o = options || {};
     const raw = text(input).trim().replace(/−/g, '-');
