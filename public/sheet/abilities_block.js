@@ -6,7 +6,7 @@
   'use strict';
 
   const A = root.NymraAbilityRules;
-  const { el, delegate, editNumber, isEditing, queueRoll, ensureObject } = root.NymraSheetDom;
+  const { el, delegate, editNumber, accepted, isEditing, queueRoll, ensureObject } = root.NymraSheetDom;
   const MARK_CLASS = { 0.5: 'half', 1: 'full', 2: 'expert' };
   const PROF_NAME = { 0: 'нет владения', 0.5: 'половина владения', 1: 'владение', 2: 'экспертиза' };
 
@@ -61,11 +61,11 @@
       const key = button.getAttribute('data-score');
       const { base, bonus } = A.baseOf(sheet.state, sheet.base, key);
       editNumber(wrapScore(button), {
-        value: base, min: 1, max: 30, step: 1, label: sheet.state.abilities[key].name,
+        value: base, label: sheet.state.abilities[key].name,
         onDone(commit, text) {
-          const next = commit ? A.parseBase(text) : null;
-          if (next !== null && next + bonus !== sheet.state.abilities[key].score) {
-            sheet.state.abilities[key].score = next + bonus;
+          const read = commit ? accepted(A.readBase(text, sheet.state.abilities[key].name)) : null;
+          if (read && read.value + bonus !== sheet.state.abilities[key].score) {
+            sheet.state.abilities[key].score = read.value + bonus;
             sheet.queueSave();
           }
           // The field goes away with the draw; let its own events finish first.

@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
+  const Input = root.NymraInput || require('../input_readers.js');
 
   const ABILITY_ORDER = ['str', 'dex', 'con', 'int', 'wis', 'cha'];
   const SKILLS = [
@@ -87,17 +88,14 @@
     return { base: score - bonus, bonus };
   }
 
-  // The typed base as a whole number from 1 to 30, or null for anything else.
-  function parseBase(text) {
-    if (typeof text !== 'string' || text.trim() === '') return null;
-    const n = Number(text.trim());
-    return Number.isInteger(n) && n >= 1 && n <= 30 ? n : null;
-  }
+  // The typed base score of the ability named `label`: {value} a whole number from 1 to 30,
+  // the game's range of scores, or {error}.
+  const readBase = (text, label) => Input.readNumber(text, { label, min: 1, max: 30, example: 15 });
 
   const NymraAbilityRules = {
     ABILITY_ORDER, SKILLS, SORTED_SKILLS, PASSIVES,
     modifier, signed, proficiencyShare, hasJackOfAllTrades, firstClass, skillLevel, abilityMod,
-    saveTotal, skillRoll, passive, nextSkillLevel, baseOf, parseBase,
+    saveTotal, skillRoll, passive, nextSkillLevel, baseOf, readBase,
   };
   root.NymraAbilityRules = NymraAbilityRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraAbilityRules;

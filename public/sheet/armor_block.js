@@ -5,7 +5,7 @@
 
   const T = root.NymraTrackerRules;
   const SP = root.NymraDerivedSpeed;
-  const { el, delegate, editNumber, ensureObject } = root.NymraSheetDom;
+  const { el, delegate, editNumber, accepted, ensureObject } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const SPEED_LABELS = { walk: 'Ходьба', fly: 'Полёт', swim: 'Плавание', climb: 'Лазание' };
   const BONUS = {
@@ -74,11 +74,12 @@
       const shownValue = Number(button.textContent);
       row.setAttribute('data-editing', '');
       editNumber(row.querySelector('.speed-row__value'), {
-        value: shownValue, min: 0, step: 5, label: SPEED_LABELS[key],
+        value: shownValue, label: SPEED_LABELS[key],
         onDone(commit, text) {
           row.removeAttribute('data-editing');
-          const value = SP.parseFeet(text);
-          if (commit && value !== shownValue) {
+          const read = commit ? accepted(SP.readFeet(text, SPEED_LABELS[key])) : null;
+          const value = read ? read.value : shownValue;
+          if (value !== shownValue) {
             const combat = ensureObject(sheet.base, 'combat');
             ensureObject(combat, 'speed', () => Object.assign({}, SP.DEFAULT_SPEED))[key] = value;
             sheet.queueSave();

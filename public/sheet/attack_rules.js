@@ -7,6 +7,7 @@
 
   const Combat = root.NymraCombatDice || (typeof require === 'function' ? require('../combat_dice.js') : null);
   const Fields = root.NymraItemRules || (typeof require === 'function' ? require('./item_rules.js') : null);
+  const Input = root.NymraInput || require('../input_readers.js');
   const ABILITIES = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
 
   // Short rule texts of weapon properties, keyed by lower-case Russian words (легкое with е).
@@ -70,7 +71,8 @@
       damage_uses_ability: w.damage_uses_ability !== false,
       // A magic weapon's bonus counts for the attack and the damage alike.
       damage_bonus_misc: number(w.damage_bonus_misc) + magic + number(extra.damage),
-      damage_type: w.damage_type === undefined || w.damage_type === null ? 'дроб' : text(w.damage_type),
+      // A weapon without a damage type (none stored, or an empty one) deals bludgeoning damage.
+      damage_type: text(w.damage_type).trim() || 'дроб',
       range: text(w.range) || '5 фт',
       properties: list(w.properties),
     };
@@ -178,6 +180,26 @@
     };
   }
 
+  // The fields the editor reads as dice and numbers; blank dice stay the default 1d4 and
+  // blank bonuses 0.
+  function readAttackForm(form) {
+    const f = form || {};
+    return {
+      damage_dice: Input.readDice(f.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
+      attack_bonus_misc: Input.readBonus(f.attack_bonus_misc, 'Доп. бонус к атаке'),
+      damage_bonus_misc: Input.readBonus(f.damage_bonus_misc, 'Доп. бонус к урону'),
+    };
+  }
+
+  // The first message for a field the editor cannot take, or null. A field left as the
+  // editor showed the stored record is not judged again: what the player did not touch stays.
+  function attackFormError(form, previous) {
+    const shown = previous && typeof previous === 'object' ? formValues(previous) : null;
+    return Input.changedFieldError(readAttackForm(form), form, shown);
+  }
+
+  const diceField = (value) => Input.diceText(value, '1d4');
+
   // The fields that decide the numbers of an attack (an older record has none of them).
   const NUMBER_FIELDS = ['ability', 'damage_dice', 'attack_bonus_misc', 'damage_bonus_misc', 'proficient', 'damage_uses_ability'];
 
@@ -198,14 +220,14 @@
       const start = formValues(before);
       const same = NUMBER_FIELDS.every((k) => (k === 'attack_bonus_misc' || k === 'damage_bonus_misc'
         ? intField(f[k]) === intField(start[k])
-        : k === 'damage_dice' ? (text(f[k]).trim() || '1d4') === start[k] : f[k] === start[k]));
+        : k === 'damage_dice' ? diceField(f[k]) === diceField(start[k]) : f[k] === start[k]));
       if (same) return Object.assign({}, before, shown);
     }
     const record = Object.assign({}, before || {}, shown, {
       ability: ABILITIES.includes(f.ability) ? f.ability : 'STR',
       proficient: !!f.proficient,
       attack_bonus_misc: intField(f.attack_bonus_misc),
-      damage_dice: text(f.damage_dice).trim() || '1d4',
+      damage_dice: diceField(f.damage_dice),
       damage_uses_ability: !!f.damage_uses_ability,
       damage_bonus_misc: intField(f.damage_bonus_misc),
     });
@@ -216,7 +238,7 @@
 
   const NymraAttackRules = {
     ABILITIES, WEAPON_PROPS, abilityLabel, abilityModifier, weaponAttack, allAttacks, rowAttack,
-    computeAttackInfo, propertyView, newAttack, formValues, buildAttack, intField, signed,
+    computeAttackInfo, propertyView, newAttack, formValues, attackFormError, buildAttack, intField, signed,
   };
   root.NymraAttackRules = NymraAttackRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraAttackRules;

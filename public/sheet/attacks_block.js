@@ -75,6 +75,7 @@
     field('atk-dmg-ability').checked = v.damage_uses_ability;
     field('atk-notes').value = v.notes;
     field('atk-modal-del').hidden = index === null;
+    showError(null);
     sheet.openModal('atk-modal');
     setTimeout(() => field('atk-name').focus(), 0);
   }
@@ -95,6 +96,12 @@
     };
   }
 
+  function showError(message) {
+    const line = field('atk-error');
+    line.textContent = message || '';
+    line.hidden = !message;
+  }
+
   const afterChange = (sheet, closeEditor) => {
     sheet.queueSave();
     sheet.redraw();
@@ -107,8 +114,13 @@
     const doc = sheet.base;
     if (!Array.isArray(doc.attacks)) doc.attacks = [];
     const { index } = editing;
-    if (index === null) doc.attacks.push(Rules.buildAttack(null, readForm()));
-    else if (doc.attacks[index]) doc.attacks[index] = Rules.buildAttack(doc.attacks[index], readForm());
+    const form = readForm();
+    const previous = index === null ? null : doc.attacks[index] || null;
+    const error = Rules.attackFormError(form, previous);
+    showError(error);
+    if (error) return;
+    if (index === null) doc.attacks.push(Rules.buildAttack(null, form));
+    else if (previous) doc.attacks[index] = Rules.buildAttack(previous, form);
     editing = null;
     afterChange(sheet, true);
   }

@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
 
+  const Input = root.NymraInput || require('../input_readers.js');
   const COIN_KEYS = ['cp', 'sp', 'gp', 'pp'];
   const COIN_SHORT = Object.freeze({ cp: 'мм', sp: 'см', gp: 'зм', pp: 'пм' });
   // Coin words in the order a word's beginning is tried.
@@ -56,8 +57,10 @@
           && tokens[i - 2].end === prev.start) {
         continue; // the fraction of a decimal already refused above
       }
-      const amount = Number(t.text);
-      if (!Number.isSafeInteger(amount)) return { error: 'слишком большое число: «' + t.text + '»' };
+      // Digits only here, so the reader refuses nothing but a number past the exact range.
+      const read = Input.readNumber(t.text, { min: 0 });
+      if (read.error) return { error: 'слишком большое число: «' + t.text + '»' };
+      const amount = read.value;
       // The coin word follows the number, after blanks at most.
       const between = next ? source.slice(t.end, next.start) : '';
       if (!next || next.kind !== 'word' || between.trim() !== '') {

@@ -3,7 +3,11 @@
 (function (root) {
   'use strict';
 
+  const Input = root.NymraInput || require('../input_readers.js');
   const SPEED_KEYS = ['walk', 'fly', 'swim', 'climb'];
+  // The fastest creatures of the game move about 120 feet, doubled by a spell and again by a
+  // dash; 999 feet stays far above that and fits the header's three digits.
+  const MAX_SPEED_FT = 999;
   const DEFAULT_SPEED = { walk: 30, fly: 0, swim: 0, climb: 0 };
 
   function feet(v) {
@@ -18,13 +22,13 @@
     return { walk: w, fly: feet(s.fly), swim: Math.max(feet(s.swim), half), climb: Math.max(feet(s.climb), half) };
   }
 
-  // The typed value of a speed field: a whole number of feet, 0 when none, never below 0.
-  function parseFeet(text) {
-    const n = Math.trunc(Number(String(text == null ? '' : text).trim() || 0));
-    return Number.isFinite(n) ? Math.max(0, n) : 0;
-  }
+  // The typed value of the speed field named `label`: {value} whole feet from 0 to
+  // MAX_SPEED_FT, 0 when empty, or {error}.
+  const readFeet = (text, label) => Input.readNumber(text, {
+    label, min: 0, max: MAX_SPEED_FT, blank: 0, example: 30, unit: ['фута', 'футов', 'футов'],
+  });
 
-  const NymraDerivedSpeed = { SPEED_KEYS, DEFAULT_SPEED, computeDerivedSpeed, parseFeet };
+  const NymraDerivedSpeed = { SPEED_KEYS, DEFAULT_SPEED, MAX_SPEED_FT, computeDerivedSpeed, readFeet };
   root.NymraDerivedSpeed = NymraDerivedSpeed;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraDerivedSpeed;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -5,7 +5,7 @@
   'use strict';
 
   const HP = root.NymraHpRules;
-  const { el, delegate, queueRoll, flash, showBanner } = root.NymraSheetDom;
+  const { el, delegate, accepted, queueRoll, flash, showBanner } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
 
   function hitDieType(sheet) {
@@ -92,11 +92,14 @@
     if (button) flash(button, amount < 0 ? 'flash-bad' : 'flash-good', 400);
   }
 
+  // The typed amount, the field emptied; 0 after a refusal, which keeps the typed text to mend.
   function fieldAmount() {
     const field = byId('hp-amount');
-    const n = field ? Math.trunc(Number(field.value)) : 0;
-    if (field) field.value = '';
-    return Number.isFinite(n) && n > 0 ? n : 0;
+    if (!field) return 0;
+    const read = accepted(HP.readAmount(field.value));
+    if (!read) return 0;
+    field.value = '';
+    return read.value;
   }
 
   function wireHitPoints(sheet) {

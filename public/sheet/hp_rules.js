@@ -3,6 +3,9 @@
 (function (root) {
   'use strict';
 
+  const Input = root.NymraInput || require('../input_readers.js');
+  // A single heal, damage or temporary grant: far above any one blow of the game.
+  const MAX_HP_AMOUNT = 9999;
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 
   function concentrationDc(damage) {
@@ -80,9 +83,12 @@
     return Object.assign({}, hp, { cur: Math.max(1, finite(hp && hp.cur, 0)) });
   }
 
+  // The typed amount of hit points: {value} a whole number from 1 to MAX_HP_AMOUNT, or {error}.
+  const readAmount = (text) => Input.readNumber(text, { label: 'Хиты', min: 1, max: MAX_HP_AMOUNT, example: 5 });
+
   const NymraHpRules = {
     concentrationDc, applyChange, addTemp, barPercent, marks, hitDieType, hitDiceAvailable,
-    hitDieDotClick, deathSaveClick, stabilise,
+    hitDieDotClick, deathSaveClick, stabilise, MAX_HP_AMOUNT, readAmount,
   };
   root.NymraHpRules = NymraHpRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraHpRules;

@@ -264,7 +264,7 @@
     if (!session) return;
     const { sheet, index } = session;
     const form = readForm();
-    const error = Rules.itemFormError(form);
+    const error = Rules.itemFormError(form, index === null ? null : ensureInventory(sheet.base)[index]);
     const errorLine = $('it-error');
     if (errorLine) {
       errorLine.textContent = error || '';

@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
 
+  const Input = root.NymraInput || require('../input_readers.js');
   const SLOTS = ['', 'weapon', 'armor', 'shield'];
   const SLOT_TAGS = { weapon: 'оружие', armor: 'доспех', shield: 'щит' };
   const ARMOR_TYPES = ['light', 'medium', 'heavy'];
@@ -86,31 +87,36 @@
 
   // The number of a field: a comma decimal counts; empty or not a number gives null.
   function fieldNumber(value) {
-    const raw = text(value).trim().replace(',', '.');
-    if (raw === '') return null;
-    const n = Number(raw);
-    return Number.isFinite(n) ? n : null;
+    const read = Input.readNumber(value, { integer: false });
+    return read.error ? null : read.value;
   }
   const fieldInt = (value, fallback) => {
     const n = fieldNumber(value);
     return n === null ? fallback : Math.trunc(n);
   };
-  // What a player writes as a number: digits with a point or a comma ("3,5"), an optional sign.
-  const PLAIN_NUMBER = /^[+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+)$/;
-
-  // The message for a quantity or weight field the editor cannot take, or null. Empty fields
-  // are fine (they save as 1 and 0).
-  function itemFormError(form) {
+  // The message for a quantity, weight or weapon field the editor cannot take, or null. Empty
+  // fields are fine (they save as 1 and 0). `stored` is the item as the document holds it.
+  function itemFormError(form, stored) {
     const f = form || {};
-    const qty = text(f.qty).trim();
-    if (qty !== '' && !PLAIN_NUMBER.test(qty)) return 'Количество: «' + qty + '» — не число. Впишите, например, 3.';
-    if (qty !== '' && fieldNumber(qty) > MAX_QTY) return 'Количество: не больше 1 000 000.';
-    const weight = text(f.weight_lb).trim();
-    if (weight !== '' && !PLAIN_NUMBER.test(weight)) {
-      return 'Вес: «' + weight + '» — не число. Дробный вес пишите через запятую, например 1,5.';
-    }
-    if (weight !== '' && fieldNumber(weight) > MAX_WEIGHT_LB) return 'Вес: не больше 1 000 000 фунтов.';
-    return null;
+    const qty = Input.readNumber(f.qty, { label: 'Количество', max: MAX_QTY, integer: false, blank: 1 });
+    if (qty.error) return qty.error;
+    const weight = Input.readNumber(f.weight_lb, {
+      label: 'Вес', max: MAX_WEIGHT_LB, integer: false, blank: 0, unit: ['фунта', 'фунтов', 'фунтов'],
+      hint: 'Дробный вес пишите через запятую, например 1,5.',
+    });
+    if (weight.error) return weight.error;
+    return f.slot === 'weapon' ? weaponPanelError(f.panel, isObject(stored) ? stored.weapon : null) : null;
+  }
+
+  // The weapon panel's dice and bonuses, read like the attack editor's; fields left as the
+  // stored weapon had them are not judged again.
+  function weaponPanelError(panel, stored) {
+    const p = panel || {};
+    return Input.changedFieldError({
+      damage_dice: Input.readDice(p.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
+      attack_bonus_misc: Input.readBonus(p.attack_bonus_misc, 'Доп. атака'),
+      damage_bonus_misc: Input.readBonus(p.damage_bonus_misc, 'Доп. урон'),
+    }, p, stored);
   }
   const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
 
@@ -134,7 +140,7 @@
       return Object.assign({}, before, {
         ability: ABILITIES.includes(p.ability) ? p.ability : 'STR',
         proficient: !!p.proficient,
-        damage_dice: text(p.damage_dice).trim() || '1d4',
+        damage_dice: Input.diceText(p.damage_dice, '1d4'),
         damage_type: text(p.damage_type).trim(),
         range: text(p.range).trim() || '5 фт',
         damage_uses_ability: !!p.damage_uses_ability,

@@ -83,13 +83,7 @@
     return obj;
   }
 
-  // A number field's text read as a decimal integer ("12 лет" gives 12), 0 when it is none.
-  function integerOf(textValue) {
-    const n = parseInt(fieldText(textValue).trim(), 10);
-    return Number.isSafeInteger(n) ? n : 0;
-  }
-
-  const NymraMarkdown = { renderMarkdown, inlineMd, fieldText, getByPath, setByPath, integerOf };
+  const NymraMarkdown = { renderMarkdown, inlineMd, fieldText, getByPath, setByPath };
   root.NymraMarkdown = NymraMarkdown;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraMarkdown;
 })(typeof window !== 'undefined' ? window : globalThis);

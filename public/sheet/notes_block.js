@@ -5,6 +5,9 @@
   'use strict';
 
   const Md = root.NymraMarkdown;
+  const { accepted } = root.NymraSheetDom;
+  // A number note (the age): whole years, far past the longest life of the playable races.
+  const MAX_NUMBER_NOTE = 9999;
   const esc = root.NymraText.escapeHtml;
   const fields = []; // {el, path, number, view, area, shown}
 
@@ -57,8 +60,14 @@
     if (f.area.hidden) return;
     const typed = f.area.value;
     if (typed !== f.shown) {
-      Md.setByPath(sheet.base, f.path, f.number ? Md.integerOf(typed) : typed);
-      sheet.queueSave();
+      // A refused number leaves the stored one; the refusal line says why.
+      const read = f.number
+        ? accepted(root.NymraInput.readNumber(typed, { label: f.label, min: 0, max: MAX_NUMBER_NOTE, blank: 0, example: 30 }))
+        : { value: typed };
+      if (read) {
+        Md.setByPath(sheet.base, f.path, read.value);
+        sheet.queueSave();
+      }
     }
     refresh(sheet, f);
     // The value is written now; the text area gives way to the view after the click.
@@ -67,6 +76,8 @@
 
   function build(sheet, el) {
     const f = { el, path: el.dataset.mdPath, number: el.dataset.mdType === 'number', shown: '' };
+    const head = el.parentNode && el.parentNode.querySelector('.widget__label');
+    f.label = head ? head.textContent : '';
     f.view = document.createElement('div');
     f.view.className = 'md-field__view';
     f.area = document.createElement('textarea');

@@ -1,6 +1,6 @@
 // Small helpers the sheet's blocks share: building elements (texts always as text), the
-// in-place number editor, rolls into the dice tray, and committing open editors before the
-// page goes away.
+// in-place number editor and the line that says why a typed value was refused, rolls into the
+// dice tray, and committing open editors before the page goes away.
 (function (root) {
   'use strict';
 
@@ -9,13 +9,14 @@
 
   const openEditors = new Set();
 
-  // Replaces `host`'s content with a number field holding `value`, focused and selected.
+  // Replaces `host`'s content with a number field holding `value`, focused and selected. The
+  // field is a text field, so the reader gets what was typed, letters included.
   // Enter or leaving the field commits once; Escape cancels and the blur that follows does
   // not commit. `onDone(committed, text)` runs exactly once.
   function editNumber(host, options) {
     const o = options || {};
     const input = el('input', {
-      type: 'number', class: 'inline-edit', min: o.min, max: o.max, step: o.step, 'aria-label': o.label,
+      type: 'text', inputmode: 'numeric', autocomplete: 'off', class: 'inline-edit', 'aria-label': o.label,
     });
     input.value = String(o.value);
     let finished = false;
@@ -40,6 +41,25 @@
     input.focus();
     input.select();
     return editor;
+  }
+
+  // The refusal line at the foot of the window: a new message replaces the old one, and each
+  // goes away after REFUSAL_MS or with the next accepted value.
+  const REFUSAL_MS = 6000;
+  let refusalTimer = null;
+  function sayRefused(message) {
+    const line = root.document.getElementById('input-refusal');
+    if (!line) return;
+    clearTimeout(refusalTimer);
+    line.textContent = message ? '⚠ ' + message : '';
+    line.hidden = !message;
+    if (message) refusalTimer = setTimeout(() => sayRefused(null), REFUSAL_MS);
+  }
+
+  // A reader's answer at a field: the value, or null after the refusal was said.
+  function accepted(read) {
+    sayRefused(read.error || null);
+    return read.error ? null : read;
   }
 
   // Before the page goes: every open editor commits, and a focused header field (the name,
@@ -114,6 +134,8 @@
     return box;
   }
 
-  const NymraSheetDom = { el, delegate, showBanner, hideBanner, loadedInfusions, editNumber, commitOpenEditors, isEditing, queueRoll, flash, ensureObject };
+  const NymraSheetDom = {
+    el, delegate, showBanner, hideBanner, loadedInfusions, editNumber, sayRefused, accepted, commitOpenEditors, isEditing, queueRoll, flash, ensureObject,
+  };
   root.NymraSheetDom = NymraSheetDom;
 })(window);

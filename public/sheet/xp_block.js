@@ -5,7 +5,7 @@
 
   const XP = root.NymraXpRules;
   const HP = root.NymraHpRules;
-  const { el, commitOpenEditors } = root.NymraSheetDom;
+  const { el, accepted, commitOpenEditors } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const LEVELUP_URL = '/wizard?mode=levelup';
 
@@ -38,12 +38,12 @@
     const field = byId('xp-cur');
     if (!field) return;
     field.addEventListener('change', () => {
-      const value = XP.parseXp(field.value);
-      if (value === null || value === sheet.state.xp) {
+      const read = accepted(XP.readXp(field.value));
+      if (!read || read.value === sheet.state.xp) {
         field.value = String(sheet.state.xp);
         return;
       }
-      sheet.state.xp = value;
+      sheet.state.xp = read.value;
       sheet.queueSave();
       sheet.redraw();
     });

@@ -4,8 +4,12 @@
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
+  const Input = root.NymraInput || require('../input_readers.js');
 
   const MAX_LEVEL = M.MAX_LEVEL;
+  // The experience of level 20, the last level: nothing in the game counts past it, and a
+  // typed extra digit is caught instead of stored.
+  const MAX_XP = 355000;
   const DEFAULT_ASI_LEVELS = [4, 8, 12, 16, 19];
 
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
@@ -48,13 +52,8 @@
     return { level, next, percent, toNext: toNextText(next - x, level + 1) };
   }
 
-  // The typed experience as a whole number of 0 or more, else null.
-  function parseXp(text) {
-    const t = String(text == null ? '' : text).trim();
-    if (t === '') return null;
-    const n = Number(t);
-    return Number.isInteger(n) && n >= 0 ? n : null;
-  }
+  // The typed experience: {value} a whole number from 0 to MAX_XP, or {error}.
+  const readXp = (text) => Input.readNumber(text, { label: 'Опыт', min: 0, max: MAX_XP, example: 300 });
 
   // Whether the experience reaches the next level by the reference table's rows.
   function glowReady(doc, xp, table) {
@@ -121,7 +120,7 @@
 
   const NymraXpRules = {
     MAX_LEVEL, DEFAULT_ASI_LEVELS,
-    levelFromXp, classLevel, hasClass: (doc) => !!firstClass(doc), progress, parseXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
+    levelFromXp, classLevel, hasClass: (doc) => !!firstClass(doc), progress, MAX_XP, readXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
   };
   root.NymraXpRules = NymraXpRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraXpRules;

@@ -78,12 +78,15 @@ test('attack rows: explicit attacks and worn weapons, their cells queue the show
     assert.equal(await modalShown(page, 'atk-modal'), false);
     assert.equal(await page.textContent('.atk-row:nth-child(2) .atk-bonus'), '+4');
 
-    // A new attack with an empty name and a comma decimal in a number field.
+    // A new attack with an empty name; a comma decimal in a bonus is refused, not cut.
     await page.click('#atk-add-btn');
     assert.equal(await page.textContent('#atk-modal-title'), 'Новая атака');
     assert.equal(await page.isHidden('#atk-modal-del'), true);
     await page.fill('#atk-bonus', '2,5');
     await page.selectOption('#atk-ability', 'DEX');
+    await page.click('#atk-modal-save');
+    assert.equal(await page.textContent('#atk-error'), 'Доп. бонус к атаке: «2,5» — нужно целое число.');
+    await page.fill('#atk-bonus', '2');
     await page.click('#atk-modal-save');
     assert.deepEqual(await rowNames(page), ['Длинный меч', 'Старый лук', '—', 'Лук <i>дальний</i> (надето)']);
     assert.equal(await page.textContent('.atk-row:nth-child(3) .atk-bonus'), '+4');

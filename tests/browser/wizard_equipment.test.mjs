@@ -107,6 +107,14 @@ test('the spells step follows whether the class casts at level 1, whatever the s
     await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Воин$/ }) }).click();
     await page.waitForFunction(() => ![...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
     assert.equal(await page.inputValue('#wz-starting-level'), '2', 'the starting level survives a change of class');
+    // A typed level the reader refuses says why and leaves level 2 in force.
+    for (const [typed, message] of [['abc', 'Стартовый уровень: «abc» — не число. Впишите, например, 3.'], ['25', 'Стартовый уровень: не больше 20.'], ['', 'Стартовый уровень: впишите число.']]) {
+      await page.fill('#wz-starting-level', typed);
+      assert.equal(await page.textContent('#wz-level-error'), message, typed);
+    }
+    await page.locator('#wz-starting-level').blur();
+    assert.equal(await page.inputValue('#wz-starting-level'), '2', 'leaving a refused level shows the level in force again');
+    assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), false, 'the reason stays in view');
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -84,6 +84,12 @@ test('attacks of the document, then worn weapons with magic (to hit and damage) 
   assert.equal(Rules.computeAttackInfo(staff, STR16).bonusTip, 'СИЛ мод +3 + доп +3 = +6');
   assert.equal(Rules.rowAttack(doc, 'weapon', 2, bonus).name, 'Посох (надето)');
   assert.equal(Rules.rowAttack(doc, 'weapon', 1, bonus), null, 'an item not worn has no row');
+
+  for (const type of [undefined, null, '', '  ']) {
+    const club = Rules.weaponAttack({ name: 'Дубинка', weapon: { damage_dice: '1d4', damage_type: type } });
+    assert.equal(club.damage_type, 'дроб', `a weapon with the type ${JSON.stringify(type)} deals bludgeoning damage`);
+    assert.equal(Rules.computeAttackInfo(club, STR16).damageText, '1d4+3 дроб');
+  }
 });
 
 test('property labels and rule texts, ability labels', () => {
@@ -120,4 +126,20 @@ test('the attack editor builds the record from its form and keeps what the form 
   assert.equal(converted.ability, 'DEX');
   assert.ok(!('attack_bonus' in converted) && !('damage_formula' in converted));
   assert.equal(Rules.buildAttack(older, { ...Rules.formValues(older), proficient: true }).ability, 'STR');
+  assert.equal(Rules.buildAttack(null, form({ damage_dice: ' 2d6 + 1d4 ' })).damage_dice, '2d6+1d4', 'dice are kept as the tray reads them');
+});
+
+test('the attack editor refuses dice and bonuses the tray cannot roll, and leaves untouched stored fields alone', () => {
+  const form = (over) => ({ ...Rules.formValues(Rules.newAttack()), ...over });
+  const cases = [
+    [{ damage_dice: 'abc' }, 'Кубики урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.'],
+    [{ damage_dice: '1d1000000' }, 'Кубики урона: кубика d1 000 000 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.'],
+    [{ attack_bonus_misc: '99999999999' }, 'Доп. бонус к атаке: не больше 999.'],
+    [{ damage_bonus_misc: 'два' }, 'Доп. бонус к урону: «два» — не число. Впишите, например, 3.'],
+    [{ damage_dice: '2d6+1d4', attack_bonus_misc: '', damage_bonus_misc: '-2' }, null],
+  ];
+  for (const [over, expected] of cases) assert.equal(Rules.attackFormError(form(over), null), expected, JSON.stringify(over));
+  const stored = { name: 'Старое', damage_dice: '1d2', attack_bonus_misc: 0, damage_bonus_misc: 0 };
+  assert.equal(Rules.attackFormError({ ...Rules.formValues(stored), name: 'Новое' }, stored), null, 'a stored d2 left as it is saves');
+  assert.match(Rules.attackFormError({ ...Rules.formValues(stored), damage_dice: '1d3' }, stored), /кубика d3 нет/);
 });

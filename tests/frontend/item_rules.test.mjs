@@ -65,6 +65,20 @@ test('quantity and weight: what is not a number is refused with a message; store
   ];
   for (const [form, message] of cases) assert.equal(Rules.itemFormError(form), message, JSON.stringify(form));
 
+  // A weapon's dice and bonuses go through the same readers as the attack editor's; a stored
+  // value the player left as it was is not judged again.
+  const weapon = (panel) => ({ qty: '1', weight_lb: '1', slot: 'weapon', panel: { damage_dice: '1d8', attack_bonus_misc: '0', damage_bonus_misc: '0', ...panel } });
+  const storedSling = { slot: 'weapon', weapon: { damage_dice: '1d2', attack_bonus_misc: 0, damage_bonus_misc: 0 } };
+  const weaponCases = [
+    [weapon({ damage_dice: 'abc' }), null, 'Кубики урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.'],
+    [weapon({ damage_bonus_misc: '1,5' }), null, 'Доп. урон: «1,5» — нужно целое число.'],
+    [weapon({ attack_bonus_misc: '5000' }), null, 'Доп. атака: не больше 999.'],
+    [weapon({ damage_dice: '1d2' }), storedSling, null],
+    [weapon({ damage_dice: '1d3' }), storedSling, 'Кубики урона: кубика d3 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.'],
+    [{ ...weapon({ damage_dice: 'abc' }), slot: '' }, null, null],
+  ];
+  for (const [form, stored, message] of weaponCases) assert.equal(Rules.itemFormError(form, stored), message, JSON.stringify(form.panel));
+
   const stored = Rules.carried([{ weight_lb: 1e308, qty: 10 }, { weight_lb: 2, qty: -3 }], 10);
   assert.ok(Number.isFinite(stored.total) && !/Infinity/.test(stored.text), stored.text);
   assert.equal(Rules.carried([{ weight_lb: 2, qty: -3 }], 10).text, '2.0 / 150 фунтов', 'a negative quantity counts as one piece');

@@ -38,6 +38,5 @@ test('dotted paths and the number field', () => {
   Md.setByPath(doc, 'personality.trait', 'смел');
   assert.deepEqual(doc.child_specifics, { treasure: 'монета' });
   assert.deepEqual(doc.personality, { trait: 'смел' });
-  assert.deepEqual(['12', ' 7 лет', '', 'abc', '-3', '1e3'].map(Md.integerOf), [12, 7, 0, 0, -3, 1]);
   assert.deepEqual([null, undefined, 5, 'x', [1]].map(Md.fieldText), ['', '', '5', 'x', '[1]']);
 });

@@ -36,7 +36,10 @@ test('modifiers, signs and proficiency shares', () => {
   const seen = [0];
   for (let i = 0; i < 4; i++) seen.push(A.nextSkillLevel(seen[seen.length - 1]));
   assert.deepEqual(seen, [0, 1, 2, 0.5, 0]);
-  assert.deepEqual([A.parseBase('16'), A.parseBase('31'), A.parseBase('0'), A.parseBase(''), A.parseBase('7.5')], [16, null, null, null, null]);
+  assert.deepEqual(['16', '31', '0', '', '7.5', 'abc'].map((t) => A.readBase(t, 'Сила')), [
+    { value: 16 }, { error: 'Сила: не больше 30.' }, { error: 'Сила: не меньше 1.' }, { error: 'Сила: впишите число.' },
+    { error: 'Сила: «7.5» — нужно целое число.' }, { error: 'Сила: «abc» — не число. Впишите, например, 15.' },
+  ]);
 });
 
 test('skills: Russian order, Jack of All Trades on rolls only, passives', () => {
@@ -200,7 +203,10 @@ test('speeds: swimming and climbing from walking, typed feet', () => {
   assert.deepEqual(S.computeDerivedSpeed(40, { swim: 15, climb: 30 }), { walk: 40, fly: 0, swim: 20, climb: 30 });
   assert.deepEqual(S.computeDerivedSpeed(undefined, {}), { walk: 0, fly: 0, swim: 0, climb: 0 });
   assert.deepEqual(S.computeDerivedSpeed(-5, { fly: -10 }), { walk: 0, fly: 0, swim: 0, climb: 0 });
-  assert.deepEqual(['35', '', '-5', '12.7', 'abc'].map(S.parseFeet), [35, 0, 0, 12, 0]);
+  assert.deepEqual(['35', '', '999', '-5', '1000', 'abc'].map((t) => S.readFeet(t, 'Ходьба')), [
+    { value: 35 }, { value: 0 }, { value: 999 }, { error: 'Ходьба: не меньше 0 футов.' }, { error: 'Ходьба: не больше 999 футов.' },
+    { error: 'Ходьба: «abc» — не число. Впишите, например, 30.' },
+  ]);
 });
 
 test('experience: levels, progress, glow and the level-up help', () => {
@@ -213,7 +219,10 @@ test('experience: levels, progress, glow and the level-up help', () => {
   assert.deepEqual(XP.progress(400000, at(20), xpTable), { level: 20, next: null, percent: 100, toNext: '—' });
   assert.equal(XP.progress(1000, { identity: { classes: [{ name: 'fighter' }] } }, xpTable).level, 3, 'no class level: the level from experience');
   assert.deepEqual(XP.progress(900, at(3), null), { level: 3, next: null, percent: 0, toNext: '—', known: false }, 'no table: nothing made up');
-  assert.deepEqual(['-5', '', '12', '1.5', ' 40 '].map(XP.parseXp), [null, null, 12, null, 40]);
+  assert.deepEqual(['-5', '', '12', '1.5', ' 40 ', '355000', '99999999999999999999'].map(XP.readXp), [
+    { error: 'Опыт: не меньше 0.' }, { error: 'Опыт: впишите число.' }, { value: 12 }, { error: 'Опыт: «1.5» — нужно целое число.' },
+    { value: 40 }, { value: 355000 }, { error: 'Опыт: не больше 355 000.' },
+  ]);
 
   const table = [{ level: 4, xp_required: 2700 }];
   assert.equal(XP.glowReady(at(3), 3000, table), true);

@@ -8,8 +8,8 @@ import { fileURLToPath } from 'node:url';
 const PUBLIC_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'public');
 
 // The shared modules every page loads first (texts, the game's small formulas, element
-// builders), so a pure module loaded here finds them as it does on the page.
-const SHARED = ['sheet_text.js', 'character_math.js', 'nymra_dom.js'];
+// builders, the input readers), so a pure module loaded here finds them as it does on the page.
+const SHARED = ['sheet_text.js', 'character_math.js', 'nymra_dom.js', 'input_readers.js'];
 
 function run(file) {
   const code = fs.readFileSync(path.join(PUBLIC_DIR, file), 'utf8');

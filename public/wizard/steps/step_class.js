@@ -79,14 +79,22 @@
 
     const start = readLevel(d.startingLevel === undefined || d.startingLevel === null ? 1 : d.startingLevel);
     const hint = el('div', { class: 'wz-hint', id: 'wz-level-hint', text: levelHint(start) });
-    const input = el('input', { type: 'number', min: '1', max: '20', step: '1', id: 'wz-starting-level', value: String(start) });
+    const input = el('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off', id: 'wz-starting-level', value: String(start) });
+    const refusal = el('div', { class: 'wz-error-line', id: 'wz-level-error', role: 'alert', hidden: true });
+    // A typed level counts once the reader takes it; a refused one keeps the last good level.
+    const typed = () => root.NymraInput.readNumber(input.value, { label: 'Стартовый уровень', min: 1, max: 20, example: 3 });
     input.addEventListener('input', () => {
-      const level = readLevel(input.value);
-      if (input.value !== String(level)) input.value = String(level);
-      Main.updateData({ startingLevel: level });
-      hint.textContent = levelHint(level);
+      const read = typed();
+      refusal.textContent = read.error || '';
+      refusal.hidden = !read.error;
+      if (read.error) return;
+      Main.updateData({ startingLevel: read.value });
+      hint.textContent = levelHint(read.value);
     });
-    content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, hint));
+    input.addEventListener('change', () => {
+      if (typed().error) input.value = String(readLevel(Main.getDraft().data.startingLevel));
+    });
+    content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, refusal, hint));
 
     const subLevel = firstSubclassLevel(cls);
     if (subLevel === 1) {

@@ -1,0 +1,120 @@
+// Typed values the sheet cannot take, through the page's own fields in chromium: each is
+// refused with a Russian sentence that says what the field expects, the shown value stays and
+// nothing is saved. A worn weapon with an empty damage type deals bludgeoning damage.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { character, openSheet, counters, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
+
+const ctx = useServerAndBrowser();
+
+// Each case types into one field and finishes the edit; `shown` names what must not change.
+async function typeScore(page, typed) {
+  await page.click('[data-score="str"]');
+  await page.waitForSelector('#stats-grid input.inline-edit');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(typed);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.querySelector('#stats-grid input'));
+}
+async function typeWalk(page, typed) {
+  await page.click('#speeds-grid [data-speed-edit="walk"]');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(typed);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#speeds-grid [data-speed-edit="walk"]');
+}
+async function typeXp(page, typed) {
+  await page.fill('#xp-cur', typed);
+  await page.keyboard.press('Enter');
+}
+async function typeDamage(page, typed) {
+  await page.fill('#hp-amount', typed);
+  await page.click('#hp-dmg-btn');
+}
+
+async function typeAge(page, typed) {
+  await page.click('summary:has-text("Пометки о персонаже")');
+  await page.click('[data-md-path="identity.age"] .md-field__view');
+  await page.fill('[data-md-path="identity.age"] textarea', typed);
+  await page.keyboard.press('Enter');
+}
+
+const refusal = (page) => page.$eval('#input-refusal', (n) => (n.hidden ? '(hidden)' : n.textContent));
+
+const FIELD_CASES = [
+  ['score in letters', (p) => typeScore(p, 'abc'), '⚠ Сила: «abc» — не число. Впишите, например, 15.', '[data-ability="str"] .stat__score', '16'],
+  ['empty score', (p) => typeScore(p, ''), '⚠ Сила: впишите число.', '[data-ability="str"] .stat__score', '16'],
+  ['score above 30', (p) => typeScore(p, '31'), '⚠ Сила: не больше 30.', '[data-ability="str"] .stat__score', '16'],
+  ['fractional score', (p) => typeScore(p, '15.5'), '⚠ Сила: «15.5» — нужно целое число.', '[data-ability="str"] .stat__score', '16'],
+  ['negative score', (p) => typeScore(p, '-3'), '⚠ Сила: не меньше 1.', '[data-ability="str"] .stat__score', '16'],
+  ['speed in letters', (p) => typeWalk(p, 'abc'), '⚠ Ходьба: «abc» — не число. Впишите, например, 30.', '#topbar-speed', '30'],
+  ['speed past the cap', (p) => typeWalk(p, '99999999'), '⚠ Ходьба: не больше 999 футов.', '#topbar-speed', '30'],
+  ['experience past any level', (p) => typeXp(p, '99999999999999999999'), '⚠ Опыт: не больше 355 000.', '#xp-to-next', null],
+  ['negative damage', (p) => typeDamage(p, '-5'), '⚠ Хиты: не меньше 1.', '#hp-cur', null],
+  ['age in letters', (p) => typeAge(p, 'abc'), '⚠ Возраст: «abc» — не число. Впишите, например, 30.', '[data-md-path="identity.age"] .md-field__view', null],
+];
+
+const ATTACK_CASES = [
+  ['dice in letters', { '#atk-dice': 'abc' }, 'Кубики урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.'],
+  ['a die the tray has not', { '#atk-dice': '1d1000000' }, 'Кубики урона: кубика d1 000 000 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.'],
+  ['a bonus past any roll', { '#atk-dice': '1d8', '#atk-bonus': '99999999999' }, 'Доп. бонус к атаке: не больше 999.'],
+];
+
+test('bad input: each field refuses with its message, keeps the old value and saves nothing', async () => {
+  const doc = character((d) => {
+    d.stats.STR = 16;
+    d.stats_bonuses.STR = 0;
+    d.combat.speed = { walk: 30, fly: 0, swim: 0, climb: 0 };
+    d.identity.xp = 900;
+  });
+  const { page, context, errors } = await openSheet(ctx.browser, ctx.server.url, doc);
+  try {
+    for (const [name, act, message, selector, value] of FIELD_CASES) {
+      const before = await text(page, selector);
+      if (value !== null) assert.equal(before, value, name + ': the value before');
+      await act(page);
+      assert.equal(await refusal(page), message, name);
+      assert.equal(await text(page, selector), before, name + ': the shown value stays');
+    }
+    assert.equal(await page.inputValue('#xp-cur'), '900', 'the refused experience gives way to the stored one');
+    assert.equal(await page.inputValue('#hp-amount'), '-5', 'the refused amount stays to be mended');
+
+    const rows = await page.$$eval('#attacks-tbody .atk-row', (r) => r.length);
+    for (const [name, fields, message] of ATTACK_CASES) {
+      await page.click('#atk-add-btn');
+      await page.fill('#atk-name', 'Проба');
+      for (const [selector, typed] of Object.entries(fields)) await page.fill(selector, typed);
+      await page.click('#atk-modal-save');
+      assert.equal(await text(page, '#atk-error'), message, name);
+      assert.equal(await page.$eval('#atk-modal', (m) => m.classList.contains('show')), true, name + ': the editor stays open');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.$$eval('#attacks-tbody .atk-row', (r) => r.length), rows, name + ': no row added');
+    }
+    await page.click('#atk-add-btn');
+    assert.equal(await page.$eval('#atk-error', (n) => n.hidden), true, 'a new editor starts without the old message');
+    await page.keyboard.press('Escape');
+
+    assert.equal((await counters(page)).queued, 0, 'nothing refused is saved');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a worn weapon with an empty damage type deals bludgeoning damage', async () => {
+  const doc = character((d) => {
+    d.inventory.items = [{ id: 'it_0000009', name: 'Дубинка', qty: 1, worn: true, slot: 'weapon',
+      weapon: { ability: 'STR', proficient: true, damage_dice: '1d4', damage_type: '', range: '5 фт', properties: [] } }];
+  });
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
+  try {
+    await page.waitForSelector('#attacks-tbody .atk-row');
+    const cells = await page.$eval('#attacks-tbody .atk-row', (row) => [row.querySelector('.atk-dmg').textContent, row.children[3].textContent]);
+    assert.match(cells[0], / дроб$/, 'the damage names its type');
+    assert.equal(cells[1], 'дроб', 'the type column shows the fallback, not "—"');
+  } finally {
+    await context.close();
+  }
+});
