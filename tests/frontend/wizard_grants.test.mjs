@@ -182,17 +182,20 @@ test('the armour class without armour follows the class rule at a level-up unles
   assert.equal(up(doc(12)).combat.speed.walk, 40, 'no new step of unarmoured movement at 4');
 });
 
-test('a new wizard knows its six spellbook spells and has as many prepared as its limit; a cleric keeps its picks prepared', { skip }, async () => {
+test('a new caster that prepares starts with its limit prepared, the first picked first; one that knows its spells has all ready', { skip }, async () => {
   useProjectData();
   const spells = readArea('spells');
-  const book = spells.filter((s) => s.level === 1 && s.classes.includes('wizard')).slice(0, 6).map((s) => s.id);
-  for (const [INT, limit] of [[16, 4], [15, 3], [8, 1]]) {
-    const stats = { STR: 8, DEX: 14, CON: 13, INT: INT - 1, WIS: 12, CHA: 10 }; // the human adds 1
-    const doc = await F.assemble(draft({ class: 'wizard', stats, spellsKnownIds: book }));
-    assert.deepEqual(doc.spells.spells_known, book);
-    assert.deepEqual(doc.spells.spells_prepared, book.slice(0, limit), 'INT ' + INT);
+  const picks = (cls) => spells.filter((s) => s.level === 1 && s.classes.includes(cls)).slice(0, 6).map((s) => s.id);
+  // [class, ability, score, limit (null: the class knows its spells)]; the human adds 1 to each score.
+  for (const [cls, key, score, limit] of [
+    ['wizard', 'INT', 16, 4], ['wizard', 'INT', 15, 3], ['wizard', 'INT', 8, 1],
+    ['cleric', 'WIS', 16, 4], ['druid', 'WIS', 12, 2], ['artificer', 'INT', 16, 3], ['artificer', 'INT', 8, 1],
+    ['bard', 'CHA', 16, null],
+  ]) {
+    const stats = Object.assign({ STR: 7, DEX: 13, CON: 12, INT: 9, WIS: 9, CHA: 9 }, { [key]: score - 1 });
+    const doc = await F.assemble(draft({ class: cls, stats, spellsKnownIds: picks(cls) }));
+    const at = `${cls} ${key} ${score}`;
+    assert.deepEqual(doc.spells.spells_known, picks(cls).slice(0, limit === null ? 4 : 6), at + ': the picks are known');
+    assert.deepEqual(doc.spells.spells_prepared, doc.spells.spells_known.slice(0, limit ?? Infinity), at + ': prepared');
   }
-  const picks = spells.filter((s) => s.level === 1 && s.classes.includes('cleric')).slice(0, 6).map((s) => s.id);
-  const cleric = await F.assemble(draft({ class: 'cleric', spellsKnownIds: picks }));
-  assert.deepEqual(cleric.spells.spells_prepared, cleric.spells.spells_known);
 });
