@@ -404,6 +404,10 @@
       for (const k of ['slots', 'cantrips_known', 'spells_known', 'spells_prepared']) if (!Array.isArray(doc.spells[k])) doc.spells[k] = [];
       return doc.spells;
     };
+    const ensureProficiencies = () => {
+      if (!doc.proficiencies || typeof doc.proficiencies !== 'object') doc.proficiencies = {};
+      return doc.proficiencies;
+    };
     if (draft.subclass) {
       entry.subclass = draft.subclass;
       if ((draft.subclass === 'eldritch_knight' || draft.subclass === 'arcane_trickster') && !(doc.spells && doc.spells.ability)) {
@@ -451,11 +455,18 @@
       for (const k of saves) doc.saves[k] = true;
     }
 
+    // Tools of the class's choice that an older character lacks, chosen at this level-up.
+    const lacking = G.lackingToolChoices(cls, doc, ctx && ctx.race, ctx && ctx.subrace, subclass, toLevel);
+    const toolPicks = G.allowedToolPicks({ tool_choices: lacking }, draft.classToolPicks);
+    if (toolPicks.length) {
+      const pr = ensureProficiencies();
+      pr.tools = G.addAll(pr.tools, toolPicks);
+    }
+
     // What the subclass gives when its level comes (armour, weapons, tools, chosen skills).
     if (G.subclassGrantsArriveAt(subclass, toLevel)) {
       const sg = G.subclassGrants(subclass, toLevel);
-      if (!doc.proficiencies || typeof doc.proficiencies !== 'object') doc.proficiencies = {};
-      const pr = doc.proficiencies;
+      const pr = ensureProficiencies();
       pr.armor = G.addAll(pr.armor, sg.armor);
       pr.weapons = G.addAll(pr.weapons, sg.weapons);
       pr.tools = G.addAll(pr.tools, sg.tools);

@@ -72,6 +72,45 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
   }
 });
 
+test('an older monk without its tool of choice picks it at its next level-up', { skip, timeout: 60000 }, async () => {
+  const W = loadWizard();
+  const doc = await W.Finalize.assemble({ mode: 'create', data: {
+    race: 'human', class: 'monk', background: 'acolyte', startingLevel: 1,
+    stats: { STR: 10, DEX: 15, CON: 13, INT: 8, WIS: 14, CHA: 12 }, skillProficiencies: ['acrobatics', 'stealth'],
+    equipmentChoices: [], identity: { name: 'Тао', appearance: {} },
+  } });
+  doc.identity.classes[0] = { name: 'monk', level: 4, subclass: 'open_hand' };
+  assert.deepEqual(doc.proficiencies.tools, [], 'a monk kept from before the tool choice');
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', {
+      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) },
+    });
+    await atStep(page, 'Обзор');
+    await next(page, 'Хиты');
+    await next(page, 'Умения');
+    await page.waitForSelector('#wz-class-tool-0');
+    assert.equal(await page.textContent('.wz-tools-backfill'), 'Класс даёт этот выбор с 1-го уровня, а у персонажа его ещё не было — выбери сейчас.');
+    const offered = await page.$$eval('#wz-class-tool-0 option', (o) => o.map((e) => e.value).filter(Boolean));
+    assert.deepEqual(offered, readArea('classes').find((c) => c.id === 'monk').tool_choices[0].from);
+    assert.ok(!offered.includes('disguise_kit') && !offered.includes('forgery_kit'), 'artisan\'s tools and instruments only');
+    await page.click('#wz-next');
+    await page.waitForSelector('#wz-error.show');
+    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 инструмент класса.');
+    await page.click('#wz-error-close');
+    await page.selectOption('#wz-class-tool-0', 'flute');
+    await next(page, 'Применить');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
+    const after = await storedCharacter(page);
+    assert.deepEqual([after.identity.classes[0].level, after.proficiencies.tools], [5, ['flute']]);
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
 test('a character created above level 1 is carried to its target by chained level-ups', { skip, timeout: 90000 }, async () => {
   const doc = await fighter();
   const server = await startStaticServer();
