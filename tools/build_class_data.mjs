@@ -37,7 +37,24 @@ function readJson(file) {
   return JSON.parse(fs.readFileSync(path.join(srdDir, file), 'utf8'));
 }
 
-function srdFacts(srdClass) {
+// The equipment category of each named set of tools in a class's choice. The source's
+// artisan's set also lists the disguise and forgery kits, which are not artisan's tools: the
+// category's own members decide.
+const CHOICE_CATEGORIES = { "artisan's tools": 'artisans-tools', 'musical instrument': 'musical-instruments' };
+
+function categoryMembers(categories, desc) {
+  const index = CHOICE_CATEGORIES[String(desc).replace(/\u2019/g, "'").toLowerCase()];
+  const category = index && categories.find((c) => c.index === index);
+  if (!category) throw new Error(`unmapped tool set "${desc}"`);
+  return category.equipment.map((e) => e.index.replace(/-/g, '_'));
+}
+
+// A choice never offers a tool the class has anyway (the artificer's tinker's tools).
+function offeredTools(choices, held) {
+  return choices.map((c) => ({ choose: c.choose, from: c.from.filter((id) => !held.includes(id)) }));
+}
+
+function srdFacts(srdClass, categories) {
   const armor = [];
   const weapons = [];
   const tools = [];
@@ -51,8 +68,11 @@ function srdFacts(srdClass) {
   const choice = srdClass.proficiency_choices[0];
   const from = choice.from.options.map((o) => o.item.index.replace(/^skill-/, '').replace(/-/g, '_'));
   // Further choices are tools (the bard's instruments, the monk's artisan's tools or
-  // instrument); nested option sets are offered as one list.
-  const toolIds = (options) => options.flatMap((o) => (o.option_type === 'choice' ? toolIds(o.choice.from.options) : [o.item.index.replace(/-/g, '_')]));
+  // instrument); nested option sets are offered as one list, each holding only the members
+  // of the equipment category it names.
+  const toolIds = (options) => options.flatMap((o) => (o.option_type === 'choice'
+    ? toolIds(o.choice.from.options).filter((id) => categoryMembers(categories, o.choice.desc).includes(id))
+    : [o.item.index.replace(/-/g, '_')]));
   const toolChoices = srdClass.proficiency_choices.slice(1).map((c) => ({ choose: c.choose, from: toolIds(c.from.options) }));
   return {
     hit_die: srdClass.hit_die,
@@ -102,6 +122,7 @@ function subclassEntry(sc) {
 
 function buildClass(tables, facts) {
   const f = { ...(facts || {}), ...(tables.facts || {}) };
+  const tools = [...(f.tool_proficiencies || []), ...(tables.extra_tools || [])];
   const entry = {
     id: tables.id,
     name_ru: tables.name_ru,
@@ -111,9 +132,9 @@ function buildClass(tables, facts) {
     saving_throws: f.saving_throws,
     armor_proficiencies: f.armor_proficiencies,
     weapon_proficiencies: f.weapon_proficiencies,
-    tool_proficiencies: [...(f.tool_proficiencies || []), ...(tables.extra_tools || [])],
+    tool_proficiencies: tools,
     skills: f.skills,
-    ...(f.tool_choices && f.tool_choices.length ? { tool_choices: f.tool_choices } : {}),
+    ...(f.tool_choices && f.tool_choices.length ? { tool_choices: offeredTools(f.tool_choices, tools) } : {}),
     spellcasting_ability: tables.spellcasting_ability || null,
     description_ru: tables.description_ru,
     subclasses: tables.subclasses.map(subclassEntry),
@@ -143,6 +164,7 @@ function buildProgression(tables, spellRows) {
 async function main() {
   const srdClasses = Object.fromEntries(readJson('Classes.json').map((c) => [c.index, c]));
   const levels = readJson('Levels.json');
+  const categories = readJson('Equipment-Categories.json');
   const all = await loadClassTables();
 
   const classes = [];
@@ -150,7 +172,7 @@ async function main() {
   for (const id of CLASS_ORDER) {
     const tables = all[id];
     const srd = srdClasses[id];
-    const facts = srd ? srdFacts(srd) : null;
+    const facts = srd ? srdFacts(srd, categories) : null;
     if (!facts && !tables.facts) throw new Error(`no facts for ${id}`);
     classes.push(buildClass(tables, facts));
     const rows = srd ? srdSpellRows(levels, id, tables) : null;

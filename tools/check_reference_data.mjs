@@ -320,6 +320,8 @@ function checkClasses(value, { areas, dicts, equipMap }) {
       if (!p.require(tat, isInt(group?.choose) && Array.isArray(group.from), 'needs choose and from')) continue;
       p.members(tat, group.from, 'from', dicts.TOOLS_RU, 'a tool of the dictionary');
       p.require(tat, group.choose >= 1 && group.choose <= group.from.length, 'choose must be 1 to the length of the list');
+      const held = group.from.filter((id) => (c.tool_proficiencies ?? []).includes(id));
+      p.require(tat, held.length === 0, `offers ${held} that the class has already`);
     }
     for (const [sat, s] of c.subclasses === undefined ? [] : p.records(`${at}.subclasses`, c.subclasses)) {
       p.russian(sat, s, 'name_ru');

@@ -262,7 +262,7 @@
     const toolPick = raceGrants.toolChoice && raceGrants.toolChoice.includes(d.raceToolPick) ? [d.raceToolPick] : [];
     const list = (v) => (Array.isArray(v) ? v.slice() : []);
 
-    return fitStartingKit({
+    const doc = {
       schema_version: 1,
       mode: 'adult',
       identity: {
@@ -302,7 +302,7 @@
         slots: LR.computeSlotsAtLevel(cls, classProg, subclass, 1) || [],
         cantrips_known: G.addAll(cantrips, racialCantrips),
         spells_known: known,
-        spells_prepared: known.slice(0, spellbookPreparedCap(cls.id, 1, stats[R.spellcastingAbility(cls.id)])),
+        spells_prepared: [],
       },
       attacks: [],
       features,
@@ -324,7 +324,11 @@
       journal: { current_session: 0 },
       creation_meta: { wizardVersion: '1.0', method: 'wizard', createdAt: new Date().toISOString() },
       uid: root.NymraDocumentId.newId(),
-    }, equipment);
+    };
+    // A class that knows its spells has each of them ready; one that prepares them starts with
+    // as many as its limit allows, the first picked first.
+    doc.spells.spells_prepared = W.PreparedSpells.filledUpToLimit(doc) || known.slice();
+    return fitStartingKit(doc, equipment);
   }
 
   function api() {
@@ -370,15 +374,6 @@
     return out;
   }
 
-  // A wizard's spellbook holds more spells than it may prepare: the spells written into it
-  // start prepared only up to the limit (the first chosen first), the others are prepared on
-  // the sheet. Every other class keeps each chosen spell prepared (no cap).
-  function spellbookPreparedCap(classId, level, abilityScore) {
-    if (classId !== 'wizard') return Infinity;
-    const limit = root.NymraSpellsKnown.preparedLimit({ identity: { classes: [{ name: classId, level }] } }, abilityScore);
-    return limit === null ? Infinity : limit;
-  }
-
   // The capstone that this level-up reaches (null when the level is another).
   function reachedCapstone(classId, toLevel) {
     const cap = W.Grants.capstone(classId, toLevel);
@@ -408,6 +403,10 @@
       if (!doc.spells || typeof doc.spells !== 'object') doc.spells = { ability: null, save_dc_override: null, attack_bonus_override: null, slots: [], cantrips_known: [], spells_known: [], spells_prepared: [] };
       for (const k of ['slots', 'cantrips_known', 'spells_known', 'spells_prepared']) if (!Array.isArray(doc.spells[k])) doc.spells[k] = [];
       return doc.spells;
+    };
+    const ensureProficiencies = () => {
+      if (!doc.proficiencies || typeof doc.proficiencies !== 'object') doc.proficiencies = {};
+      return doc.proficiencies;
     };
     if (draft.subclass) {
       entry.subclass = draft.subclass;
@@ -456,11 +455,18 @@
       for (const k of saves) doc.saves[k] = true;
     }
 
+    // Tools of the class's choice that an older character lacks, chosen at this level-up.
+    const lacking = G.lackingToolChoices(cls, doc, ctx && ctx.race, ctx && ctx.subrace, subclass, toLevel);
+    const toolPicks = G.allowedToolPicks({ tool_choices: lacking }, draft.classToolPicks);
+    if (toolPicks.length) {
+      const pr = ensureProficiencies();
+      pr.tools = G.addAll(pr.tools, toolPicks);
+    }
+
     // What the subclass gives when its level comes (armour, weapons, tools, chosen skills).
     if (G.subclassGrantsArriveAt(subclass, toLevel)) {
       const sg = G.subclassGrants(subclass, toLevel);
-      if (!doc.proficiencies || typeof doc.proficiencies !== 'object') doc.proficiencies = {};
-      const pr = doc.proficiencies;
+      const pr = ensureProficiencies();
       pr.armor = G.addAll(pr.armor, sg.armor);
       pr.weapons = G.addAll(pr.weapons, sg.weapons);
       pr.tools = G.addAll(pr.tools, sg.tools);
@@ -501,17 +507,21 @@
       const sp = ensureSpells();
       for (const id of newCantrips) if (!sp.cantrips_known.includes(id)) sp.cantrips_known.push(id);
     }
+    const PS = W.PreparedSpells;
     if (newSpells.length) {
       const sp = ensureSpells();
-      const ability = sp.ability || R.spellcastingAbility(entry.name);
-      const bonus = doc.stats_bonuses && typeof doc.stats_bonuses[ability] === 'number' ? doc.stats_bonuses[ability] : 0;
-      const cap = spellbookPreparedCap(entry.name, toLevel, (typeof doc.stats[ability] === 'number' ? doc.stats[ability] : 10) + bonus);
+      const prepares = PS.prepares(doc);
       for (const id of newSpells) {
         if (sp.spells_known.includes(id)) continue;
         sp.spells_known.push(id);
-        if (!sp.spells_prepared.includes(id) && root.NymraSpellsKnown.preparedCount(doc) < cap) sp.spells_prepared.push(id);
+        // A class that knows its spells has each new one ready.
+        if (!prepares && !sp.spells_prepared.includes(id)) sp.spells_prepared.push(id);
       }
     }
+    // A class that prepares fills the room of its new limit with the spells it knows, the first
+    // learned first, as at creation.
+    const filled = doc.spells && typeof doc.spells === 'object' ? PS.filledUpToLimit(doc) : null;
+    if (filled) doc.spells.spells_prepared = filled;
     return doc;
   }
 

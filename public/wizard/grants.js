@@ -156,6 +156,27 @@
   // How many tools the class leaves to the player.
   function toolChoiceCount(cls) { return classToolChoices(cls).reduce((n, g) => n + g.choose, 0); }
 
+  // The class's tool choices a stored character still lacks (one made before the class offered
+  // them), as [{choose: the picks missing, from: the tools it does not hold}]. A tool is held
+  // under its id or its Russian name (a chip typed on the sheet); what the race gives (a fixed
+  // tool, or one tool of the race's own choice) and what the subclass gives do not fill the
+  // class's choice.
+  function lackingToolChoices(cls, character, race, subrace, subclassId, level) {
+    const pr = character && character.proficiencies;
+    const held = new Set((pr && Array.isArray(pr.tools) ? pr.tools : []).map((t) => String(t).toLowerCase()));
+    const holds = (id) => held.has(id) || held.has(String(W.Rules.dict('TOOLS_RU', id)).toLowerCase());
+    const rg = raceGrants(race, subrace);
+    const given = rg.tools.concat(subclassGrants(subclassId, level).tools);
+    const racePick = rg.toolChoice ? rg.toolChoice.find(holds) : null;
+    const classOwn = (id) => holds(id) && id !== racePick && !given.includes(id);
+    return classToolChoices(cls)
+      .map((g) => {
+        const from = g.from.filter((id) => !holds(id));
+        return { choose: Math.min(from.length, Math.max(0, g.choose - g.from.filter(classOwn).length)), from };
+      })
+      .filter((g) => g.choose > 0);
+  }
+
   // The cantrips a race and a subclass give beside the class's table: {cantrips: fixed ids,
   // choices: how many the player chose}, the shape that counting known cantrips takes.
   function extraCantrips(raceG, subG) {
@@ -173,7 +194,7 @@
   W.Grants = {
     TRAIT_GRANTS, SUBCLASS_GRANTS, CLASS_UNARMORED, CLASS_SPEED, CLASS_LANGUAGES, CLASS_SAVES, CAPSTONES, raceGrants, subclassGrants,
     subclassGrantsArriveAt, hpPerLevel, unarmoredBase, classSpeedBonus, classSaves, classLanguages, capstone, classToolChoices,
-    allowedToolPicks, toolChoiceCount, extraCantrips, addAll,
+    allowedToolPicks, toolChoiceCount, lackingToolChoices, extraCantrips, addAll,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Grants;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -173,7 +173,7 @@ test('a level-up shows spells already known as known and counts only new picks; 
   const known = list.filter((s) => s.level === 1).slice(0, row3.spells_known).map((s) => s.id);
   const doc = await loadWizard().Finalize.assemble({ mode: 'create', data: {
     race: 'human', class: 'bard', background: 'entertainer', startingLevel: 1,
-    stats: { STR: 8, DEX: 14, CON: 13, INT: 10, WIS: 12, CHA: 15 }, equipmentChoices: [],
+    stats: { STR: 8, DEX: 14, CON: 13, INT: 10, WIS: 12, CHA: 15 }, equipmentChoices: [], classToolPicks: ['lute', 'flute', 'drum'],
     identity: { name: 'Лира' },
   } });
   Object.assign(doc.identity.classes[0], { level: 3, subclass: 'lore' });

@@ -72,6 +72,45 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
   }
 });
 
+test('an older monk without its tool of choice picks it at its next level-up', { skip, timeout: 60000 }, async () => {
+  const W = loadWizard();
+  const doc = await W.Finalize.assemble({ mode: 'create', data: {
+    race: 'human', class: 'monk', background: 'acolyte', startingLevel: 1,
+    stats: { STR: 10, DEX: 15, CON: 13, INT: 8, WIS: 14, CHA: 12 }, skillProficiencies: ['acrobatics', 'stealth'],
+    equipmentChoices: [], identity: { name: 'Тао', appearance: {} },
+  } });
+  doc.identity.classes[0] = { name: 'monk', level: 4, subclass: 'open_hand' };
+  assert.deepEqual(doc.proficiencies.tools, [], 'a monk kept from before the tool choice');
+  const server = await startStaticServer();
+  const browser = await launchBrowser();
+  try {
+    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', {
+      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) },
+    });
+    await atStep(page, 'Обзор');
+    await next(page, 'Хиты');
+    await next(page, 'Умения');
+    await page.waitForSelector('#wz-class-tool-0');
+    assert.equal(await page.textContent('.wz-tools-backfill'), 'Класс даёт этот выбор с 1-го уровня, а у персонажа его ещё не было — выбери сейчас.');
+    const offered = await page.$$eval('#wz-class-tool-0 option', (o) => o.map((e) => e.value).filter(Boolean));
+    assert.deepEqual(offered, readArea('classes').find((c) => c.id === 'monk').tool_choices[0].from);
+    assert.ok(!offered.includes('disguise_kit') && !offered.includes('forgery_kit'), 'artisan\'s tools and instruments only');
+    await page.click('#wz-next');
+    await page.waitForSelector('#wz-error.show');
+    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 инструмент класса.');
+    await page.click('#wz-error-close');
+    await page.selectOption('#wz-class-tool-0', 'flute');
+    await next(page, 'Применить');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
+    const after = await storedCharacter(page);
+    assert.deepEqual([after.identity.classes[0].level, after.proficiencies.tools], [5, ['flute']]);
+    assert.deepEqual(errors, [], 'no page errors in the wizard');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
 test('a character created above level 1 is carried to its target by chained level-ups', { skip, timeout: 90000 }, async () => {
   const doc = await fighter();
   const server = await startStaticServer();
@@ -136,12 +175,13 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
     await next(page, 'Заклинания');
     // The spells of level 1, at which the character is stored: its cantrips exactly, prepared
-    // spells freely, of the first circle; the chain asks for what the later levels bring.
+    // spells freely (here every one of the first circle, more than it may prepare); the chain
+    // asks for what the later levels bring.
     const progression = readArea('class_progression').cleric;
     const [row1, row5] = [1, 5].map((l) => progression.spell_slots.find((r) => r.level === l));
     const cantrips = await tickSpells(page, 'Заговоры');
     assert.equal(cantrips.length, row1.cantrips);
-    const spells = await tickSpells(page, 'Заклинания', 2);
+    const spells = await tickSpells(page, 'Заклинания');
     const offered = await page.textContent('.wz-spell-section:has(h3:text-is("Заклинания"))');
     assert.ok(/Ур\. 1 · /.test(offered) && !/Ур\. 2 · /.test(offered), 'spells of the first circle only');
     await next(page, 'Личность');
@@ -151,6 +191,9 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), '5');
     const created = await storedCharacter(page);
     assert.deepEqual([created.identity.classes[0].level, created.spells.cantrips_known, created.spells.spells_known], [1, cantrips, spells]);
+    // WIS 16 at level 1 prepares 3 + 1, the first picked first.
+    assert.ok(spells.length > 4, `${spells.length} spells picked`);
+    assert.deepEqual(created.spells.spells_prepared, spells.slice(0, 4));
 
     let newCantrip = null;
     for (let from = 1; from < 5; from++) {
@@ -180,7 +223,10 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     assert.deepEqual(doc.combat.hit_dice, { type: 'd8', max: 5, current: 5 });
     assert.deepEqual(doc.spells.slots, row5.slots.map((n, i) => ({ level: i + 1, max: n, current: n })).filter((s) => s.max > 0));
     assert.equal(row5.cantrips, cantrips.length + 1);
-    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, doc.spells.spells_prepared], ['WIS', cantrips.concat(newCantrip), spells, spells]);
+    // WIS 18 at level 5 prepares 4 + 5, still the first picked; the sheet counts the same.
+    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, doc.spells.spells_prepared], ['WIS', cantrips.concat(newCantrip), spells, spells.slice(0, 9)]);
+    await page.waitForSelector('.spells-prepared');
+    assert.equal(await page.textContent('.spells-prepared'), 'Подготовлено 9 из 9');
     // 10 gold of a level-1 start, 500 for starting at level 5, and the acolyte's own purse.
     const acolyteGold = readArea('backgrounds').find((b) => b.id === 'acolyte').equipment.find((it) => it.id === 'gold').quantity;
     assert.equal(doc.inventory.coins.gp, 510 + acolyteGold);

@@ -59,6 +59,17 @@ test('class facts: hit die, saves, proficiencies, skills, ASI levels', () => {
     for (const t of c.tool_proficiencies ?? []) assert.ok(dicts.TOOLS_RU.has(t), `${id} tool ${t}`);
     for (const s of c.skills.from) assert.ok(skillIds.has(s), `${id} skill ${s}`);
   }
+  // Tools of the player's choice: the monk one artisan's tool or instrument, the bard three
+  // instruments, the artificer an artisan's tool beside the tinker's tools it has.
+  const ARTISANS = ['alchemists_supplies', 'brewers_supplies', 'calligraphers_supplies', 'carpenters_tools', 'cartographers_tools',
+    'cobblers_tools', 'cooks_utensils', 'glassblowers_tools', 'jewelers_tools', 'leatherworkers_tools', 'masons_tools',
+    'painters_supplies', 'potters_tools', 'smiths_tools', 'tinkers_tools', 'weavers_tools', 'woodcarvers_tools'];
+  const INSTRUMENTS = ['bagpipes', 'drum', 'dulcimer', 'flute', 'lute', 'lyre', 'horn', 'pan_flute', 'shawm', 'viol'];
+  const toolChoices = { monk: [[1, ARTISANS.concat(INSTRUMENTS)]], bard: [[3, INSTRUMENTS]], artificer: [[1, ARTISANS.filter((t) => t !== 'tinkers_tools')]] };
+  for (const c of classes) {
+    const got = (c.tool_choices ?? []).map((g) => [g.choose, [...g.from].sort()]);
+    assert.deepEqual(got, (toolChoices[c.id] ?? []).map(([n, from]) => [n, [...from].sort()]), `${c.id}: tool choices`);
+  }
   assert.deepEqual(byId.fighter.armor_proficiencies, ['light', 'medium', 'heavy', 'shields']);
   assert.deepEqual([...byId.wizard.weapon_proficiencies].sort(), ['daggers', 'darts', 'light_crossbows', 'quarterstaffs', 'slings']);
   assert.equal(byId.bard.skills.from.length, 18);

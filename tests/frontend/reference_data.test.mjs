@@ -55,6 +55,9 @@ const faults = [
   ['classes', [{ id: 'fighter', name_ru: 'Воин', name_en: 'Fighter', hit_die: 10, primary_abilities: ['strength'],
     saving_throws: ['strength'], skills: { choose: 2, from: ['athletics', 'lore'] },
     fixed_starting_equipment: [{ id: 'rope_of_doom' }] }], /"lore" is not a skill id[\s\S]*rope_of_doom is not in EQUIP_MAP/],
+  ['classes', [{ id: 'artificer', name_ru: 'Изобретатель', name_en: 'Artificer', hit_die: 8, primary_abilities: ['intelligence'],
+    saving_throws: ['intelligence'], skills: { choose: 1, from: ['arcana'] }, tool_proficiencies: ['tinkers_tools'],
+    tool_choices: [{ choose: 1, from: ['smiths_tools', 'tinkers_tools'] }] }], /tool_choices\[0\]: offers tinkers_tools that the class has already/],
 ];
 
 test('the checker reports each fault of the fixtures', () => {

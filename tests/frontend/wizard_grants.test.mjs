@@ -65,8 +65,48 @@ test('races, subclasses and classes write their fixed grants and the player\'s p
     [{ class: 'monk', classToolPicks: ['thieves_tools'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles'])],
     [{ class: 'bard', classToolPicks: ['drum', 'lute', 'viol'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles', 'drum', 'lute', 'viol'])],
     [{ class: 'artificer', classToolPicks: ['smiths_tools'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['thieves_tools', 'tinkers_tools', 'gaming_set', 'land_vehicles', 'smiths_tools'])],
+    // The monk's kits of disguise and forgery are no artisan's tools; the artificer has its tinker's tools already.
+    [{ class: 'monk', classToolPicks: ['disguise_kit', 'forgery_kit'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles'])],
+    [{ class: 'monk', classToolPicks: ['smiths_tools'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['gaming_set', 'land_vehicles', 'smiths_tools'])],
+    [{ class: 'artificer', classToolPicks: ['tinkers_tools', 'masons_tools'] }, (d) => assert.deepEqual(d.proficiencies.tools, ['thieves_tools', 'tinkers_tools', 'gaming_set', 'land_vehicles', 'masons_tools'])],
   ];
   for (const [data, check] of cases) check(await F.assemble(draft(data)));
+});
+
+test('an older character lacking its class\'s tool choice makes it at its next level-up', { skip }, async () => {
+  useProjectData();
+  await SRD.preload('xp_to_level');
+  const classes = readArea('classes');
+  const races = readArea('races');
+  const cls = (id) => classes.find((c) => c.id === id);
+  const raceOf = (id, sub) => { const race = races.find((r) => r.id === id); return [race, sub ? F.findSubrace(race, sub) : null]; };
+  const older = (name, tools, race = 'human', subrace = null) => ({
+    identity: { race, subrace, classes: [{ name, level: 3, subclass: '' }] }, stats: { DEX: 15, WIS: 14 },
+    proficiencies: { armor: [], weapons: [], tools, vehicles: [] },
+  });
+  const monkTools = cls('monk').tool_choices[0].from;
+  // [class, tools held, race, subrace, the picks lacking, tools still offered]
+  for (const [name, tools, race, subrace, choose, offered] of [
+    ['monk', [], 'human', null, 1, monkTools],
+    ['monk', ['lute'], 'human', null, 0, null],
+    ['monk', ['Лютня'], 'human', null, 0, null], // a chip typed on the sheet
+    ['monk', ['musical_instrument'], 'human', null, 1, monkTools], // a background's instrument of no kind in particular
+    ['monk', ['smiths_tools'], 'dwarf', 'hill', 1, monkTools.filter((t) => t !== 'smiths_tools')], // the dwarf's own pick
+    ['monk', ['smiths_tools', 'brewers_supplies'], 'dwarf', 'hill', 0, null],
+    ['monk', ['tinkers_tools'], 'gnome', 'rock', 1, monkTools.filter((t) => t !== 'tinkers_tools')], // the rock gnome's tinker
+    ['bard', ['lute'], 'human', null, 2, cls('bard').tool_choices[0].from.filter((t) => t !== 'lute')],
+    ['fighter', [], 'human', null, 0, null],
+  ]) {
+    const lacking = W.Grants.lackingToolChoices(cls(name), older(name, tools, race, subrace), ...raceOf(race, subrace), null, 4);
+    const at = `${name} holding ${tools} (${race})`;
+    assert.deepEqual(lacking, choose ? [{ choose, from: offered }] : [], at);
+  }
+  // The level-up writes the picks the lacking choice allows, and nothing for a character that has it.
+  const up = (doc, picks) => F.applyLevelupDelta(doc, { forClassId: 'monk', fromLevel: 3, toLevel: 4, hp: { method: 'average' }, asi: null, classToolPicks: picks },
+    { cls_data: cls('monk'), classProg: readArea('class_progression').monk, race: raceOf('human')[0] }).proficiencies.tools;
+  assert.deepEqual(up(older('monk', ['gaming_set']), ['disguise_kit', 'flute']), ['gaming_set', 'flute']);
+  assert.deepEqual(up(older('monk', ['gaming_set']), []), ['gaming_set']);
+  assert.deepEqual(up(older('monk', ['lute']), ['flute']), ['lute'], 'a monk that has its tool gets no other');
 });
 
 test('bundled ammunition weighs one piece each; a carried pick outside its slot\'s category is left out', { skip }, async () => {
@@ -182,17 +222,20 @@ test('the armour class without armour follows the class rule at a level-up unles
   assert.equal(up(doc(12)).combat.speed.walk, 40, 'no new step of unarmoured movement at 4');
 });
 
-test('a new wizard knows its six spellbook spells and has as many prepared as its limit; a cleric keeps its picks prepared', { skip }, async () => {
+test('a new caster that prepares starts with its limit prepared, the first picked first; one that knows its spells has all ready', { skip }, async () => {
   useProjectData();
   const spells = readArea('spells');
-  const book = spells.filter((s) => s.level === 1 && s.classes.includes('wizard')).slice(0, 6).map((s) => s.id);
-  for (const [INT, limit] of [[16, 4], [15, 3], [8, 1]]) {
-    const stats = { STR: 8, DEX: 14, CON: 13, INT: INT - 1, WIS: 12, CHA: 10 }; // the human adds 1
-    const doc = await F.assemble(draft({ class: 'wizard', stats, spellsKnownIds: book }));
-    assert.deepEqual(doc.spells.spells_known, book);
-    assert.deepEqual(doc.spells.spells_prepared, book.slice(0, limit), 'INT ' + INT);
+  const picks = (cls) => spells.filter((s) => s.level === 1 && s.classes.includes(cls)).slice(0, 6).map((s) => s.id);
+  // [class, ability, score, limit (null: the class knows its spells)]; the human adds 1 to each score.
+  for (const [cls, key, score, limit] of [
+    ['wizard', 'INT', 16, 4], ['wizard', 'INT', 15, 3], ['wizard', 'INT', 8, 1],
+    ['cleric', 'WIS', 16, 4], ['druid', 'WIS', 12, 2], ['artificer', 'INT', 16, 3], ['artificer', 'INT', 8, 1],
+    ['bard', 'CHA', 16, null],
+  ]) {
+    const stats = Object.assign({ STR: 7, DEX: 13, CON: 12, INT: 9, WIS: 9, CHA: 9 }, { [key]: score - 1 });
+    const doc = await F.assemble(draft({ class: cls, stats, spellsKnownIds: picks(cls) }));
+    const at = `${cls} ${key} ${score}`;
+    assert.deepEqual(doc.spells.spells_known, picks(cls).slice(0, limit === null ? 4 : 6), at + ': the picks are known');
+    assert.deepEqual(doc.spells.spells_prepared, doc.spells.spells_known.slice(0, limit ?? Infinity), at + ': prepared');
   }
-  const picks = spells.filter((s) => s.level === 1 && s.classes.includes('cleric')).slice(0, 6).map((s) => s.id);
-  const cleric = await F.assemble(draft({ class: 'cleric', spellsKnownIds: picks }));
-  assert.deepEqual(cleric.spells.spells_prepared, cleric.spells.spells_known);
 });

@@ -58,6 +58,8 @@ const CASES = [
 ];
 
 const BASE = { STR: 14, DEX: 13, CON: 13, INT: 12, WIS: 10, CHA: 8 };
+// Classes that prepare their spells: the share of the class level their limit counts.
+const PREPARES = { artificer: 0.5, cleric: 1, druid: 1, paladin: 0.5, wizard: 1 };
 const PRIMARY = { artificer: 'INT', barbarian: 'STR', bard: 'CHA', cleric: 'WIS', druid: 'WIS', fighter: 'STR', monk: 'DEX',
   paladin: 'CHA', ranger: 'DEX', rogue: 'DEX', sorcerer: 'CHA', warlock: 'CHA', wizard: 'INT' };
 
@@ -73,7 +75,9 @@ function world() {
 // 15 goes to the class's main ability.
 function baseScores(cls) { return { ...BASE, [PRIMARY[cls]]: 15 }; }
 
-// The picks the spells step would allow: the targets, from the open spells not known yet.
+// The picks the spells step would allow: the targets, from the open spells not known yet. A class
+// that prepares may pick any number at creation: it takes every one open (its level-ups offer
+// cantrips only).
 function spellPicks(w, classProg, c, level, mode, known, subclass) {
   const info = SP.getCasterInfo(classProg, c.cls, level, subclass);
   if (!info.isCaster) return { cantrips: [], spells: [] };
@@ -82,7 +86,7 @@ function spellPicks(w, classProg, c, level, mode, known, subclass) {
   const fresh = (s, list) => !list.includes(s.id);
   return {
     cantrips: open.filter((s) => s.level === 0 && fresh(s, known.cantrips)).slice(0, t.targetCantrips).map((s) => s.id),
-    spells: t.spellsFree ? [] : open.filter((s) => s.level > 0 && fresh(s, known.spells)).slice(0, t.targetSpells).map((s) => s.id),
+    spells: open.filter((s) => s.level > 0 && fresh(s, known.spells)).slice(0, t.spellsFree ? (mode === 'create' ? Infinity : 0) : t.targetSpells).map((s) => s.id),
   };
 }
 
@@ -236,6 +240,16 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       assert.equal(doc.spells.cantrips_known.length, cantrips + racial, `${at}: cantrips`);
       assert.equal(new Set(doc.spells.cantrips_known).size, doc.spells.cantrips_known.length, `${at}: no cantrip twice`);
       if (known !== null) assert.equal(doc.spells.spells_known.length, known, `${at}: spells known`);
+      // A preparing class starts with its limit prepared (modifier + level, or half the level,
+      // at least 1), the first picked first; any other class has every known spell ready.
+      const book = doc.spells.spells_known;
+      if (PREPARES[c.cls]) {
+        const limit = Math.max(1, R.statMod(doc.stats[PRIMARY[c.cls]]) + Math.floor(level * PREPARES[c.cls]));
+        assert.ok(doc.spells.spells_prepared.length <= limit, `${at}: ${doc.spells.spells_prepared.length} prepared, limit ${limit}`);
+        assert.deepEqual(doc.spells.spells_prepared, book.slice(0, limit), `${at}: the first picked are prepared`);
+      } else {
+        assert.deepEqual(doc.spells.spells_prepared, book, `${at}: every known spell is ready`);
+      }
       const unarmored = { barbarian: 10 + con, monk: 10 + R.statMod(doc.stats.WIS), sorcerer: 13 }[c.cls] || 10;
       assert.equal(doc.combat.ac.base, unarmored, `${at}: armour class without armour`);
       const fast = { monk: [0, 10, 10, 10, 10, 15, 15, 15, 15, 20, 20, 20, 20, 25, 25, 25, 25, 30, 30, 30][level - 1], barbarian: level >= 5 ? 10 : 0 }[c.cls] || 0;

@@ -79,20 +79,24 @@ test('level-up delta: warlock pact slots, new spells, missing spells and combat 
   assert.throws(() => F.applyLevelupDelta({}, draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG }), /не задан класс/);
 });
 
-test('level-up delta: a wizard\'s new spellbook spells start prepared only while it is below its limit', () => {
-  const book = (prepared, INT) => character({
-    identity: { classes: [{ name: 'wizard', level: 1 }] }, stats: { STR: 8, DEX: 14, CON: 14, INT, WIS: 12, CHA: 10 },
-    spells: { ability: 'INT', slots: [], cantrips_known: [], spells_known: ['a', 'b', 'c', 'd', 'e', 'f'], spells_prepared: prepared },
+test('level-up delta: a class that prepares fills its new limit with the spells it knows, the first learned first', () => {
+  const caster = (name, prepared, score) => character({
+    identity: { classes: [{ name, level: 1 }] }, stats: { STR: 8, DEX: 14, CON: 14, INT: score, WIS: score, CHA: 10 },
+    spells: { ability: name === 'wizard' ? 'INT' : 'WIS', slots: [], cantrips_known: [], spells_known: ['a', 'b', 'c', 'd', 'e', 'f'], spells_prepared: prepared },
   });
-  const up = (doc) => F.applyLevelupDelta(doc, draft({ forClassId: 'wizard', fromLevel: 1, toLevel: 2, spellsKnownIds: ['g', 'h'] }), { cls_data: { id: 'wizard', hit_die: 6 }, classProg: null });
-  for (const [prepared, INT, expected] of [
-    [['a', 'b', 'c', 'd'], 16, ['a', 'b', 'c', 'd', 'g']], // limit 3 + 2 = 5
-    [['a', 'b', 'c', 'd'], 10, ['a', 'b', 'c', 'd']], // limit 2, already above it (an older character)
-    [[], 16, ['g', 'h']],
+  const up = (doc, picks) => F.applyLevelupDelta(doc, draft({ forClassId: doc.identity.classes[0].name, fromLevel: 1, toLevel: 2, spellsKnownIds: picks }),
+    { cls_data: { id: doc.identity.classes[0].name, hit_die: 6 }, classProg: null });
+  for (const [name, prepared, score, picks, expected] of [
+    ['wizard', ['a', 'b', 'c', 'd'], 16, ['g', 'h'], ['a', 'b', 'c', 'd', 'e']], // limit 3 + 2 = 5
+    ['wizard', ['a', 'b', 'c', 'd'], 10, ['g', 'h'], ['a', 'b', 'c', 'd']], // limit 2, already above it (an older character)
+    ['wizard', [], 16, ['g', 'h'], ['a', 'b', 'c', 'd', 'e']],
+    ['wizard', ['f', 'c'], 16, ['g', 'h'], ['f', 'c', 'a', 'b', 'd']], // the player's own marks stay
+    ['cleric', ['a', 'b', 'c', 'd'], 16, [], ['a', 'b', 'c', 'd', 'e']], // a cleric learns nothing new here
+    ['cleric', ['a', 'b', 'c', 'd', 'e', 'f'], 12, [], ['a', 'b', 'c', 'd', 'e', 'f']], // limit 3: nothing is taken away
   ]) {
-    const after = up(book(prepared, INT));
-    assert.deepEqual(after.spells.spells_known, ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h']);
-    assert.deepEqual(after.spells.spells_prepared, expected, 'INT ' + INT + ', prepared ' + prepared.length);
+    const after = up(caster(name, prepared, score), picks);
+    assert.deepEqual(after.spells.spells_known, ['a', 'b', 'c', 'd', 'e', 'f'].concat(picks));
+    assert.deepEqual(after.spells.spells_prepared, expected, `${name} ${score}, prepared ${prepared}`);
   }
 });
 

@@ -2,14 +2,15 @@ import { ASI_STANDARD } from './index.mjs';
 
 // The artificer is not in the SRD: its facts are written here from the published rules.
 
-// Half-caster slots rounded up, from level 1.
-// One type of artisan's tools of the player's choice.
+// One type of artisan's tools of the player's choice (the builder leaves out the tinker's
+// tools, which the class has already).
 const ARTISANS_TOOLS = [
   'alchemists_supplies', 'brewers_supplies', 'calligraphers_supplies', 'carpenters_tools', 'cartographers_tools',
   'cobblers_tools', 'cooks_utensils', 'glassblowers_tools', 'jewelers_tools', 'leatherworkers_tools', 'masons_tools',
   'painters_supplies', 'potters_tools', 'smiths_tools', 'tinkers_tools', 'weavers_tools', 'woodcarvers_tools',
 ];
 
+// Half-caster slots rounded up, from level 1.
 const SLOTS = {
   1: [2], 2: [2], 3: [3], 4: [3], 5: [4, 2], 6: [4, 2], 7: [4, 3], 8: [4, 3], 9: [4, 3, 2], 10: [4, 3, 2],
   11: [4, 3, 3], 12: [4, 3, 3], 13: [4, 3, 3, 1], 14: [4, 3, 3, 1], 15: [4, 3, 3, 2], 16: [4, 3, 3, 2],

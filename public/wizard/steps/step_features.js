@@ -34,6 +34,11 @@
     if (skillChoice) content.appendChild(await skillPanel(draft, anchor, skillChoice));
     const cantripList = subclassCantripChoice(draft);
     if (cantripList) content.appendChild(await cantripPanel(draft, anchor, cantripList));
+    const tools = await lackingTools(draft);
+    if (tools) {
+      W.Steps.step_skills.toolPanel(content, tools, draft.classToolPicks, (picks) => Main.handleChange({ classToolPicks: picks }));
+      content.appendChild(el('p', { class: 'wz-hint wz-tools-backfill', text: 'Класс даёт этот выбор с 1-го уровня, а у персонажа его ещё не было — выбери сейчас.' }));
+    }
     content.appendChild(el('p', { class: 'wz-hint', text: 'Список добавится в лист как есть. Выборы внутри умений (стиль / маневры / инвокации / заклинания) добавь в листе вручную.' }));
   }
 
@@ -48,6 +53,15 @@
   function subclassCantripChoice(draft) {
     const sub = currentSubclass(draft);
     return G.subclassGrantsArriveAt(sub, draft.toLevel) ? G.subclassGrants(sub, draft.toLevel).cantripChoice : null;
+  }
+
+  // The class's tool choices that an older character lacks, as a class-like record for the
+  // tool lists (null when none is lacking).
+  async function lackingTools(draft) {
+    const anchor = Main.getAnchorCharacter();
+    const [cls, { race, subrace }] = await Promise.all([SRD.getClass(draft.forClassId), W.Finalize.raceOf(anchor)]);
+    const lacking = G.lackingToolChoices(cls, anchor, race, subrace, currentSubclass(draft), draft.toLevel);
+    return lacking.length ? { id: cls.id, name_ru: cls.name_ru, tool_choices: lacking } : null;
   }
 
   async function cantripPanel(draft, anchor, listId) {
@@ -96,6 +110,12 @@
     return null;
   }
 
+  async function validateAsync(draft) {
+    const tools = await lackingTools(draft);
+    const message = tools ? W.Steps.step_skills.toolsMessage(tools, draft.classToolPicks) : null;
+    return message ? { ok: false, message } : { ok: true };
+  }
+
   W.Steps = W.Steps || {};
-  W.Steps.step_features = { title: 'Умения', render, validate: (d) => validateMessage(d) === null, validateMessage };
+  W.Steps.step_features = { title: 'Умения', render, validate: (d) => validateMessage(d) === null, validateMessage, validateAsync };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -122,16 +122,18 @@
     }
     relock();
     drawCounters();
-    toolPanel(content, s.cls, d);
+    toolPanel(content, s.cls, d.classToolPicks, (picks) => Main.updateData({ classToolPicks: picks }));
   }
 
   const toolWord = (n) => R.plural(n, 'инструмент', 'инструмента', 'инструментов');
 
-  // One list per tool to choose; a tool taken in one list cannot be taken in another.
-  function toolPanel(content, cls, d) {
+  // One list per tool to choose; a tool taken in one list cannot be taken in another. `cls`
+  // holds the choices (the class, or the choices an older character lacks at a level-up);
+  // `onChange` gets the picks, one per list.
+  function toolPanel(content, cls, picks, onChange) {
     const n = G.toolChoiceCount(cls);
     if (!n) return;
-    const stored = Array.isArray(d.classToolPicks) ? d.classToolPicks : [];
+    const stored = Array.isArray(picks) ? picks : [];
     content.appendChild(el('h3', { text: 'Инструменты класса' }));
     content.appendChild(el('p', {}, 'Выбери ', el('b', { text: String(n) }), ' ' + toolWord(n) + ', которыми владеет ' + String(cls.name_ru || cls.id).toLowerCase() + '.'));
     const selects = [];
@@ -148,7 +150,7 @@
         s.value = g.from.includes(stored[k]) ? stored[k] : '';
         s.addEventListener('change', () => {
           relockTools();
-          Main.updateData({ classToolPicks: selects.map((x) => x.value || null) });
+          onChange(selects.map((x) => x.value || null));
         });
         selects.push(s);
         box.appendChild(s);
@@ -175,15 +177,20 @@
     if (stored > n) return { ok: false, message: 'Выбрано слишком много — должно быть ровно ' + n + '.' };
     if (have < n) return { ok: false, message: 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' из списка класса.' };
     if (s.racePicks.length < s.raceN) return { ok: false, message: 'Выбери ещё ' + R.count(s.raceN - s.racePicks.length, 'навык', 'навыка', 'навыков') + ' расы.' };
-    const tools = G.toolChoiceCount(s.cls) - G.allowedToolPicks(s.cls, d.classToolPicks).length;
-    if (tools > 0) return { ok: false, message: 'Выбери ещё ' + R.count(tools, 'инструмент', 'инструмента', 'инструментов') + ' класса.' };
-    return { ok: true };
+    const tools = toolsMessage(s.cls, d.classToolPicks);
+    return tools ? { ok: false, message: tools } : { ok: true };
+  }
+
+  // What the tool lists still lack, as the player is told (null when every tool is chosen).
+  function toolsMessage(cls, picks) {
+    const left = G.toolChoiceCount(cls) - G.allowedToolPicks(cls, picks).length;
+    return left > 0 ? 'Выбери ещё ' + R.count(left, 'инструмент', 'инструмента', 'инструментов') + ' класса.' : null;
   }
 
   W.Steps = W.Steps || {};
   W.Steps.step_skills = {
     title: 'Навыки', render, validateAsync, sources,
     validate: (draft) => Array.isArray(draft && draft.data && draft.data.skillProficiencies),
-    SKILL_HINTS,
+    SKILL_HINTS, toolPanel, toolsMessage,
   };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,43 @@
+// The spells a character made or raised by the wizard has prepared. A class that prepares its
+// spells starts with as many prepared as the sheet's limit allows, the first learned first; the
+// player prepares the others on the sheet. The limit is the sheet's own (NymraSpellsKnown).
+(function (root) {
+  'use strict';
+  const W = (root.NymraWizard = root.NymraWizard || {});
+
+  const Known = () => root.NymraSpellsKnown;
+
+  // The score the sheet counts for the spellcasting ability: the stored score with its lasting
+  // bonus (10 when the character names no ability).
+  function castingScore(doc) {
+    const key = doc && doc.spells && typeof doc.spells.ability === 'string' ? doc.spells.ability.toUpperCase() : '';
+    const of = (table) => (key && table && typeof table[key] === 'number' ? table[key] : null);
+    return (of(doc && doc.stats) ?? 10) + (of(doc && doc.stats_bonuses) ?? 0);
+  }
+
+  // Whether the character's class prepares its spells (rather than knowing a fixed few).
+  function prepares(doc) {
+    return Known().preparedLimit(doc, 10) !== null;
+  }
+
+  // The prepared list filled up to the limit with known spells not prepared yet, in the order
+  // they were learned; a list at or above its limit stays as it is (the player's own marks are
+  // never taken away). Null for a class that does not prepare.
+  function filledUpToLimit(doc) {
+    const limit = Known().preparedLimit(doc, castingScore(doc));
+    if (limit === null) return null;
+    const sp = (doc && doc.spells) || {};
+    const prepared = Array.isArray(sp.spells_prepared) ? sp.spells_prepared.slice() : [];
+    let room = limit - Known().preparedCount(doc);
+    for (const id of Array.isArray(sp.spells_known) ? sp.spells_known : []) {
+      if (room <= 0) break;
+      if (prepared.includes(id)) continue;
+      prepared.push(id);
+      room -= 1;
+    }
+    return prepared;
+  }
+
+  W.PreparedSpells = { castingScore, prepares, filledUpToLimit };
+  if (typeof module !== 'undefined' && module.exports) module.exports = W.PreparedSpells;
+})(typeof window !== 'undefined' ? window : globalThis);
