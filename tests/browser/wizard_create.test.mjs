@@ -44,7 +44,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.waitForSelector('#wz-starting-level');
     assert.match(await page.textContent('#wz-progress'), /Заклинания/, 'a class that casts at level 1 adds the spells step');
     await page.fill('#wz-starting-level', '25');
-    assert.equal(await page.inputValue('#wz-starting-level'), '20');
+    await page.waitForSelector('#wz-level-error:not([hidden])');
     await page.fill('#wz-starting-level', '1');
     assert.match(await page.textContent('#wz-breadcrumb'), new RegExp(nameRu('classes', 'wizard') + ' 1'));
 
