@@ -99,7 +99,7 @@
     if (info.isPrepared) {
       const classes = R.asList(SRD.cached('classes'));
       const cls = classes.find((x) => x && x.id === c.classId);
-      head.appendChild(el('div', { class: 'wz-hint' }, 'Класс ', el('b', { text: (cls && cls.name_ru) || c.classId }), ' готовит заклинания на отдыхе: можно выбрать любое количество доступных. В листе будешь готовить нужные на день.'));
+      head.appendChild(el('div', { class: 'wz-hint' }, 'Класс ', el('b', { text: (cls && cls.name_ru) || c.classId }), ' готовит заклинания на отдыхе: можно выбрать любое количество доступных. Подготовленными сразу станут первые выбранные — столько, сколько позволяет предел класса; остальные подготовишь в листе.'));
     } else if (t.targetSpells > 0) {
       head.appendChild(el('div', {}, 'Заклинаний: ', el('b', { text: String(chosenS.length) }), ' / ', el('b', { text: String(t.targetSpells) }), suffix + '.'));
     }
