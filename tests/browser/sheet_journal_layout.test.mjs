@@ -238,3 +238,54 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
     await context.close();
   }
 });
+
+test('a word of 5,100 letters wraps inside its card or chip: no card, chip or column grows sideways, wide or narrow', async () => {
+  const word = 'я'.repeat(5100);
+  const doc = character((d) => {
+    d.personality.backstory = word;
+    d.languages = [word, 'Общий'];
+    d.proficiencies.tools = [word];
+    d.features = [{ source: 'class', name: word, description: word, uses: { max: 2, recovery: 'short_rest' } }];
+    d.inventory.items = [{ name: word, qty: 1 }];
+    d.attacks = [{ name: word, ability: 'STR', damage_dice: '1d4', damage_type: word }];
+    d.combat.concentration = word;
+  });
+  // Where the player's text shows: each must keep within its card, the card within its column.
+  const places = [
+    ['the note', '#personality-section .md-field__view'],
+    ['the language chip', '#languages-chips .chip'],
+    ['the tool chip', '#tools-chips .chip'],
+    ['the feature name', '.feature__name'],
+    ['the item name', '.inv-item__name'],
+    ['the attack name', '.atk-name'],
+  ];
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
+  try {
+    for (const width of [1280, 390]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.waitForFunction((w) => window.innerWidth === w, width);
+      const seen = [];
+      for (const [what, selector] of places) {
+        // Cards off screen are not laid out: each is measured where a reader sees it.
+        await page.locator(selector).first().scrollIntoViewIfNeeded();
+        seen.push([what, await page.$eval(selector, (el) => {
+          const card = el.closest('.card');
+          const column = el.closest('.sheet__col').getBoundingClientRect();
+          const box = el.getBoundingClientRect();
+          const cardBox = card.getBoundingClientRect();
+          const problems = [];
+          if (box.right > cardBox.right + 0.5 || box.left < cardBox.left - 0.5) problems.push(`runs ${Math.round(box.width)} px wide past its card`);
+          if (card.scrollWidth > card.clientWidth) problems.push(`its card scrolls ${card.scrollWidth} px in ${card.clientWidth}`);
+          if (cardBox.right > column.right + 0.5) problems.push('its card runs past the column');
+          return problems;
+        })]);
+      }
+      assert.deepEqual(seen, places.map(([what]) => [what, []]), `at ${width} px`);
+      const sideways = await page.evaluate(() => [...document.querySelectorAll('.sheet__col'), document.documentElement, document.querySelector('.topbar')]
+        .filter((el) => el.scrollWidth > el.clientWidth).map((el) => `${el.id || el.className || el.tagName} scrolls ${el.scrollWidth} px in ${el.clientWidth}`));
+      assert.deepEqual(sideways, [], `at ${width} px nothing scrolls sideways`);
+    }
+  } finally {
+    await context.close();
+  }
+});
