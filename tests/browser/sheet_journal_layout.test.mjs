@@ -6,8 +6,10 @@ import fs from 'node:fs';
 import { openPage } from '../support/browser.mjs';
 import { character, openSheet, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
 
-// The stand-in development server: it keeps the character and records journal calls.
-const dev = { doc: null, calls: [], inFlight: 0, maxInFlight: 0, failPut: false };
+// The stand-in development server: it keeps the character and records journal calls. It
+// answers an append after 300 ms, or, while the test holds appends (`dev.hold`, a promise),
+// once the test lets go.
+const dev = { doc: null, calls: [], inFlight: 0, maxInFlight: 0, failPut: false, hold: null };
 function json(res, status, body) {
   res.writeHead(status, { 'Content-Type': 'application/json' });
   res.end(JSON.stringify(body));
@@ -37,7 +39,7 @@ const routes = {
     const body = await readBody(req);
     dev.inFlight += 1;
     dev.maxInFlight = Math.max(dev.maxInFlight, dev.inFlight);
-    await new Promise((r) => setTimeout(r, 300));
+    await (dev.hold || new Promise((r) => setTimeout(r, 300)));
     dev.inFlight -= 1;
     dev.calls.push(['append', body.text]);
     json(res, 200, { ok: true });
@@ -49,9 +51,20 @@ const routes = {
 const ctx = useServerAndBrowser({ routes });
 
 const appended = () => dev.calls.filter((c) => c[0] === 'append').map((c) => c[1]);
-// Waits until the stand-in server has received the appends (a loaded machine sends later).
+// Waits until the stand-in server has answered `count` appends, however late a loaded machine
+// sends them; fails after 30 s, the limit of the browser's own waits.
 async function appendsReach(count) {
-  for (let i = 0; i < 200 && appended().length < count; i++) await new Promise((r) => setTimeout(r, 50));
+  const end = Date.now() + 30000;
+  while (appended().length < count) {
+    if (Date.now() > end) assert.fail(`the server got ${appended().length} of ${count} appends in 30 s: ${JSON.stringify(appended())}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+// Holds the stand-in's answers to appends until the returned function lets them go.
+function holdAppends() {
+  let release;
+  dev.hold = new Promise((ok) => { release = ok; });
+  return () => { dev.hold = null; release(); };
 }
 const status = (page) => text(page, '#save-status');
 
@@ -66,12 +79,15 @@ async function modalAnswer(page, label, { leaves = false } = {}) {
 }
 
 test('journal against the development server: pieces, edits of sent text, checkpoints, one append at a time, the end of a session', async () => {
-  Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false });
+  Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false, hold: null });
   const { page, context, errors } = await openPage(ctx.browser, ctx.server.url + '/play.html');
   try {
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    // The status says so while the append is on its way: the held answer keeps it there.
+    const letGo = holdAppends();
     await page.type('#journal-text', 'abc');
     assert.equal(await status(page), '… сохраняем журнал');
+    letGo();
     await page.waitForFunction(() => /^✓ Журнал сохранён в \d\d:\d\d$/.test(document.getElementById('save-status').textContent));
     await page.type('#journal-text', 'de');
     await appendsReach(2);
