@@ -9,7 +9,7 @@ const AREAS = ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'cl
 const skip = missingAreas(...AREAS);
 const NAME = '<img src=x onerror="window.__pwned=1">Мерлин & "Ко"';
 
-test('a new wizard is created step by step, survives a reload mid-way and lands on the sheet', { skip, timeout: 120000 }, async () => {
+test('a new wizard is created step by step, survives a reload mid-way and lands on the sheet', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -151,7 +151,7 @@ async function pointBuy(page, scores) {
   }
 }
 
-test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: hit points, hit dice, equipment and coins are stored', { skip, timeout: 120000 }, async () => {
+test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: hit points, hit dice, equipment and coins are stored', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -234,7 +234,7 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
   }
 });
 
-test('texts from the reference data and the draft reach the page as text', { skip, timeout: 60000 }, async () => {
+test('texts from the reference data and the draft reach the page as text', { skip }, async () => {
   const races = readArea('races');
   const evil = '<img src=x onerror="window.__pwned=1">Злодей';
   races[0] = Object.assign({}, races[0], { name_ru: evil, description_short_ru: '<b id="lore-inject">x</b>', traits: [{ id: 't', name_ru: '<i id="trait-inject">т</i>', description_ru: '<u>d</u>' }] });
