@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, NO_WEBGL } from '../support/browser.mjs';
+import { launchBrowser, pauseClock, NO_WEBGL } from '../support/browser.mjs';
 import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
 
 const KIT_PATH = '/vendor/dice-box/dice-box.es.min.js';
@@ -134,7 +134,7 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     // The queue's "×" clears in two steps; the timer and Escape call it off. The paused clock
     // holds the asking state until the test has read it.
     await page.clock.install();
-    await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+    await pauseClock(page);
     await page.click('#dice-picker [data-sides="8"]');
     await page.click('#dt-pool-clear');
     assert.equal(await page.textContent('#dt-pool-clear'), '× Точно?');

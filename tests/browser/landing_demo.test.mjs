@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage, NO_WEBGL } from '../support/browser.mjs';
+import { launchBrowser, openPage, pauseClock, NO_WEBGL } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -44,8 +44,6 @@ async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEn
     },
   });
 }
-// Stops the page's clock: from here its timers run only when the test moves the clock on.
-const pauseClock = async (page) => page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
 
 // The page's own errors: the browser's lines about refused outside requests aside.
 const ownErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
+import { launchBrowser, pauseClock } from '../support/browser.mjs';
 import { character as sampleWith, openSheet as openSampleSheet, trayQueue as queue } from '../support/sheet_browser.mjs';
 
 let server;
@@ -271,7 +271,7 @@ test('the purse: words added and taken away, the status and its clearing', async
   try {
     // A success message stays 2.5 s of the page's time: the paused clock holds it to be read.
     await page.clock.install();
-    await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+    await pauseClock(page);
     const counts = () => page.$$eval('.coin__value', (els) => els.map((e) => e.textContent));
     assert.deepEqual(await counts(), ['0', '0', '25', '0']);
     await page.fill('#coins-input', '15зм 3см');
