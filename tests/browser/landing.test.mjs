@@ -93,7 +93,8 @@ test('sections reveal: those in view at once, every one after 1.6 s, all at once
     await page.clock.runFor(1599);
     assert.equal((await revealed()).at(-1), false, 'a section out of view waits');
     await page.clock.runFor(1);
-    assert.deepEqual(await revealed(), (await revealed()).map(() => true));
+    const shown = await revealed();
+    assert.deepEqual(shown, shown.map(() => true), 'every section shows 1.6 s after the start');
   } finally {
     await context.close();
   }
