@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, NO_WEBGL } from '../support/browser.mjs';
+import { launchBrowser, pauseClock, NO_WEBGL } from '../support/browser.mjs';
 import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
 
 const KIT_PATH = '/vendor/dice-box/dice-box.es.min.js';
@@ -131,17 +131,21 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     assert.equal(await page.$$eval('#dice-tray-section img, #roll-log-section img', (els) => els.length), 0);
     assert.equal(await page.evaluate(() => window.__owned), undefined);
 
-    // The queue's "×" clears in two steps; the timer and Escape call it off.
+    // The queue's "×" clears in two steps; the timer and Escape call it off. The paused clock
+    // holds the asking state until the test has read it.
+    await page.clock.install();
+    await pauseClock(page);
     await page.click('#dice-picker [data-sides="8"]');
     await page.click('#dt-pool-clear');
     assert.equal(await page.textContent('#dt-pool-clear'), '× Точно?');
     assert.equal(await page.getAttribute('#dt-pool-clear', 'aria-label'), '× Точно? Подтвердить сброс очереди');
     await page.keyboard.press('Escape');
     assert.equal(await page.textContent('#dt-pool-clear'), '×');
-    await page.clock.install();
     await page.click('#dt-pool-clear');
+    assert.equal(await page.textContent('#dt-pool-clear'), '× Точно?');
     await page.clock.fastForward(3200); // past the confirmation's time
     assert.equal(await page.textContent('#dt-pool-clear'), '×');
+    await page.clock.resume();
     assert.equal(await page.textContent('#dt-pool-formula'), '1d8');
     await page.click('#dt-pool-clear');
     await page.click('#dt-pool-clear');
@@ -206,7 +210,7 @@ test('inspiration grants advantage to the next d20 throw once and is spent', asy
     assert.equal((await logRecords(page))[0].formula, '1d6+2d20kh1+5+2d20kh1+5');
     assert.equal(await pressed(page, 'dt-tgl-adv'), 'false');
     assert.equal(await page.evaluate(() => NymraSheet.base.combat.inspiration), false);
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).combat.inspiration === false, null, { timeout: 5000 });
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).combat.inspiration === false);
 
     // Spent: the next skill click throws a plain d20.
     await skillClick();

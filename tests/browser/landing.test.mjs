@@ -39,13 +39,21 @@ after(async () => {
   await server?.close();
 });
 
-async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored = {} } = {}) {
+// With `pausedClock`, the page opens on the test's clock, stopped: its timers and animation
+// frames run only when the test moves the clock on.
+async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored = {}, pausedClock = false } = {}) {
   let calls;
   const opened = await openPage(browser, server.url + pathAndQuery, {
     localStorage: stored,
     beforeLoad: RECORD_FETCH,
     context: { serviceWorkers: 'block' },
-    setup: async (context) => { calls = await routeStandIns(context, { api, widget }); },
+    setup: async (context) => {
+      calls = await routeStandIns(context, { api, widget });
+      if (pausedClock) {
+        await context.clock.install({ time: 0 });
+        await context.clock.pauseAt(1000);
+      }
+    },
   });
   return { ...opened, calls };
 }
@@ -77,11 +85,16 @@ test('the page starts "day" (a stored "night" is ignored), switches among its th
 });
 
 test('sections reveal: those in view at once, every one after 1.6 s, all at once with reduced motion', async () => {
-  const { page, context } = await openLanding('/');
+  const { page, context } = await openLanding('/', { pausedClock: true });
+  const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')));
   try {
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js-reveal')), true);
     await page.waitForFunction(() => document.querySelector('.hero [data-reveal]').classList.contains('in'));
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-reveal]')].every((el) => el.classList.contains('in')), null, { timeout: 4000 });
+    await page.clock.runFor(1599);
+    assert.equal((await revealed()).at(-1), false, 'a section out of view waits');
+    await page.clock.runFor(1);
+    const shown = await revealed();
+    assert.deepEqual(shown, shown.map(() => true), 'every section shows 1.6 s after the start');
   } finally {
     await context.close();
   }

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage, NO_WEBGL } from '../support/browser.mjs';
+import { launchBrowser, openPage, pauseClock, NO_WEBGL } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -32,13 +32,15 @@ after(async () => {
   await server?.close();
 });
 
-async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEngines = false } = {}) {
+// With `clock`, the page runs on the test's clock (time flows until the test pauses it).
+async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEngines = false, clock = false } = {}) {
   return openPage(on, server.url + '/', {
     beforeLoad: init,
     context: { serviceWorkers: 'block', reducedMotion },
     setup: async (context) => {
       await routeStandIns(context);
       if (blockEngines) await context.route(/\/dice_tray\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
+      if (clock) await context.clock.install();
     },
   });
 }
@@ -56,13 +58,18 @@ const tab = (page, id) => page.click(`[data-demo-tab="${id}"]`);
 const toast = (page) => page.textContent('[data-demo-toast]');
 
 test('the hero die settles on the d20 with its headline; without motion it settles at once', async () => {
-  const { page, context, errors } = await openDemo({ init: () => { Math.random = () => 0.999; } });
+  const { page, context, errors } = await openDemo({ init: () => { Math.random = () => 0.999; }, clock: true });
   try {
+    // The roll lasts 842 ms of the page's time: the paused clock holds it until it is read.
+    await pauseClock(page);
     await page.click('[data-dice-button]');
     assert.equal(await page.getAttribute('[data-dice-stage]', 'data-state'), 'rolling');
     assert.equal(await page.textContent('[data-dice-kicker]'), 'Катится…');
     assert.equal(await page.isDisabled('[data-dice-button]'), true);
-    await page.waitForFunction(() => document.querySelector('[data-dice-stage]').dataset.state === 'crit');
+    await page.clock.runFor(841);
+    assert.equal(await page.getAttribute('[data-dice-stage]', 'data-state'), 'rolling', 'still rolling 1 ms before it settles');
+    await page.clock.runFor(1);
+    assert.equal(await page.getAttribute('[data-dice-stage]', 'data-state'), 'crit');
     assert.deepEqual(await page.$eval('[data-dice-stage]', (s) => [s.querySelector('[data-dice-value]').textContent,
       s.querySelector('[data-dice-headline]').textContent, s.querySelector('[data-dice-kicker]').textContent]), ['20', 'Критический успех!', 'Результат d20']);
     assert.equal(await page.isDisabled('[data-dice-button]'), false);
@@ -161,7 +168,7 @@ test('the crit toggle doubles the damage dice and lets go after the damage roll;
 });
 
 test('casts: the pact slot pays one first-level cast, then the no-slots toast; the counter restores it; cantrips and utility spells toast', async () => {
-  const { page, context } = await openDemo();
+  const { page, context } = await openDemo({ clock: true });
   try {
     await waitLab(page);
     await tab(page, 'spells');
@@ -197,7 +204,8 @@ test('casts: the pact slot pays one first-level cast, then the no-slots toast; t
     await page.click('[data-demo-spell-more="0"]');
     assert.equal(await page.isHidden('[data-demo-spell-body="0"]'), true);
     // The toast goes 2.6 s after its latest message.
-    await page.waitForFunction(() => document.querySelector('[data-demo-toast]').hidden, null, { timeout: 5000 });
+    await page.clock.fastForward(2600);
+    assert.equal(await page.isHidden('[data-demo-toast]'), true);
   } finally {
     await context.close();
   }

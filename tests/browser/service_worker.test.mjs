@@ -36,8 +36,8 @@ before(async () => {
   }, SAMPLE);
   await page.goto(server.url + '/');
   // The first visit installs the worker, which takes control of the page at once.
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
-  await page.waitForFunction(async () => !!(await caches.match('/play')) && !!(await caches.match('/app.js')), null, { timeout: 20000 });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await page.waitForFunction(async () => !!(await caches.match('/play')) && !!(await caches.match('/app.js')));
 });
 
 // The server stops before the first offline test.
@@ -57,7 +57,7 @@ test('online, the API answers through the worker, and a page reached through a r
   assert.equal(await page.evaluate(() => fetch('/play', { method: 'POST' }).then((r) => r.status)), 200);
   errors.length = 0;
   await page.goto(server.url + '/old-sheet');
-  await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'), null, { timeout: 20000 });
+  await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
   assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
   // The sheet's own loads finish before the server stops under it.
   await page.waitForLoadState('networkidle');
@@ -69,7 +69,7 @@ test('offline, /play opens from the cache with its scripts, and its query does n
   for (const address of ['/play', '/play?from=wizard']) {
     errors.length = 0;
     await page.goto(server.url + address);
-    await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'), null, { timeout: 20000 });
+    await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
     assert.equal(await page.textContent('#char-name'), JSON.parse(SAMPLE).identity.name, address);
     assert.deepEqual(errors, [], address);
   }

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
+import { launchBrowser, pauseClock } from '../support/browser.mjs';
 import { character as sampleWith, openSheet as openSampleSheet, trayQueue as queue } from '../support/sheet_browser.mjs';
 
 let server;
@@ -33,7 +33,7 @@ async function stored(page, check) {
   const handle = await page.waitForFunction((source) => {
     const doc = JSON.parse(localStorage.getItem('nymra.character'));
     return new Function('doc', 'return (' + source + ')(doc)')(doc) ? doc : null;
-  }, check.toString(), { timeout: 5000 });
+  }, check.toString());
   return handle.jsonValue();
 }
 
@@ -272,6 +272,9 @@ test('name suggestions: keyboard and mouse, Escape closes only the list or the q
 test('the purse: words added and taken away, the status and its clearing', async () => {
   const { page, context, errors } = await openSheet(character());
   try {
+    // A success message stays 2.5 s of the page's time: the paused clock holds it to be read.
+    await page.clock.install();
+    await pauseClock(page);
     const counts = () => page.$$eval('.coin__value', (els) => els.map((e) => e.textContent));
     assert.deepEqual(await counts(), ['0', '0', '25', '0']);
     await page.fill('#coins-input', '15зм 3см');
@@ -280,14 +283,14 @@ test('the purse: words added and taken away, the status and its clearing', async
     assert.equal(await page.textContent('#coins-status'), '✓ +3см 15зм');
     assert.equal(await page.getAttribute('#coins-status', 'class'), 'coins-status ok');
     assert.equal(await page.inputValue('#coins-input'), '');
-    await page.waitForFunction(() => document.querySelector('#coins-status').textContent === '', null, { timeout: 4000 });
+    await page.clock.runFor(2500);
+    assert.equal(await page.textContent('#coins-status'), '', 'the success message goes after 2.5 s');
 
     await page.fill('#coins-input', '9007199254740991зм');
     await page.click('#coins-add');
     assert.equal(await page.textContent('#coins-status'), '⚠ столько зм в кошельке не сосчитать');
     assert.deepEqual(await counts(), ['0', '3', '40', '0'], 'a purse past the exact range is refused, not rounded');
 
-    await page.clock.install();
     await page.fill('#coins-input', '1,5зм');
     await page.click('#coins-sub');
     assert.equal(await page.textContent('#coins-status'), '⚠ только целые числа: «1,5»');
@@ -305,6 +308,7 @@ test('the purse: words added and taken away, the status and its clearing', async
     await page.click('#coins-sub');
     assert.deepEqual(await counts(), ['0', '1', '0', '0']);
     assert.equal(await page.textContent('#coins-status'), '✓ −2см 100зм');
+    await page.clock.resume(); // the autosave's timer runs again
     assert.ok(await stored(page, (doc) => JSON.stringify(doc.inventory.coins) === '{"cp":0,"sp":1,"ep":0,"gp":0,"pp":0}'));
     assert.deepEqual(errors, []);
   } finally {

@@ -6,8 +6,10 @@ import fs from 'node:fs';
 import { openPage } from '../support/browser.mjs';
 import { character, openSheet, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
 
-// The stand-in development server: it keeps the character and records journal calls.
-const dev = { doc: null, calls: [], inFlight: 0, maxInFlight: 0, failPut: false };
+// The stand-in development server: it keeps the character and records journal calls. It
+// answers an append after 300 ms, or, while the test holds appends (`dev.hold`, a promise),
+// once the test lets go.
+const dev = { doc: null, calls: [], inFlight: 0, maxInFlight: 0, failPut: false, hold: null };
 function json(res, status, body) {
   res.writeHead(status, { 'Content-Type': 'application/json' });
   res.end(JSON.stringify(body));
@@ -37,7 +39,7 @@ const routes = {
     const body = await readBody(req);
     dev.inFlight += 1;
     dev.maxInFlight = Math.max(dev.maxInFlight, dev.inFlight);
-    await new Promise((r) => setTimeout(r, 300));
+    await (dev.hold || new Promise((r) => setTimeout(r, 300)));
     dev.inFlight -= 1;
     dev.calls.push(['append', body.text]);
     json(res, 200, { ok: true });
@@ -49,9 +51,20 @@ const routes = {
 const ctx = useServerAndBrowser({ routes });
 
 const appended = () => dev.calls.filter((c) => c[0] === 'append').map((c) => c[1]);
-// Waits until the stand-in server has received the appends (a loaded machine sends later).
+// Waits until the stand-in server has answered `count` appends, however late a loaded machine
+// sends them; fails after 30 s, the limit of the browser's own waits.
 async function appendsReach(count) {
-  for (let i = 0; i < 200 && appended().length < count; i++) await new Promise((r) => setTimeout(r, 50));
+  const end = Date.now() + 30000;
+  while (appended().length < count) {
+    if (Date.now() > end) assert.fail(`the server got ${appended().length} of ${count} appends in 30 s: ${JSON.stringify(appended())}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+// Holds the stand-in's answers to appends until the returned function lets them go.
+function holdAppends() {
+  let release;
+  dev.hold = new Promise((ok) => { release = ok; });
+  return () => { dev.hold = null; release(); };
 }
 const status = (page) => text(page, '#save-status');
 
@@ -66,12 +79,15 @@ async function modalAnswer(page, label, { leaves = false } = {}) {
 }
 
 test('journal against the development server: pieces, edits of sent text, checkpoints, one append at a time, the end of a session', async () => {
-  Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false });
+  Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false, hold: null });
   const { page, context, errors } = await openPage(ctx.browser, ctx.server.url + '/play.html');
   try {
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    // The status says so while the append is on its way: the held answer keeps it there.
+    const letGo = holdAppends();
     await page.type('#journal-text', 'abc');
     assert.equal(await status(page), '… сохраняем журнал');
+    letGo();
     await page.waitForFunction(() => /^✓ Журнал сохранён в \d\d:\d\d$/.test(document.getElementById('save-status').textContent));
     await page.type('#journal-text', 'de');
     await appendsReach(2);
@@ -234,6 +250,57 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
     }
     // The stored widths leave the centre at its minimum once the resize has been applied.
     await page.waitForFunction(() => document.getElementById('col-center').getBoundingClientRect().width <= 221);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a word of 5,100 letters wraps inside its card or chip: no card, chip or column grows sideways, wide or narrow', async () => {
+  const word = 'я'.repeat(5100);
+  const doc = character((d) => {
+    d.personality.backstory = word;
+    d.languages = [word, 'Общий'];
+    d.proficiencies.tools = [word];
+    d.features = [{ source: 'class', name: word, description: word, uses: { max: 2, recovery: 'short_rest' } }];
+    d.inventory.items = [{ name: word, qty: 1 }];
+    d.attacks = [{ name: word, ability: 'STR', damage_dice: '1d4', damage_type: word }];
+    d.combat.concentration = word;
+  });
+  // Where the player's text shows: each must keep within its card, the card within its column.
+  const places = [
+    ['the note', '#personality-section .md-field__view'],
+    ['the language chip', '#languages-chips .chip'],
+    ['the tool chip', '#tools-chips .chip'],
+    ['the feature name', '.feature__name'],
+    ['the item name', '.inv-item__name'],
+    ['the attack name', '.atk-name'],
+  ];
+  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
+  try {
+    for (const width of [1280, 390]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.waitForFunction((w) => window.innerWidth === w, width);
+      const seen = [];
+      for (const [what, selector] of places) {
+        // Cards off screen are not laid out: each is measured where a reader sees it.
+        await page.locator(selector).first().scrollIntoViewIfNeeded();
+        seen.push([what, await page.$eval(selector, (el) => {
+          const card = el.closest('.card');
+          const column = el.closest('.sheet__col').getBoundingClientRect();
+          const box = el.getBoundingClientRect();
+          const cardBox = card.getBoundingClientRect();
+          const problems = [];
+          if (box.right > cardBox.right + 0.5 || box.left < cardBox.left - 0.5) problems.push(`runs ${Math.round(box.width)} px wide past its card`);
+          if (card.scrollWidth > card.clientWidth) problems.push(`its card scrolls ${card.scrollWidth} px in ${card.clientWidth}`);
+          if (cardBox.right > column.right + 0.5) problems.push('its card runs past the column');
+          return problems;
+        })]);
+      }
+      assert.deepEqual(seen, places.map(([what]) => [what, []]), `at ${width} px`);
+      const sideways = await page.evaluate(() => [...document.querySelectorAll('.sheet__col'), document.documentElement, document.querySelector('.topbar')]
+        .filter((el) => el.scrollWidth > el.clientWidth).map((el) => `${el.id || el.className || el.tagName} scrolls ${el.scrollWidth} px in ${el.clientWidth}`));
+      assert.deepEqual(sideways, [], `at ${width} px nothing scrolls sideways`);
+    }
   } finally {
     await context.close();
   }

@@ -38,7 +38,7 @@ const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem(
 const queue = (page) => page.evaluate(() => window.NymraDiceTray.DiceTray.getState().queue);
 const rowText = (page, id) => page.textContent(`.spell-row[data-id="${id}"]`);
 const slotCounts = (page) => page.$$eval('.spell-slots__count', (els) => els.map((e) => e.textContent));
-const waitSaved = (page, check) => page.waitForFunction(check, null, { timeout: 15000 });
+const waitSaved = (page, check) => page.waitForFunction(check);
 
 test('known spells by level, preparing, slot dots, rolls into the tray; names are text', async () => {
   const doc = wizardDoc();
@@ -457,12 +457,12 @@ test('a catalogue change saved while a sheet write is in flight is not overwritt
       });
     });
     await page.click('.spell-row[data-id="magic_missile"] [data-action="cast"][data-slot="1"]');
-    await page.waitForFunction(() => window.__held.length === 1, null, { timeout: 15000 }); // the cast's write is in flight
+    await page.waitForFunction(() => window.__held.length === 1); // the cast's write is in flight
     await page.click('#open-spellbook');
     await page.click('.sb-card[data-id="fireball"] .sb-card__add');
     await page.waitForFunction(() => document.querySelector('.sb-card[data-id="fireball"] .sb-card__add').textContent.startsWith('✓'));
     await page.evaluate(() => window.__held.shift()()); // the older write lands last
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).spells.spells_known.includes('fireball'), null, { timeout: 15000 });
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).spells.spells_known.includes('fireball'));
     const stored = await storedDoc(page);
     assert.ok(stored.spells.spells_known.includes('fireball'), JSON.stringify(stored.spells.spells_known));
     assert.equal(stored.spells.slots[0].current, 3);

@@ -39,7 +39,7 @@ test('the first worker takes control without a reload; a new release reloads an 
     const loads = () => page.evaluate(() => Number(sessionStorage.getItem('loads')));
 
     await page.goto(server.url + '/');
-    await page.waitForFunction(() => window.__changeHandled === true, null, { timeout: 20000 });
+    await page.waitForFunction(() => window.__changeHandled === true);
     assert.equal(await page.evaluate(() => window.__reloadAsked === true), false, 'no reload on the first installation');
     assert.equal(await loads(), 1);
 
@@ -47,7 +47,7 @@ test('the first worker takes control without a reload; a new release reloads an 
     // takes over and the page reloads once.
     release = 2;
     await page.reload();
-    await page.waitForFunction(() => Number(sessionStorage.getItem('loads')) >= 3, null, { timeout: 20000 });
+    await page.waitForFunction(() => Number(sessionStorage.getItem('loads')) >= 3);
     await page.waitForLoadState('load');
     // No newer worker is left to take control, so no further reload can come.
     assert.equal(await page.evaluate(async () => {

@@ -1,7 +1,8 @@
 // Every theme keeps the sheet's text readable: 4.5:1 or more between a text and the colour
-// behind it, for section titles, body and secondary text, hints, pressed toggles, chips,
-// primary buttons, the header widgets' labels in their active and resting states and the status
-// line, and for every banner and dialog button, measured on the page as the browser draws it.
+// behind it, for section titles, body and secondary text, hints, pressed toggles, chips and
+// their "×", primary buttons, the healing and damage buttons, the header widgets' labels in
+// their active and resting states and the status line, and for every banner and dialog
+// button, measured on the page as the browser draws it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { character, openSheet, useServerAndBrowser } from '../support/sheet_browser.mjs';
@@ -15,6 +16,7 @@ const SAMPLES = [
   '[data-cond="Отравленный"]', '[data-cond="Лежащий"]', '[data-act="action"]', '.tab--active', '.tab:not(.tab--active)',
   '.exh.on', '.exh:not(.on)', '.stat__mod', '#topbar-insp-btn .insp-star', '.feature__uses',
   '#topbar-insp-btn .widget__label', '#topbar-conc-widget .widget__label', '#topbar-conc',
+  '#languages-chips .chip__del', '#hp-dmg-btn', '#hp-heal-btn',
 ];
 // Texts whose look changes with a state, measured again once the state is switched off.
 const TOGGLED = ['#topbar-insp-btn .widget__label', '#topbar-insp-btn .insp-star'];

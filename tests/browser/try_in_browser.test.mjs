@@ -15,7 +15,7 @@ test('the sheet runs in browser mode without a development server, and /api/ is 
     const { page, errors } = await openPage(browser, server.url + '/play.html', { localStorage: { 'nymra.character': JSON.stringify(character()) } });
     await page.waitForSelector('#skills-list .prof-row');
     assert.deepEqual(await page.evaluate(() => [NymraAPI.backend, document.getElementById('char-name').textContent]), ['pwa', 'Мира Тенистая']);
-    await page.waitForFunction(() => document.getElementById('char-sub').textContent.includes('Эльф'), null, { timeout: 5000 });
+    await page.waitForFunction(() => document.getElementById('char-sub').textContent.includes('Эльф'));
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -42,7 +42,7 @@ async function withBrowser(fn) {
   try { await fn(server, browser); } finally { await browser.close(); await server.close(); }
 }
 
-test('a class switch keeps only the item picks that fit the new slots; an empty slot is said at "Завершить"', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('a class switch keeps only the item picks that fit the new slots; an empty slot is said at "Завершить"', { skip }, () => withBrowser(async (server, browser) => {
   // A paladin with a dagger as its simple melee weapon and a longsword beside the shield.
   const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(2, {
     class: 'paladin', skillProficiencies: ['insight', 'medicine'],
@@ -76,7 +76,7 @@ test('a class switch keeps only the item picks that fit the new slots; an empty 
   assert.deepEqual(errors, []);
 }));
 
-test('a background that gives a ticked class skill frees that pick for another', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+test('a background that gives a ticked class skill frees that pick for another', { skip }, () => withBrowser(async (server, browser) => {
   const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(3, {
     background: null, skillProficiencies: ['athletics', 'perception'],
   }) });
@@ -94,7 +94,7 @@ test('a background that gives a ticked class skill frees that pick for another',
   assert.deepEqual(errors, []);
 }));
 
-test('a character created above level 1 picks the spells of level 1; picks that level does not open are dropped and named', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('a character created above level 1 picks the spells of level 1; picks that level does not open are dropped and named', { skip }, () => withBrowser(async (server, browser) => {
   const spells = readArea('spells').filter((s) => s.classes.includes('wizard'));
   const cantrips = spells.filter((s) => s.level === 0).slice(0, 3).map((s) => s.id);
   const first = spells.filter((s) => s.level === 1).slice(0, 8).map((s) => s.id);
@@ -121,7 +121,7 @@ test('a character created above level 1 picks the spells of level 1; picks that 
   assert.deepEqual(errors, []);
 }));
 
-test('the half-elf places its +1 in two other abilities and picks two skills; the bard picks three instruments', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('the half-elf places its +1 in two other abilities and picks two skills; the bard picks three instruments', { skip }, () => withBrowser(async (server, browser) => {
   const { page, errors } = await resume(browser, server.url + '/wizard', { 'nymra-wizard-draft': draft(4, {
     race: 'half-elf', class: 'bard', background: 'entertainer', equipmentChoices: [{ optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }, { optionIdx: 0, resolved: [] }],
   }) });
@@ -165,7 +165,7 @@ test('the half-elf places its +1 in two other abilities and picks two skills; th
   assert.deepEqual(doc.proficiencies.tools.slice(-3), ['lute', 'flute', 'drum']);
 }));
 
-test('a level-up shows spells already known as known and counts only new picks; a raised CON counts for every level', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('a level-up shows spells already known as known and counts only new picks; a raised CON counts for every level', { skip }, () => withBrowser(async (server, browser) => {
   const bard = readArea('class_progression').bard.spell_slots;
   const [row3, row4] = [3, 4].map((l) => bard.find((r) => r.level === l));
   const list = readArea('spells').filter((s) => s.classes.includes('bard'));
@@ -230,7 +230,7 @@ async function fighterAtEldritchSpells(server, browser) {
   return opened;
 }
 
-test('an eldritch knight chosen at level 3 gets its spells step from its own table', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('an eldritch knight chosen at level 3 gets its spells step from its own table', { skip }, () => withBrowser(async (server, browser) => {
   const row3 = readArea('class_progression').fighter.subclasses.eldritch_knight.spell_slots.find((r) => r.level === 3);
   const { page, errors } = await fighterAtEldritchSpells(server, browser);
   assert.match(await page.textContent('.wz-spell-head'), new RegExp(`Заговоров: 0 / ${row3.cantrips} .*Заклинаний: 0 / ${row3.spells_known} `));
@@ -255,7 +255,7 @@ test('an eldritch knight chosen at level 3 gets its spells step from its own tab
   assert.deepEqual(errors, []);
 }));
 
-test('a subclass switched inside a level-up leaves the spells picked for the first one behind', { skip, timeout: 90000 }, () => withBrowser(async (server, browser) => {
+test('a subclass switched inside a level-up leaves the spells picked for the first one behind', { skip }, () => withBrowser(async (server, browser) => {
   const { page, errors } = await fighterAtEldritchSpells(server, browser);
   assert.ok((await tickSpells(page, 'Заговоры')).length > 0 && (await tickSpells(page, 'Заклинания')).length > 0, 'the eldritch knight\'s picks');
   await page.click('#wz-back');

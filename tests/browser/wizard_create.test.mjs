@@ -10,7 +10,7 @@ const AREAS = ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'cl
 const skip = missingAreas(...AREAS);
 const NAME = '<img src=x onerror="window.__pwned=1">Мерлин & "Ко"';
 
-test('a new wizard is created step by step, survives a reload mid-way and lands on the sheet', { skip, timeout: 120000 }, async () => {
+test('a new wizard is created step by step, survives a reload mid-way and lands on the sheet', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -156,7 +156,7 @@ async function pointBuy(page, scores) {
   }
 }
 
-test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: hit points, hit dice, equipment and coins are stored', { skip, timeout: 120000 }, async () => {
+test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: hit points, hit dice, equipment and coins are stored', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -245,7 +245,7 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
   }
 });
 
-test('texts from the reference data and the draft reach the page as text', { skip, timeout: 60000 }, async () => {
+test('texts from the reference data and the draft reach the page as text', { skip }, async () => {
   const races = readArea('races');
   const evil = '<img src=x onerror="window.__pwned=1">Злодей';
   races[0] = Object.assign({}, races[0], { name_ru: evil, description_short_ru: '<b id="lore-inject">x</b>', traits: [{ id: 't', name_ru: '<i id="trait-inject">т</i>', description_ru: '<u>d</u>' }] });
@@ -290,7 +290,7 @@ async function withBrowser(fn) {
   try { await fn(server, browser); } finally { await browser.close(); await server.close(); }
 }
 
-test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip }, () => withBrowser(async (server, browser) => {
   // As the Back button or a bookmark opens it: the address alone, a character in the store.
   const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
   await page.click('#wz-resume-continue');
@@ -329,7 +329,7 @@ test('a creation opened over a stored character asks the sheet\'s question: "no"
   assert.deepEqual(errors, [], 'no page errors');
 }));
 
-test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip, timeout: 60000 }, () => withBrowser(async (server, browser) => {
+test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip }, () => withBrowser(async (server, browser) => {
   const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
   await page.click('#char-menu-btn');
   await page.click('#char-menu-reset');

@@ -20,7 +20,7 @@ async function draftIn(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('nymra-wizard-draft')).data);
 }
 
-test('equipment step: default options stored at once, category items picked, taken items marked, options switched', { skip, timeout: 60000 }, async () => {
+test('equipment step: default options stored at once, category items picked, taken items marked, options switched', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -62,7 +62,7 @@ test('equipment step: default options stored at once, category items picked, tak
   }
 });
 
-test('a resumed draft opens on its step, held within the step list; a restart drops it', { skip, timeout: 60000 }, async () => {
+test('a resumed draft opens on its step, held within the step list; a restart drops it', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -85,7 +85,7 @@ test('a resumed draft opens on its step, held within the step list; a restart dr
   }
 });
 
-test('the spells step follows whether the class casts at level 1, whatever the starting level', { skip, timeout: 60000 }, async () => {
+test('the spells step follows whether the class casts at level 1, whatever the starting level', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {

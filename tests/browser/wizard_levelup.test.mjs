@@ -17,7 +17,7 @@ async function fighter() {
   } });
 }
 
-test('a level-up by hand: hit points rolled, an ability increase, applied and saved once', { skip, timeout: 60000 }, async () => {
+test('a level-up by hand: hit points rolled, an ability increase, applied and saved once', { skip }, async () => {
   const doc = await fighter();
   doc.identity.classes[0].level = 3;
   doc.identity.classes[0].subclass = 'champion';
@@ -72,7 +72,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
   }
 });
 
-test('an older monk without its tool of choice picks it at its next level-up', { skip, timeout: 60000 }, async () => {
+test('an older monk without its tool of choice picks it at its next level-up', { skip }, async () => {
   const W = loadWizard();
   const doc = await W.Finalize.assemble({ mode: 'create', data: {
     race: 'human', class: 'monk', background: 'acolyte', startingLevel: 1,
@@ -111,7 +111,7 @@ test('an older monk without its tool of choice picks it at its next level-up', {
   }
 });
 
-test('a character created above level 1 is carried to its target by chained level-ups', { skip, timeout: 90000 }, async () => {
+test('a character created above level 1 is carried to its target by chained level-ups', { skip }, async () => {
   const doc = await fighter();
   const server = await startStaticServer();
   const browser = await launchBrowser();
@@ -147,7 +147,7 @@ test('a character created above level 1 is carried to its target by chained leve
   }
 });
 
-test('a cleric created at level 5 is carried up by four chained level-ups and lands on the sheet', { skip: skip || missingAreas('spells'), timeout: 180000 }, async () => {
+test('a cleric created at level 5 is carried up by four chained level-ups and lands on the sheet', { skip: skip || missingAreas('spells') }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -243,7 +243,7 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
   }
 });
 
-test('a warlock created at level 5: every document of the chain is right for its own level, and the sheet opens armoured and armed', { skip: skip || missingAreas('spells'), timeout: 180000 }, async () => {
+test('a warlock created at level 5: every document of the chain is right for its own level, and the sheet opens armoured and armed', { skip: skip || missingAreas('spells') }, async () => {
   const rows = readArea('class_progression').warlock.spell_slots;
   const circle = new Map(readArea('spells').map((s) => [s.id, s.level]));
   const draft = JSON.stringify({ version: 1, mode: 'create', step: 7, startedAt: '2026-01-01T00:00:00.000Z', data: {
@@ -298,7 +298,7 @@ test('a warlock created at level 5: every document of the chain is right for its
   }
 });
 
-test('a cancelled level-up leaves the character as it was, ends the chain and goes back to the sheet', { skip, timeout: 60000 }, async () => {
+test('a cancelled level-up leaves the character as it was, ends the chain and goes back to the sheet', { skip }, async () => {
   const doc = await fighter();
   const stored = JSON.stringify(doc);
   const server = await startStaticServer();
@@ -334,7 +334,7 @@ test('a cancelled level-up leaves the character as it was, ends the chain and go
   }
 });
 
-test('a level-up refuses a character without class and one at level 20', { skip, timeout: 60000 }, async () => {
+test('a level-up refuses a character without class and one at level 20', { skip }, async () => {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
@@ -354,7 +354,7 @@ test('a level-up refuses a character without class and one at level 20', { skip,
   }
 });
 
-test('a known-spell caster picks exactly its new spell at a level-up; slots follow the new level', { skip, timeout: 60000 }, async () => {
+test('a known-spell caster picks exactly its new spell at a level-up; slots follow the new level', { skip }, async () => {
   const W = loadWizard();
   const doc = await W.Finalize.assemble({ mode: 'create', data: {
     race: 'tiefling', class: 'warlock', subclass: 'fiend', background: 'charlatan', startingLevel: 1,

@@ -46,3 +46,10 @@ export async function openPage(browser, url, { localStorage: stored = {}, before
   await page.goto(url);
   return { page, context, errors };
 }
+
+// Stops the clock of a page whose clock is installed (`page.clock.install()`): from here its
+// timers and animation frames run only when the test moves the clock on, so a state that
+// lasts a moment of the page's time stays until the test has read it.
+export async function pauseClock(page) {
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+}

@@ -1,4 +1,7 @@
 // Helpers for driving the wizard page in chromium in browser mode (character in local storage).
+// The wizard's tests set no time limit of their own: a test is as long as its steps, and each
+// step waits through playwright, whose every wait fails after 30 s naming what it waited for.
+// A limit on the whole test would only measure how busy the machine is.
 import { readArea } from './wizard_node.mjs';
 
 export const BROWSER_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true, isDev: false, isDesktop: false }; };
