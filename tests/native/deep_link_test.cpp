@@ -31,7 +31,7 @@ TEST(Url, ParsesAndWritesItsTextForm) {
   }
   for (std::string_view bad : {"", "auth?state=1", "/play.html", "1nymra://x", "://x", "https://", "http://h:99999/",
                                "https://a b/"}) {
-    EXPECT_FALSE(Url::parse(bad)) << bad;
+    EXPECT_FALSE(succeeded(Url::parse(bad))) << bad;
   }
   auto pairs = Url::parse("nymra://auth?state=a%20b&code=c+d&flag").value().query_pairs();
   ASSERT_EQ(pairs.size(), 3u);

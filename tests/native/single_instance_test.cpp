@@ -166,7 +166,7 @@ TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
 TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
   fs::create_directories(dir / "nymra-test");
   chmod((dir / "nymra-test").c_str(), 0777);
-  EXPECT_FALSE(SingleInstance::runtime_folder("nymra-test"));
+  EXPECT_FALSE(succeeded(SingleInstance::runtime_folder("nymra-test")));
   SingleInstance instance("nymra-test");
   EXPECT_EQ(instance.start("/", {"nymra"}), SingleInstance::Role::Independent);
 }
@@ -197,7 +197,8 @@ TEST_F(RuntimeDir, StartMadeWhileTheRunningInstanceClosesTakesOverOnceItIsGone) 
     std::thread closing([&] {
       int peer = accept(listener, nullptr, nullptr);
       auto record = read_handover_message(peer);
-      EXPECT_TRUE(record && record.value()) << (record ? "" : record.error());
+      EXPECT_TRUE(succeeded(record));
+      EXPECT_TRUE(record && record.value().has_value()) << "a record of the hand-over tag";
       if (answers) {
         const char ack = kHandoverClosing;
         EXPECT_EQ(write(peer, &ack, 1), 1);
@@ -234,7 +235,7 @@ TEST_F(RuntimeDir, ListenerAnswersWhetherItTookTheRecord) {
   const fs::path socket_path = dir / "nymra-test" / "nymra-test-sic.sock";
   auto answer_to = [&](const std::string& working_directory) {
     int fd = connect_to(socket_path);
-    EXPECT_TRUE(write_handover_message(fd, kHandoverTag, working_directory + "|nymra"));
+    EXPECT_TRUE(succeeded(write_handover_message(fd, kHandoverTag, working_directory + "|nymra")));
     char ack = 0;
     EXPECT_EQ(read(fd, &ack, 1), 1);
     close(fd);
