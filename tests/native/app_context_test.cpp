@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "result_assert.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
