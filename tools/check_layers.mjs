@@ -1,8 +1,9 @@
 // Checks that every include between the folders of src/ points down the layer map
 // (docs/architecture.md, "Layers"): a file may include its own folder and the folders below
-// it, never one above. A file in a sub-folder belongs to its top folder's layer; includes
-// in quotes and in angle brackets are both read (an angle-bracket include of a system
-// header names no layer and is left alone). Prints each include that points up or sideways
+// it, never one above. A file in a sub-folder belongs to its top folder's layer; a file
+// directly in src/ belongs to none and is refused. Includes in quotes and in angle brackets
+// are both read (an angle-bracket include of a system header names no layer and is left
+// alone). Prints each include that points up or sideways, and each file outside the layers,
 // and exits 1 when there is any.
 //
 // Run by hand: node tools/check_layers.mjs [src-dir]
@@ -37,27 +38,34 @@ export function layerFaults(folder, text) {
   return faults;
 }
 
-// The C++ files under a folder, sub-folders included.
+// The C and C++ sources under a folder, sub-folders included.
+const SOURCE = /\.(c|cc|cpp|cxx|h|hh|hpp|hxx|ipp|inl)$/;
 function sourceFiles(dir) {
   return fs.readdirSync(dir, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile() && /\.(cpp|hpp|h|cc)$/.test(entry.name))
+    .filter((entry) => entry.isFile() && SOURCE.test(entry.name))
     .map((entry) => path.join(entry.parentPath ?? entry.path, entry.name))
     .sort();
 }
 
+// Every source under srcDir: a file belongs to the layer of its top folder; one directly in
+// srcDir, or in a folder outside the layer map, belongs to none and is refused as it stands.
 export function checkSourceTree(srcDir) {
   const problems = [];
-  for (const folder of fs.readdirSync(srcDir, { withFileTypes: true })) {
-    if (!folder.isDirectory()) continue;
-    const files = sourceFiles(path.join(srcDir, folder.name));
-    if (!LAYERS.includes(folder.name)) {
-      if (files.length) problems.push(`${path.join(srcDir, folder.name)}: folder ${folder.name} is not in the layer map`);
+  const unmapped = new Set();
+  for (const where of sourceFiles(srcDir)) {
+    const parts = path.relative(srcDir, where).split(path.sep);
+    if (parts.length === 1) {
+      problems.push(`${where}: a file directly in ${srcDir} belongs to no layer (put it in its layer's folder)`);
       continue;
     }
-    for (const where of files) {
-      for (const fault of layerFaults(folder.name, fs.readFileSync(where, 'utf8'))) {
-        problems.push(`${where}:${fault.line}: ${fault.text}`);
-      }
+    const folder = parts[0];
+    if (!LAYERS.includes(folder)) {
+      if (!unmapped.has(folder)) problems.push(`${path.join(srcDir, folder)}: folder ${folder} is not in the layer map`);
+      unmapped.add(folder);
+      continue;
+    }
+    for (const fault of layerFaults(folder, fs.readFileSync(where, 'utf8'))) {
+      problems.push(`${where}:${fault.line}: ${fault.text}`);
     }
   }
   return problems;

@@ -31,11 +31,11 @@ std::string url_argument(const CommandCall& call) {
   return {};
 }
 
+// The row is the window's grant; a URL-scoped row also checks the address.
 Status check_access(const CommandRow& row, const AppHandle& app, const CommandCall& call) {
-  if (row.grant == Grant::None) return success();
-  if (row.grant == Grant::Window) return check_grant(app.context().grants, call.name, nullptr);
+  if (row.grant != Grant::WindowUrl) return success();
   const std::string url = url_argument(call);
-  return check_grant(app.context().grants, call.name, &url);
+  return check_url_scope(app.context().grants, call.name, &url);
 }
 
 std::string invalid_args(std::string_view key, std::string_view command, const std::string& detail) {

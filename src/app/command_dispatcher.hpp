@@ -5,11 +5,12 @@
 // run at once on the main thread or as tasks.
 //
 // A row reads like the contract it implements:
-//   {"load_character", {text("id")}, Runs::AtOnce,
+//   {"load_character", {text("id")}, Runs::AtOnce, Transport::Request,
 //    [](const AppHandle& app, const CommandArgs& args) { return load_character(app, args.text("id")); }},
 //   {"plugin:process|restart", Grant::Window, {}, Runs::AtOnce, …},
 // A body that takes `const AppHandle&` gets the application handle; one that takes only
-// `const CommandArgs&` does not.
+// `const CommandArgs&` does not. The grant and the transport may be left out (none, and a
+// posted message).
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -40,14 +41,21 @@ constexpr ArgSpec any_json(std::string_view key) { return {key, ArgKind::AnyJson
 constexpr ArgSpec json_text(std::string_view key) { return {key, ArgKind::JsonText}; }
 constexpr ArgSpec optional(std::string_view key) { return {key, ArgKind::Optional}; }
 
-// Who may call a command. None: every page (the program's own commands). Window: only a
-// window granted the command (context/capabilities). WindowUrl: the same, and the "url"
-// argument must lie inside the grant's scopes.
+// Who may call a command. None: every page (the program's own commands). Window: the
+// window's page; the row is the window's grant, so a platform command without a row is not
+// granted. WindowUrl: the same, and the "url" argument must lie inside the window's URL
+// scopes (context/capabilities).
 enum class Grant { None, Window, WindowUrl };
 
 // AtOnce: on the main thread before the answer. AsTask: on the task pool. Waiting: on a
 // thread of its own, for bodies that may wait on the network without end.
 enum class Runs { AtOnce, AsTask, Waiting };
+
+// How the page bridge sends the call (src/context/bridge.js). Message: posted to the script
+// message handler. Request: as the body of a request to the program's own origin, so that a
+// large message or reply never becomes a script value on the main loop (the bridge's
+// REQUESTED list names these rows; a leaving page posts them all the same).
+enum class Transport { Message, Request };
 
 // The arguments of one call, already taken and checked against the row.
 class CommandArgs {
@@ -76,14 +84,20 @@ using CommandBody = std::variant<AppCommandBody, PlainCommandBody>;
 
 struct CommandRow {
   CommandRow(std::string_view name, std::vector<ArgSpec> args, Runs runs, CommandBody body)
-      : CommandRow(name, Grant::None, std::move(args), runs, std::move(body)) {}
+      : CommandRow(name, Grant::None, std::move(args), runs, Transport::Message, std::move(body)) {}
+  CommandRow(std::string_view name, std::vector<ArgSpec> args, Runs runs, Transport transport, CommandBody body)
+      : CommandRow(name, Grant::None, std::move(args), runs, transport, std::move(body)) {}
   CommandRow(std::string_view name, Grant grant, std::vector<ArgSpec> args, Runs runs, CommandBody body)
-      : name(name), grant(grant), args(std::move(args)), runs(runs), body(std::move(body)) {}
+      : CommandRow(name, grant, std::move(args), runs, Transport::Message, std::move(body)) {}
+  CommandRow(std::string_view name, Grant grant, std::vector<ArgSpec> args, Runs runs, Transport transport,
+             CommandBody body)
+      : name(name), grant(grant), args(std::move(args)), runs(runs), transport(transport), body(std::move(body)) {}
 
   std::string_view name;
   Grant grant;
   std::vector<ArgSpec> args;  // in the order in which they are taken
   Runs runs;
+  Transport transport;
   CommandBody body;
 
   bool gets_app() const { return body.index() == 0; }

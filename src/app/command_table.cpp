@@ -1,10 +1,13 @@
 // Every page command, one row each: the name, for a platform command ("plugin:…") the grant
-// the window needs, the arguments in the order in which they are taken (text(key) for a JSON
+// the window has, the arguments in the order in which they are taken (text(key) for a JSON
 // string, any_json(key) for any value, optional(key) for a value that may be missing), where
-// the body runs, and the body. A body taking `const AppHandle&` gets the application handle.
+// the body runs, how the page bridge sends it when not posted as a message, and the body. A
+// body taking `const AppHandle&` gets the application handle.
 //
 // Only commands whose body exists are listed: any other name is refused by the bridge
-// ("Command {} not found", or not granted for a platform command).
+// ("Command {} not found", or not granted for a platform command). The page bridge
+// (src/context/bridge.js) follows the table: its REQUESTED list names the Transport::Request
+// rows, and its wrappers call granted rows only (tests/native/command_table_test.cpp).
 #include "app/account_wiring.hpp"
 #include "app/command_dispatcher.hpp"
 #include "app/updater_calls.hpp"
@@ -54,20 +57,19 @@ const CommandTable& command_table() {
   namespace store = page_commands;
   static const CommandTable table = {
       // The document travels as text both ways when the page bridge hands it over as text.
-      {"save_character", {text("id"), json_text("data")}, Runs::AtOnce,
+      {"save_character", {text("id"), json_text("data")}, Runs::AtOnce, Transport::Request,
        [](const AppHandle&, const CommandArgs& args) {
          if (auto text = args.raw_text("data")) return store::save_character_text(args.text("id"), *text);
          return store::save_character(args.text("id"), args.json("data"));
        }},
-      {"load_character", {text("id")}, Runs::AtOnce,
+      {"load_character", {text("id")}, Runs::AtOnce, Transport::Request,
        [](const AppHandle&, const CommandArgs& args) { return store::load_character_text(args.text("id")); }},
       {"list_characters", {}, Runs::AtOnce, [](const AppHandle&, const CommandArgs&) { return store::list_characters(); }},
       {"delete_character", {text("id")}, Runs::AtOnce,
        [](const AppHandle&, const CommandArgs& args) { return store::delete_character(args.text("id")); }},
-      {"load_srd_resource", {text("name")}, Runs::AtOnce, [](const CommandArgs& args) -> CommandResult {
-         auto area = load_srd_resource(args.text("name"));
-         if (!area) return fail(area.error());
-         return nlohmann::json(std::move(area.value()));  // the text itself; the page parses it
+      {"load_srd_resource", {text("name")}, Runs::AtOnce, Transport::Request,
+       [](const CommandArgs& args) -> CommandResult {
+         return nlohmann::json(TRY(load_srd_resource(args.text("name"))));  // the text itself; the page parses it
        }},
       {"save_session", {text("access"), text("refresh")}, Runs::AtOnce,
        [](const CommandArgs& args) { return store::save_session(args.text("access"), args.text("refresh")); }},
@@ -116,10 +118,11 @@ const CommandTable& command_table() {
          return nothing();
        }},
       {"plugin:opener|open_url", Grant::WindowUrl, {text("url")}, Runs::AtOnce, open_url},
-      {"plugin:updater|check", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
-      {"plugin:updater|download", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
-      {"plugin:updater|install", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
-      {"plugin:updater|download_and_install", Grant::Window, {optional("channel")}, Runs::Waiting, updater_command},
+      {"plugin:updater|check", Grant::Window, {optional("channel")}, Runs::Waiting, updater_check},
+      {"plugin:updater|download", Grant::Window, {optional("channel")}, Runs::Waiting, updater_download},
+      {"plugin:updater|install", Grant::Window, {optional("channel")}, Runs::Waiting, updater_install},
+      {"plugin:updater|download_and_install", Grant::Window, {optional("channel")}, Runs::Waiting,
+       updater_download_and_install},
   };
   return table;
 }

@@ -1,14 +1,14 @@
 #include "app/page_calls.hpp"
 
+#include "context/capabilities.hpp"
+
 namespace nymra {
 namespace {
 
+// The window's grants are the table's rows: a platform command without a row is not granted.
 std::string unknown_command(const AppHandle& app, const std::string& name) {
   if (!std::string_view(name).starts_with(kPlatformPrefix)) return command_not_found(name);
-  // The grant check names what the window may not call; a granted command without a row
-  // has no facility behind it.
-  if (Status allowed = check_grant(app.context().grants, name, nullptr); !allowed) return allowed.error();
-  return name + " is not available in this build";
+  return not_granted(app.context().grants, name).text;
 }
 
 }  // namespace

@@ -20,32 +20,39 @@ Result<std::string> progress_channel(const CommandArgs& args) {
   return channel;
 }
 
-CommandResult done(const Status& status) {
-  if (!status) return fail(status.error());
-  return nlohmann::json();
+// The page's progress sink for the channel it named; none without a channel.
+Result<UpdateProgress> page_progress(const AppHandle& app, const CommandArgs& args) {
+  const std::string channel = TRY(progress_channel(args));
+  if (channel.empty()) return UpdateProgress();
+  return UpdateProgress([app, channel](const nlohmann::json& event) {
+    app.run_on_main([app, channel, event] { app.host().emit_to_page(channel, event); });
+  });
 }
 
 }  // namespace
 
-CommandResult updater_command(const AppHandle& app, const CommandArgs& args) {
-  const std::string channel = TRY(progress_channel(args));
-  Updater& updater = app.updater();
-  UpdateProgress progress;
-  if (!channel.empty()) {
-    progress = [app, channel](const nlohmann::json& event) {
-      app.run_on_main([app, channel, event] { app.host().emit_to_page(channel, event); });
-    };
-  }
-  const std::string& name = args.command();
-  const std::string command = name.substr(std::min(name.size(), kUpdaterPrefix.size()));
-  if (command == "check") {
-    auto offer = TRY(updater.check());
-    return offer ? offer->to_json() : nlohmann::json();
-  }
-  if (command == "download") return done(updater.download(progress));
-  if (command == "install") return done(updater.install());
-  if (command == "download_and_install") return done(updater.download_and_install(progress));
-  return fail(command_not_found(name));
+CommandResult updater_check(const AppHandle& app, const CommandArgs& args) {
+  TRY(progress_channel(args));  // a check has no progress, but its channel is checked like the others'
+  auto offer = TRY(app.updater().check());
+  return offer ? offer->to_json() : nlohmann::json();
+}
+
+CommandResult updater_download(const AppHandle& app, const CommandArgs& args) {
+  const UpdateProgress progress = TRY(page_progress(app, args));
+  TRY(app.updater().download(progress));
+  return nlohmann::json();
+}
+
+CommandResult updater_install(const AppHandle& app, const CommandArgs& args) {
+  TRY(progress_channel(args));
+  TRY(app.updater().install());
+  return nlohmann::json();
+}
+
+CommandResult updater_download_and_install(const AppHandle& app, const CommandArgs& args) {
+  const UpdateProgress progress = TRY(page_progress(app, args));
+  TRY(app.updater().download_and_install(progress));
+  return nlohmann::json();
 }
 
 }  // namespace nymra

@@ -112,8 +112,8 @@ Status GtkHost::make_window() {
 Status GtkHost::open_main_window() {
   const WindowDefinition& def = app_->context().window;
   bridge_ = std::make_unique<BridgeTransport>(app_, *commands_);
-  if (Status made = make_web_context(); !made) return made;
-  if (Status made = make_content_manager(); !made) return made;
+  TRY(make_web_context());
+  TRY(make_content_manager());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, def.devtools);
@@ -124,12 +124,12 @@ Status GtkHost::open_main_window() {
                                        content_manager_, "settings", settings, nullptr));
   g_object_unref(settings);
   if (!view_) return fail("cannot create the web view");
-  if (Status connected = bridge_->connect(content_manager_, view_); !connected) return connected;
+  TRY(bridge_->connect(content_manager_, view_));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   if (extras_) extras_->view_created(view_);
 
-  if (Status made = make_window(); !made) return made;
+  TRY(make_window());
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   close_.attach(window_, view_);
 

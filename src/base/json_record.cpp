@@ -31,7 +31,7 @@ Result<std::vector<const JsonNode*>> read_from_array(const JsonNode& node, const
       return fail("invalid length " + std::to_string(node.items.size()) + ", expected " + std::string(spec.name) +
                   " with " + elements(spec.fields.size()) + at_text_position(node.end));
     }
-    if (auto checked = check_kind(node.items[i], spec.fields[i].kind); !checked) return fail(checked.error());
+    TRY(check_kind(node.items[i], spec.fields[i].kind));
     found[i] = &node.items[i];
   }
   if (node.items.size() > spec.fields.size()) {
@@ -53,7 +53,7 @@ Result<std::vector<const JsonNode*>> read_record(const JsonNode& node, const Rec
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {
       if (member.key != spec.fields[i].name) continue;
       if (found[i]) return fail("duplicate field `" + member.key + "`" + at_text_position(member.key_end));
-      if (auto checked = check_kind(member.value, spec.fields[i].kind); !checked) return fail(checked.error());
+      TRY(check_kind(member.value, spec.fields[i].kind));
       found[i] = &member.value;
     }
   }

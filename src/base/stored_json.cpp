@@ -485,9 +485,7 @@ bool stored_json_one_pass_into(std::string_view text, std::string& out) {
 
 Result<std::string> stored_json_text(std::string_view text) {
   if (auto stored = stored_json_one_pass(text)) return std::move(*stored);
-  auto value = parse_json_text(text);
-  if (!value) return fail(value.error());
-  return compact_json(value.value());
+  return compact_json(TRY(parse_json_text(text)));
 }
 
 bool is_stored_json(std::string_view text) {

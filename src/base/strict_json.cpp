@@ -24,7 +24,7 @@ class Reader {
   Result<JsonNode> document() {
     skip_space();
     JsonNode root;
-    if (auto read = value(root, 1); !read) return fail(read.error());
+    TRY(value(root, 1));
     skip_space();
     if (at_ < text_.size()) return error("trailing characters", 1);
     return root;
@@ -172,18 +172,15 @@ class Reader {
       case 't': out += '\t'; break;
       case 'u': {
         advance();
-        auto unit = hex4();
-        if (!unit) return fail(unit.error());
-        std::uint32_t cp = unit.value();
+        std::uint32_t cp = TRY(hex4());
         if (cp >= 0xDC00 && cp <= 0xDFFF) return error("lone trailing surrogate in hex escape");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
           if (text_.substr(at_, 2) != "\\u") return error("lone leading surrogate in hex escape");
           advance();
           advance();
-          auto low = hex4();
-          if (!low) return fail(low.error());
-          if (low.value() < 0xDC00 || low.value() > 0xDFFF) return error("lone leading surrogate in hex escape");
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low.value() - 0xDC00);
+          const std::uint32_t low = TRY(hex4());
+          if (low < 0xDC00 || low > 0xDFFF) return error("lone leading surrogate in hex escape");
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
         append_utf8(out, cp);
         return success();
@@ -204,7 +201,7 @@ class Reader {
         return success();
       }
       if (c == '\\') {
-        if (auto escaped = escape(out); !escaped) return escaped;
+        TRY(escape(out));
         continue;
       }
       if (c < 0x20) return error("control character (\\u0000-\\u001F) found while parsing a string", 1);
@@ -226,7 +223,7 @@ class Reader {
     }
     for (;;) {
       node.items.emplace_back();
-      if (auto read = value(node.items.back(), depth + 1); !read) return read;
+      TRY(value(node.items.back(), depth + 1));
       skip_space();
       if (done()) return error("EOF while parsing a list");
       if (peek() == ']') {
@@ -253,14 +250,14 @@ class Reader {
       if (done()) return error("EOF while parsing an object");
       if (peek() != '"') return error("key must be a string", 1);
       JsonMember member;
-      if (auto key = string(member.key); !key) return key;
+      TRY(string(member.key));
       member.key_end = pos_;
       skip_space();
       if (done()) return error("EOF while parsing an object");
       if (peek() != ':') return error("expected `:`", 1);
       advance();
       skip_space();
-      if (auto read = value(member.value, depth + 1); !read) return read;
+      TRY(value(member.value, depth + 1));
       node.members.push_back(std::move(member));
       skip_space();
       if (done()) return error("EOF while parsing an object");

@@ -43,11 +43,9 @@ Json to_json(const JsonNode& node) {
 
 template <class Record, class Fill>
 Result<Record> read_text(std::string_view text, const RecordSpec& spec, Fill fill) {
-  auto root = parse_strict_json(text);
-  if (!root) return fail(root.error());
-  auto fields = read_record(root.value(), spec);
-  if (!fields) return fail(fields.error());
-  return fill(fields.value());
+  const JsonNode root = TRY(parse_strict_json(text));
+  const auto fields = TRY(read_record(root, spec));  // points into root
+  return fill(fields);
 }
 
 }  // namespace
@@ -74,9 +72,7 @@ Result<Manifest> read_manifest(std::string_view text) {
   return read_text<Manifest>(text, kManifest, [](const auto& f) -> Result<Manifest> {
     Manifest manifest;
     for (const JsonNode& item : f[0]->items) {
-      auto pack = read_record(item, kPack);
-      if (!pack) return fail(pack.error());
-      const auto& p = pack.value();
+      const auto p = TRY(read_record(item, kPack));
       manifest.packs.push_back({p[0]->text, p[1]->text, p[2]->text, p[3] ? p[3]->boolean : false, p[4]->text});
     }
     return manifest;

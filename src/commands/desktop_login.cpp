@@ -42,15 +42,12 @@ Result<Json> complete_sign_in(const AccountEnv& env, const std::string& link) {
   if (!pending) return fail("no pending login");
   if (*pending != *state) return fail("state mismatch");
 
-  auto redeemed = redeem_code(env, *code);
-  if (!redeemed) return fail(redeemed.error());
+  RedeemResponse redeemed = TRY(redeem_code(env, *code));
   {
     std::lock_guard lock(session_mutex());
-    if (auto saved = env.tokens->save_session(redeemed.value().access, redeemed.value().refresh); !saved) {
-      return fail(saved.error());
-    }
+    TRY(env.tokens->save_session(redeemed.access, redeemed.refresh));
   }
-  return std::move(redeemed.value().user);
+  return std::move(redeemed.user);
 }
 
 void handle_deep_link(const AccountEnv& env, const std::string& link) {

@@ -22,24 +22,19 @@ Result<Manifest> verify_dlc_manifest(const ManifestResponse& response, std::stri
 }
 
 Result<SessionTokens> require_session(const AccountEnv& env) {
-  auto stored = env.tokens->load_session();
-  if (!stored) return fail(stored.error());
-  if (!stored.value()) return fail("no session");
-  return *stored.value();
+  auto stored = TRY(env.tokens->load_session());
+  if (!stored) return fail("no session");
+  return std::move(*stored);
 }
 
 Result<Manifest> fetch_manifest(const AccountEnv& env) {
-  auto session = require_session(env);
-  if (!session) return fail(session.error());
-  auto response = fetch_manifest_response(env, session.value().access);
-  if (!response) return fail(response.error());
-  return verify_dlc_manifest(response.value(), env.dlc_manifest_key);
+  const SessionTokens session = TRY(require_session(env));
+  const auto response = TRY(fetch_manifest_response(env, session.access));
+  return verify_dlc_manifest(response, env.dlc_manifest_key);
 }
 
 Result<Json> fetch_dlc_manifest(const AccountEnv& env) {
-  auto manifest = fetch_manifest(env);
-  if (!manifest) return fail(manifest.error());
-  return raw_json(dlc_packs_json(manifest.value().packs));
+  return raw_json(dlc_packs_json(TRY(fetch_manifest(env)).packs));
 }
 
 }  // namespace nymra

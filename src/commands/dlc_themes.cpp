@@ -63,65 +63,57 @@ namespace {
 
 // The themes folder, created when missing, opened and checked; its path goes to `path`.
 Result<FileDescriptor> open_dlc_themes(const AccountEnv& env, fs::path& path) {
-  auto base = env.app_data_dir();
-  if (!base) return fail(base.error());
-  path = base.value() / "dlc" / "themes";
+  const fs::path base = TRY(env.app_data_dir());
+  path = base / "dlc" / "themes";
   // Like every folder of the program's: the user's alone.
   if (std::error_code code = create_private_folders(path)) return fail("mkdir dlc: " + os_error_text(code));
-  return open_themes_folder(base.value());
+  return open_themes_folder(base);
 }
 
 }  // namespace
 
 Result<fs::path> dlc_themes_dir(const AccountEnv& env) {
   fs::path path;
-  if (auto folder = open_dlc_themes(env, path); !folder) return fail(folder.error());
+  TRY(open_dlc_themes(env, path));
   return path;
 }
 
 Status install_theme_css(const AccountEnv& env, std::string_view pack_id, std::string_view css) {
   fs::path path;
   // Written through the folder as it was checked, not through its path again.
-  auto folder = open_dlc_themes(env, path);
-  if (!folder) return fail(folder.error());
-  return replace_theme_file(folder.value().get(), std::string(pack_id) + ".css", css);
+  const FileDescriptor folder = TRY(open_dlc_themes(env, path));
+  return replace_theme_file(folder.get(), std::string(pack_id) + ".css", css);
 }
 
 Result<Json> load_dlc_theme(const AccountEnv& env, const std::string& pack_id) {
   // An id that could leave the themes folder or bend the request is refused before any request.
   if (!is_plain_pack_id(pack_id)) return fail("pack id is not a plain file name: " + Json(pack_id).dump());
-  auto manifest = fetch_manifest(env);
-  if (!manifest) return fail(manifest.error());
-  const DlcPackInfo* pack = find_pack(manifest.value().packs, pack_id);
+  const Manifest manifest = TRY(fetch_manifest(env));
+  const DlcPackInfo* pack = find_pack(manifest.packs, pack_id);
   if (!pack) return fail("pack " + pack_id + " not in manifest");
-  auto session = require_session(env);
-  if (!session) return fail(session.error());
+  const SessionTokens session = TRY(require_session(env));
 
   HttpClient client(env.http);
-  HttpAnswer answer = send_pack_download(client, env, pack_id, session.value().access);
+  HttpAnswer answer = send_pack_download(client, env, pack_id, session.access);
   if (answer.outcome == HttpAnswer::Outcome::Status && answer.status == 401) {
     // One refresh and one resend on the same client; a failed refresh leaves the first answer.
-    auto renewed = refresh_access_token(env, session.value().access);
+    auto renewed = refresh_access_token(env, session.access);
     if (renewed && renewed.value()) answer = send_pack_download(client, env, pack_id, *renewed.value());
   }
-  auto content = pack_download_bytes(std::move(answer));
-  if (!content) return fail(content.error());
+  const std::string content = TRY(pack_download_bytes(std::move(answer)));
 
-  if (auto checked = check_pack_sha256(content.value(), pack->sha256); !checked) return fail(checked.error());
-  auto text = map_pack_utf8_error(content.value());
-  if (!text) return fail(text.error());
-  auto css = extract_theme_css(text.value(), pack_id);
-  if (!css) return fail(css.error());
-  if (auto installed = install_theme_css(env, pack_id, css.value()); !installed) return fail(installed.error());
-  return Json(css.value());
+  TRY(check_pack_sha256(content, pack->sha256));
+  const auto text = TRY(map_pack_utf8_error(content));
+  const std::string css = TRY(extract_theme_css(text, pack_id));
+  TRY(install_theme_css(env, pack_id, css));
+  return Json(css);
 }
 
 Result<Json> list_installed_dlc_themes(const AccountEnv& env) {
-  auto dir = dlc_themes_dir(env);
-  if (!dir) return fail(dir.error());
+  const fs::path dir = TRY(dlc_themes_dir(env));
   Json ids = Json::array();
   std::error_code code;
-  fs::directory_iterator entries(dir.value(), code);
+  fs::directory_iterator entries(dir, code);
   if (code) return ids;  // a folder that cannot be listed lists nothing
   for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(code)) {
     if (code) break;

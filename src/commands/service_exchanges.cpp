@@ -39,9 +39,8 @@ Result<std::string> answer_body(HttpAnswer answer, const ExchangeTexts& texts) {
 // The record of a JSON answer, or the exchange's text.
 template <class Record>
 Result<Record> read_answer(HttpAnswer answer, const ExchangeTexts& texts, Result<Record> (*read)(std::string_view)) {
-  auto body = answer_body(std::move(answer), texts);
-  if (!body) return fail(body.error());
-  auto record = read(body.value());
+  const std::string body = TRY(answer_body(std::move(answer), texts));
+  auto record = read(body);
   if (!record) return fail(kUndecodable);
   return record;
 }

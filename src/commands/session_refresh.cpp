@@ -11,10 +11,9 @@ std::mutex& session_mutex() {
 
 Result<std::optional<std::string>> refresh_access_token(const AccountEnv& env, const std::string& refused_access) {
   std::lock_guard lock(session_mutex());
-  auto stored = env.tokens->load_session();
-  if (!stored) return fail(stored.error());
-  if (!stored.value()) return std::optional<std::string>();
-  const SessionTokens& pair = *stored.value();
+  const auto stored = TRY(env.tokens->load_session());
+  if (!stored) return std::optional<std::string>();
+  const SessionTokens& pair = *stored;
   if (!refused_access.empty() && pair.access != refused_access) return std::optional<std::string>(pair.access);
 
   RefreshExchange exchange = exchange_refresh_token(env, pair.refresh);
@@ -22,9 +21,8 @@ Result<std::optional<std::string>> refresh_access_token(const AccountEnv& env, c
     (void)env.tokens->clear_session();  // its own failure is not reported
     return fail("refresh rejected");
   }
-  if (!exchange.answer) return fail(exchange.answer.error());
-  const RefreshResponse& fresh = exchange.answer.value();
-  if (auto saved = env.tokens->save_session(fresh.access, fresh.refresh); !saved) return fail(saved.error());
+  const RefreshResponse fresh = TRY(std::move(exchange.answer));
+  TRY(env.tokens->save_session(fresh.access, fresh.refresh));
   return std::optional<std::string>(fresh.access);
 }
 

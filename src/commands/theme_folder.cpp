@@ -28,9 +28,8 @@ Result<FileDescriptor> open_own_folder(int parent, const fs::path& name, const f
 }  // namespace
 
 Result<FileDescriptor> open_themes_folder(const fs::path& base) {
-  auto dlc = open_own_folder(AT_FDCWD, base / "dlc", base / "dlc");
-  if (!dlc) return fail(dlc.error());
-  return open_own_folder(dlc.value().get(), "themes", base / "dlc" / "themes");
+  const FileDescriptor dlc = TRY(open_own_folder(AT_FDCWD, base / "dlc", base / "dlc"));
+  return open_own_folder(dlc.get(), "themes", base / "dlc" / "themes");
 }
 
 Status replace_theme_file(int folder, const std::string& name, std::string_view bytes) {

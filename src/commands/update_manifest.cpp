@@ -22,12 +22,11 @@ Result<std::vector<const JsonNode*>> read_object(const JsonNode& node, const Rec
 }
 
 Result<PlatformRelease> read_release(const JsonNode& node) {
-  auto fields = read_object(node, kRelease);
-  if (!fields) return fail(fields.error());
-  const std::string& url = fields.value()[0]->text;
+  const auto fields = TRY(read_object(node, kRelease));
+  const std::string& url = fields[0]->text;
   auto parsed = Url::parse(url);
   if (!parsed || parsed.value().scheme() != "https" || parsed.value().host().empty()) return fail("url: not an https URL");
-  auto signature_file = decode_base64(fields.value()[1]->text);
+  auto signature_file = decode_base64(fields[1]->text);
   if (!signature_file) return fail("signature: " + signature_file.error());
   auto signature = read_minisign_signature(signature_file.value());
   if (!signature) return fail("signature: " + signature.error());

@@ -53,13 +53,12 @@ Result<MinisignKey> Updater::ready() const {
   auto key = read_minisign_key_setting(config_.pubkey);
   if (!key) return fail("update key: " + key.error());
   if (config_.program.empty()) return fail("the program's own path is unknown");
-  if (auto replaceable = check_replaceable(config_.program); !replaceable) return fail(replaceable.error());
+  TRY(check_replaceable(config_.program));
   return key;
 }
 
 Result<std::optional<Updater::Offer>> Updater::find_offer() const {
-  auto key = ready();
-  if (!key) return fail(key.error());
+  const MinisignKey key = TRY(ready());
   if (!is_https(config_.endpoint)) return fail("update check: the manifest's address is not https");
   HttpClient client(config_.http);
   HttpRequest request{"GET", config_.endpoint, {}, {}};
@@ -72,7 +71,7 @@ Result<std::optional<Updater::Offer>> Updater::find_offer() const {
   auto manifest = read_update_manifest(answer.body);
   if (!manifest) return fail("update check: " + manifest.error());
   if (!manifest.value().release || !is_newer(manifest.value().version, config_.current)) return std::optional<Offer>();
-  if (auto bound = check_release_comment(key.value(), manifest.value()); !bound) return fail(bound.error());
+  TRY(check_release_comment(key, manifest.value()));
   return std::optional<Offer>(Offer{manifest.value(), *manifest.value().release});
 }
 
@@ -90,8 +89,7 @@ Result<std::optional<UpdateOffer>> Updater::check() {
 }
 
 Result<Updater::Downloaded> Updater::fetch(const UpdateProgress& progress) {
-  auto key = ready();
-  if (!key) return fail(key.error());
+  const MinisignKey key = TRY(ready());
   std::optional<Offer> offer;
   {
     std::lock_guard lock(state_);
@@ -99,8 +97,7 @@ Result<Updater::Downloaded> Updater::fetch(const UpdateProgress& progress) {
   }
   if (!offer) return fail("no update on offer: check for one first");
 
-  auto replacement = ProgramReplacement::begin(config_.program);
-  if (!replacement) return fail(replacement.error());
+  ProgramReplacement replacement = TRY(ProgramReplacement::begin(config_.program));
   MinisignPrehash prehash;
   std::string write_failure;
   HttpRequest request{"GET", offer->release.url, {}, {}, [&](std::optional<std::uint64_t> length) {
@@ -110,7 +107,7 @@ Result<Updater::Downloaded> Updater::fetch(const UpdateProgress& progress) {
                       },
                       [&](std::string_view piece) {
                         const std::span bytes(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-                        if (auto written = replacement.value().write(bytes); !written) {
+                        if (auto written = replacement.write(bytes); !written) {
                           write_failure = written.error();
                           return false;
                         }
@@ -130,10 +127,10 @@ Result<Updater::Downloaded> Updater::fetch(const UpdateProgress& progress) {
   if (auto failure = failure_of(answer)) return fail("download: " + *failure);
   if (progress) progress({{"event", "Finished"}, {"data", nlohmann::json::object()}});
   // The signature first: nothing else happens to a file that does not carry it.
-  if (auto verified = verify_minisign_prehashed(key.value(), offer->release.signature, prehash.finish()); !verified) {
+  if (auto verified = verify_minisign_prehashed(key, offer->release.signature, prehash.finish()); !verified) {
     return fail("update signature: " + verified.error());
   }
-  return Downloaded{std::move(*offer), std::move(replacement.value())};
+  return Downloaded{std::move(*offer), std::move(replacement)};
 }
 
 Status Updater::still_offered(const Offer& offer) const {
@@ -145,7 +142,7 @@ Status Updater::still_offered(const Offer& offer) const {
 Status Updater::commit_current(Downloaded downloaded) {
   {
     std::lock_guard lock(state_);
-    if (auto current = still_offered(downloaded.offer); !current) return current;
+    TRY(still_offered(downloaded.offer));
   }
   return downloaded.file.commit();
 }
@@ -153,12 +150,11 @@ Status Updater::commit_current(Downloaded downloaded) {
 Status Updater::download(const UpdateProgress& progress) {
   std::unique_lock busy(busy_, std::try_to_lock);
   if (!busy) return fail("an update is already being downloaded or installed");
-  auto file = fetch(progress);
-  if (!file) return fail(file.error());
+  Downloaded file = TRY(fetch(progress));
   std::lock_guard lock(state_);
   // A check may have found another offer while this one downloaded.
-  if (auto current = still_offered(file.value().offer); !current) return current;
-  downloaded_ = std::move(file.value());
+  TRY(still_offered(file.offer));
+  downloaded_ = std::move(file);
   return success();
 }
 
@@ -177,9 +173,7 @@ Status Updater::install() {
 Status Updater::download_and_install(const UpdateProgress& progress) {
   std::unique_lock busy(busy_, std::try_to_lock);
   if (!busy) return fail("an update is already being downloaded or installed");
-  auto file = fetch(progress);
-  if (!file) return fail(file.error());
-  return commit_current(std::move(file.value()));
+  return commit_current(TRY(fetch(progress)));
 }
 
 void Updater::drop_download() {

@@ -8,7 +8,7 @@
 #include "base/app_identifier.hpp"
 
 #ifndef NYMRA_VERSION
-#define NYMRA_VERSION "0.3.0"
+#error "NYMRA_VERSION is the project's version, set by the build (cmake/settings.cmake)"
 #endif
 
 namespace nymra {

@@ -57,7 +57,7 @@ struct AppContext {
   std::vector<std::string> deep_link_schemes;
   WindowIcon window_icon;
   std::string content_security_policy;  // sent with every file the window loads
-  CapabilityGrants grants;
+  WindowGrants grants;  // what the window's page may reach beyond the command table's rows
   std::string bridge_script;  // injected into every page before its own scripts
   const FileTable* files = nullptr;
 };

@@ -18,7 +18,9 @@
   // The document's commands (the stored document, reference data, saves) are asked as a
   // request to the program's own origin: the message and the reply travel as the request's
   // and the response's bytes, and never become a script value on the program's main loop.
-  // Everything else is posted to the message handler.
+  // Everything else is posted to the message handler. These are the command table's
+  // Transport::Request rows (src/app/command_table.cpp; tests/native/command_table_test.cpp
+  // holds the two together, and the wrappers below to the table's granted rows).
   const REQUESTED = new Set(['load_character', 'load_srd_resource', 'save_character']);
   // A request may go with a page that is leaving, but a posted message is on its way at once:
   // the last saves of a leaving page are posted. The page's own calls run one after another in

@@ -1,6 +1,8 @@
 #pragma once
-// Which platform commands the window's page may call. A platform command carries its
-// facility's prefix ("process|exit"); the program's own commands have none and need no grant.
+// What the window's page may reach beyond its rows of the command table: the rows with a
+// grant are the window's platform commands (app/command_table.cpp), any other platform
+// command ("plugin:facility|command") is not granted; a URL-scoped row opens only addresses
+// inside the window's URL scopes.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,25 +11,19 @@
 
 namespace nymra {
 
-struct CommandGrant {
-  std::string command;                  // "facility|command"
-  std::vector<std::string> url_scopes;  // glob patterns for a "url" argument; empty: unscoped
+struct WindowGrants {
+  std::string window_label;             // named in refusals
+  std::vector<std::string> url_scopes;  // glob patterns for a "url" argument
 };
 
-struct CapabilityGrants {
-  std::string window_label;
-  std::vector<CommandGrant> commands;
+// The grants of the window "main": URL opening scoped to the web application.
+WindowGrants main_window_grants(const std::string& web_base_url);
 
-  const CommandGrant* find(std::string_view command) const;
-};
+// The refusal of a platform command that the window is not granted.
+Error not_granted(const WindowGrants& grants, std::string_view command);
 
-// The grants of the window "main": read-only queries and the facilities' default sets, no
-// command that moves, resizes, retitles, hides or closes a window; URL opening scoped to
-// the web application.
-CapabilityGrants main_window_grants(const std::string& web_base_url);
-
-// Whether a platform command with this "url" argument is allowed; the error says why not.
-Status check_grant(const CapabilityGrants& grants, std::string_view command, const std::string* url);
+// Whether a URL-scoped command may open this "url" argument; the error says why not.
+Status check_url_scope(const WindowGrants& grants, std::string_view command, const std::string* url);
 
 // Glob match where "**" matches anything and "*" anything but "/".
 bool glob_match(std::string_view pattern, std::string_view text);

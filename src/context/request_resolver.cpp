@@ -68,9 +68,7 @@ std::string_view content_type_for(std::string_view key) {
 Result<ServedFile> serve_request(const FileTable& table, std::string_view request_path) {
   const EmbeddedFile* file = resolve_request(table, request_path);
   if (!file) return fail("not found");
-  auto body = brotli_decompress(file->data, file->size, file->original_size);
-  if (!body) return fail(body.error());
-  return ServedFile{std::move(body.value()), content_type_for(file->key)};
+  return ServedFile{TRY(brotli_decompress(file->data, file->size, file->original_size)), content_type_for(file->key)};
 }
 
 }  // namespace nymra

@@ -45,7 +45,7 @@ class KeyringEntry final : public CredentialEntry {
 Result<std::unique_ptr<CredentialEntry>> KeyringCredentialStore::open_entry(std::string_view service,
                                                                            std::string_view user) {
   if (service.empty() || user.empty()) return fail("service and user must not be empty");
-  if (Status reachable = keyring::connect(); !reachable) return fail(reachable.error());
+  TRY(keyring::connect());
   return std::unique_ptr<CredentialEntry>(std::make_unique<KeyringEntry>(std::string(service), std::string(user)));
 }
 

@@ -96,7 +96,7 @@ Status obtain_key(KeyHolder& holder) {
   KeyCreationLock lock;
   if (TRY(read_key(holder)) == KeyState::present) return success();
 
-  auto fresh = sealed::random_key();
+  auto fresh = sealed::random_key();  // not TRY: its copy of the key would escape the wipe below
   if (!fresh) return fail(fresh.error());
   KeyHolder created{fresh.value()};
   OPENSSL_cleanse(fresh.value().data(), fresh.value().size());

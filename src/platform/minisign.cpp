@@ -127,13 +127,13 @@ Status verify_global(const MinisignKey& key, const MinisignSignature& signature)
 
 Status verify_minisign_comment(const MinisignKey& key, const MinisignSignature& signature) {
   ensure_sodium();
-  if (auto same = check_key_id(key, signature); !same) return same;
+  TRY(check_key_id(key, signature));
   return verify_global(key, signature);
 }
 
 Status verify_minisign_prehashed(const MinisignKey& key, const MinisignSignature& signature, const Blake2b512& digest) {
   ensure_sodium();
-  if (auto same = check_key_id(key, signature); !same) return same;
+  TRY(check_key_id(key, signature));
   if (signature.algorithm != "ED") return fail("legacy signature refused: the file must be signed prehashed (ED)");
   if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0) {
     return fail("signature verification failed");
@@ -142,11 +142,10 @@ Status verify_minisign_prehashed(const MinisignKey& key, const MinisignSignature
 }
 
 Status verify_minisign(const MinisignKey& key, std::string_view signature_file, std::span<const std::uint8_t> data) {
-  auto signature = read_minisign_signature(signature_file);
-  if (!signature) return fail(signature.error());
+  const MinisignSignature signature = TRY(read_minisign_signature(signature_file));
   MinisignPrehash prehash;
   prehash.update(data);
-  return verify_minisign_prehashed(key, signature.value(), prehash.finish());
+  return verify_minisign_prehashed(key, signature, prehash.finish());
 }
 
 }  // namespace nymra

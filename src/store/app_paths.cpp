@@ -27,9 +27,7 @@ Result<std::filesystem::path> xdg_data_home(const EnvReader& env) {
 }
 
 Result<std::filesystem::path> resolve_app_data_dir(const EnvReader& env) {
-  auto data_home = xdg_data_home(env);
-  if (!data_home) return data_home;
-  return data_home.value() / kAppIdentifier;
+  return TRY(xdg_data_home(env)) / kAppIdentifier;
 }
 
 std::error_code create_characters_folder(const std::filesystem::path& app_data_dir) {

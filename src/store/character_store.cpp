@@ -55,54 +55,41 @@ Result<fs::path> CharacterStore::characters_dir() {
 }
 
 Result<fs::path> CharacterStore::character_path(std::string_view id) {
-  auto dir = characters_dir();
-  if (!dir) return dir;
-  return dir.value() / (std::string(id) + ".json");
+  return TRY(characters_dir()) / (std::string(id) + ".json");
 }
 
 Status CharacterStore::save_character(std::string_view id, const Json& data) {
-  auto valid = validate_character_id(id);
-  if (!valid) return fail(valid.error());
-  auto path = character_path(valid.value());
-  if (!path) return fail(path.error());
-  return write_encrypted_json(path.value(), data, protector_);
+  const std::string valid = TRY(validate_character_id(id));
+  const fs::path path = TRY(character_path(valid));
+  return write_encrypted_json(path, data, protector_);
 }
 
 Status CharacterStore::save_character_text(std::string_view id, std::string_view json_text) {
-  auto valid = validate_character_id(id);
-  if (!valid) return fail(valid.error());
-  auto path = character_path(valid.value());
-  if (!path) return fail(path.error());
-  return write_encrypted_json_text(path.value(), json_text, protector_);
+  const std::string valid = TRY(validate_character_id(id));
+  const fs::path path = TRY(character_path(valid));
+  return write_encrypted_json_text(path, json_text, protector_);
 }
 
 Result<fs::path> CharacterStore::existing_character_path(std::string_view id) {
-  auto valid = validate_character_id(id);
-  if (!valid) return fail(valid.error());
-  auto path = character_path(valid.value());
-  if (!path) return fail(path.error());
-  if (!exists_following_links(path.value())) return fail("character " + valid.value() + " not found");
+  const std::string valid = TRY(validate_character_id(id));
+  fs::path path = TRY(character_path(valid));
+  if (!exists_following_links(path)) return fail("character " + valid + " not found");
   return path;
 }
 
 Result<Json> CharacterStore::load_character(std::string_view id) {
-  auto path = existing_character_path(id);
-  if (!path) return fail(path.error());
-  return read_encrypted_json(path.value(), protector_);
+  return read_encrypted_json(TRY(existing_character_path(id)), protector_);
 }
 
 Result<std::string> CharacterStore::load_character_text(std::string_view id) {
-  auto path = existing_character_path(id);
-  if (!path) return fail(path.error());
-  return read_encrypted_json_text(path.value(), protector_);
+  return read_encrypted_json_text(TRY(existing_character_path(id)), protector_);
 }
 
 Result<std::vector<std::string>> CharacterStore::list_characters() {
-  auto dir = characters_dir();
-  if (!dir) return fail(dir.error());
+  const fs::path dir = TRY(characters_dir());
 
   std::error_code code;
-  fs::directory_iterator entries(dir.value(), code);
+  fs::directory_iterator entries(dir, code);
   if (code) return fail(os_error_text(code));
 
   std::vector<std::string> ids;
@@ -123,14 +110,12 @@ Result<std::vector<std::string>> CharacterStore::list_characters() {
 }
 
 Status CharacterStore::delete_character(std::string_view id) {
-  auto valid = validate_character_id(id);
-  if (!valid) return fail(valid.error());
-  auto path = character_path(valid.value());
-  if (!path) return fail(path.error());
+  const std::string valid = TRY(validate_character_id(id));
+  const fs::path path = TRY(character_path(valid));
   // A writer of this character killed before its rename may have left its temporary file.
-  remove_stale_temporaries(path.value());
-  if (!exists_following_links(path.value())) return success();
-  if (::unlink(path.value().c_str()) != 0) return fail(os_error_text(errno));
+  remove_stale_temporaries(path);
+  if (!exists_following_links(path)) return success();
+  if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
   return success();
 }
 

@@ -8,7 +8,7 @@ namespace nymra::page_commands {
 namespace {
 
 Result<Json> null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
+  TRY(status);
   return Json(nullptr);
 }
 
@@ -25,9 +25,7 @@ Result<Json> save_character_text(std::string_view id, std::string_view json_text
 }
 
 Result<Json> load_character_text(std::string_view id) {
-  auto text = CharacterStore().load_character_text(id);
-  if (!text) return fail(text.error());
-  return raw_json(text.value());
+  return raw_json(TRY(CharacterStore().load_character_text(id)));
 }
 
 Result<Json> list_characters() { return Json(TRY(CharacterStore().list_characters())); }

@@ -128,20 +128,18 @@ Status write_encrypted_json_text(const fs::path& path, std::string_view json_tex
 }
 
 Result<Json> read_encrypted_json(const fs::path& path, DataProtector& protector) {
-  auto text = read_plain_text(path, protector);
-  if (!text) return fail(text.error());
+  const std::string text = TRY(read_plain_text(path, protector));
   // The store's own files are in the stored form; other text goes to the general reader.
-  if (auto stored = stored_json_value(text.value())) return std::move(*stored);
-  auto value = parse_json_text(text.value());
+  if (auto stored = stored_json_value(text)) return std::move(*stored);
+  auto value = parse_json_text(text);
   if (!value) return storage_failure(StorageError::json(value.error()));
   return value;
 }
 
 Result<std::string> read_encrypted_json_text(const fs::path& path, DataProtector& protector) {
-  auto text = read_plain_text(path, protector);
-  if (!text) return text;
-  if (is_stored_json(text.value())) return text;
-  auto stored = stored_json_text(text.value());
+  std::string text = TRY(read_plain_text(path, protector));
+  if (is_stored_json(text)) return text;
+  auto stored = stored_json_text(text);
   if (!stored) return storage_failure(StorageError::json(stored.error()));
   return stored;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The protected JSON file: the whole file is the protector's blob over the compact JSON text
 // of one value. The writer goes through a temporary file of its own beside the target
-// ("." + name + "." + random letters + ".tmp", created exclusively and locked while it is
-// written, store/temporary_files) that is flushed to disk before it is renamed over the
-// target, and the folder is flushed after the rename, so that a crash leaves either the old
-// file or the new one, and of writers that overlap the last rename wins whole. After its
-// rename a writer removes what dead writers of the same target left behind. The reader
-// refuses anything but a regular file.
+// ("." + name + "." + random letters or digits + ".tmp", created exclusively and locked
+// while it is written, store/temporary_files) that is flushed to disk before it is renamed
+// over the target, and the folder is flushed after the rename, so that a crash leaves
+// either the old file or the new one, and of writers that overlap the last rename wins
+// whole. After its rename a writer removes what dead writers of the same target left
+// behind. The reader refuses anything but a regular file.
 // Errors are StorageError texts ("io: …", "dpapi: …", "json: …").
 //
 // The text forms take and give the compact text itself, so that a caller that has text

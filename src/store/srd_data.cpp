@@ -95,9 +95,7 @@ Result<std::string> SrdAreaStore::lookup(std::string_view area) {
 }
 
 Result<std::string> SrdAreaStore::load_resource(std::string_view name) {
-  Result<std::string> area = srd_area_from_name(name);
-  if (!area) return area;
-  return lookup(area.value());
+  return lookup(TRY(srd_area_from_name(name)));
 }
 
 void init_srd_areas() { process_store().init(); }

@@ -21,9 +21,9 @@ void expect_cases(const std::vector<Case>& cases, Read read) {
   for (const auto& c : cases) {
     auto result = read(c.text);
     if (c.error.empty()) {
-      EXPECT_TRUE(succeeded(result)) << c.text << ": " << (result ? "" : result.error());
+      EXPECT_TRUE(succeeded(result)) << c.text;
     } else {
-      ASSERT_FALSE(result) << c.text;
+      ASSERT_FALSE(succeeded(result)) << c.text;
       EXPECT_EQ(result.error(), c.error) << c.text;
     }
   }
@@ -103,7 +103,7 @@ TEST(AccountRecords, ManifestAndPacks) {
   auto manifest = read_manifest(std::string(R"({"packs":[{"sha256":")") + sha +
                                 R"(","id":"z","title":"Зима","category":"theme","x":1},)" + R"(["a","A","c",true,")" + sha +
                                 R"("]],"more":true})");
-  ASSERT_TRUE(succeeded(manifest)) << manifest.error();
+  ASSERT_TRUE(succeeded(manifest));
   ASSERT_EQ(manifest.value().packs.size(), 2u);
   EXPECT_EQ(dlc_packs_json(manifest.value().packs),
             std::string(R"([{"id":"z","title":"Зима","category":"theme","coreBundle":false,"sha256":")") + sha +

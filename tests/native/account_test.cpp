@@ -148,7 +148,7 @@ TEST_F(Account, StartDesktopLoginOpensTheBrowserWithAFreshState) {
 
   opener_error = "no browser";
   auto second = start_desktop_login(e);
-  ASSERT_FALSE(second);
+  ASSERT_FALSE(succeeded(second));
   EXPECT_EQ(second.error(), "shell.open: no browser");
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_NE(pending.peek(), match[1].str()) << "the new state replaces the old one, also when opening failed";
@@ -260,7 +260,7 @@ TEST_F(Account, RefreshTable) {
 
   const SessionTokens first = sign_in();
   auto renewed = refresh_access_token(e);
-  ASSERT_TRUE(renewed) << renewed.error();
+  ASSERT_TRUE(succeeded(renewed));
   ASSERT_TRUE(renewed.value());
   EXPECT_EQ(stored()->access, *renewed.value());
   EXPECT_NE(stored()->refresh, first.refresh);
@@ -289,7 +289,7 @@ TEST_F(Account, ManifestFetch) {
   const SessionTokens pair = sign_in();
   set_packs({pack("theme-forest", pack_text("theme-forest", ":root{}")), {{"id", "b"}, {"title", "Б"}, {"category", "c"}, {"coreBundle", true}, {"contentBase64", ""}}});
   auto list = fetch_dlc_manifest(e);
-  ASSERT_TRUE(list) << list.error();
+  ASSERT_TRUE(succeeded(list));
   const std::string text = raw_json_text(list.value()).value();
   EXPECT_EQ(text, R"([{"id":"theme-forest","title":"theme-forest","category":"theme","coreBundle":false,"sha256":")" +
                       hex_lower(sha256(pack_text("theme-forest", ":root{}"))) +
@@ -346,12 +346,12 @@ TEST_F(Account, DownloadTable) {
     auto loaded = load_dlc_theme(env(), theme);
     const fs::path file = data.path() / "dlc" / "themes" / "theme-forest.css";
     if (c.error.empty()) {
-      ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+      ASSERT_TRUE(succeeded(loaded)) << c.name;
       std::ifstream in(file, std::ios::binary);
       const std::string written((std::istreambuf_iterator<char>(in)), {});
       EXPECT_EQ(loaded.value(), Json(written)) << c.name;
     } else {
-      ASSERT_FALSE(loaded) << c.name;
+      ASSERT_FALSE(succeeded(loaded)) << c.name;
       EXPECT_EQ(loaded.error(), c.error) << c.name;
       EXPECT_FALSE(fs::exists(file)) << c.name << ": nothing written";
     }
@@ -369,7 +369,7 @@ TEST_F(Account, UnsafeOrUnknownPackIdsSendNoDownload) {
   for (const std::string& id : unsafe) {
     s->reset();
     auto loaded = load_dlc_theme(env(), id);
-    ASSERT_FALSE(loaded);
+    ASSERT_FALSE(succeeded(loaded));
     EXPECT_TRUE(loaded.error().starts_with("pack id is not a plain file name: ")) << loaded.error();
     EXPECT_TRUE(s->requests().empty()) << "refused before any request: " << Json(id).dump();
   }
@@ -410,9 +410,9 @@ TEST_F(Account, RefusedDownloadRefreshesOnceAndResends) {
     if (!c.refresh_answer.is_null()) s->script("POST", "/api/auth/refresh", c.refresh_answer);
     auto loaded = load_dlc_theme(env(), "p");
     if (c.error.empty()) {
-      ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+      ASSERT_TRUE(succeeded(loaded)) << c.name;
     } else {
-      ASSERT_FALSE(loaded) << c.name;
+      ASSERT_FALSE(succeeded(loaded)) << c.name;
       EXPECT_EQ(loaded.error(), c.error) << c.name;
     }
     EXPECT_EQ(paths(), c.requests) << c.name;
@@ -436,8 +436,8 @@ TEST_F(Account, TwoRefusedDownloadsAtOnceLeaveAValidPair) {
   auto q = std::async(std::launch::async, [&] { return load_dlc_theme(e, "q"); });
   auto loaded_p = p.get();
   auto loaded_q = q.get();
-  EXPECT_TRUE(loaded_p) << loaded_p.error();
-  EXPECT_TRUE(loaded_q) << loaded_q.error();
+  EXPECT_TRUE(succeeded(loaded_p));
+  EXPECT_TRUE(succeeded(loaded_q));
   ASSERT_TRUE(stored()) << "the user stays signed in";
   EXPECT_NE(stored()->refresh, pair.refresh);
   const auto valid = s->control({{"op", "valid"}})["refresh"];
@@ -570,11 +570,11 @@ TEST_F(Account, ThemeInstallNeverFollowsLinks) {
     set_packs({pack("p", pack_text("p", "css"))});
     auto loaded = load_dlc_theme(env(), "p");
     if (c.error.empty()) {
-      ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+      ASSERT_TRUE(succeeded(loaded)) << c.name;
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(themes / "p.css"))) << c.name;
       EXPECT_EQ(file_text(themes / "p.css"), "css") << c.name;
     } else {
-      ASSERT_FALSE(loaded) << c.name;
+      ASSERT_FALSE(succeeded(loaded)) << c.name;
       EXPECT_EQ(loaded.error(), c.error) << c.name;
       if (fs::is_symlink(themes) || fs::is_symlink(dlc)) {
         EXPECT_EQ(list_installed_dlc_themes(env()).error(), c.error) << c.name << ": the listing refuses it too";
@@ -605,7 +605,7 @@ TEST_F(Account, ThemeInstallRemovesWhatAKilledInstallLeftButNotALiveOnesFile) {
   sign_in();
   set_packs({pack("p", pack_text("p", "css"))});
   auto loaded = load_dlc_theme(env(), "p");
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(succeeded(loaded));
   EXPECT_EQ(names_in(themes), (std::set<std::string>{"p.css", live, ".notes.tmp"}));
   ::close(held);
 }

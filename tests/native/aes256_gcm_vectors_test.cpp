@@ -112,10 +112,10 @@ TEST_F(Aes256GcmVectors, BothBlobFormsOpenOnlyTheValidCases) {
       sealed::Nonce nonce;
       std::copy(c.iv.begin(), c.iv.end(), nonce.begin());
       auto resealed = sealed::seal_with_nonce(sealed::Framing::Bare, key, nonce, c.msg);
-      ASSERT_TRUE(succeeded(resealed)) << "case " << c.id << ": " << resealed.error();
+      ASSERT_TRUE(succeeded(resealed)) << "case " << c.id;
       EXPECT_EQ(resealed.value(), body) << "case " << c.id;
       auto resealed_file = sealed::seal_with_nonce(sealed::Framing::Tagged, key, nonce, c.msg);
-      ASSERT_TRUE(succeeded(resealed_file)) << "case " << c.id << ": " << resealed_file.error();
+      ASSERT_TRUE(succeeded(resealed_file)) << "case " << c.id;
       EXPECT_EQ(resealed_file.value(), sealed_file) << "case " << c.id;
     }
   }

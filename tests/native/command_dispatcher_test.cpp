@@ -68,7 +68,7 @@ struct CommandDispatch : ::testing::Test {
 TEST_F(CommandDispatch, NamesMatchExactly) {
   for (const char* name : {"Save_character", "save_character ", "save_", "save_characterx", "", "SAVE_CHARACTER"}) {
     auto result = call(name, json{{"id", "default"}, {"data", 1}});
-    ASSERT_FALSE(result);
+    ASSERT_FALSE(succeeded(result));
     EXPECT_EQ(result.error(), std::string("Command ") + name + " not found");
   }
   EXPECT_EQ(body_runs, 0);
@@ -96,11 +96,11 @@ TEST_F(CommandDispatch, ArgumentErrorsAreReportedWordForWord) {
   };
   for (const auto& [args, error] : cases) {
     auto result = call("save_character", args);
-    ASSERT_FALSE(result) << args;
+    ASSERT_FALSE(succeeded(result)) << args;
     EXPECT_EQ(result.error(), error);
   }
   auto bytes = call("save_character", std::nullopt);
-  ASSERT_FALSE(bytes);
+  ASSERT_FALSE(succeeded(bytes));
   EXPECT_EQ(bytes.error(),
             "invalid args `id` for command `save_character`: command save_character expected a value for key id but "
             "the IPC call used a bytes payload");
@@ -115,10 +115,10 @@ TEST_F(CommandDispatch, ValuesAndBodyErrorsReachThePage) {
   EXPECT_TRUE(succeeded(call("load_session", json{{"x", 1}})));
   EXPECT_TRUE(succeeded(call("load_session", std::nullopt)));
   auto thrown = call("throws", json::object());  // still answered, even from a task
-  ASSERT_FALSE(thrown);
+  ASSERT_FALSE(succeeded(thrown));
   EXPECT_EQ(thrown.error(), "throws: boom");
   auto failed = call("fail_always", json::object());
-  ASSERT_FALSE(failed);
+  ASSERT_FALSE(succeeded(failed));
   EXPECT_EQ(failed.error(), "character x not found");
 }
 
@@ -126,14 +126,14 @@ TEST_F(CommandDispatch, ValuesAndBodyErrorsReachThePage) {
 // json_text, and named by their kind when a text was expected.
 TEST_F(CommandDispatch, ArgumentsLeftAsTextAreReadKeptOrRefusedByTheirKind) {
   auto read = call("save_character", json{{"id", "default"}, {"data", raw_json(R"({"b":[1,"é"],"a":{}})")}});
-  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(succeeded(read));
   EXPECT_EQ(read.value().dump(), R"({"data":{"a":{},"b":[1,"é"]},"id":"default"})");
 
   auto kept = call("keep_text", json{{"id", "default"}, {"data", raw_json(R"({"b":1, "a":2})")}});
-  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_TRUE(succeeded(kept));
   EXPECT_EQ(kept.value(), (json{{"text", R"({"b":1, "a":2})"}}));
   auto value = call("keep_text", json{{"id", "default"}, {"data", 5}});
-  ASSERT_TRUE(value) << value.error();
+  ASSERT_TRUE(succeeded(value));
   EXPECT_EQ(value.value(), (json{{"value", 5}}));
 
   EXPECT_EQ(call("save_character", json{{"id", raw_json("[1]")}}).error(),
@@ -148,7 +148,7 @@ TEST_F(CommandDispatch, TaskCommandsRunOffTheCallingThreadWithTheAppHandle) {
   EXPECT_EQ(result.value(), "css of feathers");
   EXPECT_EQ(app->pending_state().peek(), "from feathers");
   auto wrong = call("slow_task", json{{"packId", 3}});
-  ASSERT_FALSE(wrong);
+  ASSERT_FALSE(succeeded(wrong));
   EXPECT_EQ(wrong.error(), "invalid args `packId` for command `slow_task`: invalid type: integer `3`, expected a string");
 }
 
@@ -156,13 +156,13 @@ TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
   for (const char* refused : {"plugin:window|set_title", "plugin:window|set_size", "plugin:window|close",
                               "plugin:window|hide", "plugin:webview|set_webview_position", "plugin:fs|read_file"}) {
     auto result = call(refused, json::object());
-    ASSERT_FALSE(result) << refused;
+    ASSERT_FALSE(succeeded(result)) << refused;
     EXPECT_NE(result.error().find("not allowed"), std::string::npos) << result.error();
   }
-  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://evil.example/"}}));
-  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://nymra.app.evil.example/"}}));
-  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "https://nymra.app@evil.example/"}}));
-  EXPECT_FALSE(call("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}));
+  EXPECT_FALSE(succeeded(call("plugin:opener|open_url", json{{"url", "https://evil.example/"}})));
+  EXPECT_FALSE(succeeded(call("plugin:opener|open_url", json{{"url", "https://nymra.app.evil.example/"}})));
+  EXPECT_FALSE(succeeded(call("plugin:opener|open_url", json{{"url", "https://nymra.app@evil.example/"}})));
+  EXPECT_FALSE(succeeded(call("plugin:opener|open_url", json{{"url", "file:///etc/passwd"}})));
   EXPECT_TRUE(host.opened.empty());
   EXPECT_TRUE(succeeded(call("plugin:opener|open_url", json{{"url", std::string(NYMRA_WEB_BASE_URL) + "/help"}})));
   // What is opened is the address in the form that passed the scope check.
@@ -174,12 +174,12 @@ TEST_F(CommandDispatch, PlatformCommandsAreCheckedAgainstTheGrants) {
   // The updater's commands run as tasks; a build without an update key refuses them, and a
   // page cannot raise another event through the progress channel.
   auto updater = call("plugin:updater|check", json::object());
-  ASSERT_FALSE(updater);
+  ASSERT_FALSE(succeeded(updater));
   EXPECT_EQ(updater.error(), "updates are off in this build: it carries no update key");
   for (const json& channel : {json("deep-link://new-url"), json("updater://progress/"), json("updater://progress/1x"),
                               json(7)}) {
     auto refused = call("plugin:updater|download_and_install", json{{"channel", channel}});
-    ASSERT_FALSE(refused) << channel;
+    ASSERT_FALSE(succeeded(refused)) << channel;
     EXPECT_EQ(refused.error().rfind("invalid args `channel` for command `plugin:updater|download_and_install`", 0), 0u)
         << refused.error();
   }

@@ -2,6 +2,7 @@
 #include "result_assert.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -31,7 +32,7 @@ TEST(Url, ParsesAndWritesItsTextForm) {
   }
   for (std::string_view bad : {"", "auth?state=1", "/play.html", "1nymra://x", "://x", "https://", "http://h:99999/",
                                "https://a b/"}) {
-    EXPECT_FALSE(Url::parse(bad)) << bad;
+    EXPECT_FALSE(succeeded(Url::parse(bad))) << bad;
   }
   auto pairs = Url::parse("nymra://auth?state=a%20b&code=c+d&flag").value().query_pairs();
   ASSERT_EQ(pairs.size(), 3u);
@@ -89,22 +90,19 @@ namespace {
 
 struct LinkSink {
   std::mutex mutex;
+  std::condition_variable changed;
   std::vector<std::string> links;
   DeepLinkHandler handler() {
     return [this](const AppHandle&, const std::string& link) {
       std::lock_guard lock(mutex);
       links.push_back(link);
+      changed.notify_all();
     };
   }
+  // The links once there are `count` of them (the bound only ends a test that fails).
   std::vector<std::string> wait_for(std::size_t count) {
-    for (int i = 0; i < 200; ++i) {
-      {
-        std::lock_guard lock(mutex);
-        if (links.size() >= count) return links;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return links.size() >= count; });
     return links;
   }
 };
@@ -125,8 +123,8 @@ TEST(DeepLinks, IntakeStartsOneTaskPerLinkOrNoneAtAll) {
                               json()}) {
     on_deep_link_urls(app->handle(), dropped.handler(), payload);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(dropped.wait_for(0).empty());
+  app->waiting_tasks().stop();  // every task the intake started has ended
+  EXPECT_TRUE(dropped.wait_for(0).empty()) << "a bad item drops the whole event";
 }
 
 TEST(DeepLinks, SecondInstanceEmitsTheLinkAndFocusesTheWindow) {

@@ -100,7 +100,7 @@ TEST(EmbeddedFiles, ServeDecompressesTheResolvedFile) {
   EXPECT_EQ(page.value().body, "wizard");
   EXPECT_EQ(page.value().content_type, "text/html");
   fakes::MemoryFileTable no_landing(std::map<std::string, std::string>{{"/play.html", "sheet"}});
-  EXPECT_FALSE(serve_request(no_landing, "/nothing"));
+  EXPECT_FALSE(succeeded(serve_request(no_landing, "/nothing")));
 }
 
 // The generated table: every key is found by the perfect hash, near misses are not, and

@@ -53,7 +53,7 @@ TEST(Minisign, KeySettingIsTheBase64OfTheKeyFile) {
   const std::string setting = base64(fixture("test.pub"));
   EXPECT_EQ(setting.size(), 152u);
   auto key = read_minisign_key_setting(setting);
-  ASSERT_TRUE(succeeded(key)) << key.error();
+  ASSERT_TRUE(succeeded(key));
   EXPECT_EQ(key_id_text(key.value().id), "B6880191206927C3");  // as the key file's comment names it
   EXPECT_EQ(key.value().key, test_key().key);
 
@@ -61,7 +61,7 @@ TEST(Minisign, KeySettingIsTheBase64OfTheKeyFile) {
   for (const std::string& bad : {std::string(), setting + "\n", setting.substr(0, 148), base64("just text"),
                                  base64(with_line(pub, 1, "RWTDJ2kgkQGItjRDESba9R")),
                                  base64(with_line(pub, 1, base64("Ex" + std::string(40, 'k'))))}) {
-    EXPECT_FALSE(read_minisign_key_setting(bad)) << bad;
+    EXPECT_FALSE(succeeded(read_minisign_key_setting(bad))) << bad;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(Minisign, RefusesTamperedFilesSignaturesAndComments) {
   };
   for (const auto& c : cases) {
     auto verdict = verify_minisign(test_key(), c.signature, bytes_of(c.data));
-    ASSERT_FALSE(verdict) << c.what;
+    ASSERT_FALSE(succeeded(verdict)) << c.what;
     EXPECT_EQ(verdict.error(), c.error) << c.what;
   }
 }
@@ -131,6 +131,6 @@ TEST(Minisign, RefusesMalformedSignatureFiles) {
       with_line(good, 1, base64(unknown)),                       // unknown algorithm
       with_line(good, 3, "IwcSSe+W4ILEu4ZTE+aiYpryITPsKJsRBIPXZRUcegFk"),  // short global signature
   };
-  for (const auto& file : cases) EXPECT_FALSE(read_minisign_signature(file)) << file;
+  for (const auto& file : cases) EXPECT_FALSE(succeeded(read_minisign_signature(file))) << file;
   EXPECT_TRUE(succeeded(read_minisign_signature(good.substr(0, good.size() - 1)))) << "the last line break may be missing";
 }

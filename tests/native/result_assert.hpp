@@ -1,6 +1,7 @@
 #pragma once
-// Assertions on a Result that say why it failed:
+// Assertions on a Result that say why they failed:
 //   ASSERT_TRUE(succeeded(store.save("a", doc)));   // prints the error text when it fails
+//   EXPECT_FALSE(succeeded(parse("x")));           // says that it succeeded when it fails
 // and a printer, so that a Result compared or shown by GoogleTest reads as its value or its
 // error text.
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace nymra {
 
 template <class T>
 ::testing::AssertionResult succeeded(const Result<T>& result) {
-  if (result) return ::testing::AssertionSuccess();
+  if (result) return ::testing::AssertionSuccess() << "it succeeded";
   return ::testing::AssertionFailure() << "error: " << result.error();
 }
 

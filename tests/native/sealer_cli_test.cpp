@@ -49,7 +49,7 @@ class SealerTest : public ::testing::Test {
   Json stored(const std::string& id) {
     CharacterStore store([this]() -> Result<fs::path> { return dir.path() / "data" / "nymra-desktop"; }, protector);
     auto loaded = store.load_character(id);
-    EXPECT_TRUE(succeeded(loaded)) << loaded.error();
+    EXPECT_TRUE(succeeded(loaded));
     return loaded ? loaded.value() : Json();
   }
 };

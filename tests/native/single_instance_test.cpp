@@ -2,7 +2,9 @@
 #include "result_assert.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,6 +61,47 @@ struct Inbox {
   }
 };
 
+// The listening socket of this process bound to `path`, or -1.
+int own_listening_socket(const fs::path& path) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sun_family == AF_UNIX &&
+        fs::path(address.sun_path) == path && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 &&
+        listening) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// Waits until a connection waits to be accepted on the socket at `path`, which this process
+// listens on (the bound only ends a test that fails).
+bool connection_waits_at(const fs::path& path) {
+  pollfd socket{own_listening_socket(path), POLLIN, 0};
+  return socket.fd >= 0 && poll(&socket, 1, 30000) == 1;
+}
+
+// Tells when a file is next opened (by anyone but through descriptors opened before).
+class OpenWatch {
+ public:
+  explicit OpenWatch(const fs::path& file) : fd_(inotify_init1(IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, file.c_str(), IN_OPEN), 0) << "cannot watch " << file;
+  }
+  ~OpenWatch() { ::close(fd_); }
+  // Whether it was opened (the bound only ends a test that fails).
+  bool wait() {
+    pollfd watch{fd_, POLLIN, 0};
+    return poll(&watch, 1, 30000) == 1;
+  }
+
+ private:
+  int fd_;
+};
+
 int connect_to(const fs::path& socket_path) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -81,7 +124,7 @@ TEST_F(RuntimeDir, LaterStartHandsOverToTheListeningInstance) {
   // busy starting (before it accepts) waits there and hands over, never opening a window.
   SingleInstance early("nymra-test");
   std::thread early_start([&] { EXPECT_EQ(early.start("/early", {"nymra"}), SingleInstance::Role::HandedOver); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(connection_waits_at(dir / "nymra-test" / "nymra-test-sic.sock")) << "the early start never connected";
 
   Inbox inbox;
   first.listen([&](Handover h) { inbox.add(std::move(h)); return true; });
@@ -98,12 +141,14 @@ TEST_F(RuntimeDir, LaterStartHandsOverToTheListeningInstance) {
 
 TEST_F(RuntimeDir, LaterStartThatFindsTheLockButNoSocketTriesAgainBriefly) {
   // The moment between another start's lock and its socket: the later start tries again.
-  // Here the holder ends without listening, so the later start takes the lock itself.
+  // Here the holder ends without listening once the later start has come to its lock file,
+  // so the later start takes the lock itself.
   const fs::path folder = SingleInstance::runtime_folder("nymra-test").value();
   int lock = ::open((folder / "nymra-test-sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  OpenWatch lock_file(folder / "nymra-test-sim.lock");
   std::thread holder([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(lock_file.wait()) << "the later start never opened the lock file";
     ::close(lock);
   });
   {
@@ -166,7 +211,7 @@ TEST_F(RuntimeDir, MalformedMessagesAreDroppedAndTheListenerKeepsGoing) {
 TEST_F(RuntimeDir, RefusesAFolderThatOthersCanEnter) {
   fs::create_directories(dir / "nymra-test");
   chmod((dir / "nymra-test").c_str(), 0777);
-  EXPECT_FALSE(SingleInstance::runtime_folder("nymra-test"));
+  EXPECT_FALSE(succeeded(SingleInstance::runtime_folder("nymra-test")));
   SingleInstance instance("nymra-test");
   EXPECT_EQ(instance.start("/", {"nymra"}), SingleInstance::Role::Independent);
 }
@@ -197,7 +242,8 @@ TEST_F(RuntimeDir, StartMadeWhileTheRunningInstanceClosesTakesOverOnceItIsGone) 
     std::thread closing([&] {
       int peer = accept(listener, nullptr, nullptr);
       auto record = read_handover_message(peer);
-      EXPECT_TRUE(record && record.value()) << (record ? "" : record.error());
+      EXPECT_TRUE(succeeded(record));
+      EXPECT_TRUE(record && record.value().has_value()) << "a record of the hand-over tag";
       if (answers) {
         const char ack = kHandoverClosing;
         EXPECT_EQ(write(peer, &ack, 1), 1);
@@ -234,7 +280,7 @@ TEST_F(RuntimeDir, ListenerAnswersWhetherItTookTheRecord) {
   const fs::path socket_path = dir / "nymra-test" / "nymra-test-sic.sock";
   auto answer_to = [&](const std::string& working_directory) {
     int fd = connect_to(socket_path);
-    EXPECT_TRUE(write_handover_message(fd, kHandoverTag, working_directory + "|nymra"));
+    EXPECT_TRUE(succeeded(write_handover_message(fd, kHandoverTag, working_directory + "|nymra")));
     char ack = 0;
     EXPECT_EQ(read(fd, &ack, 1), 1);
     close(fd);

@@ -28,7 +28,7 @@ CommandResult call_srd(std::optional<json> args) {
 
 TEST(LoadSrdResourceCommand, AnswersTheAreaTextOrTheServiceError) {
   auto skills = call_srd(json{{"name", "skills.json"}});
-  ASSERT_TRUE(succeeded(skills)) << skills.error();
+  ASSERT_TRUE(succeeded(skills));
   ASSERT_TRUE(skills.value().is_string());  // a text, parsed by the page
   EXPECT_EQ(json::parse(skills.value().get<std::string>()).size(), 18u);
 

@@ -1,5 +1,6 @@
 // The reference data service over small test bundles, and the built-in bundle.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -27,7 +28,7 @@ std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), byte
 
 std::string seal(const std::string& plain, const sealed::Key& key) {
   auto blob = sealed::seal(Framing::Bare, key, {reinterpret_cast<const unsigned char*>(plain.data()), plain.size()});
-  EXPECT_TRUE(blob.ok()) << blob.error();
+  EXPECT_TRUE(succeeded(blob));
   return text_of(blob.value());
 }
 
@@ -64,7 +65,7 @@ TEST(SealedBlob, OpensWhatItSealedAndRefusesOtherKeysAndShortBlobs) {
   EXPECT_EQ(decrypt_blob(bytes(blob), key_of(1)).value(), "hello");
 
   const auto wrong = decrypt_blob(bytes(blob), key_of(2));
-  ASSERT_FALSE(wrong.ok());
+  ASSERT_FALSE(succeeded(wrong));
   EXPECT_EQ(wrong.error().rfind("decrypt failed: ", 0), 0u) << wrong.error();
 
   std::string altered = blob;
@@ -96,7 +97,7 @@ TEST(SrdAreaStore, ResourceNamesAreCheckedBeforeTheBundleIsOpened) {
   };
   for (const auto& c : refused) {
     const auto reply = s.store.load_resource(c.name);
-    ASSERT_FALSE(reply.ok()) << c.name;
+    ASSERT_FALSE(succeeded(reply)) << c.name;
     EXPECT_EQ(reply.error(), c.reply);
   }
   EXPECT_EQ(s.opens, 0) << "refused names must not open the bundle";
@@ -110,7 +111,7 @@ TEST(SrdAreaStore, SameTextTwiceFromOneOpening) {
   CountingStore s(seal(kBundle, key_of(1)), key_of(1));
   const auto first = s.store.load_resource("spells.json");
   const auto second = s.store.load_resource("spells.json");
-  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(succeeded(first));
   EXPECT_EQ(first.value(), kSpellsText);
   EXPECT_EQ(second.value(), first.value());
   EXPECT_EQ(s.store.lookup("skills").value(), "[]");
@@ -132,7 +133,7 @@ TEST(SrdAreaStore, FailedOpeningIsFinalAndRepeatsItsText) {
   for (const auto& c : failures) {
     CountingStore s(c.blob, key_of(1));
     const auto first = s.store.load_resource("spells.json");
-    ASSERT_FALSE(first.ok());
+    ASSERT_FALSE(succeeded(first));
     EXPECT_EQ(first.error().rfind(c.prefix, 0), 0u) << first.error();
     // Every later request, whatever the area, repeats the same text without reopening.
     EXPECT_EQ(s.store.load_resource("skills.json").error(), first.error());
@@ -169,7 +170,7 @@ TEST(BuiltInSrd, ServesEveryAreaOfTheDataFolder) {
     ++files;
     const std::string name = file.path().filename().string();
     const auto text = load_srd_resource(name);
-    ASSERT_TRUE(text.ok()) << name << ": " << text.error();
+    ASSERT_TRUE(succeeded(text)) << name;
     std::ifstream in(file.path());
     EXPECT_EQ(nlohmann::json::parse(text.value()), nlohmann::json::parse(in)) << name;
   }

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -60,6 +62,16 @@ class Standin {
     control({{"op", "script"}, {"method", method}, {"path", path}, {"answers", list}});
   }
   nlohmann::json requests() { return control({{"op", "requests"}})["requests"]; }
+  // Whether the stand-in has had `count` requests since its reset, waiting for them as long
+  // as a busy machine may need (the bound only ends a test that would fail anyway).
+  bool wait_for_requests(std::size_t count) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (requests().size() < count) {
+      if (std::chrono::steady_clock::now() > bound) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   nlohmann::json issue_pair() { return control({{"op", "pair"}})["pair"]; }
 
  private:

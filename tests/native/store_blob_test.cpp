@@ -1,5 +1,6 @@
 // The sealed blob: layout, fresh nonces, and refusal of altered blobs and foreign keys.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include "platform/sealed_blob.hpp"
 
@@ -30,7 +31,7 @@ TEST(SealedBlob, EveryAlteredByteIsRefused) {
     Bytes altered = sealed;
     altered[i] ^= 0x01;
     auto opened = sealed::open(Framing::Tagged, key, altered);
-    ASSERT_FALSE(opened) << "byte " << i;
+    ASSERT_FALSE(succeeded(opened)) << "byte " << i;
     EXPECT_TRUE(opened.error().starts_with("authentication failed")) << opened.error();
   }
   Bytes other_format = sealed;

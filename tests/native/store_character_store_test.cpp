@@ -43,7 +43,7 @@ TEST(CharacterId, RuleAndItsThreeTextsInOrder) {
       ASSERT_TRUE(succeeded(valid)) << c.id;
       EXPECT_EQ(valid.value(), c.id);
     } else {
-      ASSERT_FALSE(valid) << c.id;
+      ASSERT_FALSE(succeeded(valid)) << c.id;
       EXPECT_EQ(valid.error(), c.error) << c.id;
     }
   }
@@ -79,7 +79,7 @@ class CharacterStoreTest : public ::testing::Test {
 TEST_F(CharacterStoreTest, SavedDocumentComesBackWithKeysInByteOrder) {
   ASSERT_TRUE(succeeded(store.save_character("default", Json::parse(R"({"stats":{"str":10,"dex":12},"identity":{"name":"Лира"}})"))));
   auto loaded = store.load_character("default");
-  ASSERT_TRUE(succeeded(loaded)) << loaded.error();
+  ASSERT_TRUE(succeeded(loaded));
   EXPECT_EQ(loaded.value().dump(), R"({"identity":{"name":"Лира"},"stats":{"dex":12,"str":10}})");
   EXPECT_TRUE(fs::is_regular_file(characters() / "default.json"));
 
@@ -89,14 +89,14 @@ TEST_F(CharacterStoreTest, SavedDocumentComesBackWithKeysInByteOrder) {
 
 // The page's calls: its own text in, the stored text out, without a value in between.
 TEST_F(CharacterStoreTest, TextCallsStoreAndGiveTheStoredForm) {
-  ASSERT_TRUE(store.save_character_text("default", R"({"stats":{"str":10,"dex":12},"b":1,"b":{"x":"Лира\n"}})"));
+  ASSERT_TRUE(succeeded(store.save_character_text("default", R"({"stats":{"str":10,"dex":12},"b":1,"b":{"x":"Лира\n"}})")));
   auto loaded = store.load_character_text("default");
-  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(succeeded(loaded));
   EXPECT_EQ(loaded.value(), R"({"b":{"x":"Лира\n"},"stats":{"dex":12,"str":10}})");
   EXPECT_EQ(store.load_character("default").value(), Json::parse(loaded.value()));
 
   auto malformed = store.save_character_text("default", "[1,]");
-  ASSERT_FALSE(malformed);
+  ASSERT_FALSE(succeeded(malformed));
   EXPECT_TRUE(malformed.error().starts_with("json: syntax error")) << malformed.error();
   EXPECT_TRUE(malformed.error().ends_with("at line 1 column 4")) << malformed.error();
   EXPECT_EQ(store.load_character_text("default").value(), loaded.value());
@@ -105,7 +105,7 @@ TEST_F(CharacterStoreTest, TextCallsStoreAndGiveTheStoredForm) {
 
 // A file whose text is not in the stored form (another writer's) still reaches the page in it.
 TEST_F(CharacterStoreTest, TextLoadBringsOtherFormsIntoTheStoredForm) {
-  ASSERT_TRUE(store.save_character("default", Json::object()));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json::object())));
   const std::string text = R"( {"b": 1, "a": [1.0, -0], "a": {"z": 2, "y": 1}} )";
   auto blob = protector.protect({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).value();
   std::ofstream(characters() / "default.json", std::ios::binary | std::ios::trunc)
@@ -115,21 +115,21 @@ TEST_F(CharacterStoreTest, TextLoadBringsOtherFormsIntoTheStoredForm) {
 
 // Folders are checked once per process; a folder removed since is made again by a save.
 TEST_F(CharacterStoreTest, SaveRemakesAFolderRemovedSinceItWasChecked) {
-  ASSERT_TRUE(store.save_character("default", Json{{"hp", 1}}));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json{{"hp", 1}})));
   fs::remove_all(dir.path() / "nymra-desktop");
-  ASSERT_TRUE(store.save_character_text("default", R"({"hp":2})"));
+  ASSERT_TRUE(succeeded(store.save_character_text("default", R"({"hp":2})")));
   EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 2}}));
   EXPECT_EQ((fs::status(characters()).permissions() & fs::perms::all), fs::perms::owner_all);
   // The same for a value, with only the characters folder gone.
   fs::remove_all(characters());
-  ASSERT_TRUE(store.save_character("default", Json{{"hp", 3}}));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json{{"hp", 3}})));
   EXPECT_EQ(store.load_character("default").value(), Json({{"hp", 3}}));
   EXPECT_EQ((fs::status(characters()).permissions() & fs::perms::all), fs::perms::owner_all);
 }
 
 TEST_F(CharacterStoreTest, MissingCharactersLoadAsNotFoundAndDeleteAsDone) {
   auto loaded = store.load_character("ghost");
-  ASSERT_FALSE(loaded);
+  ASSERT_FALSE(succeeded(loaded));
   EXPECT_EQ(loaded.error(), "character ghost not found");
   EXPECT_TRUE(fs::is_directory(characters()));
 
@@ -204,7 +204,7 @@ TEST_F(CharacterStoreTest, UnreadableFilesFailWithTheirReasonAndStayUnchanged) {
     const fs::path file = characters() / (c.id + ".json");
     const std::string before = fs::is_regular_file(file) ? read_whole_file(file).value() : "";
     auto loaded = store.load_character(c.id);
-    ASSERT_FALSE(loaded) << c.id;
+    ASSERT_FALSE(succeeded(loaded)) << c.id;
     EXPECT_TRUE(loaded.error().starts_with(c.error)) << loaded.error();
     if (fs::is_regular_file(file)) {
       EXPECT_EQ(read_whole_file(file).value(), before);

@@ -55,10 +55,10 @@ TEST(ProtectedJsonCrash, KilledWriterNeverLeavesABrokenTarget) {
     ::waitpid(writer, &status, 0);
 
     auto value = read_encrypted_json(target, protector);
-    ASSERT_TRUE(succeeded(value)) << "round " << round << ": " << value.error();
+    ASSERT_TRUE(succeeded(value)) << "round " << round;
     EXPECT_TRUE(value.value() == first || value.value() == second) << "round " << round;
     killed_mid_write += leftovers();
-    ASSERT_TRUE(write_encrypted_json(target, first, protector));
+    ASSERT_TRUE(succeeded(write_encrypted_json(target, first, protector)));
     EXPECT_EQ(leftovers(), 0) << "round " << round;
   }
   // The rounds must have caught the writer between opening and renaming its temporary file.

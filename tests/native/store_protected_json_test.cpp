@@ -54,7 +54,7 @@ TEST_F(ProtectedJsonTest, StoresCompactTextWithKeysInByteOrder) {
   EXPECT_EQ(plain_text_of(target(), protector), R"({"Z":[1.5,"é\n",null,true],"_":-0.1,"a":{"c":3,"d":2},"b":1})");
 
   auto back = read_encrypted_json(target(), protector);
-  ASSERT_TRUE(succeeded(back)) << back.error();
+  ASSERT_TRUE(succeeded(back));
   EXPECT_EQ(back.value(), value);
   EXPECT_EQ(back.value().begin().key(), "Z");
 }
@@ -81,10 +81,10 @@ TEST_F(ProtectedJsonTest, EachSaveHoldsItsOwnDocumentAfterLargerAndOtherForms) {
   for (const Save& save : saves) {
     Status written = save.text.empty() ? write_encrypted_json(target(), save.value, protector)
                                        : write_encrypted_json_text(target(), save.text, protector);
-    ASSERT_TRUE(written) << save.what << ": " << written.error();
+    ASSERT_TRUE(succeeded(written)) << save.what;
     EXPECT_EQ(plain_text_of(target(), protector), save.value.dump()) << save.what;
     auto back = read_encrypted_json(target(), protector);
-    ASSERT_TRUE(back) << save.what << ": " << back.error();
+    ASSERT_TRUE(succeeded(back)) << save.what;
     EXPECT_EQ(back.value(), save.value) << save.what;
   }
 }
@@ -125,7 +125,7 @@ TEST_F(ProtectedJsonTest, ReaderAcceptsOnlyWellFormedTextWithinDepth) {
 TEST_F(ProtectedJsonTest, ParseErrorsEndWithLineAndColumn) {
   write_sealed_text(target(), "{\n  \"a\": 1,\n  \"b\" 2\n}", protector);
   auto value = read_encrypted_json(target(), protector);
-  ASSERT_FALSE(value);
+  ASSERT_FALSE(succeeded(value));
   EXPECT_TRUE(value.error().ends_with(" at line 3 column 7")) << value.error();
 }
 
@@ -167,7 +167,7 @@ TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
   for (const Case& c : cases) {
     protector.refuse_protect = c.refuse_protect;
     Status written = write_encrypted_json(target(), c.value, protector);
-    ASSERT_FALSE(written);
+    ASSERT_FALSE(succeeded(written));
     EXPECT_EQ(written.error(), c.error);
     EXPECT_EQ(read_whole_file(target()).value(), before);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
@@ -177,7 +177,7 @@ TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
 TEST_F(ProtectedJsonTest, PathWithoutParentFolderIsRefused) {
   for (const char* path : {"default.json", "/", ""}) {
     Status written = write_encrypted_json(path, Json::object(), protector);
-    ASSERT_FALSE(written) << path;
+    ASSERT_FALSE(succeeded(written)) << path;
     EXPECT_EQ(written.error(), "io: no parent dir") << path;
   }
   EXPECT_FALSE(fs::exists("default.json"));
@@ -202,7 +202,7 @@ TEST_F(ProtectedJsonTest, ReaderNamesWhyAFileDoesNotOpen) {
   for (const Case& c : cases) {
     std::ofstream(target(), std::ios::binary | std::ios::trunc) << c.content;
     auto value = read_encrypted_json(target(), protector);
-    ASSERT_FALSE(value);
+    ASSERT_FALSE(succeeded(value));
     EXPECT_TRUE(value.error().starts_with(c.error)) << value.error();
   }
 
@@ -242,7 +242,7 @@ TEST_F(ProtectedJsonTest, OverlappingWritersEachRenameOnlyTheirOwnWholeFile) {
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(failures.load(), 0);
   auto value = read_encrypted_json(target(), protector);
-  ASSERT_TRUE(succeeded(value)) << value.error();
+  ASSERT_TRUE(succeeded(value));
   EXPECT_NE(std::find(documents.begin(), documents.end(), value.value()), documents.end());
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
 }

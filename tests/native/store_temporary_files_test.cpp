@@ -2,6 +2,7 @@
 // with the next write of that target (or the store's start), a live writer's file never
 // does, in this process or another, and nothing but the writer's own form is touched.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -93,7 +94,7 @@ TEST_F(TemporaryFilesTest, NamesOfTheWritersOwnFormOnly) {
 }
 
 TEST_F(TemporaryFilesTest, NextWriteRemovesLeftoversOfItsTargetAndTouchesNothingElse) {
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, protector)));
   for (const char* name : {".default.json.abcdeABCDE.tmp", ".default.json.0123456789.tmp"}) {
     leave_leftover(dir.path() / name);
   }
@@ -108,7 +109,7 @@ TEST_F(TemporaryFilesTest, NextWriteRemovesLeftoversOfItsTargetAndTouchesNothing
   fs::create_directory(dir.path() / ".default.json.folderABCD.tmp");
   ASSERT_EQ(::mkfifo((dir.path() / ".default.json.fifoFIFO00.tmp").c_str(), 0600), 0);
 
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 7}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 7}}, protector)));
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 7}}));
   std::vector<std::string> expected = kept_names;
   for (const char* name : {".default.json.linkLINK00.tmp", ".default.json.folderABCD.tmp",
@@ -126,7 +127,7 @@ TEST_F(TemporaryFilesTest, NextWriteRemovesLeftoversOfItsTargetAndTouchesNothing
 }
 
 TEST_F(TemporaryFilesTest, LiveWritersKeepTheirFilesUntilTheyDie) {
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, protector)));
 
   // A writer in this process (another thread's descriptor counts the same).
   FileDescriptor own;
@@ -136,19 +137,19 @@ TEST_F(TemporaryFilesTest, LiveWritersKeepTheirFilesUntilTheyDie) {
   WriterInAnotherProcess other(target());
   ASSERT_FALSE(other.file.empty());
 
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 9}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 9}}, protector)));
   remove_stale_temporaries_in(dir.path());
   EXPECT_TRUE(fs::exists(own_path));
   EXPECT_TRUE(fs::exists(other.file));
 
   // kill -9: the lock ends with the process, and the next write removes its file.
   other.kill();
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 8}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 8}}, protector)));
   EXPECT_FALSE(fs::exists(other.file));
   EXPECT_TRUE(fs::exists(own_path));
 
   own = FileDescriptor();
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 7}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 7}}, protector)));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
   EXPECT_EQ(read_encrypted_json(target(), protector).value(), Json({{"hp", 7}}));
 }
@@ -156,7 +157,7 @@ TEST_F(TemporaryFilesTest, LiveWritersKeepTheirFilesUntilTheyDie) {
 TEST_F(TemporaryFilesTest, WriterBetweenCreatingAndLockingItsFileKeepsTheCleanerAway) {
   // A writer holds the folder shared from creating its file until it has locked it; a file
   // seen unlocked in that moment is not taken.
-  ASSERT_TRUE(write_encrypted_json(target(), Json{{"hp", 10}}, protector));
+  ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, protector)));
   const fs::path just_created = dir.path() / ".default.json.abcdeABCDE.tmp";
   leave_leftover(just_created);
   FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -178,13 +179,13 @@ TEST_F(TemporaryFilesTest, StoreRemovesLeftoversOnDeleteAndAtItsStart) {
   store.remove_leftovers();
   EXPECT_FALSE(fs::exists(dir.path() / "nymra-desktop"));
 
-  ASSERT_TRUE(store.save_character("hero", Json::object()));
-  ASSERT_TRUE(store.save_character("default", Json::object()));
+  ASSERT_TRUE(succeeded(store.save_character("hero", Json::object())));
+  ASSERT_TRUE(succeeded(store.save_character("default", Json::object())));
   leave_leftover(characters / ".hero.json.abcdeABCDE.tmp");
   leave_leftover(characters / ".gone.json.abcdeABCDE.tmp");
   leave_leftover(characters / ".default.json.abcdeABCDE.tmp");
 
-  ASSERT_TRUE(store.delete_character("hero"));
+  ASSERT_TRUE(succeeded(store.delete_character("hero")));
   EXPECT_EQ(names_in(characters),
             (std::vector<std::string>{".default.json.abcdeABCDE.tmp", ".gone.json.abcdeABCDE.tmp", "default.json"}));
 

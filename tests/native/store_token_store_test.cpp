@@ -25,7 +25,7 @@ TEST(TokenStore, LoadAnswersAPairOnlyWhenBothEntriesExist) {
     InMemoryCredentials credentials;
     credentials.secrets = c.stored;
     auto loaded = TokenStore(credentials).load_session();
-    ASSERT_TRUE(succeeded(loaded)) << loaded.error();
+    ASSERT_TRUE(succeeded(loaded));
     EXPECT_EQ(session_tokens_json(loaded.value()), c.expected);
     EXPECT_EQ(credentials.services_seen, std::set<std::string>{"nymra-desktop"});
   }
@@ -54,10 +54,10 @@ TEST(TokenStore, RefusesAnOversizedTokenBeforeWritingEither) {
     credentials.secrets = {{"access", "old"}, {"refresh", "pair"}};
     auto saved = TokenStore(credentials).save_session(c.access, c.refresh);
     if (c.error.empty()) {
-      EXPECT_TRUE(saved) << saved.error();
+      EXPECT_TRUE(succeeded(saved));
       continue;
     }
-    ASSERT_FALSE(saved);
+    ASSERT_FALSE(succeeded(saved));
     EXPECT_EQ(saved.error(), c.error);
     EXPECT_EQ(credentials.secrets, (std::map<std::string, std::string>{{"access", "old"}, {"refresh", "pair"}}))
         << "neither entry written";

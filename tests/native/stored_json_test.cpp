@@ -1,6 +1,7 @@
 // The one-pass stored form against the general reader and writer: for every text, the
 // stored form is compact_json(parse_json_text(text)) byte for byte, or the same error.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <cmath>
 #include <random>
@@ -142,21 +143,21 @@ TEST(StoredJson, CompactTextIsTheValueTypesOwn) {
   std::string reused = "earlier text";
   for (const Json& value : values) {
     auto text = compact_json(value);
-    ASSERT_TRUE(text) << text.error();
+    ASSERT_TRUE(succeeded(text));
     EXPECT_EQ(text.value(), value.dump());
-    ASSERT_TRUE(compact_json_into(value, reused));
+    ASSERT_TRUE(succeeded(compact_json_into(value, reused)));
     EXPECT_EQ(reused, value.dump());
   }
   for (const char* broken : {"\xff", "a\xc0\xaf" "b", "\xed\xa0\x80", "\xe2\x80"}) {
     auto text = compact_json(Json{{"k", broken}});
-    ASSERT_FALSE(text) << broken;
+    ASSERT_FALSE(succeeded(text)) << broken;
     EXPECT_NE(text.error().find("UTF-8"), std::string::npos) << text.error();
-    EXPECT_FALSE(compact_json(Json{{broken, 1}}));
+    EXPECT_FALSE(succeeded(compact_json(Json{{broken, 1}})));
   }
   Json deep = 0;
   for (std::size_t depth = 0; depth < kMaxJsonDepth + 1; ++depth) deep = Json::array({deep});
   EXPECT_EQ(compact_json(deep).error(), "nesting deeper than 128 levels");
-  EXPECT_TRUE(compact_json(deep[0]));
+  EXPECT_TRUE(succeeded(compact_json(deep[0])));
 }
 
 TEST(StoredJson, OnlyTheStoredFormCountsAsStored) {

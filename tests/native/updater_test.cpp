@@ -100,7 +100,7 @@ TEST_F(UpdaterTest, OffersOnlyAStrictlyNewerVersionForThisPlatform) {
     offer(options);
     Updater updater(config(c.current));
     auto checked = updater.check();
-    ASSERT_TRUE(checked) << checked.error();
+    ASSERT_TRUE(succeeded(checked));
     ASSERT_EQ(checked.value().has_value(), c.offered) << c.current;
     if (c.offered) {
       EXPECT_EQ(checked.value()->to_json(),
@@ -174,7 +174,7 @@ TEST_F(UpdaterTest, RefusesBrokenManifestsAndUntrustedServers) {
   for (const auto& c : cases) {
     offer({{"version", "0.10.0"}, {"manifest", c.manifest}});
     auto checked = Updater(config()).check();
-    ASSERT_FALSE(checked) << c.manifest;
+    ASSERT_FALSE(succeeded(checked)) << c.manifest;
     // The position after the last case depends on the stand-in's port: the text up to it.
     EXPECT_EQ(checked.error().substr(0, 14 + c.error.size()), "update check: " + c.error);
   }
@@ -183,7 +183,7 @@ TEST_F(UpdaterTest, RefusesBrokenManifestsAndUntrustedServers) {
   UpdaterConfig untrusted = config();
   untrusted.endpoint = std::string(standin_->info()["untrustedUrl"]) + "/api/update/manifest.json";
   auto refused = Updater(untrusted).check();
-  ASSERT_FALSE(refused);
+  ASSERT_FALSE(succeeded(refused));
   EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
   UpdaterConfig plain = config();
   plain.endpoint = std::string(standin_->info()["plainUrl"]) + "/api/update/manifest.json";
@@ -200,7 +200,7 @@ TEST_F(UpdaterTest, InstallsTheCheckedOfferWithProgress) {
     ASSERT_TRUE(succeeded(updater.check()));
     std::vector<nlohmann::json> events;
     auto installed = updater.download_and_install([&](const nlohmann::json& e) { events.push_back(e); });
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_TRUE(succeeded(installed));
 
     EXPECT_EQ(read_file(program_), kNewBuild);
     EXPECT_EQ(fs::status(program_).permissions() & fs::perms::all, fs::perms(0755));
@@ -252,9 +252,9 @@ TEST_F(UpdaterTest, AFailedDownloadOrSignatureLeavesTheProgramByteIdentical) {
     offer(c.options);
     Updater updater(config());
     auto checked = updater.check();
-    ASSERT_TRUE(checked) << c.options.dump() << ": " << checked.error();
+    ASSERT_TRUE(succeeded(checked)) << c.options.dump();
     auto installed = updater.download_and_install(nullptr);
-    ASSERT_FALSE(installed) << c.options.dump();
+    ASSERT_FALSE(succeeded(installed)) << c.options.dump();
     if (!c.error.empty()) {
       EXPECT_EQ(installed.error(), c.error);
     }
@@ -271,7 +271,7 @@ TEST_F(UpdaterTest, AFailedDownloadOrSignatureLeavesTheProgramByteIdentical) {
                                                          {"signature", other_sig}}}}}}}});
   Updater updater(config());
   auto checked = updater.check();
-  ASSERT_FALSE(checked) << "another key's release is no offer";
+  ASSERT_FALSE(succeeded(checked)) << "another key's release is no offer";
   EXPECT_EQ(checked.error().rfind("update signature: signature made with another key", 0), 0u) << checked.error();
   EXPECT_EQ(updater.download_and_install(nullptr).error(), "no update on offer: check for one first");
   expect_untouched();
@@ -292,7 +292,7 @@ TEST_F(UpdaterTest, ARelabelledReleaseIsNoOffer) {
     offer({{"version", "0.10.0"}, {"trustedComment", c.comment}});
     Updater updater(config());
     auto checked = updater.check();
-    ASSERT_FALSE(checked) << c.name;
+    ASSERT_FALSE(succeeded(checked)) << c.name;
     EXPECT_EQ(checked.error(), "update signature: signed as \"" + c.comment + "\", offered as \"nymra 0.10.0 linux-x86_64\"")
         << c.name;
     EXPECT_EQ(updater.download_and_install(nullptr).error(), "no update on offer: check for one first") << c.name;
@@ -328,14 +328,14 @@ TEST_F(UpdaterTest, OnlyTheLastCheckedOfferIsInstalled) {
     }
     auto second = updater.check();
     if (!c.second_offer.is_null()) {
-      ASSERT_TRUE(second) << c.name << ": " << second.error();
+      ASSERT_TRUE(succeeded(second)) << c.name;
     }
     auto installed = updater.install();
     if (c.installed) {
-      ASSERT_TRUE(installed) << c.name << ": " << installed.error();
+      ASSERT_TRUE(succeeded(installed)) << c.name;
       EXPECT_EQ(read_file(program_), older_build) << c.name;
     } else {
-      ASSERT_FALSE(installed) << c.name;
+      ASSERT_FALSE(succeeded(installed)) << c.name;
       EXPECT_EQ(installed.error(), "no downloaded update: download it first") << c.name;
       expect_untouched();
     }
@@ -354,7 +354,7 @@ TEST_F(UpdaterTest, OversizedAnswersAreRefusedBeforeTheyAreWritten) {
   standin_->script("GET", "/api/update/artefact",
                    {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n"}, {"hang", true}});
   Updater huge(config());
-  ASSERT_TRUE(huge.check());
+  ASSERT_TRUE(succeeded(huge.check()));
   std::vector<nlohmann::json> events;
   EXPECT_EQ(huge.download_and_install([&](const nlohmann::json& e) { events.push_back(e); }).error(),
             "download: the update is larger than 268435456 bytes");
@@ -374,9 +374,9 @@ TEST_F(UpdaterTest, OversizedAnswersAreRefusedBeforeTheyAreWritten) {
     expect_untouched();
     small.max_download_bytes = kNewBuild.size();
     Updater fits(small);
-    ASSERT_TRUE(fits.check());
+    ASSERT_TRUE(succeeded(fits.check()));
     auto installed = fits.download_and_install(nullptr);
-    ASSERT_TRUE(installed) << installed.error();
+    ASSERT_TRUE(succeeded(installed));
     EXPECT_EQ(read_file(program_), kNewBuild) << "exactly the ceiling fits";
     std::ofstream(program_, std::ios::binary | std::ios::trunc) << kInstalled;
   }

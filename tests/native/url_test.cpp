@@ -2,6 +2,7 @@
 // their host or were refused when read again, and the same property over many generated
 // texts built from the characters that delimit a URL's parts.
 #include <gtest/gtest.h>
+#include "result_assert.hpp"
 
 #include <random>
 
@@ -15,7 +16,7 @@ namespace {
 void expect_written_form_reads_back(std::string_view input, const Url& url) {
   const std::string written = url.text();
   auto again = Url::parse(written);
-  ASSERT_TRUE(again) << input << " -> " << written << ": " << again.error();
+  ASSERT_TRUE(succeeded(again)) << input << " -> " << written;
   const Url& back = again.value();
   EXPECT_EQ(back.text(), written) << input;
   EXPECT_EQ(back.scheme(), url.scheme()) << input;
@@ -75,10 +76,10 @@ TEST(UrlNormalForm, TrickyUrlsAreWrittenSoThatTheyReadBackAlike) {
   for (const Case& c : cases) {
     auto url = Url::parse(c.input);
     if (c.text.empty()) {
-      EXPECT_FALSE(url) << c.input << " -> " << url.value().text();
+      EXPECT_FALSE(succeeded(url)) << c.input << " -> " << url.value().text();
       continue;
     }
-    ASSERT_TRUE(url) << c.input << ": " << url.error();
+    ASSERT_TRUE(succeeded(url)) << c.input;
     EXPECT_EQ(url.value().text(), c.text) << c.input;
     EXPECT_EQ(url.value().host(), c.host) << c.input;
     EXPECT_EQ(url.value().path(), c.path) << c.input;

@@ -59,7 +59,7 @@ TEST(WaitingTasks, StopEndsTransfersThatWaitForever) {
       if (client.send({"GET", s->url() + "/silent", {}, ""}).outcome == HttpAnswer::Outcome::NotSent) ++ended;
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(s->wait_for_requests(2)) << "both transfers reach the silent service";
   const auto start = std::chrono::steady_clock::now();
   tasks.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

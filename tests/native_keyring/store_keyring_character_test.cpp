@@ -45,7 +45,7 @@ TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
   ASSERT_TRUE(succeeded(store.save_character("B", Json::array({1, 2}))));
 
   auto loaded = store.load_character("default");
-  ASSERT_TRUE(succeeded(loaded)) << loaded.error();
+  ASSERT_TRUE(succeeded(loaded));
   EXPECT_EQ(loaded.value(), sheet);
   EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "default"}));
 
@@ -92,7 +92,7 @@ TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
   KeyringDataProtector later_process;
   CharacterStore later = store_with(later_process);
   auto without_key = later.load_character("mine");
-  ASSERT_FALSE(without_key);
+  ASSERT_FALSE(succeeded(without_key));
   EXPECT_EQ(without_key.error(),
             "dpapi: DPAPI: CryptUnprotectData failed: this user's keyring holds no data-protection key, so the "
             "blob was sealed for another user or another keyring");
@@ -100,7 +100,7 @@ TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
   // ...nor can a different key, which the next save creates.
   ASSERT_TRUE(succeeded(later.save_character("theirs", Json{{"hp", 6}})));
   auto other_key = later.load_character("mine");
-  ASSERT_FALSE(other_key);
+  ASSERT_FALSE(succeeded(other_key));
   EXPECT_TRUE(other_key.error().starts_with(
       "dpapi: DPAPI: CryptUnprotectData failed: authentication failed: the blob was sealed with another user's key"))
       << other_key.error();
@@ -108,10 +108,10 @@ TEST_F(KeyringCharacterStore, BlobOfAnotherKeyDoesNotOpen) {
 
   // Put the first key back: a blob that does not open under the kept key makes the process
   // fetch the key again, so the first file opens again and the second no longer does.
-  ASSERT_TRUE(keyring::store(keyring::Schema::data_protection_key, kKeyAttributes, "restored", original.value,
-                             "application/octet-stream"));
+  ASSERT_TRUE(succeeded(keyring::store(keyring::Schema::data_protection_key, kKeyAttributes, "restored",
+                                       original.value, "application/octet-stream")));
   EXPECT_EQ(later.load_character("mine").value(), Json({{"hp", 5}}));
-  EXPECT_FALSE(later.load_character("theirs"));
+  EXPECT_FALSE(succeeded(later.load_character("theirs")));
 }
 
 TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
@@ -175,7 +175,7 @@ TEST_F(KeyringCharacterStore, ConcurrentSealersOnOneIdLeaveOneWholeDocument) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
     }
     auto loaded = store.load_character("race");
-    ASSERT_TRUE(succeeded(loaded)) << "round " << round << ": " << loaded.error();
+    ASSERT_TRUE(succeeded(loaded)) << "round " << round;
     EXPECT_NE(std::find(documents.begin(), documents.end(), loaded.value()), documents.end()) << "round " << round;
     EXPECT_EQ(std::distance(fs::directory_iterator(characters()), fs::directory_iterator()), 1) << "round " << round;
   }
@@ -187,7 +187,7 @@ TEST_F(KeyringCharacterStore, LeftoversOfKilledWritersGoWithTheNextSealSaveOrSta
   // write of that character (the program's or the sealer's), the rest at the store's start;
   // a file a live writer holds stays.
   const std::string sealer = std::string(NYMRA_BINARY_DIR) + "/sheet_sealer";
-  ASSERT_TRUE(store.save_character("race", Json{{"hp", 1}}));
+  ASSERT_TRUE(succeeded(store.save_character("race", Json{{"hp", 1}})));
   auto leave = [](const fs::path& path) { std::ofstream(path, std::ios::binary) << "half a blob"; };
   const fs::path killed_sealer = characters() / ".race.json.abcdeABCDE.tmp";
   const fs::path killed_save = characters() / ".race.json.0123456789.tmp";
@@ -206,7 +206,7 @@ TEST_F(KeyringCharacterStore, LeftoversOfKilledWritersGoWithTheNextSealSaveOrSta
 
   leave(killed_save);
   leave(other_character);
-  ASSERT_TRUE(store.save_character("race", Json{{"hp", 3}}));
+  ASSERT_TRUE(succeeded(store.save_character("race", Json{{"hp", 3}})));
   EXPECT_FALSE(fs::exists(killed_save));
   EXPECT_TRUE(fs::exists(other_character));
   EXPECT_TRUE(fs::exists(live_path));
@@ -304,7 +304,7 @@ TEST(FirstUse, ConcurrentFirstUsesShareOneKey) {
   CharacterStore store;
   for (int i = 0; i < 8; ++i) {
     auto loaded = store.load_character("first" + std::to_string(i));
-    EXPECT_TRUE(succeeded(loaded)) << loaded.error();
+    EXPECT_TRUE(succeeded(loaded));
   }
   fs::remove(input);
 }

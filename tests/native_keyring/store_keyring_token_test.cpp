@@ -17,7 +17,7 @@ testing::ProcessOutcome secret_tool(std::vector<std::string> args) {
 
 class KeyringTokenStore : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(tokens.clear_session()); }
+  void SetUp() override { ASSERT_TRUE(succeeded(tokens.clear_session())); }
   KeyringCredentialStore credentials;
   TokenStore tokens{credentials};
 };
@@ -72,7 +72,7 @@ TEST(UnreachableKeyring, TokenStoreSaysSo) {
   if (!testing::in_mode("unreachable")) GTEST_SKIP() << "runs only inside UnreachableKeyring.Reported";
   TokenStore tokens;
   auto loaded = tokens.load_session();
-  ASSERT_FALSE(loaded);
+  ASSERT_FALSE(succeeded(loaded));
   EXPECT_TRUE(loaded.error().starts_with("keyring entry: the keyring is unreachable: ")) << loaded.error();
 }
 

@@ -78,17 +78,19 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   }
 
   // Leaves the front end for an empty page of the same origin (test hooks only), so that
-  // later scripts do not race the pages' own navigation. Retries when a page navigated
-  // over the request.
+  // later scripts do not race the pages' own navigation. The window is there once the next
+  // load to finish is the blank page and a script answers from it with no load after it; when
+  // a page navigated over the request, it is made again. The bounds only end failed attempts.
   async function gotoBlank() {
+    const blank = `${ORIGIN}${BLANK_PAGE}`;
     for (let attempt = 0; attempt < 5; attempt++) {
-      child.stdin.write(`navigate ${BLANK_PAGE}\n`);
       const start = lines.length;
+      child.stdin.write(`navigate ${BLANK_PAGE}\n`);
       try {
-        await waitForLine((l) => lines.lastIndexOf(l) >= start && l === `nymra-test: load-finished ${ORIGIN}${BLANK_PAGE}`, 5000);
+        const finished = await waitForLine((l) => lines.lastIndexOf(l) >= start && l.startsWith('nymra-test: load-finished '), 20000);
+        if (finished.split(' ').pop() !== blank) continue;
+        if (await evaluate('return location.href;', 20000) === blank && loads().at(-1) === blank) return;
       } catch { continue; }
-      await new Promise((r) => setTimeout(r, 300));
-      if (loads().at(-1) === `${ORIGIN}${BLANK_PAGE}`) return;
     }
     throw new Error('the window did not stay on the blank test page');
   }

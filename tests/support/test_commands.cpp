@@ -76,9 +76,8 @@ CommandTable test_commands() {
   // For the bridge benchmark: the store's own save and load of a stored character, median ms.
   table.push_back({"test_store_timing", {text("id")}, Runs::AsTask, [](const CommandArgs& args) -> CommandResult {
                      CharacterStore store;
-                     auto document = store.load_character(args.text("id"));
-                     if (!document) return fail(document.error());
-                     const double save = median_ms(7, [&] { (void)store.save_character(args.text("id"), document.value()); });
+                     const nlohmann::json document = TRY(store.load_character(args.text("id")));
+                     const double save = median_ms(7, [&] { (void)store.save_character(args.text("id"), document); });
                      const double load = median_ms(7, [&] { (void)store.load_character(args.text("id")); });
                      return nlohmann::json{{"save_ms", save}, {"load_ms", load}};
                    }});

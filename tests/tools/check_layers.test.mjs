@@ -38,3 +38,24 @@ test('files in a sub-folder of a layer are checked as that layer', () => {
     fs.rmSync(src, { recursive: true, force: true });
   }
 });
+
+test('every source directly in src/ is refused: it belongs to no layer', () => {
+  const src = fs.mkdtempSync(path.join(os.tmpdir(), 'layers-'));
+  try {
+    fs.mkdirSync(path.join(src, 'app'));
+    fs.writeFileSync(path.join(src, 'app', 'run.hpp'), '#pragma once\n');
+    const cases = [
+      ['main.cpp', '#include "app/run.hpp"\n'],
+      ['plain.cc', '#include <string>\n'],
+      ['shared.hpp', '#pragma once\n'],
+    ];
+    for (const [name, text] of cases) fs.writeFileSync(path.join(src, name), text);
+    fs.writeFileSync(path.join(src, 'notes.md'), '#include "app/run.hpp"\n');  // not a source
+    const problems = checkSourceTree(src);
+    assert.deepEqual(problems.map((p) => path.basename(p.split(':')[0])), cases.map(([name]) => name).sort(),
+      problems.join('\n'));
+    for (const problem of problems) assert.match(problem, /belongs to no layer/);
+  } finally {
+    fs.rmSync(src, { recursive: true, force: true });
+  }
+});
