@@ -1,7 +1,7 @@
 // The page bridge with a large character, in the real desktop program under Xvfb: the round
 // trip of "save_character" and "load_character" from the page, next to the store's own calls
-// in the same process and to the channel alone (WebKit's request and response carrying the
-// same bytes, with the page's own JSON work, and no store), and the longest time the main
+// in the same process and to the channel alone (WebKit's posted message and response carrying
+// the same bytes, with the page's own JSON work, and no store), and the longest time the main
 // loop was busy at a stretch while the page saved and loaded. Prints figures; asserts nothing. NYMRA_TEST_PROGRAM picks another
 // build (one without the benchmark's test commands prints n/a for what it cannot tell).
 import { performance } from 'node:perf_hooks';
@@ -23,7 +23,7 @@ await app.gotoBlank();
 
 // The page's clock may be coarse (whole milliseconds), and the page's heap makes whatever
 // runs first slower: each figure is a mean over rounds, and a call and the channel alone take
-// turns round by round. The channel alone is the same request that invoke() makes, to a test
+// turns round by round. The channel alone is the same message or request that invoke() makes, to a test
 // command that only takes the document, or gives back the same text as the load.
 const rounds = 16;
 for (const size of [144 * 1024, 1024 * 1024]) {
@@ -46,7 +46,10 @@ for (const size of [144 * 1024, 1024 * 1024]) {
       }
       return total.map((t) => t / ${rounds});
     };
-    const channel = (message) => fetch('/__bridge__', { method: 'POST', body: JSON.stringify(message), cache: 'no-store' })
+    // As invoke() sends them: a message in, posted; a reply out, as the response of a GET.
+    const channelIn = (message) => window.webkit.messageHandlers.nymra.postMessage(JSON.stringify(message))
+      .then((text) => JSON.parse(text).ok);
+    const channelOut = (message) => fetch('/__bridge__?' + encodeURIComponent(JSON.stringify(message)), { cache: 'no-store' })
       .then((response) => response.headers.get('X-Nymra-Body') !== 'deflate' ? response.text()
         : new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text())
       .then((text) => JSON.parse(text).ok);
@@ -55,12 +58,12 @@ for (const size of [144 * 1024, 1024 * 1024]) {
     await invoke('save_character', { id: 'bench-bridge', data: doc });
     const saving = watch(${rounds} * 500);
     [out.save, out.channelIn] = await inTurns(() => invoke('save_character', { id: 'bench-bridge', data: doc }),
-      () => channel({ cmd: 'test_channel_in', args: { data: doc } }));
+      () => channelIn({ cmd: 'test_channel_in', args: { data: doc } }));
     out.saveStall = await saving;
     await invoke('test_channel_in', { data: await invoke('load_character', { id: 'bench-bridge' }) });
     const loading = watch(${rounds} * 500);
     [out.load, out.channelOut] = await inTurns(() => invoke('load_character', { id: 'bench-bridge' }),
-      () => channel({ cmd: 'test_channel_out', args: {} }));
+      () => channelOut({ cmd: 'test_channel_out', args: {} }));
     out.loadStall = await loading;
     out.stringify = await mean(async () => JSON.stringify({ cmd: 'save_character', args: { id: 'bench-bridge', data: doc } }));
     const text = JSON.stringify({ ok: doc });

@@ -47,7 +47,16 @@
 
   const notPersisted = () => Promise.resolve({ ok: true, persisted: false });
 
-  function desktopBackend(invoke) {
+  // A failure of the desktop program as the player reads it: a known keyring failure in
+  // Russian (keyring_errors.js), anything else unchanged.
+  function forPlayer(reason) {
+    const keyring = root.NymraKeyringErrors;
+    const text = keyring && keyring.playerText(rejectionText(reason));
+    return text || reason;
+  }
+
+  function desktopBackend(programInvoke) {
+    const invoke = (command, args) => programInvoke(command, args).catch((reason) => { throw forPlayer(reason); });
     return {
       health: async () => ({ ok: true, mode: 'desktop' }),
       async loadCharacter() {

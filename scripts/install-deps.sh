@@ -8,12 +8,14 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 case "$mode" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
 
-# Building and running (node and npm fetch the dice kit that the build embeds).
+# Building and running (node and npm fetch the dice kit that the build embeds; the per-user
+# install of the README registers the desktop entry with update-desktop-database and xdg-mime).
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libssl-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   fonts-noto-color-emoji fonts-dejavu-core
+  desktop-file-utils xdg-utils
   nodejs npm
 )
 if [ "$mode" = test ]; then

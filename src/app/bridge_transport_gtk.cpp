@@ -9,6 +9,7 @@
 #include "app/bridge_message.hpp"
 #include "app/page_calls.hpp"
 #include "base/deflate.hpp"
+#include "base/url.hpp"
 #include "base/raw_json.hpp"
 #include "context/bridge_script.hpp"
 
@@ -113,39 +114,29 @@ class RequestReply final : public PendingReply {
   bool deflated_ = false;  // written on the answering thread before the hand-over is posted
 };
 
-// A message is text, as invoke() sends it. A body of another kind is never read: WebKit
-// cannot hand over a body made of a Blob and crashes when asked for it.
-bool body_is_text(WebKitURISchemeRequest* request) {
+// The message of a request of the second channel: the query of a GET's address, as
+// invoke() writes it. A request's body is never read, whatever its kind or Content-Type: WebKit's
+// one way to hand it over (webkit_uri_scheme_request_get_http_body) first resolves the body's
+// Blob parts through the blob registry, which lives in the network process only; in this
+// process the registry's holder is null, so a body with a Blob or a File in it (which any page
+// can post) ends the program with a null read before anything could be checked.
+std::optional<std::string_view> request_query(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (!method || std::string_view(method) != "POST") return false;
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
-  return type && std::string_view(type).starts_with("text/plain");
-}
-
-// The whole body of a request (the message), or nothing.
-std::optional<std::string> request_body(WebKitURISchemeRequest* request) {
-  if (!body_is_text(request)) return std::nullopt;
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (!body) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    gssize got = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
-    if (got < 0) {
-      g_object_unref(body);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  g_object_unref(body);
-  return text;
+  if (!method || std::string_view(method) != "GET") return std::nullopt;
+  std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const std::size_t mark = uri.find('?');
+  if (mark == std::string_view::npos) return std::nullopt;
+  std::string_view query = uri.substr(mark + 1);
+  return query.substr(0, query.find('#'));
 }
 
 // The message's call, on the bridge's worker.
 void run_message(const std::string& text, const AppHandle& app, const CommandTable& commands,
                  std::shared_ptr<PendingReply> pending) {
+  if (text.size() > kMaxBridgeMessageBytes) {
+    pending->answer(fail(kBridgeMessageTooLarge));
+    return;
+  }
   auto message = read_bridge_message(text);
   if (!message) {
     pending->answer(fail("malformed bridge message"));
@@ -193,8 +184,10 @@ Status BridgeTransport::connect(WebKitUserContentManager* manager, WebKitWebView
 
 bool BridgeTransport::page_is_own() const { return view_ && is_app_page(webkit_web_view_get_uri(view_)); }
 
-void BridgeTransport::take(std::shared_ptr<std::string> text, std::shared_ptr<PendingReply> pending) {
-  worker_.post([text, app = app_->handle(), &commands = commands_, pending] { run_message(*text, app, commands, pending); });
+void BridgeTransport::take(std::shared_ptr<std::string> text, Escaping escaping, std::shared_ptr<PendingReply> pending) {
+  worker_.post([text, escaping, app = app_->handle(), &commands = commands_, pending] {
+    run_message(escaping == Escaping::percent ? percent_decode(*text, false) : *text, app, commands, pending);
+  });
 }
 
 gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
@@ -214,7 +207,7 @@ gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue*
   char* raw = jsc_value_to_string(value);
   auto text = std::make_shared<std::string>(raw);
   g_free(raw);
-  self->take(std::move(text), std::move(pending));
+  self->take(std::move(text), Escaping::none, std::move(pending));
   return TRUE;
 }
 
@@ -224,12 +217,18 @@ void BridgeTransport::serve_request(WebKitURISchemeRequest* request) {
     pending->answer(fail("refused: the page is not of the program's own origin"));
     return;
   }
-  auto body = request_body(request);
-  if (!body) {
+  auto query = request_query(request);
+  if (!query) {
     pending->answer(fail("malformed bridge message"));
     return;
   }
-  take(std::make_shared<std::string>(std::move(*body)), std::move(pending));
+  // Escaped, a message takes at most three bytes for each of its own: a longer address is
+  // refused before it is copied, and the worker checks the message itself.
+  if (query->size() > 3 * kMaxBridgeMessageBytes) {
+    pending->answer(fail(kBridgeMessageTooLarge));
+    return;
+  }
+  take(std::make_shared<std::string>(*query), Escaping::percent, std::move(pending));
 }
 
 }  // namespace nymra

@@ -1,7 +1,8 @@
 #pragma once
 // The page bridge's native end: the script message handler with reply that invoke() posts
-// to, and the second channel for the document's commands (a POST to kBridgePath whose
-// response is the reply: its bytes never become a script value on the main loop). The main
+// to, and the second channel for the commands that load a document (a GET of kBridgePath with
+// the message as its query, whose response is the reply: its bytes never become a script value
+// on the main loop). A message past kMaxBridgeMessageBytes is refused unread. The main
 // loop only takes the message's text and hands it on; a worker thread of the
 // bridge reads it and runs the call (the platform's own "plugin:" commands go back to the
 // main loop, which they need). Commands that run at once run on that worker, one after
@@ -28,8 +29,8 @@ class BridgeTransport {
   // Registers the message handler named kBridgeHandlerName on the content manager. Calls
   // are answered only while the view shows a page of the program's own origin.
   Status connect(WebKitUserContentManager* manager, WebKitWebView* view);
-  // A request of the bridge's second channel (kBridgePath): the same message as its body, the
-  // reply as the response body.
+  // A request of the bridge's second channel (kBridgePath): the same message as its query, the
+  // reply as the response body. The request's body is never read.
   void serve_request(WebKitURISchemeRequest* request);
   // The view is gone: later messages have no page to come from.
   void forget_view() { view_ = nullptr; }
@@ -40,8 +41,10 @@ class BridgeTransport {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   bool page_is_own() const;
-  // Hands the message to the worker, in the order the page sent it.
-  void take(std::shared_ptr<std::string> text, std::shared_ptr<PendingReply> pending);
+  // Hands the message to the worker, in the order the page sent it; the worker undoes the
+  // percent escapes of a message that came in an address.
+  enum class Escaping { none, percent };
+  void take(std::shared_ptr<std::string> text, Escaping escaping, std::shared_ptr<PendingReply> pending);
 
   std::shared_ptr<Application> app_;
   const CommandTable& commands_;

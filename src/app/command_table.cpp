@@ -57,7 +57,7 @@ const CommandTable& command_table() {
   namespace store = page_commands;
   static const CommandTable table = {
       // The document travels as text both ways when the page bridge hands it over as text.
-      {"save_character", {text("id"), json_text("data")}, Runs::AtOnce, Transport::Request,
+      {"save_character", {text("id"), json_text("data")}, Runs::AtOnce,
        [](const AppHandle&, const CommandArgs& args) {
          if (auto text = args.raw_text("data")) return store::save_character_text(args.text("id"), *text);
          return store::save_character(args.text("id"), args.json("data"));

@@ -4,8 +4,8 @@
 // facilities.
 //
 // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
-// the script message handler "nymra" (or, for the document's commands, as the body of a
-// request to /__bridge__) and gets back {"ok": value} or {"err": text}; an error
+// the script message handler "nymra" (or, for the commands that load a document, as the query
+// of a GET of /__bridge__) and gets back {"ok": value} or {"err": text}; an error
 // text rejects the promise as the plain string. Events arrive through window.__NYMRA_EMIT__,
 // which the program calls; listeners receive {event, id, payload}. The program awaits
 // window.__NYMRA_BEFORE_CLOSE__() before it closes the window.
@@ -15,23 +15,24 @@
       !window.webkit.messageHandlers.nymra) return;
   const channel = window.webkit.messageHandlers.nymra;
 
-  // The document's commands (the stored document, reference data, saves) are asked as a
-  // request to the program's own origin: the message and the reply travel as the request's
-  // and the response's bytes, and never become a script value on the program's main loop.
-  // Everything else is posted to the message handler. These are the command table's
-  // Transport::Request rows (src/app/command_table.cpp; tests/native/command_table_test.cpp
-  // holds the two together, and the wrappers below to the table's granted rows).
-  const REQUESTED = new Set(['load_character', 'load_srd_resource', 'save_character']);
-  // A request may go with a page that is leaving, but a posted message is on its way at once:
-  // the last saves of a leaving page are posted. The page's own calls run one after another in
-  // the order they reach the program, over either channel.
+  // The commands that load a document (the stored character, reference data) are asked as a
+  // GET of the program's own origin with the message as the query: the reply travels as the
+  // response's bytes and never becomes a script value on the program's main loop. Everything
+  // else, saves too, is posted to the message handler (the program never reads a request's
+  // body: WebKit cannot hand over one made of a Blob without ending the program). These are
+  // the command table's Transport::Request rows (src/app/command_table.cpp;
+  // tests/native/command_table_test.cpp holds the two together).
+  const REQUESTED = new Set(['load_character', 'load_srd_resource']);
+  // A request may go with a page that is leaving, but a posted message is on its way at once.
+  // The page's own calls run one after another in the order they reach the program, over
+  // either channel.
   let leaving = false;
   window.addEventListener('beforeunload', function () { leaving = true; });
   window.addEventListener('pagehide', function () { leaving = true; });
   window.addEventListener('pageshow', function () { leaving = false; });
   function send(command, message) {
     if (!REQUESTED.has(command) || leaving) return channel.postMessage(message);
-    return fetch('/__bridge__', { method: 'POST', body: message, cache: 'no-store' }).then(function (response) {
+    return fetch('/__bridge__?' + encodeURIComponent(message), { cache: 'no-store' }).then(function (response) {
       // A large reply comes deflated: WebKit hands a response over in small costly chunks.
       if (response.headers.get('X-Nymra-Body') !== 'deflate') return response.text();
       return new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text();

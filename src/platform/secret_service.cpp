@@ -132,7 +132,12 @@ Status store(Schema schema, const Attributes& attributes, const std::string& lab
   ErrorHolder error;
   GObjectPtr<SecretCollection> collection(
       secret_collection_for_alias_sync(svc, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error.error));
-  if (!collection) return fail("the keyring has no default collection: " + error.text("none is set"));
+  if (!collection) {
+    // A session whose keyring was never set up (no login keyring, say) has none; asking for
+    // one to be made would prompt, so the user is told what to do instead.
+    return fail("the keyring has no default collection (" + error.text("none is set") +
+                "): make a keyring the default one (for example with the Passwords and Keys program) and try again");
+  }
   if (secret_collection_get_locked(collection.get())) return fail(kLocked);
 
   HashTablePtr table = build_attributes(attributes);

@@ -1,6 +1,7 @@
 #include "platform/single_instance.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace nymra {
@@ -58,27 +60,54 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
+// A folder that only this user may enter: made 0700 unless it is there, then checked to be
+// this user's own, a real folder (not a link to one) and closed to group and others.
+Status private_folder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail("mkdir " + path.string() + ": " + errno_text());
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return fail("stat " + path.string() + ": " + errno_text());
+  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+    return fail("unsafe runtime folder " + path.string());
+  }
+  return success();
+}
+
+// Without a session runtime folder: "nymra-runtime" in the user's own cache folder
+// ($XDG_CACHE_HOME, else ~/.cache). Both starts of the user find it, and no other user can
+// make it first, as anyone can with a name in the shared temporary folder; the lock and the
+// socket in there would then be a stranger's to take away.
+Result<std::filesystem::path> own_runtime_base() {
+  std::filesystem::path cache;
+  if (const char* set = std::getenv("XDG_CACHE_HOME"); set && *set == '/') {
+    cache = set;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') {
+      const passwd* user = ::getpwuid(getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || *home != '/') return fail("no runtime folder: neither XDG_RUNTIME_DIR nor a home folder is known");
+    cache = std::filesystem::path(home) / ".cache";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(cache, error);
+  if (error) return fail("mkdir " + cache.string() + ": " + error.message());
+  return cache / "nymra-runtime";
+}
+
 }  // namespace
 
 Result<std::filesystem::path> SingleInstance::runtime_folder(const std::string& identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::filesystem::path base = (runtime && *runtime) ? std::filesystem::path(runtime)
-                                                     : std::filesystem::path("/tmp") /
-                                                           ("nymra-runtime-" + std::to_string(getuid()));
-  std::filesystem::path folder = base / identifier;
-  if (!runtime || !*runtime) {
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return fail("mkdir " + base.string() + ": " + errno_text());
+  std::filesystem::path base;
+  if (runtime && *runtime) {
+    base = runtime;  // the session's own runtime folder is trusted as given
+  } else {
+    base = TRY(own_runtime_base());
+    TRY(private_folder(base));  // checked before anything is made in it
   }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("mkdir " + folder.string() + ": " + errno_text());
-  // Only a folder of our own that nobody else may enter is trusted (no symlink either).
-  for (const auto& path : {base, folder}) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return fail("stat " + path.string() + ": " + errno_text());
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-      if (path == base && runtime && *runtime) continue;  // the session's own runtime dir is trusted as given
-      return fail("unsafe runtime folder " + path.string());
-    }
-  }
+  const std::filesystem::path folder = base / identifier;
+  TRY(private_folder(folder));
   return folder;
 }
 

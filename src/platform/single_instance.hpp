@@ -1,8 +1,9 @@
 #pragma once
 // One running instance per user: a lock file held by the first instance and a Unix domain
 // socket on which it receives the hand-over record of a later start. Both live in a folder
-// of the user's runtime directory that only the user can enter ($XDG_RUNTIME_DIR/<id>, mode
-// 0700); the listener also checks the connecting peer's user id.
+// that only the user can enter, mode 0700: $XDG_RUNTIME_DIR/<id>, or without a session
+// runtime folder the user's own $XDG_CACHE_HOME/nymra-runtime/<id> (else under ~/.cache),
+// never a shared folder; the listener also checks the connecting peer's user id.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,7 +47,8 @@ class SingleInstance {
   // goes on alone (the window's close waits at most five seconds for its page).
   static constexpr int kWaitForClosingMs = 15000;
 
-  // The folder that holds the lock and the socket; created 0700 and checked.
+  // The folder that holds the lock and the socket; each folder made for it is created 0700 and
+  // checked (this user's own, not a link, closed to others) before anything is made inside.
   static Result<std::filesystem::path> runtime_folder(const std::string& identifier);
 
  private:

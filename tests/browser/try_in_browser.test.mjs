@@ -2,6 +2,8 @@
 // pages the browser mode (not the development back end), and /api/ answers 404, never the
 // landing page.
 import { test } from 'node:test';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.mjs';
 import { launchBrowser, openPage } from '../support/browser.mjs';
@@ -20,5 +22,37 @@ test('the sheet runs in browser mode without a development server, and /api/ is 
   } finally {
     await browser.close();
     await server.close();
+  }
+});
+
+test('the server a person starts prints the address to open, and says so when its port is taken', async () => {
+  const script = fileURLToPath(new URL('../support/static_server.mjs', import.meta.url));
+  const person = spawn(process.execPath, [script, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    const line = await new Promise((resolve, reject) => {
+      let out = '';
+      person.stdout.setEncoding('utf8');
+      person.stdout.on('data', (chunk) => {
+        out += chunk;
+        if (out.includes('\n')) resolve(out.split('\n')[0]);
+      });
+      person.on('exit', (code) => reject(new Error(`the server ended with ${code} before printing an address`)));
+    });
+    const address = line.match(/open (http:\/\/127\.0\.0\.1:\d+\/play\.html)$/);
+    assert.ok(address, `the printed line names the page to open: ${line}`);
+    const page = await fetch(address[1]);
+    assert.equal(page.status, 200);
+    assert.match(await page.text(), /__NYMRA_MODE_OVERRIDE__/, 'the page is served in the browser mode');
+
+    const port = new URL(address[1]).port;
+    const second = spawn(process.execPath, [script, port], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let error = '';
+    second.stderr.setEncoding('utf8');
+    second.stderr.on('data', (chunk) => { error += chunk; });
+    const code = await new Promise((resolve) => second.on('exit', resolve));
+    assert.equal(code, 1);
+    assert.match(error, new RegExp(`^cannot serve on port ${port}: .*EADDRINUSE`));
+  } finally {
+    person.kill();
   }
 });

@@ -66,26 +66,46 @@ test('invoke reaches the command handler and its answers come back', async () =>
   ]);
 });
 
-test('a request to the bridge reads a text body only (WebKit cannot hand over a Blob), and the window keeps answering', async () => {
+test('a request to the bridge is read from its address only: no body a page can post ends the program', async () => {
+  // WebKit ends the program when asked for a body with a Blob in it, whatever its type says.
   const answers = await app.evaluate(`
-    const ask = (body) => fetch('/__bridge__', { method: 'POST', body }).then((r) => r.json());
     const message = JSON.stringify({ cmd: 'test_echo', args: { text: 'из запроса', extra: 1 } });
+    const post = (body, headers = {}) => fetch('/__bridge__', { method: 'POST', body, headers }).then((r) => r.json());
+    const form = new FormData();
+    form.append('file', new Blob([message], { type: 'text/plain' }));
     return [
-      await ask(message),
-      await ask(new Blob([message])),
-      await ask(new TextEncoder().encode(message)),
-      await ask('{"cmd":'),
+      await fetch('/__bridge__?' + encodeURIComponent(message)).then((r) => r.json()),
+      await post(new Blob([message], { type: 'text/plain' })),
+      await post(new Blob([message]), { 'Content-Type': 'text/plain' }),
+      await post(form),
+      await post(new TextEncoder().encode(message).buffer, { 'Content-Type': 'text/plain' }),
+      await post(message),
+      await post('x'.repeat(128 * 1024 * 1024)),
+      await fetch('/__bridge__?' + encodeURIComponent('{"cmd":')).then((r) => r.json()),
       await fetch('/__bridge__').then((r) => r.json()),
       await window.__NYMRA__.invoke('test_echo', { text: 'после', extra: 2 }),
-    ];`);
+    ];`, 120000);
   assert.deepEqual(answers, [
     { ok: { text: 'из запроса', extra: 1 } },
-    { err: 'malformed bridge message' },
-    { err: 'malformed bridge message' },
-    { err: 'malformed bridge message' },
-    { err: 'malformed bridge message' },
+    ...Array(8).fill({ err: 'malformed bridge message' }),
     { text: 'после', extra: 2 },
   ]);
+  assert.equal(app.child.exitCode, null, 'the program is still running');
+});
+
+test('a message past 16 MiB is refused unread on either channel; one at the limit is read', async () => {
+  const answers = await app.evaluate(`
+    const limit = 16 * 1024 * 1024;
+    const padded = (bytes) => '{"cmd":"test_echo","args":{"text":"' + 'x'.repeat(bytes) + '","extra":1}}';
+    const room = limit - padded(0).length;
+    const post = async (text) => JSON.parse(await window.webkit.messageHandlers.nymra.postMessage(text));
+    return [
+      (await post(padded(room))).ok.text.length === room,
+      await post(padded(room + 1)),
+      await fetch('/__bridge__?' + padded(room + 1)).then((r) => r.json()),
+    ];`, 120000);
+  const tooLarge = { err: 'bridge message too large: the limit is 16 MiB' };
+  assert.deepEqual(answers, [true, tooLarge, tooLarge]);
 });
 
 test('hostile page requests are answered with the landing page and nothing breaks', async () => {

@@ -36,12 +36,14 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
       },
     },
   };
-  // The document's commands are requests to the program's own origin.
+  // The commands that load a document are GETs of the program's own origin, the message
+  // the query.
   const fetched = [];
   // A reply of 16 KiB or more comes deflated, as the program sends it.
   const fetch = (url, init) => {
-    const message = JSON.parse(init.body);
-    fetched.push({ url, method: init.method, cmd: message.cmd });
+    const [where, query] = url.split('?');
+    const message = JSON.parse(decodeURIComponent(query));
+    fetched.push({ url: where, method: init.method || 'GET', body: init.body, cmd: message.cmd });
     posted.push(message);
     const reply = answer(message);
     if (reply.length < 16384) return Promise.resolve(new Response(reply));
@@ -82,21 +84,24 @@ test('invoke posts the command and its arguments and settles as the program answ
     { cmd: 'nope', args: {} },
     { cmd: 'nothing', bytes: true },
   ]);
-  assert.deepEqual(fetched, [{ url: '/__bridge__', method: 'POST', cmd: 'load_character' }]);
+  assert.deepEqual(fetched, [{ url: '/__bridge__', method: 'GET', body: undefined, cmd: 'load_character' }]);
 });
 
-test('saves are requests until the page leaves; then they are posted, which a leaving page still delivers', async () => {
-  const { window, bridge, posted, fetched } = loadBridge();
+test('saves are always posted; loads are requests until the page leaves, then posted too', async () => {
+  const { window, bridge, posted, fetched } = loadBridge(() => JSON.stringify({ ok: {} }));
   const save = (name) => bridge.invoke('save_character', { id: 'a', data: { name } });
+  const load = (id) => bridge.invoke('load_character', { id });
   await save('first');
+  await load('while staying');
   window.dispatch('beforeunload');
-  await save('while leaving');
+  await load('while leaving');
   window.dispatch('pageshow');  // the leave was called off, or the page came back from the cache
-  await save('back');
+  await load('back');
   window.dispatch('pagehide');
   await save('last');
-  assert.deepEqual(posted.map((m) => m.args.data.name), ['first', 'while leaving', 'back', 'last']);
-  assert.deepEqual(fetched.map((f) => f.cmd), ['save_character', 'save_character']);
+  assert.deepEqual(posted.map((m) => (m.args.data ? m.args.data.name : m.args.id)),
+    ['first', 'while staying', 'while leaving', 'back', 'last']);
+  assert.deepEqual(fetched.map((f) => f.cmd + ' ' + f.url), ['load_character /__bridge__', 'load_character /__bridge__']);
 });
 
 test('a large reply arrives deflated and is read whole, every character intact', async () => {

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { loadPublic } from '../support/load_public.mjs';
 
 const NymraMode = loadPublic('mode.js');
+loadPublic('keyring_errors.js');
 const API = loadPublic('api.js');
 
 test('mode detection: override wins, bridge means desktop, service workers mean web app, dev hosts', () => {
@@ -76,6 +77,25 @@ test('desktop commands: save, delete and reference data with their arguments; fa
   const failing = desktopWith(() => { throw 'dpapi: DPAPI: refused'; }).api;
   await assert.rejects(failing.saveCharacter(doc), (e) => e === 'dpapi: DPAPI: refused');
   assert.deepEqual(await failing.appendJournal('x'), { ok: true, persisted: false });
+});
+
+test('desktop keyring failures reach the player in Russian, whatever command met them', async () => {
+  // The texts the program gives (see src/platform/secret_service.cpp), as they arrive.
+  const cases = [
+    ['dpapi: DPAPI: CryptProtectData failed: the keyring is locked: unlock it (for example with the Passwords and Keys program, or by signing in again) and try again',
+      /^связка ключей заблокирована\. Разблокируйте её/],
+    ['dpapi: DPAPI: CryptProtectData failed: the data-protection key could not be created: the keyring has no default collection (none is set): make a keyring the default one (for example with the Passwords and Keys program) and try again',
+      /^в связке ключей нет связки по умолчанию\. Создайте связку с паролем/],
+    ['dpapi: DPAPI: CryptUnprotectData failed: the keyring is unreachable: no Secret Service (such as gnome-keyring) answers in this session: Cannot autolaunch D-Bus without X11 $DISPLAY',
+      /^связка ключей недоступна: в этом сеансе не работает служба паролей/],
+  ];
+  const doc = { combat: {} };
+  for (const [native, russian] of cases) {
+    const { api } = desktopWith(() => { throw native; });
+    await assert.rejects(api.saveCharacter(doc), (e) => typeof e === 'string' && russian.test(e), native);
+    await assert.rejects(api.loadCharacter(), (e) => russian.test(e.message) && e.status === undefined, native);
+    await assert.rejects(api.loadSRD('spells'), (e) => russian.test(e), native);
+  }
 });
 
 test('loadSettings gives a fresh copy every time', async () => {

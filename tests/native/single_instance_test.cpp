@@ -18,6 +18,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -292,4 +294,93 @@ TEST_F(RuntimeDir, ListenerAnswersWhetherItTookTheRecord) {
   ASSERT_EQ(inbox.wait_for(1), 1u);
   EXPECT_EQ(inbox.records.size(), 1u);
   EXPECT_EQ(inbox.records[0].working_directory, "/open");
+}
+
+// Without a session runtime folder: the user's own cache folder, never a shared one.
+struct NoRuntimeDir : ::testing::Test {
+  fs::path cache;
+  std::optional<std::string> old_runtime, old_cache;
+  static std::optional<std::string> take(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  static void put_back(const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+  }
+  void SetUp() override {
+    char pattern[] = "/tmp/nymra-si-cache.XXXXXX";
+    cache = mkdtemp(pattern);
+    old_runtime = take("XDG_RUNTIME_DIR");
+    old_cache = take("XDG_CACHE_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  }
+  void TearDown() override {
+    put_back("XDG_RUNTIME_DIR", old_runtime);
+    put_back("XDG_CACHE_HOME", old_cache);
+    fs::remove_all(cache);
+  }
+};
+
+TEST_F(NoRuntimeDir, BothStartsFindTheSameFolderOfTheUsersOwn) {
+  const fs::path folder = SingleInstance::runtime_folder("nymra-test").value();
+  EXPECT_EQ(folder, cache / "nymra-runtime" / "nymra-test");
+  for (const fs::path& made : {folder.parent_path(), folder}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(made.c_str(), &info), 0) << made;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << made << " is closed to everyone else";
+    EXPECT_EQ(info.st_uid, getuid()) << made;
+  }
+  EXPECT_EQ(SingleInstance::runtime_folder("nymra-test").value(), folder);
+
+  SingleInstance first("nymra-test");
+  ASSERT_EQ(first.start("/", {"nymra"}), SingleInstance::Role::First);
+  Inbox inbox;
+  first.listen([&](Handover h) { inbox.add(std::move(h)); return true; });
+  SingleInstance later("nymra-test");
+  EXPECT_EQ(later.start("/later", {"nymra"}), SingleInstance::Role::HandedOver);
+  ASSERT_EQ(inbox.wait_for(1), 1u);
+}
+
+// A folder another user could have made or can still enter is refused before anything is made
+// in it, and the start goes on as an independent instance.
+TEST_F(NoRuntimeDir, RefusesAFolderThatIsNotTheUsersOwnBeforeMakingAnythingInIt) {
+  const fs::path base = cache / "nymra-runtime";
+  const fs::path elsewhere = cache / "elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  std::vector<Case> cases = {
+      {"open to everyone", [&] { fs::create_directory(base); ::chmod(base.c_str(), 0777); }},
+      {"open to the group", [&] { fs::create_directory(base); ::chmod(base.c_str(), 0750); }},
+      {"a link to a folder of the user's", [&] {
+         fs::create_directory(elsewhere);
+         ::chmod(elsewhere.c_str(), 0700);
+         fs::create_directory_symlink(elsewhere, base);
+       }},
+      {"a file", [&] { ::close(::open(base.c_str(), O_CREAT | O_WRONLY, 0600)); }},
+  };
+  // Run as root, the tests can make the folder another user's for real.
+  if (getuid() == 0) {
+    cases.push_back({"another user's", [&] {
+                       fs::create_directory(base);
+                       ::chmod(base.c_str(), 0700);
+                       ASSERT_EQ(::chown(base.c_str(), 4242, 4242), 0);
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base);
+    fs::remove_all(elsewhere);
+    c.prepare();
+    auto folder = SingleInstance::runtime_folder("nymra-test");
+    ASSERT_FALSE(folder) << "took " << folder.value();
+    EXPECT_NE(folder.error().find("unsafe runtime folder"), std::string::npos) << folder.error();
+    SingleInstance instance("nymra-test");
+    EXPECT_EQ(instance.start("/", {"nymra"}), SingleInstance::Role::Independent);
+    std::error_code ignored;
+    EXPECT_FALSE(fs::exists(base / "nymra-test", ignored)) << "nothing is made in a refused folder";
+    EXPECT_FALSE(fs::exists(elsewhere / "nymra-test", ignored)) << "nothing is made through a link";
+  }
 }

@@ -277,6 +277,27 @@ TEST(LockedAtStart, Reported) {
   fs::remove_all(sandbox, ignored);
 }
 
+// A session whose keyring was never set up: the daemon runs but has no keyring at all (as
+// gnome-keyring started without a login keyring), so there is no default collection to keep
+// the key in. The save says so, with what to do, and never prompts. See NoDefaultKeyring.Reported.
+TEST(NoDefaultKeyring, SaveNamesTheMissingDefault) {
+  if (!testing::in_mode("no-default")) GTEST_SKIP() << "runs only inside NoDefaultKeyring.Reported";
+  CharacterStore store;
+  EXPECT_EQ(store.save_character("default", Json{{"hp", 1}}).error(),
+            "dpapi: DPAPI: CryptProtectData failed: the data-protection key could not be created: the keyring has no "
+            "default collection (none is set): make a keyring the default one (for example with the Passwords and Keys "
+            "program) and try again");
+  EXPECT_FALSE(fs::exists(resolve_app_data_dir().value() / "characters" / "default.json"));
+}
+
+TEST(NoDefaultKeyring, Reported) {
+  if (testing::in_mode("no-default")) GTEST_SKIP();
+  // A sandbox of its own without keyring files: the daemon, started locked, has none.
+  auto run = testing::run_self_in_fresh_keyring("NoDefaultKeyring.SaveNamesTheMissingDefault", "no-default",
+                                                {{"NYMRA_KEYRING_SANDBOX", ""}, {"NYMRA_KEYRING_LOCKED", "1"}});
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
+}
+
 // Runs in a keyring of its own that holds no key yet (see FirstUse.Reported): several
 // programs that seal at the same moment must settle on one key, so every file opens.
 TEST(FirstUse, ConcurrentFirstUsesShareOneKey) {

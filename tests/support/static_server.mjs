@@ -69,7 +69,8 @@ export function startStaticServer({ routes = {}, port = 0, browserMode = false }
     res.writeHead(200, { 'Content-Type': contentType(file), 'Cache-Control': 'no-store' });
     fs.createReadStream(file).pipe(res);
   });
-  return new Promise((ok) => {
+  return new Promise((ok, refuse) => {
+    server.once('error', refuse);  // e.g. the port is taken
     server.listen(port, '127.0.0.1', () => {
       const { port } = server.address();
       // Closing also drops kept-alive connections, so a stopped server answers nothing more.
@@ -80,8 +81,10 @@ export function startStaticServer({ routes = {}, port = 0, browserMode = false }
 }
 
 // `node tests/support/static_server.mjs [port]` serves the front end for a person to try, in
-// the browser mode.
+// the browser mode, and prints the address to open (port 0: any free port).
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  startStaticServer({ port: Number(process.argv[2] || 8080), browserMode: true })
-    .then(({ url }) => console.log(`serving ${PUBLIC_DIR}: open ${url}/play.html`));
+  const port = process.argv[2] === undefined ? 8080 : Number(process.argv[2]);
+  startStaticServer({ port, browserMode: true }).then(
+    ({ url }) => console.log(`serving ${PUBLIC_DIR}: open ${url}/play.html`),
+    (error) => { console.error(`cannot serve on port ${port}: ${error.message}`); process.exitCode = 1; });
 }
