@@ -78,21 +78,23 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   }
 
   // Leaves the front end for an empty page of the same origin (test hooks only), so that
-  // later scripts do not race the pages' own navigation. The window is there once the next
-  // load to finish is the blank page and a script answers from it with no load after it; when
-  // a page navigated over the request, it is made again. The bounds only end failed attempts.
+  // later scripts do not race the pages' own navigation. The window is there once the blank
+  // page has finished loading, a script answers from it, and no load has finished since. A
+  // page's own navigation (the sheet sending the window to the wizard, say) may come over the
+  // request; then it is asked again. The bounds only end attempts that a navigation cut short.
   async function gotoBlank() {
     const blank = `${ORIGIN}${BLANK_PAGE}`;
-    for (let attempt = 0; attempt < 5; attempt++) {
+    const finishedBlank = `nymra-test: load-finished ${blank}`;
+    const deadline = Date.now() + 60000;
+    while (Date.now() < deadline) {
       const start = lines.length;
       child.stdin.write(`navigate ${BLANK_PAGE}\n`);
       try {
-        const finished = await waitForLine((l) => lines.lastIndexOf(l) >= start && l.startsWith('nymra-test: load-finished '), 20000);
-        if (finished.split(' ').pop() !== blank) continue;
-        if (await evaluate('return location.href;', 20000) === blank && loads().at(-1) === blank) return;
-      } catch { continue; }
+        await waitForLine((l) => l === finishedBlank && lines.lastIndexOf(l) >= start, 10000);
+        if (await evaluate('return location.href;', 10000) === blank && loads().at(-1) === blank) return;
+      } catch { /* a navigation came over the request: ask again */ }
     }
-    throw new Error('the window did not stay on the blank test page');
+    throw new Error(`the window did not stay on the blank test page; loads: ${loads().join(', ')}`);
   }
 
   const loads = () => lines.filter((l) => l.startsWith('nymra-test: load-finished ')).map((l) => l.split(' ').pop());
