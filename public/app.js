@@ -57,7 +57,7 @@ var state = null; // eslint-disable-line no-var
   let srdEquipmentPromise = null;
   let computed = null;
   // The reference lists the derived character needs, as they arrive.
-  const refs = { spells: null, infusions: null, xpTable: null };
+  const refs = { spells: null, infusions: null, xpTable: null, classes: null };
 
   const sheet = {
     get base() { return baseCharacter; },
@@ -242,6 +242,7 @@ var state = null; // eslint-disable-line no-var
     srdNamesPromise = Promise.all([area('races'), area('classes'), area('backgrounds')])
       .then(([races, classes, backgrounds]) => {
         sheet.srdNames = { races, classes, backgrounds };
+        refs.classes = classes;
         sheet.redraw();
         return sheet.srdNames;
       });

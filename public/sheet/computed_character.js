@@ -15,10 +15,14 @@
 //   carry: {total, capacity, percent, text}, attuned,
 //   spells: {casts, ability, mod, attack, attackText, saveDc, ctx, slots, pactSlots,
 //            prepared: {count, limit, over} | null, groups: [{level, rows}] | null},
-//   xp: {level, next, percent, toNext, known, levelUpReady},
+//   xp: {level, next, nextText, percent, toNext, known, levelUpReady},
 //   features: [{index, uses: {current, max} | null}],
+//   hp: {cur, max, temp, text, tempText, barPercent, full, low, dying},
+//   hitDice: {type, typeText, total, available, entry},
+//   rest: {short, long}: the previews' sections [{heading, items}],
+//   levelUp: {classLine, steps: [{title, text}]},
 // }
-// refs: {spells, infusions, xpTable}: the reference lists once loaded, else null.
+// refs: {spells, infusions, xpTable, classes}: the reference lists once loaded, else null.
 //
 // A new rule goes into its pure rule module (ability_rules, attack_rules, item_rules, …) and
 // its result into this value; the block that shows it reads it from here. Pure; loads in node.
@@ -36,6 +40,8 @@
   const Known = root.NymraSpellsKnown;
   const Cast = root.NymraSpellCast;
   const XP = root.NymraXpRules;
+  const HP = root.NymraHpRules;
+  const Rest = root.NymraRestRules;
   const Features = root.NymraFeatureRules;
   const Artificer = root.NymraArtificer;
 
@@ -196,7 +202,41 @@
   function experience(state, doc, xpTable) {
     const p = XP.progress(state.xp, doc, xpTable);
     const stored = doc.identity && doc.identity.xp;
-    return Object.assign({}, p, { levelUpReady: XP.glowReady(doc, stored, xpTable) });
+    const nextText = p.known === false ? '—' : p.next === null ? 'макс' : String(p.next);
+    return Object.assign({}, p, { nextText, levelUpReady: XP.glowReady(doc, stored, xpTable) });
+  }
+
+  // ---- hit points, hit dice, rests and the level-up help ----
+
+  function hitPoints(state) {
+    const hp = state.hp;
+    const marks = HP.marks(hp);
+    return {
+      cur: hp.cur, max: hp.max, temp: hp.temp, text: hp.cur + '/' + hp.max, tempText: '+' + hp.temp,
+      barPercent: HP.barPercent(hp), full: marks.full, low: marks.low, dying: marks.dying,
+    };
+  }
+
+  // A spent die heals its roll plus the Constitution modifier.
+  function hitDice(state, doc, conMod) {
+    const stored = doc.combat && doc.combat.hit_dice;
+    const type = HP.hitDieType(stored && stored.type);
+    return {
+      type, typeText: '(1' + type + ')',
+      total: Math.max(0, Math.trunc(state.hitDice.total) || 0),
+      available: HP.hitDiceAvailable(state.hitDice),
+      entry: { formula: '1' + type, mod: conMod, label: 'Кость здоровья', kind: 'heal' },
+    };
+  }
+
+  function restPreviews(state, doc, dieType) {
+    const artificer = !!(Artificer && Artificer.isArtificer(doc));
+    return { short: Rest.shortPreview(dieType), long: Rest.longPreview(state.hp.max, artificer) };
+  }
+
+  // `classes`: the reference classes (names, feat levels) once loaded.
+  function levelUpHelp(doc, dieType, classes) {
+    return { classLine: XP.classLine(doc, classes), steps: XP.levelUpSteps(doc, dieType, XP.asiLevelsFor(doc, classes)) };
   }
 
   function compute(state, doc, refs) {
@@ -207,6 +247,7 @@
     const skillRows = skills(state, doc, ab, pb);
     const infusion = infusionOf(doc, level, r.infusions);
     const items = doc.inventory ? list(doc.inventory.items) : [];
+    const dice = hitDice(state, doc, ab.con.mod);
     return {
       level,
       characterLevel: characterLevel(doc),
@@ -225,6 +266,10 @@
       spells: spellcasting(doc, ab, pb, level, r),
       xp: experience(state, doc, r.xpTable),
       features: list(doc.features).map((feature, index) => ({ index, uses: Features.usesOf(feature) })),
+      hp: hitPoints(state),
+      hitDice: dice,
+      rest: restPreviews(state, doc, dice.type),
+      levelUp: levelUpHelp(doc, dice.type, r.classes),
     };
   }
 

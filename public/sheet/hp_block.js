@@ -8,46 +8,39 @@
   const { el, delegate, accepted, queueRoll, flash, showBanner } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
 
-  function hitDieType(sheet) {
-    const hd = sheet.base && sheet.base.combat && sheet.base.combat.hit_dice;
-    return HP.hitDieType(hd && hd.type);
-  }
-
   function drawHitPoints(sheet) {
-    const hp = sheet.state.hp;
-    const marks = HP.marks(hp);
+    const hp = sheet.computed.hp;
     const set = (id, text) => { const n = byId(id); if (n) n.textContent = text; };
     set('hp-cur', String(hp.cur));
     set('hp-max', String(hp.max));
     const temp = byId('hp-temp');
     if (temp) {
-      temp.textContent = '+' + hp.temp;
+      temp.textContent = hp.tempText;
       temp.classList.toggle('zero', !hp.temp);
     }
     const fill = byId('hp-bar-fill');
-    if (fill) fill.style.width = HP.barPercent(hp) + '%';
+    if (fill) fill.style.width = hp.barPercent + '%';
     const display = byId('hp-display');
     if (display) {
-      display.classList.toggle('full', marks.full);
-      display.classList.toggle('low', marks.low);
+      display.classList.toggle('full', hp.full);
+      display.classList.toggle('low', hp.low);
     }
-    set('topbar-hp', hp.cur + '/' + hp.max);
+    set('topbar-hp', hp.text);
     set('topbar-temp', String(hp.temp));
     const widget = byId('topbar-hp-widget');
-    if (widget) widget.classList.toggle('hp-low', marks.low);
+    if (widget) widget.classList.toggle('hp-low', hp.low);
     const deaths = byId('death-saves-block');
-    if (deaths) deaths.hidden = !marks.dying;
+    if (deaths) deaths.hidden = !hp.dying;
   }
 
   function drawHitDiceType(sheet) {
     const label = byId('hit-die-type');
-    if (label) label.textContent = '(1' + hitDieType(sheet) + ')';
+    if (label) label.textContent = sheet.computed.hitDice.typeText;
   }
 
   function drawHitDice(sheet) {
     const dots = byId('hit-dice-dots');
-    const total = Math.max(0, Math.trunc(sheet.state.hitDice.total) || 0);
-    const available = HP.hitDiceAvailable(sheet.state.hitDice);
+    const { total, available } = sheet.computed.hitDice;
     if (dots) {
       dots.replaceChildren(...Array.from({ length: total }, (_, i) =>
         el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость здоровья ' + (i + 1) })));
@@ -161,11 +154,12 @@
     const button = byId('hit-die-spend-btn');
     if (!button) return;
     button.addEventListener('click', () => {
-      if (HP.hitDiceAvailable(sheet.state.hitDice) <= 0) return;
+      const { available, entry } = sheet.computed.hitDice;
+      if (available <= 0) return;
       sheet.state.hitDice = Object.assign({}, sheet.state.hitDice, { used: sheet.state.hitDice.used + 1 });
       sheet.queueSave();
       sheet.redraw();
-      queueRoll({ formula: '1' + hitDieType(sheet), mod: sheet.computed.abilities.con.mod, label: 'Кость здоровья', kind: 'heal' }, false);
+      queueRoll(Object.assign({}, entry), false);
     });
   }
 

@@ -4,17 +4,12 @@
   'use strict';
 
   const R = root.NymraRestRules;
-  const HP = root.NymraHpRules;
   const { el } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const MODAL = 'rest-modal';
 
   function helpers(sheet) {
     return { spellLogic: root.NymraSpellLogic, artificer: root.NymraArtificer, infusions: root.NymraSheetDom.loadedInfusions() };
-  }
-
-  function isArtificer(doc) {
-    return !!root.NymraArtificer.isArtificer(doc);
   }
 
   function showPreview(title, sections) {
@@ -59,15 +54,10 @@
     const shortButton = byId('short-rest-btn');
     const longButton = byId('long-rest-btn');
     if (shortButton) {
-      shortButton.addEventListener('click', () => {
-        const hd = sheet.base.combat && sheet.base.combat.hit_dice;
-        open('Короткий отдых', R.shortPreview(HP.hitDieType(hd && hd.type)), () => shortRest(sheet));
-      });
+      shortButton.addEventListener('click', () => open('Короткий отдых', sheet.computed.rest.short, () => shortRest(sheet)));
     }
     if (longButton) {
-      longButton.addEventListener('click', () => {
-        open('Длинный отдых', R.longPreview(sheet.state.hp.max, isArtificer(sheet.base)), () => longRest(sheet));
-      });
+      longButton.addEventListener('click', () => open('Длинный отдых', sheet.computed.rest.long, () => longRest(sheet)));
     }
     const confirm = byId('confirm-rest');
     if (!confirm) return;

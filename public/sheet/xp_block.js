@@ -4,7 +4,6 @@
   'use strict';
 
   const XP = root.NymraXpRules;
-  const HP = root.NymraHpRules;
   const { el, accepted, commitOpenEditors } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
   const LEVELUP_URL = '/wizard?mode=levelup';
@@ -14,7 +13,7 @@
     const field = byId('xp-cur');
     if (field && root.document.activeElement !== field) field.value = String(sheet.state.xp);
     const next = byId('xp-next');
-    if (next) next.textContent = p.known === false ? '—' : p.next === null ? 'макс' : String(p.next);
+    if (next) next.textContent = p.nextText;
     const fill = byId('xpbar-fill');
     if (fill) fill.style.width = p.percent + '%';
     const toNext = byId('xp-to-next');
@@ -25,7 +24,7 @@
     const button = byId('class-level-btn');
     if (button) button.textContent = String(sheet.computed.level);
     const info = byId('class-info');
-    if (info) info.textContent = XP.classLine(sheet.base, sheet.srdNames && sheet.srdNames.classes);
+    if (info) info.textContent = sheet.computed.levelUp.classLine;
   }
 
   // The stored experience against the reference table decides whether the button glows.
@@ -55,11 +54,8 @@
   function fillHelp(sheet) {
     const body = byId('levelup-help-body');
     if (!body) return;
-    const hd = sheet.base.combat && sheet.base.combat.hit_dice;
-    const classes = sheet.srdNames && sheet.srdNames.classes;
-    const steps = XP.levelUpSteps(sheet.base, HP.hitDieType(hd && hd.type), XP.asiLevelsFor(sheet.base, classes));
     body.replaceChildren(el('ol', { class: 'levelup-steps' },
-      steps.map((s) => el('li', {}, el('b', {}, s.title), el('p', {}, s.text)))));
+      sheet.computed.levelUp.steps.map((s) => el('li', {}, el('b', {}, s.title), el('p', {}, s.text)))));
   }
 
   function wireLevelUpHelp(sheet) {

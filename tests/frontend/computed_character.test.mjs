@@ -118,7 +118,44 @@ test('an ability edit changes attacks, capacity, saves, skills, passives, spell 
 
 test('the experience table comes from the reference data; without it the progress shows nothing made up', () => {
   const { computed } = computeFor(SAMPLE, { xpTable: null });
-  assert.deepEqual(computed.xp, { level: 3, next: null, percent: 0, toNext: '—', known: false, levelUpReady: false });
+  assert.deepEqual(computed.xp, { level: 3, next: null, nextText: '—', percent: 0, toNext: '—', known: false, levelUpReady: false });
   const ready = character((doc) => { doc.identity.xp = 2700; });
   assert.equal(computeFor(ready).computed.xp.levelUpReady, true);
+});
+
+// Hit points, hit dice, the rest previews and the level-up help are drawn from these fields:
+// a change of a rule in hp_rules, rest_rules or xp_rules changes them here.
+test('hit points, hit dice, rests, experience and the level-up help of the derived character', () => {
+  const CLASSES = JSON.parse(fs.readFileSync(new URL('../../data/srd/classes.json', import.meta.url), 'utf8'));
+  const hurt = (current, temp) => (doc) => Object.assign(doc.combat.hp, { current, temp });
+  const cases = [
+    // [what, change of the sample wizard (14 of 17 hit points, 3d6 hit dice, CON 13), refs, read, expected]
+    ['full hit points', hurt(17, 0), {}, (c) => c.hp,
+      { cur: 17, max: 17, temp: 0, text: '17/17', tempText: '+0', barPercent: 100, full: true, low: false, dying: false }],
+    ['under 30 % is low; temporary hit points shown apart', hurt(5, 3), {}, (c) => [c.hp.text, c.hp.tempText, c.hp.barPercent.toFixed(2), c.hp.full, c.hp.low, c.hp.dying],
+      ['5/17', '+3', '29.41', false, true, false]],
+    ['at 0 the death saves show and the bar is empty', hurt(0, 0), {}, (c) => [c.hp.barPercent, c.hp.low, c.hp.dying], [0, false, true]],
+    ['hit dice: the type, the dots and the entry a spent die rolls', (doc) => { doc.combat.hit_dice.current = 1; }, {}, (c) => c.hitDice,
+      { type: 'd6', typeText: '(1d6)', total: 3, available: 1, entry: { formula: '1d6', mod: 1, label: 'Кость здоровья', kind: 'heal' } }],
+    ['a hit die not written "dN" reads as d6', (doc) => { doc.combat.hit_dice.type = '1d10'; }, {}, (c) => c.hitDice.typeText, '(1d6)'],
+    ['the short rest names the hit die', (doc) => { doc.combat.hit_dice.type = 'd10'; }, {}, (c) => c.rest.short[0].items[0],
+      'Хиты от потраченных костей здоровья (1d10 + Тел. за каждую)'],
+    ['the long rest names the maximum; only an artificer gets infusion charges back', () => {}, {}, (c) => [c.rest.long[0].items[0], c.rest.long[0].items.length],
+      ['ХП до максимума (17)', 5]],
+    ['an artificer\'s long rest', (doc) => { doc.identity.classes = [{ name: 'artificer', level: 3 }]; }, {}, (c) => c.rest.long[0].items.at(-1), 'Заряды инфузий (рассвет)'],
+    ['the next threshold', () => {}, {}, (c) => c.xp.nextText, '2700'],
+    ['level 20 has none', (doc) => { doc.identity.classes[0].level = 20; doc.identity.xp = 355000; }, {}, (c) => c.xp.nextText, 'макс'],
+    ['the class line with reference names', (doc) => { doc.identity.classes[0].subclass = 'evocation'; }, { classes: CLASSES },
+      (c) => c.levelUp.classLine, 'Волшебник · Школа воплощения · уровень 3'],
+    ['the class line before the names arrive', () => {}, {}, (c) => c.levelUp.classLine, 'wizard · уровень 3'],
+    ['the level-up help: the level, the bonus now and next, the hit die', (doc) => { doc.identity.classes[0].level = 4; }, {},
+      (c) => [c.levelUp.steps[0].text, c.levelUp.steps[1].text.slice(0, 30)], ['Сейчас: 4. После повышения: 5. (сейчас БМ +2 → +3)', 'Брось кость здоровья (1d6) или']],
+    ['a fighter\'s feat at 6 counts once the classes are loaded', (doc) => { doc.identity.classes = [{ name: 'fighter', level: 5 }]; }, { classes: CLASSES },
+      (c) => c.levelUp.steps[2].title, '3 · Повышение характеристики (ASI) или черта'],
+    ['without them the usual feat levels', (doc) => { doc.identity.classes = [{ name: 'fighter', level: 5 }]; }, {},
+      (c) => c.levelUp.steps[2].title, '3 · Особенности класса'],
+  ];
+  for (const [what, change, refs, read, expected] of cases) {
+    assert.deepEqual(read(computeFor(character(change), refs).computed), expected, what);
+  }
 });
