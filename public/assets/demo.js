@@ -27,11 +27,14 @@
     return head + result.total + ' (' + result.parts.join('+') + ')';
   }
 
+  // The armour class by the sheet's own rule: the worn armour's base and Dexterity, else 10 and
+  // Dexterity.
   function armourClass(items, equipped, dexMod) {
     const armour = items.find((it) => it.kind === 'armour' && equipped[it.id]);
+    const value = root.NymraACBreakdown.computeBreakdown({ armor: armour ? armour.armor : null, dexMod }).total;
     return armour
-      ? { value: armour.baseAc + dexMod, note: armour.baseAc + ' + Лов (' + armour.name.toLowerCase() + ')' }
-      : { value: 10 + dexMod, note: '10 + Лов (без доспеха)' };
+      ? { value, note: armour.baseAc + ' + Лов (' + armour.name.toLowerCase() + ')' }
+      : { value, note: '10 + Лов (без доспеха)' };
   }
 
   function heroOutcome(value) {
@@ -141,10 +144,8 @@
 
   function statsPanel(S) {
     const speeds = S.speeds.map((s) => '<div class="demo-stat"><span class="demo-label">' + escapeHtml(s.name) + '</span><b>' + s.feet + '</b><small>фт</small></div>').join('');
-    const abilities = S.abilities.map((a) => {
-      const mod = M.abilityModifier(a.score);
-      return '<div class="demo-stat demo-stat--ability"><span class="demo-label">' + escapeHtml(a.name) + '</span><b>' + a.score + '</b><small>' + escapeHtml(signed(mod)) + '</small></div>';
-    }).join('');
+    const abilities = S.abilities.map((a) => '<div class="demo-stat demo-stat--ability"><span class="demo-label">' + escapeHtml(a.name)
+      + '</span><b>' + a.score + '</b><small>' + escapeHtml(a.modText) + '</small></div>').join('');
     return '<div class="demo-grid">' + speeds + '</div>'
       + '<div class="demo-line"><button type="button" class="demo-btn" data-demo-level>' + escapeHtml(S.classLevel) + '</button></div>'
       + '<div class="demo-grid demo-grid--six">' + abilities + '</div>';
@@ -207,8 +208,10 @@
     const Tray = root.NymraDiceTray;
     const Combat = root.NymraCombatDice;
     const Log = root.NymraRollLog;
-    const S = root.NymraDemoSample;
-    if (!lab || !Tray || !Combat || !Log || !S) return;
+    const Sample = root.NymraDemoSample;
+    const Shown = root.NymraDemoCharacter;
+    if (!lab || !Tray || !Combat || !Log || !Sample || !Shown) return;
+    const S = Shown.shown(Sample);
 
     lab.innerHTML = labMarkup(S);
     lab.classList.add('demo-lab--live');
@@ -316,7 +319,7 @@
     function drawHp() {
       $('[data-demo-hp]').textContent = String(hp);
       $('[data-demo-hp]').classList.toggle('demo-low', hp <= 3);
-      $('[data-demo-hp-bar]').style.width = (hp / S.hpMax) * 100 + '%';
+      $('[data-demo-hp-bar]').style.width = root.NymraHpRules.barPercent({ cur: hp, max: S.hpMax }) + '%';
     }
     $$('[data-demo-hp-delta]').forEach((b) => b.addEventListener('click', () => {
       hp = clampHp(hp + Number(b.getAttribute('data-demo-hp-delta')), S.hpMax);

@@ -1,78 +1,55 @@
-// The demonstration's fixed sample character: a first-level tiefling warlock (proficiency
-// bonus 2, Charisma as the spellcasting ability). Totals already include proficiency.
+// The demonstration's fixed sample character: a first-level tiefling warlock with Charisma as
+// the spellcasting ability, as a character document. Every total the lab shows is computed
+// from it by the sheet's own rules (demo_character.js).
 (function (root) {
   'use strict';
 
-  const NymraDemoSample = {
-    pb: 2,
-    hpMax: 10,
-    hitDie: { formula: '1d8', mod: 2 },
+  // Weapons and armour as a character document stores them; `note` and the demonstration's own
+  // `kind` (an item the lab can take off) are beside. Weights in pounds, per piece.
+  const item = (id, name, qty, weight, more) => Object.assign({ id, name, qty, weight_lb: weight, worn: false }, more);
+  const items = [
+    item('crossbow', 'Лёгкий арбалет', 1, 5, { slot: 'weapon', worn: true, note: 'оружие', kind: 'weapon',
+      weapon: { ability: 'DEX', proficient: true, damage_dice: '1d8', damage_type: 'кол.', range: '80 фт' } }),
+    item('bolts', 'Арбалетный болт', 20, 0.075, { note: '' }),
+    item('pouch', 'Мешочек с компонентами', 1, 2, { note: '' }),
+    item('pack', 'Набор учёного', 1, 20, { note: '' }),
+    item('leather', 'Кожаный доспех', 1, 10, { slot: 'armor', worn: true, note: 'доспех', kind: 'armour', armor: { type: 'light', ac_base: 11 } }),
+    // A finesse weapon, kept by Strength, the better of the two.
+    item('dagger', 'Кинжал', 1, 1, { slot: 'weapon', worn: true, note: 'оружие', kind: 'weapon',
+      weapon: { ability: 'STR', proficient: true, damage_dice: '1d4', damage_type: 'кол.', range: '5 фт', properties: ['finesse', 'light', 'thrown'] } }),
+    item('rope', 'Шёлковая верёвка', 1, 5, { note: '' }),
+    item('talisman', 'Талисман удачи', 1, 1.5, { note: '' }),
+    item('clothes', 'Простая одежда', 1, 3, { note: '' }),
+  ];
+
+  const character = {
+    identity: { name: 'Демо', race: 'tiefling', classes: [{ name: 'warlock', level: 1, subclass: '' }], xp: 0 },
+    stats: { STR: 16, DEX: 15, CON: 14, INT: 13, WIS: 11, CHA: 9 },
+    saves: { WIS: true, CHA: true },
+    skills: {
+      athletics: { ability: 'STR', proficiency: 'proficiency' },
+      perception: { ability: 'WIS', proficiency: 'proficiency' },
+      arcana: { ability: 'INT', proficiency: 'proficiency' },
+      deception: { ability: 'CHA', proficiency: 'proficiency' },
+    },
+    combat: {
+      ac: { base: 10 },
+      speed: { walk: 30, fly: 0 },
+      // A first-level warlock: the d8 at its highest plus the Constitution modifier.
+      hp: { current: 10, max: 10, temp: 0 },
+      hit_dice: { type: 'd8', max: 1, current: 1 },
+      death_saves: { successes: 0, failures: 0 },
+    },
     // A first-level warlock has one pact slot, of the first level.
-    slots: 1,
-    spellContext: { abilityMod: -1, pb: 2 },
-    classLevel: 'Колдун, 1 уровень',
-    saves: [
-      { name: 'Сила', total: 3 },
-      { name: 'Ловкость', total: 2 },
-      { name: 'Телосложение', total: 2 },
-      { name: 'Интеллект', total: 1 },
-      { name: 'Мудрость', total: 2, proficient: true },
-      { name: 'Харизма', total: 1, proficient: true },
-    ],
-    skills: [
-      { name: 'Акробатика', ability: 'ЛОВ', total: 2 },
-      { name: 'Атлетика', ability: 'СИЛ', total: 5, proficient: true },
-      { name: 'Восприятие', ability: 'МДР', total: 2, proficient: true },
-      { name: 'Выживание', ability: 'МДР', total: 0 },
-      { name: 'Выступление', ability: 'ХАР', total: -1 },
-      { name: 'Запугивание', ability: 'ХАР', total: -1 },
-      { name: 'История', ability: 'ИНТ', total: 1 },
-      { name: 'Ловкость рук', ability: 'ЛОВ', total: 2 },
-      { name: 'Магия', ability: 'ИНТ', total: 3, proficient: true },
-      { name: 'Медицина', ability: 'МДР', total: 0 },
-      { name: 'Обман', ability: 'ХАР', total: 1, proficient: true },
-      { name: 'Природа', ability: 'ИНТ', total: 1 },
-      { name: 'Проницательность', ability: 'МДР', total: 0 },
-      { name: 'Расследование', ability: 'ИНТ', total: 1 },
-      { name: 'Религия', ability: 'ИНТ', total: 1 },
-      { name: 'Скрытность', ability: 'ЛОВ', total: 2 },
-      { name: 'Убеждение', ability: 'ХАР', total: -1 },
-      { name: 'Уход за животными', ability: 'МДР', total: 0 },
-    ],
-    abilities: [
-      { name: 'Сила', score: 16 },
-      { name: 'Ловкость', score: 15 },
-      { name: 'Телосложение', score: 14 },
-      { name: 'Интеллект', score: 13 },
-      { name: 'Мудрость', score: 11 },
-      { name: 'Харизма', score: 9 },
-    ],
-    speeds: [
-      { name: 'Ходьба', feet: 30 },
-      { name: 'Полёт', feet: 0 },
-      { name: 'Плавание', feet: 15 },
-      { name: 'Лазание', feet: 15 },
-    ],
-    // Proficient with both (simple weapons): the crossbow by Dexterity, the finesse dagger by
-    // Strength.
-    attacks: [
-      { id: 'crossbow', name: 'Лёгкий арбалет', attack_bonus: 4, damage_formula: '1d8+2', type: 'кол.', range: '80 фт' },
-      { id: 'dagger', name: 'Кинжал', attack_bonus: 5, damage_formula: '1d4+3', type: 'кол.', range: '5 фт' },
-    ],
-    items: [
-      { id: 'crossbow', name: 'Лёгкий арбалет', note: 'оружие', qty: 1, kind: 'weapon' },
-      { id: 'bolts', name: 'Арбалетный болт', note: '', qty: 20 },
-      { id: 'pouch', name: 'Мешочек с компонентами', note: '', qty: 1 },
-      { id: 'pack', name: 'Набор учёного', note: '', qty: 1 },
-      { id: 'leather', name: 'Кожаный доспех', note: 'доспех', qty: 1, kind: 'armour', baseAc: 11 },
-      { id: 'dagger', name: 'Кинжал', note: 'оружие', qty: 1, kind: 'weapon' },
-      { id: 'rope', name: 'Шёлковая верёвка', note: '', qty: 1 },
-      { id: 'talisman', name: 'Талисман удачи', note: '', qty: 1 },
-      { id: 'clothes', name: 'Простая одежда', note: '', qty: 1 },
-    ],
-    dexMod: 2,
+    spells: { ability: 'CHA', slots: [{ level: 1, max: 1, current: 1 }], cantrips_known: [], spells_known: [], spells_prepared: [] },
+    inventory: { items },
+    features: [],
+  };
+
+  const NymraDemoSample = {
+    document: character,
+    className: 'Колдун',
     coins: [['ММ', 0], ['СМ', 0], ['ЗМ', 20], ['ПМ', 0]],
-    carry: 'Переносимый вес: 49.0 / 240 фунтов.',
     spells: [
       {
         id: 'true_strike', name_ru: 'Верный удар', level: 0, school: 'Прорицание', concentration: true,

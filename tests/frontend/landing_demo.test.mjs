@@ -2,9 +2,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPublic } from '../support/load_public.mjs';
+// The sheet's rule modules and its derived character, which the landing page loads too.
+import '../support/computed_node.mjs';
 
 const Demo = loadPublic('assets/demo.js');
-const S = loadPublic('assets/demo_sample.js');
+const S = loadPublic('assets/demo_character.js').shown(loadPublic('assets/demo_sample.js'));
 const Landing = loadPublic('assets/landing.js');
 globalThis.NymraSpellLogic = loadPublic('spell_logic.js');
 loadPublic('spell_scaling.js');
@@ -32,6 +34,23 @@ test('the sample warlock adds up: saves, skills, attacks, armour class, hit poin
   assert.equal(S.slots, 1);
   assert.deepEqual(S.spellContext, { abilityMod: mod(score['Харизма']), pb: S.pb });
   assert.equal(S.conditions.length, 15);
+});
+
+test('the texts the lab shows of the sample', () => {
+  const cases = [
+    ['class and level', S.classLevel, 'Колдун, 1 уровень'],
+    ['carried weight', S.carry, 'Переносимый вес: 49.0 / 240 фунтов.'],
+    ['speeds', S.speeds.map((s) => s.name + ' ' + s.feet), ['Ходьба 30', 'Полёт 0', 'Плавание 15', 'Лазание 15']],
+    ['abilities', S.abilities.map((a) => a.score + ' ' + a.modText), ['16 +3', '15 +2', '14 +2', '13 +1', '11 +0', '9 -1']],
+    ['attack rows', S.attacks.map((a) => [a.id, a.name, a.attack_bonus, a.damage_formula, a.type, a.range]),
+      [['crossbow', 'Лёгкий арбалет', 4, '1d8+2', 'кол.', '80 фт'], ['dagger', 'Кинжал', 5, '1d4+3', 'кол.', '5 фт']]],
+    ['skills in Russian order', S.skills.map((s) => s.name).join(', '), 'Акробатика, Атлетика, Восприятие, Выживание, Выступление, '
+      + 'Запугивание, История, Ловкость рук, Магия, Медицина, Обман, Природа, Проницательность, Расследование, Религия, Скрытность, '
+      + 'Убеждение, Уход за животными'],
+    ['items', S.items.map((i) => i.name + ' ×' + i.qty).join(', '), 'Лёгкий арбалет ×1, Арбалетный болт ×20, Мешочек с компонентами ×1, '
+      + 'Набор учёного ×1, Кожаный доспех ×1, Кинжал ×1, Шёлковая верёвка ×1, Талисман удачи ×1, Простая одежда ×1'],
+  ];
+  for (const [what, actual, expected] of cases) assert.deepEqual(actual, expected, what);
 });
 
 test('armour class with and without the leather armour', () => {
