@@ -356,7 +356,7 @@
     return new Promise((resolve) => {
       let start = doc || { artificer: { infusions_known: [], infused_items: [] } };
       const level = (() => {
-        const cls = start.identity && Array.isArray(start.identity.classes) ? start.identity.classes[0] : null;
+        const cls = root.NymraCharacterMath.firstClass(start);
         return cls && typeof cls.level === 'number' ? cls.level : 1;
       })();
       const ids = A().ensureItemIds(start);

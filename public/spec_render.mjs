@@ -41,8 +41,8 @@
   }
 
   function levelOf(doc) {
-    const classes = doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    const level = classes[0] ? Number(classes[0].level) : NaN;
+    const cls = M.firstClass(doc);
+    const level = cls ? Number(cls.level) : NaN;
     return Number.isFinite(level) && level > 0 ? level : 1;
   }
 

@@ -4,6 +4,7 @@
 // the dialog over the sheet (spellbook_popup.js); both carry the controls below.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const CASTER_CLASSES = ['artificer', 'bard', 'cleric', 'druid', 'paladin', 'ranger', 'sorcerer', 'warlock', 'wizard'];
   // Subclasses that cast from the wizard's list (their level-up writes the ability and slots).
@@ -33,10 +34,7 @@
 
   // ---- the character as the catalogue reads it ----
 
-  function firstClass(ch) {
-    const classes = ch && ch.identity && ch.identity.classes;
-    return Array.isArray(classes) && isObject(classes[0]) ? classes[0] : null;
-  }
+  const firstClass = M.firstClass;
 
   function classIdOf(ch) {
     const cls = firstClass(ch);

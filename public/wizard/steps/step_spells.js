@@ -11,7 +11,7 @@
     const levelup = draft && draft.mode === 'levelup';
     if (levelup) {
       const anchor = Main.getAnchorCharacter();
-      const entry = anchor && anchor.identity && Array.isArray(anchor.identity.classes) ? anchor.identity.classes[0] : null;
+      const entry = root.NymraCharacterMath.firstClass(anchor);
       return { levelup, classId: draft.forClassId, subclass: draft.subclass || (entry && entry.subclass) || null, level: Number(draft.toLevel),
         cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
     }
