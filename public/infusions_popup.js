@@ -52,7 +52,7 @@
     fold.append(line('КД', String(s.ac)), line('Хиты', s.hp + ' (' + s.hp_formula + ')'),
       line('Скорость', s.speed.walk + ' фт, полёт ' + s.speed.fly + ' фт'));
     const abilities = el('div', 'inf-abilities');
-    for (const [key, label] of [['STR', 'СИЛ'], ['DEX', 'ЛОВ'], ['CON', 'ТЕЛ'], ['INT', 'ИНТ'], ['WIS', 'МДР'], ['CHA', 'ХАР']]) {
+    for (const [key, label] of Object.entries(root.NymraI18nDnd.ABILITY_ABBRS)) {
       const score = s.abilities[key];
       abilities.append(el('span', 'inf-ability', label + ' ' + score + ' (' + signed(root.NymraCharacterMath.abilityModifier(score)) + ')'));
     }

@@ -14,12 +14,9 @@
     fighter: 'Воин', monk: 'Монах', paladin: 'Паладин', ranger: 'Следопыт', rogue: 'Плут',
     sorcerer: 'Чародей', warlock: 'Колдун', wizard: 'Волшебник',
   };
-  const SCHOOLS = [
-    ['abjuration', 'Ограждение'], ['conjuration', 'Вызов'], ['divination', 'Прорицание'],
-    ['enchantment', 'Очарование'], ['evocation', 'Воплощение'], ['illusion', 'Иллюзия'],
-    ['necromancy', 'Некромантия'], ['transmutation', 'Преобразование'],
-  ];
-  const SCHOOL_LABELS = Object.fromEntries(SCHOOLS);
+  const Meta = root.NymraSpellMetaI18n || require('./spell_meta_i18n.js');
+  const SCHOOLS = Meta.SCHOOLS;
+  const schoolLabel = Meta.schoolLabel;
   const LEVEL_CHIPS = [[0, 'Заговор']].concat([1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => [n, String(n)]));
   const SEARCH_DELAY_MS = 80;
   const NOTE_MS = 4000;
@@ -136,11 +133,6 @@
 
   function levelLabel(level) {
     return Number(level) === 0 ? 'Заговоры' : 'Уровень ' + level;
-  }
-
-  function schoolLabel(school) {
-    if (!school) return '';
-    return has(SCHOOL_LABELS, school) ? SCHOOL_LABELS[school] : String(school);
   }
 
   function classLabel(id) {

@@ -127,7 +127,7 @@
         const lvl = s.level === 0 ? 'Заговор' : 'Ур. ' + s.level;
         box.appendChild(el('label', { class: 'wz-spell-row' + (isKnown ? ' wz-known' : '') }, cb, ' ', el('span', { class: 'wz-spell-name', text: nameOf(s) }),
           isKnown ? el('span', { class: 'wz-tag', text: 'уже известно' }) : null,
-          el('span', { class: 'wz-muted', text: ' ' + lvl + ' · ' + (SP.SCHOOL_RU[s.school] || s.school || '') }),
+          el('span', { class: 'wz-muted', text: ' ' + lvl + ' · ' + root.NymraSpellMetaI18n.schoolLabel(s.school) }),
           el('div', { class: 'wz-spell-desc', text: SP.shortDescription(s) })));
       });
       content.appendChild(box);
