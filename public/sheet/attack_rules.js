@@ -128,7 +128,7 @@
     const d = entries.dmg.mod;
     const dice = entries.dmg.formula;
     const type = text(a.damage_type);
-    const tail = d > 0 ? '+' + d : d < 0 ? String(d) : '';
+    const tail = signed(d, { zero: '' });
     const damageTip = [dice];
     if (usesAbility) damageTip.push('+ ' + label + ' мод (' + signed(m) + ')');
     if (dmgMisc !== 0) damageTip.push('+ доп (' + signed(dmgMisc) + ')');

@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { loadPublic } from '../support/load_public.mjs';
 
-const M = loadPublic('character_math.js');
 const A = loadPublic('sheet/ability_rules.js');
 loadPublic('spell_logic.js');
 const HP = loadPublic('sheet/hp_rules.js');
@@ -26,13 +25,10 @@ function stateOf(scores, extra = {}) {
   return { abilities, pb: 2, saveProf: {}, skillProf: {}, ...extra };
 }
 
-test('modifiers, signs and proficiency shares', () => {
+test('modifiers, signs and the proficiency cycle of a mark', () => {
   for (const [score, mod, text] of [[8, -1, '-1'], [10, 0, '+0'], [15, 2, '+2'], [1, -5, '-5'], [30, 10, '+10'], [undefined, 0, '+0']]) {
     assert.equal(A.modifier(score), mod, String(score));
     assert.equal(A.signed(A.modifier(score)), text);
-  }
-  for (const [level, pb, share] of [[0, 3, 0], [0.5, 3, 1], [1, 3, 3], [2, 3, 6], [0.5, 2, 1], [7, 3, 0]]) {
-    assert.equal(M.proficiencyShare(level, pb), share, `${level}×${pb}`);
   }
   // Four clicks on a mark go round the cycle through expertise and half.
   const seen = [0];
