@@ -132,7 +132,7 @@
     const ctxState = { abilities: state.abilities, pb };
     return Attacks.allAttacks(doc, infusion).map((row) => {
       const info = Attacks.computeAttackInfo(row.attack, ctxState);
-      const mod = Attacks.abilityModifier(ctxState, row.attack.ability);
+      const mod = Attacks.attackAbilityMod(ctxState, row.attack.ability);
       const entries = Combat.buildAttackTrayEntries(row.attack, { abilityMod: mod, pb });
       return Object.assign({ kind: row.kind, index: row.index, attack: row.attack, hit: entries.hit, dmg: entries.dmg }, info);
     });
