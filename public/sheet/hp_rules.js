@@ -13,7 +13,8 @@
   // maximum (temporary hit points come only from their own control). Returns
   // {hp, concentration: null | 'broken' | 'check', dc, revived}: `revived` when a character at
   // 0 regains hit points (the death saves start over), `dc` for the concentration check,
-  // counted on the whole damage before temporary hit points took any of it.
+  // counted on the whole damage before temporary hit points took any of it, by `dcRule`
+  // (damage → DC) when given, else by the spell rules' concentrationDc.
   function applyChange(hp, amount, concentrating, dcRule) {
     const cur = finite(hp && hp.cur, 0);
     const max = finite(hp && hp.max, 0);
