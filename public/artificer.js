@@ -15,13 +15,10 @@
   const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
   const modOf = M.abilityModifier;
   // Rule loops walk levels; a hand-edited level stays within the game's 1 to 20.
-  const clampLevel = (level) => Math.min(20, Math.max(1, Math.floor(isNum(level) ? level : 1)));
+  const clampLevel = M.clampLevel;
   const signed = M.signed;
 
-  function firstClass(ch) {
-    const classes = ch && ch.identity && ch.identity.classes;
-    return Array.isArray(classes) && isObject(classes[0]) ? classes[0] : null;
-  }
+  const firstClass = M.firstClass;
 
   function isArtificer(ch) {
     const cls = firstClass(ch);

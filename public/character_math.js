@@ -1,6 +1,7 @@
-// The game's small formulas, one home each: the ability modifier, the proficiency bonus by
-// level, the signed rendering of a bonus, and the experience thresholds read from the
-// reference table `xp_to_level`. The sheet, the wizard, the catalogues and the landing
+// The game's small formulas, one home each: the ability modifier, the level clamp, the
+// proficiency bonus by level and its share by proficiency, the signed rendering of a bonus,
+// the character's first class, and the experience thresholds read from the reference table
+// `xp_to_level`. The sheet, the wizard, the catalogues and the landing
 // demonstration all use these. Pure; loads in node too.
 (function (root) {
   'use strict';
@@ -29,11 +30,29 @@
     return 2 + Math.floor((clampLevel(level) - 1) / 4);
   }
 
+  // What a proficiency level adds: the whole bonus when proficient (1), twice with
+  // expertise (2), half rounded down (0.5: Jack of All Trades), nothing otherwise.
+  function proficiencyShare(level, pb) {
+    const p = typeof pb === 'number' && Number.isFinite(pb) ? pb : 0;
+    if (level === 0.5) return Math.floor(p / 2);
+    if (level === 1) return p;
+    if (level === 2) return 2 * p;
+    return 0;
+  }
+
   // "+0" and "+2" for zero and positive values, "-1" (hyphen-minus) for negative ones; a value
-  // that is not a number shows as "+0".
-  function signed(n) {
+  // that is not a number counts as zero. `options.zero` replaces the text of zero where a
+  // place shows it otherwise: "" leaves it out (a dice tail), "—" or "0" in the wizard's tables.
+  function signed(n, options) {
     const v = toNumber(n, 0);
+    if (v === 0 && options && typeof options.zero === 'string') return options.zero;
     return (v >= 0 ? '+' : '') + v;
+  }
+
+  // The character's first (main) class entry of identity.classes, or null.
+  function firstClass(doc) {
+    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
+    return classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
   }
 
   // The thresholds of levels 1–20 from the reference rows [{level, xp_required}], index
@@ -67,7 +86,8 @@
   }
 
   const NymraCharacterMath = {
-    MAX_LEVEL, toNumber, abilityModifier, clampLevel, proficiencyBonus, signed, xpThresholds, xpForLevel, levelForXp,
+    MAX_LEVEL, toNumber, abilityModifier, clampLevel, proficiencyBonus, proficiencyShare, signed, firstClass,
+    xpThresholds, xpForLevel, levelForXp,
   };
   root.NymraCharacterMath = NymraCharacterMath;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraCharacterMath;

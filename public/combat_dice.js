@@ -2,6 +2,7 @@
 // inspiration gives the next twenty-sided throw advantage once, then is spent.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   // Misc bonuses and the older ready bonus may be stored as text ("2"); empty counts 0.
@@ -33,7 +34,7 @@
     }
     const dice = a.damage_dice == null || a.damage_dice === '' ? '1d4' : String(a.damage_dice);
     return {
-      hit: { formula: '1d20', mod: abilityMod + (a.proficient ? pb : 0) + numeric(a.attack_bonus_misc), label: hitLabel, kind: 'd20' },
+      hit: { formula: '1d20', mod: abilityMod + M.proficiencyShare(a.proficient ? 1 : 0, pb) + numeric(a.attack_bonus_misc), label: hitLabel, kind: 'd20' },
       dmg: {
         formula: dice,
         mod: (a.damage_uses_ability === false ? 0 : abilityMod) + numeric(a.damage_bonus_misc),
@@ -43,18 +44,10 @@
     };
   }
 
-  function proficiencyShare(level, pb) {
-    if (level === 0.5) return Math.floor(pb / 2);
-    if (level === 1) return pb;
-    if (level === 2) return 2 * pb;
-    return 0;
-  }
-
   function buildSkillTrayEntry(name, abilityMod, profLevel, pb) {
-    const p = finite(pb, 0);
     return {
       formula: '1d20',
-      mod: finite(abilityMod, 0) + proficiencyShare(profLevel, p),
+      mod: finite(abilityMod, 0) + M.proficiencyShare(profLevel, pb),
       label: name == null ? '' : String(name),
       kind: 'd20',
     };
@@ -63,7 +56,7 @@
   function buildSaveTrayEntry(name, abilityMod, proficient, pb) {
     return {
       formula: '1d20',
-      mod: finite(abilityMod, 0) + (proficient ? finite(pb, 0) : 0),
+      mod: finite(abilityMod, 0) + M.proficiencyShare(proficient ? 1 : 0, pb),
       label: 'Спас. ' + (name == null ? '' : String(name)),
       kind: 'd20',
     };

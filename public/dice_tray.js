@@ -3,6 +3,7 @@
 // Sheet controls only add entries; the player throws the whole queue at once.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const KIT_URL = '/vendor/dice-box/dice-box.es.min.js';
   const DEFAULT_ASSETS = '/vendor/dice-box/assets/';
@@ -27,12 +28,6 @@
 
   /* ---------- formulas ---------- */
 
-  function modText(mod) {
-    const m = Number(mod);
-    if (mod === null || mod === '' || !Number.isFinite(m) || m === 0) return '';
-    return m > 0 ? '+' + m : String(m);
-  }
-
   // A critical hit rolls every damage die twice: each plain NdM group of the formula doubles
   // (an upcast spell's "4d6+2d6" becomes "8d6+4d6"); kept dice (NdMkhK) and subtracted
   // dice stay as they are.
@@ -44,7 +39,7 @@
   function renderEntry(entry, mods, technical) {
     if (!entry || typeof entry !== 'object') return '';
     const formula = entry.formula == null ? '' : String(entry.formula).trim();
-    const tail = modText(entry.mod);
+    const tail = M.signed(entry.mod, { zero: '' }); // a zero modifier is left out
     switch (entry.kind) {
       case 'd20': {
         const adv = !!mods.advantage && !mods.disadvantage;

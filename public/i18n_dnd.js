@@ -4,6 +4,10 @@
 (function (root) {
   const freeze = Object.freeze;
 
+  // The ability names and abbreviations the sheet, the wizard and the infusion cards show.
+  const ABILITY_NAMES = freeze({ STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' });
+  const ABILITY_ABBRS = freeze({ STR: 'СИЛ', DEX: 'ЛОВ', CON: 'ТЕЛ', INT: 'ИНТ', WIS: 'МДР', CHA: 'ХАР' });
+  // Short and full words of the reference data's own ability keys.
   const ABILITY_RU_SHORT = freeze({ STR: 'СИЛ', DEX: 'ЛОВ', CON: 'ТЕЛ', INT: 'ИНТ', WIS: 'МУД', CHA: 'ХАР' });
   const ABILITY_RU = freeze({ STR: 'Сила', DEX: 'Ловкость', CON: 'Тело', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' });
   const ABILITY_RU_FULL = freeze({
@@ -101,7 +105,7 @@
   }
 
   const NymraI18nDnd = freeze({
-    ABILITY_RU_SHORT, ABILITY_RU, ABILITY_RU_FULL, LANGUAGES_RU, TOOLS_RU, ARMOR_PROF_RU,
+    ABILITY_NAMES, ABILITY_ABBRS, ABILITY_RU_SHORT, ABILITY_RU, ABILITY_RU_FULL, LANGUAGES_RU, TOOLS_RU, ARMOR_PROF_RU,
     WEAPON_PROF_RU, ITEMS_RU, WEAPON_PROPS_RU, DAMAGE_TYPES_RU, COST_UNIT_RU,
     EQUIPMENT_CATEGORIES_RU, t,
   });

@@ -52,7 +52,7 @@
     fold.append(line('КД', String(s.ac)), line('Хиты', s.hp + ' (' + s.hp_formula + ')'),
       line('Скорость', s.speed.walk + ' фт, полёт ' + s.speed.fly + ' фт'));
     const abilities = el('div', 'inf-abilities');
-    for (const [key, label] of [['STR', 'СИЛ'], ['DEX', 'ЛОВ'], ['CON', 'ТЕЛ'], ['INT', 'ИНТ'], ['WIS', 'МДР'], ['CHA', 'ХАР']]) {
+    for (const [key, label] of Object.entries(root.NymraI18nDnd.ABILITY_ABBRS)) {
       const score = s.abilities[key];
       abilities.append(el('span', 'inf-ability', label + ' ' + score + ' (' + signed(root.NymraCharacterMath.abilityModifier(score)) + ')'));
     }
@@ -356,7 +356,7 @@
     return new Promise((resolve) => {
       let start = doc || { artificer: { infusions_known: [], infused_items: [] } };
       const level = (() => {
-        const cls = start.identity && Array.isArray(start.identity.classes) ? start.identity.classes[0] : null;
+        const cls = root.NymraCharacterMath.firstClass(start);
         return cls && typeof cls.level === 'number' ? cls.level : 1;
       })();
       const ids = A().ensureItemIds(start);

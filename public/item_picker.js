@@ -3,10 +3,7 @@
 (function (root) {
   'use strict';
 
-  function esc(value) {
-    if (value === null || value === undefined) return '';
-    return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
+  const esc = root.NymraText.escapeHtml;
   function dict(name, key, fallback) {
     const d = root.NymraI18nDnd && root.NymraI18nDnd[name];
     return d && key !== undefined && key !== null && Object.prototype.hasOwnProperty.call(d, key) ? d[key] : fallback;

@@ -1,34 +1,30 @@
 // Alert and confirm as themed modal dialogs answering with promises that never reject.
 // Every text is inserted as text, never as markup.
 (function (root) {
-  function el(doc, tag, className, text) {
-    const node = doc.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text === null || text === undefined ? '' : String(text);
-    return node;
-  }
+  // (tag, class name, text): the pages' one element builder.
+  const el = (tag, className, text) => root.NymraDom.el(tag, className, text);
 
   // spec: {title, message, narrow, buttons: [{label, primary, danger, value}], cancelValue}
   function show(spec) {
     const doc = root.document;
     return new Promise((resolve) => {
-      const backdrop = el(doc, 'div', 'modal-backdrop nymra-modal');
-      const dialog = el(doc, 'div', 'modal' + (spec.narrow === false ? '' : ' modal--narrow'));
+      const backdrop = el('div', 'modal-backdrop nymra-modal');
+      const dialog = el('div', 'modal' + (spec.narrow === false ? '' : ' modal--narrow'));
       dialog.setAttribute('role', 'dialog');
       dialog.setAttribute('aria-modal', 'true');
-      const head = el(doc, 'div', 'modal__head');
-      const title = el(doc, 'h3', 'modal__title', spec.title);
-      const close = el(doc, 'button', 'modal__close', '✕');
+      const head = el('div', 'modal__head');
+      const title = el('h3', 'modal__title', spec.title);
+      const close = el('button', 'modal__close', '✕');
       close.type = 'button';
       close.setAttribute('aria-label', 'Закрыть');
       close.setAttribute('data-modal-close', '');
       head.append(title, close);
-      const body = el(doc, 'div', 'modal__body');
-      body.append(el(doc, 'p', '', spec.message));
-      const foot = el(doc, 'div', 'modal__foot');
+      const body = el('div', 'modal__body');
+      body.append(el('p', '', spec.message));
+      const foot = el('div', 'modal__foot');
       spec.buttons.forEach((b, i) => {
         const cls = 'btn' + (b.primary ? ' btn--primary' : '') + (b.danger ? ' btn--danger' : '');
-        const button = el(doc, 'button', cls, b.label);
+        const button = el('button', cls, b.label);
         button.type = 'button';
         button.setAttribute('data-modal-btn', String(i));
         foot.append(button);

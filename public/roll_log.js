@@ -7,11 +7,7 @@
   const MAX_ENTRIES = 30;
   const CLUSTER_WINDOW_MS = 10000;
 
-  function escapeHtml(value) {
-    return String(value == null ? '' : value)
-      .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
+  const escapeHtml = (root.NymraText || require('./sheet_text.js')).escapeHtml;
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -200,7 +196,6 @@
   const NymraRollLog = {
     STORAGE_KEY,
     MAX_ENTRIES,
-    escapeHtml,
     appendEntry,
     clusterByTime,
     renderEntry,

@@ -5,10 +5,7 @@
   const NO_NAME = 'Без имени';
   const BUILT_IN_RACES = { nymra: 'Нымра' };
 
-  function firstClass(doc) {
-    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    return classes[0] || null;
-  }
+  const firstClass = (doc) => root.NymraCharacterMath.firstClass(doc);
 
   function storedName(doc) {
     const name = doc && doc.identity && doc.identity.name;

@@ -5,8 +5,9 @@
 (function (root) {
   const M = root.NymraCharacterMath || require('./character_math.js');
   const ABILITY_KEYS = ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'];
-  const NAME_RU = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
-  const ABBR = { STR: 'СИЛ', DEX: 'ЛОВ', CON: 'ТЕЛ', INT: 'ИНТ', WIS: 'МДР', CHA: 'ХАР' };
+  const Words = root.NymraI18nDnd || require('./i18n_dnd.js');
+  const NAME_RU = Words.ABILITY_NAMES;
+  const ABBR = Words.ABILITY_ABBRS;
 
   const SKILL_KEY_RU = {
     acrobatics: 'Акробатика', animal_handling: 'Уход за животными', arcana: 'Магия',
@@ -41,8 +42,8 @@
   }
 
   function levelOf(doc) {
-    const classes = doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    const level = classes[0] ? Number(classes[0].level) : NaN;
+    const cls = M.firstClass(doc);
+    const level = cls ? Number(cls.level) : NaN;
     return Number.isFinite(level) && level > 0 ? level : 1;
   }
 

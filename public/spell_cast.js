@@ -17,6 +17,7 @@
 
   const signed = M.signed;
 
+  // The spell attack bonus: spellcasting modifier + proficiency bonus + what items add.
   function attackBonus(ctx) {
     const c = ctx || {};
     return num(c.abilityMod) + num(c.pb) + num(c.spellAttackBonus);
@@ -70,7 +71,7 @@
     if (logic().isHealSpell(spell.id)) {
       const mod = healMod(spell, ctx);
       return [{
-        label: 'Лечение ' + formula + (mod ? signed(mod) : ''),
+        label: 'Лечение ' + formula + signed(mod, { zero: '' }),
         formula, mod, kind: 'heal', spellLabel: name + ' — лечение',
       }];
     }
@@ -80,7 +81,7 @@
       buttons.push({ label: 'Попадание ' + signed(bonus), formula: '1d20', mod: bonus, kind: 'hit', spellLabel: name + ' — попадание' });
     }
     const mod = damageMod(spell, ctx);
-    buttons.push({ label: 'Урон ' + formula + (mod ? signed(mod) : ''), formula, mod, kind: 'dmg', spellLabel: name + ' — урон' });
+    buttons.push({ label: 'Урон ' + formula + signed(mod, { zero: '' }), formula, mod, kind: 'dmg', spellLabel: name + ' — урон' });
     return buttons;
   }
 
@@ -90,7 +91,7 @@
     return { formula: button.formula, mod: button.mod, label: button.spellLabel, kind: TRAY_KIND[button.kind] || 'd20' };
   }
 
-  const NymraSpellCast = { castButtonsFor, primaryDiceFor, damageButtonsFor, trayEntryFor };
+  const NymraSpellCast = { attackBonus, castButtonsFor, primaryDiceFor, damageButtonsFor, trayEntryFor };
 
   root.NymraSpellCast = NymraSpellCast;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellCast;

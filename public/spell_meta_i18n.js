@@ -1,4 +1,4 @@
-// Russian display of a spell's casting time, range and duration. The reference data keeps
+// Russian display of a spell's school, casting time, range and duration. The reference data keeps
 // these as the English phrases of the rules; anything not recognised here is returned as it
 // is, so an unknown phrase still shows (in English) instead of vanishing.
 (function (root) {
@@ -22,6 +22,20 @@
     foot: 'foot', feet: 'foot',
     mile: 'mile', miles: 'mile',
   };
+
+  // The eight schools in the order the catalogue's chips show them, with their Russian names.
+  const SCHOOLS = Object.freeze([
+    ['abjuration', 'Ограждение'], ['conjuration', 'Вызов'], ['divination', 'Прорицание'],
+    ['enchantment', 'Очарование'], ['evocation', 'Воплощение'], ['illusion', 'Иллюзия'],
+    ['necromancy', 'Некромантия'], ['transmutation', 'Преобразование'],
+  ]);
+  const SCHOOL_NAMES = new Map(SCHOOLS);
+
+  // The Russian name of a school id; an unknown id shows as it is, none as "".
+  function schoolLabel(school) {
+    if (!school) return '';
+    return SCHOOL_NAMES.has(school) ? SCHOOL_NAMES.get(school) : String(school);
+  }
 
   const SHAPES = { cone: 'конус', cube: 'куб', radius: 'радиус', line: 'линия', sphere: 'сфера' };
 
@@ -125,7 +139,7 @@
     return text;
   }
 
-  const NymraSpellMetaI18n = { translateCastingTime, translateRange, translateDuration };
+  const NymraSpellMetaI18n = { SCHOOLS, schoolLabel, translateCastingTime, translateRange, translateDuration };
 
   root.NymraSpellMetaI18n = NymraSpellMetaI18n;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellMetaI18n;

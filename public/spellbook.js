@@ -4,6 +4,7 @@
 // the dialog over the sheet (spellbook_popup.js); both carry the controls below.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('./character_math.js');
 
   const CASTER_CLASSES = ['artificer', 'bard', 'cleric', 'druid', 'paladin', 'ranger', 'sorcerer', 'warlock', 'wizard'];
   // Subclasses that cast from the wizard's list (their level-up writes the ability and slots).
@@ -13,12 +14,9 @@
     fighter: 'Воин', monk: 'Монах', paladin: 'Паладин', ranger: 'Следопыт', rogue: 'Плут',
     sorcerer: 'Чародей', warlock: 'Колдун', wizard: 'Волшебник',
   };
-  const SCHOOLS = [
-    ['abjuration', 'Ограждение'], ['conjuration', 'Вызов'], ['divination', 'Прорицание'],
-    ['enchantment', 'Очарование'], ['evocation', 'Воплощение'], ['illusion', 'Иллюзия'],
-    ['necromancy', 'Некромантия'], ['transmutation', 'Преобразование'],
-  ];
-  const SCHOOL_LABELS = Object.fromEntries(SCHOOLS);
+  const Meta = root.NymraSpellMetaI18n || require('./spell_meta_i18n.js');
+  const SCHOOLS = Meta.SCHOOLS;
+  const schoolLabel = Meta.schoolLabel;
   const LEVEL_CHIPS = [[0, 'Заговор']].concat([1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => [n, String(n)]));
   const SEARCH_DELAY_MS = 80;
   const NOTE_MS = 4000;
@@ -33,10 +31,7 @@
 
   // ---- the character as the catalogue reads it ----
 
-  function firstClass(ch) {
-    const classes = ch && ch.identity && ch.identity.classes;
-    return Array.isArray(classes) && isObject(classes[0]) ? classes[0] : null;
-  }
+  const firstClass = M.firstClass;
 
   function classIdOf(ch) {
     const cls = firstClass(ch);
@@ -138,11 +133,6 @@
 
   function levelLabel(level) {
     return Number(level) === 0 ? 'Заговоры' : 'Уровень ' + level;
-  }
-
-  function schoolLabel(school) {
-    if (!school) return '';
-    return has(SCHOOL_LABELS, school) ? SCHOOL_LABELS[school] : String(school);
   }
 
   function classLabel(id) {

@@ -59,8 +59,7 @@
   // class level (halved and rounded down for paladins and artificers), at least 1; null for a
   // class that knows its spells instead of preparing them.
   function preparedLimit(ch, abilityScore) {
-    const classes = ch && ch.identity && Array.isArray(ch.identity.classes) ? ch.identity.classes : [];
-    const cls = classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
+    const cls = M.firstClass(ch);
     if (!cls || !Object.prototype.hasOwnProperty.call(PREPARING, cls.name)) return null;
     const level = typeof cls.level === 'number' && cls.level > 0 ? Math.floor(cls.level) : 1;
     const score = typeof abilityScore === 'number' && Number.isFinite(abilityScore) ? abilityScore : 10;

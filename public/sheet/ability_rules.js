@@ -1,6 +1,7 @@
-// Ability arithmetic of the sheet: modifiers, signed numbers, the skill table in Russian
-// order, proficiency shares, Jack of All Trades, save and skill totals, passives and the
-// proficiency cycle of a skill mark. Pure; loads in node too.
+// Ability tables and readers of the sheet: the skill table in Russian order, Jack of All
+// Trades, a skill's proficiency level and the cycle of its mark, an ability's base and bonus.
+// The totals (saves, skills, passives) are counted once, in the computed character. Pure;
+// loads in node too.
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
@@ -28,51 +29,15 @@
   const modifier = M.abilityModifier;
   const signed = M.signed;
 
-  function proficiencyShare(level, pb) {
-    const p = finite(pb, 0);
-    if (level === 0.5) return Math.floor(p / 2);
-    if (level === 1) return p;
-    if (level === 2) return 2 * p;
-    return 0;
-  }
-
-  function firstClass(doc) {
-    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    return classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
-  }
-
   // A bard from level 2 adds half the proficiency bonus to checks without proficiency.
   function hasJackOfAllTrades(doc) {
-    const cls = firstClass(doc);
+    const cls = M.firstClass(doc);
     return !!cls && cls.name === 'bard' && Number(cls.level) >= 2;
   }
 
   function skillLevel(skillProf, name) {
     const v = skillProf && Object.prototype.hasOwnProperty.call(skillProf, name) ? skillProf[name] : 0;
     return NEXT_PROF.has(v) ? v : 0;
-  }
-
-  function abilityMod(state, key) {
-    const a = state && state.abilities && state.abilities[key];
-    return modifier(a ? a.score : 10);
-  }
-
-  function saveTotal(state, key) {
-    const prof = state && state.saveProf && state.saveProf[key] === 1;
-    return abilityMod(state, key) + (prof ? finite(state.pb, 0) : 0);
-  }
-
-  // {level: the level the roll counts with, total} of one skill on the sheet.
-  function skillRoll(state, skill, jack) {
-    const own = skillLevel(state && state.skillProf, skill.name);
-    const level = own === 0 && jack ? 0.5 : own;
-    return { level, total: abilityMod(state, skill.ability) + proficiencyShare(level, state && state.pb) };
-  }
-
-  // Passives count the skill's own proficiency only.
-  function passive(state, name) {
-    const skill = SKILLS.find((s) => s.name === name);
-    return 10 + abilityMod(state, skill.ability) + proficiencyShare(skillLevel(state && state.skillProf, name), state && state.pb);
   }
 
   function nextSkillLevel(level) {
@@ -94,8 +59,7 @@
 
   const NymraAbilityRules = {
     ABILITY_ORDER, SKILLS, SORTED_SKILLS, PASSIVES,
-    modifier, signed, proficiencyShare, hasJackOfAllTrades, firstClass, skillLevel, abilityMod,
-    saveTotal, skillRoll, passive, nextSkillLevel, baseOf, readBase,
+    modifier, signed, hasJackOfAllTrades, skillLevel, nextSkillLevel, baseOf, readBase,
   };
   root.NymraAbilityRules = NymraAbilityRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraAbilityRules;

@@ -45,7 +45,7 @@
   }
 
   // The modifier of the sheet's score for the ability, 0 without one.
-  function abilityModifier(state, ability) {
+  function attackAbilityMod(state, ability) {
     const key = typeof ability === 'string' ? ability.toLowerCase() : '';
     const entry = key ? lookup(state && state.abilities, key) : undefined;
     return M.abilityModifier(entry ? entry.score : undefined);
@@ -105,7 +105,7 @@
   function computeAttackInfo(atk, state) {
     const a = atk && typeof atk === 'object' ? atk : {};
     const pb = profBonus(state);
-    const m = abilityModifier(state, a.ability);
+    const m = attackAbilityMod(state, a.ability);
     const entries = Combat.buildAttackTrayEntries(a, { abilityMod: m, pb });
     if (Combat.isOlderAttackForm(a)) {
       return {
@@ -128,7 +128,7 @@
     const d = entries.dmg.mod;
     const dice = entries.dmg.formula;
     const type = text(a.damage_type);
-    const tail = d > 0 ? '+' + d : d < 0 ? String(d) : '';
+    const tail = signed(d, { zero: '' });
     const damageTip = [dice];
     if (usesAbility) damageTip.push('+ ' + label + ' мод (' + signed(m) + ')');
     if (dmgMisc !== 0) damageTip.push('+ доп (' + signed(dmgMisc) + ')');
@@ -237,7 +237,7 @@
   }
 
   const NymraAttackRules = {
-    ABILITIES, WEAPON_PROPS, abilityLabel, abilityModifier, weaponAttack, allAttacks, rowAttack,
+    ABILITIES, WEAPON_PROPS, abilityLabel, attackAbilityMod, weaponAttack, allAttacks, rowAttack,
     computeAttackInfo, propertyView, newAttack, formValues, attackFormError, buildAttack, intField, signed,
   };
   root.NymraAttackRules = NymraAttackRules;

@@ -49,7 +49,7 @@
   const list = (v) => (Array.isArray(v) ? v : []);
 
   function classLevel(doc) {
-    const cls = A.firstClass(doc);
+    const cls = M.firstClass(doc);
     return M.clampLevel(cls ? cls.level : 1);
   }
 
@@ -99,7 +99,7 @@
   function passives(skillRows, ab, pb) {
     return A.PASSIVES.map((name) => {
       const row = skillRows.find((s) => s.name === name);
-      return { name, value: 10 + ab[row.ability].mod + A.proficiencyShare(row.own, pb) };
+      return { name, value: 10 + ab[row.ability].mod + M.proficiencyShare(row.own, pb) };
     });
   }
 
@@ -123,7 +123,7 @@
   // Dexterity check.
   function initiative(doc, dexMod, pb) {
     const stored = doc.combat ? doc.combat.initiative_bonus : 0;
-    const jack = A.hasJackOfAllTrades(doc) ? Math.floor(pb / 2) : 0;
+    const jack = M.proficiencyShare(A.hasJackOfAllTrades(doc) ? 0.5 : 0, pb);
     const total = dexMod + Trackers.bonusValue(stored) + jack;
     return { total, text: M.signed(total), bonus: Trackers.bonusValue(stored) };
   }
@@ -138,7 +138,7 @@
     const ctxState = { abilities: state.abilities, pb };
     return Attacks.allAttacks(doc, infusion).map((row) => {
       const info = Attacks.computeAttackInfo(row.attack, ctxState);
-      const mod = Attacks.abilityModifier(ctxState, row.attack.ability);
+      const mod = Attacks.attackAbilityMod(ctxState, row.attack.ability);
       const entries = Combat.buildAttackTrayEntries(row.attack, { abilityMod: mod, pb });
       return Object.assign({ kind: row.kind, index: row.index, attack: row.attack, hit: entries.hit, dmg: entries.dmg }, info);
     });
@@ -185,10 +185,10 @@
     const infused = Artificer && Artificer.isArtificer(doc) && Array.isArray(refs.infusions)
       ? Artificer.spellAttackInfusionBonus(doc, level, refs.infusions) : 0;
     const ctx = { abilityMod: mod, pb, spellAttackBonus: infused, characterLevel: characterLevel(doc) };
-    const attack = mod + pb + infused;
+    const attack = Cast.attackBonus(ctx);
     const limit = Known.preparedLimit(doc, score);
     const count = Known.preparedCount(doc);
-    const cls = A.firstClass(doc);
+    const cls = M.firstClass(doc);
     return {
       casts: Known.hasSpellcasting(doc),
       ability, mod, attack, attackText: M.signed(attack), saveDc: 8 + pb + mod, ctx,

@@ -1,5 +1,6 @@
-// Hit-point arithmetic: damage and healing, the concentration check that damage asks for,
-// the bar and its marks, temporary hit points, hit dice and death saves. Pure; loads in node.
+// Hit-point arithmetic: damage and healing, the concentration check that damage asks for
+// (its difficulty is the spell rules' own), the bar and its marks, temporary hit points, hit
+// dice and death saves. Pure; loads in node after spell_logic.js.
 (function (root) {
   'use strict';
 
@@ -8,15 +9,12 @@
   const MAX_HP_AMOUNT = 9999;
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 
-  function concentrationDc(damage) {
-    return Math.max(10, Math.floor(finite(damage, 0) / 2));
-  }
-
   // Applies a signed change. Temporary hit points absorb damage first; healing stops at the
   // maximum (temporary hit points come only from their own control). Returns
   // {hp, concentration: null | 'broken' | 'check', dc, revived}: `revived` when a character at
   // 0 regains hit points (the death saves start over), `dc` for the concentration check,
-  // counted on the whole damage before temporary hit points took any of it.
+  // counted on the whole damage before temporary hit points took any of it, by `dcRule`
+  // (damage → DC) when given, else by the spell rules' concentrationDc.
   function applyChange(hp, amount, concentrating, dcRule) {
     const cur = finite(hp && hp.cur, 0);
     const max = finite(hp && hp.max, 0);
@@ -28,7 +26,7 @@
       const next = { cur: Math.max(0, cur - (damage - taken)), max, temp: temp - taken };
       if (!concentrating) return { hp: next, concentration: null, dc: null, revived: false };
       if (next.cur <= 0) return { hp: next, concentration: 'broken', dc: null, revived: false };
-      const dc = typeof dcRule === 'function' ? dcRule(damage) : concentrationDc(damage);
+      const dc = typeof dcRule === 'function' ? dcRule(damage) : root.NymraSpellLogic.concentrationDc(damage);
       return { hp: next, concentration: 'check', dc, revived: false };
     }
     const healed = Math.min(cur + change, Math.max(cur, max));
@@ -87,7 +85,7 @@
   const readAmount = (text) => Input.readNumber(text, { label: 'Хиты', min: 1, max: MAX_HP_AMOUNT, example: 5 });
 
   const NymraHpRules = {
-    concentrationDc, applyChange, addTemp, barPercent, marks, hitDieType, hitDiceAvailable,
+    applyChange, addTemp, barPercent, marks, hitDieType, hitDiceAvailable,
     hitDieDotClick, deathSaveClick, stabilise, MAX_HP_AMOUNT, readAmount,
   };
   root.NymraHpRules = NymraHpRules;

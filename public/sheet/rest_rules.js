@@ -4,6 +4,7 @@
 // artificer helpers when the page has them, else the same rule here. Loads in node.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   const SHORT_KINDS = ['short_rest', 'short'];
   const LUCK_MAX = 3;
@@ -12,8 +13,8 @@
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
   function firstClassName(doc) {
-    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    return classes[0] && typeof classes[0] === 'object' ? classes[0].name : undefined;
+    const cls = M.firstClass(doc);
+    return cls ? cls.name : undefined;
   }
 
   function recoveryOf(uses) {

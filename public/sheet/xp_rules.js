@@ -20,15 +20,13 @@
     return M.levelForXp(table, finite(xp, 0)) || 1;
   }
 
-  function firstClass(doc) {
-    const classes = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : [];
-    return classes[0] && typeof classes[0] === 'object' ? classes[0] : null;
-  }
+  const firstClass = M.firstClass;
 
+  // The first class's level within 1–20, or null without a class or a positive level.
   function classLevel(doc) {
     const cls = firstClass(doc);
     const level = cls ? Number(cls.level) : NaN;
-    return Number.isFinite(level) && level > 0 ? Math.min(MAX_LEVEL, Math.trunc(level)) : null;
+    return Number.isFinite(level) && level > 0 ? M.clampLevel(level) : null;
   }
 
   // "1800 до уровня 4"; once the experience has reached the threshold the line says that the

@@ -2,6 +2,7 @@
 // to the stored character, saving once and leaving the page.
 (function (root) {
   'use strict';
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
   const R = W.Rules;
   const LR = W.LevelupRules;
@@ -360,10 +361,7 @@
     return doc;
   }
 
-  function firstClass(doc) {
-    const list = doc && doc.identity && Array.isArray(doc.identity.classes) ? doc.identity.classes : null;
-    return list && list[0] && typeof list[0] === 'object' ? list[0] : null;
-  }
+  const firstClass = M.firstClass;
 
   // The scores after an ability increase (a new object): a missing score counts 0, none above 20.
   function statsAfterAsi(stats, asi) {

@@ -108,7 +108,7 @@
     const prog = await SRD.getClassProgression().catch(() => ({}));
     const classProg = prog[classId] || null;
     if (Array.isArray(cls.asi_levels) && cls.asi_levels.map(Number).includes(draft.toLevel)) list.push('step_asi');
-    const entry = anchor.identity.classes[0];
+    const entry = root.NymraCharacterMath.firstClass(anchor);
     if (!entry.subclass && R.subclassUnlockLevels(classId, classProg).includes(draft.toLevel)) list.push('step_subclass');
     // A subclass chosen in this level-up may bring spells of its own (the eldritch knight).
     const subclass = draft.subclass || entry.subclass || null;
@@ -354,9 +354,8 @@
       else showError('Не удалось загрузить персонажа: ' + errorText(e));
       return;
     }
-    const classes = anchor && anchor.identity && Array.isArray(anchor.identity.classes) ? anchor.identity.classes : [];
-    const entry = classes[0];
-    if (!entry || typeof entry !== 'object' || !entry.name || typeof entry.level !== 'number' || !Number.isFinite(entry.level)) {
+    const entry = root.NymraCharacterMath.firstClass(anchor);
+    if (!entry || !entry.name || typeof entry.level !== 'number' || !Number.isFinite(entry.level)) {
       showError('У персонажа не задан класс или уровень. Завершить визард нельзя.');
       return;
     }

@@ -10,8 +10,8 @@
     strength: 'STR', str: 'STR', dexterity: 'DEX', dex: 'DEX', constitution: 'CON', con: 'CON',
     intelligence: 'INT', int: 'INT', wisdom: 'WIS', wis: 'WIS', charisma: 'CHA', cha: 'CHA',
   };
-  // The one set of ability names the wizard shows (Constitution is "Телосложение" everywhere).
-  const ABILITY_LABELS = { STR: 'Сила', DEX: 'Ловкость', CON: 'Телосложение', INT: 'Интеллект', WIS: 'Мудрость', CHA: 'Харизма' };
+  // The ability names the wizard shows, the sheet's own (Constitution is "Телосложение").
+  const ABILITY_LABELS = (root.NymraI18nDnd || require('../i18n_dnd.js')).ABILITY_NAMES;
   const POINT_BUY_COSTS = { 8: 0, 9: 1, 10: 2, 11: 3, 12: 4, 13: 5, 14: 7, 15: 9 };
   const SPELLCASTING_ABILITY = {
     artificer: 'INT', wizard: 'INT', cleric: 'WIS', druid: 'WIS', ranger: 'WIS',

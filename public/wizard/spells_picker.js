@@ -10,10 +10,6 @@
     wizard: 'wizard',
     artificer: 'prepared', cleric: 'prepared', druid: 'prepared', paladin: 'prepared',
   };
-  const SCHOOL_RU = {
-    abjuration: 'Ограждение', conjuration: 'Вызов', divination: 'Прорицание', enchantment: 'Очарование',
-    evocation: 'Воплощение', illusion: 'Иллюзия', necromancy: 'Некромантия', transmutation: 'Преобразование',
-  };
 
   // Subclasses that cast from another class's list with a table of their own (the eldritch
   // knight and the arcane trickster learn wizard spells).
@@ -169,7 +165,7 @@
   }
 
   W.SpellsPicker = {
-    CASTER_TYPE, SCHOOL_RU, getCasterInfo, wizardSpellbookSize, maxSpellLevelForCaster, filterClassSpells,
+    CASTER_TYPE, getCasterInfo, wizardSpellbookSize, maxSpellLevelForCaster, filterClassSpells,
     spellStepTargets, isPickLocked, createNeedsSpells, levelupNeedsSpells, checkPicks, spellList,
     progressionRow, shortDescription, cutAtWord, knownOf, spellListOf, sameSpellSource, SUBCLASS_SPELL_LIST,
   };

@@ -46,7 +46,7 @@ test('the shown bonus is the rolled bonus, for every form of record', () => {
   ];
   for (const atk of records) {
     const info = Rules.computeAttackInfo(atk, STR16);
-    const m = Rules.abilityModifier(STR16, atk.ability);
+    const m = Rules.attackAbilityMod(STR16, atk.ability);
     const { hit, dmg } = Combat.buildAttackTrayEntries(atk, { abilityMod: m, pb: 2 });
     assert.equal(info.bonusText, Rules.signed(hit.mod), JSON.stringify(atk));
     const tail = dmg.mod > 0 ? '+' + dmg.mod : dmg.mod < 0 ? String(dmg.mod) : '';

@@ -65,6 +65,37 @@ test('the numbers of three characters', () => {
   }
 });
 
+// A level-`level` character of class `cls` with DEX 14, CON 15, WIS 12 (the rest 10) and the
+// given skill marks ({key: 'proficiency' | 'expertise' | 'half' | 'none'}) and saves.
+function plain(cls, level, skills = {}, saves = {}) {
+  return character((doc) => {
+    doc.identity.classes = [{ name: cls, level, subclass: '' }];
+    Object.assign(doc.stats, { STR: 10, DEX: 14, CON: 15, INT: 10, WIS: 12, CHA: 10 });
+    doc.saves = Object.fromEntries(['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'].map((k) => [k, !!saves[k]]));
+    for (const skill of Object.values(doc.skills)) skill.proficiency = 'none';
+    for (const [key, proficiency] of Object.entries(skills)) doc.skills[key] = Object.assign({}, doc.skills[key], { proficiency });
+  });
+}
+
+test('skill, passive and save totals: proficiency, expertise, half and Jack of All Trades', () => {
+  const skill = (c, key) => c.skills.find((s) => s.key === key);
+  const passive = (c, name) => c.passives.find((p) => p.name === name).value;
+  const cases = [
+    // [what, document, read, expected]
+    ['a proficient skill adds the bonus', plain('wizard', 1, { stealth: 'proficiency' }), (c) => [skill(c, 'stealth').level, skill(c, 'stealth').total], [1, 4]],
+    ['a level-2 bard adds half the bonus to an unskilled check', plain('bard', 2), (c) => [skill(c, 'acrobatics').level, skill(c, 'acrobatics').total], [0.5, 3]],
+    ['a level-1 bard has no Jack of All Trades yet', plain('bard', 1), (c) => [skill(c, 'acrobatics').level, skill(c, 'acrobatics').total], [0, 2]],
+    ['the half mark rounds the bonus down', plain('fighter', 5, { acrobatics: 'half' }), (c) => skill(c, 'acrobatics').total, 3],
+    ['passives leave Jack of All Trades out', plain('bard', 2), (c) => passive(c, 'Восприятие'), 11],
+    ['expertise doubles the bonus on a passive', plain('fighter', 5, { perception: 'expertise' }), (c) => passive(c, 'Восприятие'), 17],
+    ['a passive without proficiency', plain('fighter', 5), (c) => passive(c, 'Восприятие'), 11],
+    ['a proficient save adds the bonus', plain('wizard', 1, {}, { CON: true }), (c) => [c.saves.con.total, c.saves.con.text], [4, '+4']],
+    ['a save without proficiency', plain('wizard', 1), (c) => c.saves.con.total, 2],
+    ['a bard\'s Jack of All Trades counts on initiative', plain('bard', 5), (c) => c.initiative.total, 3],
+  ];
+  for (const [what, doc, read, expected] of cases) assert.deepEqual(read(computeFor(doc).computed), expected, what);
+});
+
 test('a row rolls what it shows: saves, skills, attacks and spell buttons', () => {
   const withSpells = character((doc) => {
     doc.spells.spells_known = ['guiding_bolt', 'cure_wounds'];

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPublic } from '../support/load_public.mjs';
 
+loadPublic('i18n_dnd.js');
 const M = loadPublic('spec_render.mjs');
 
 function character(extra = {}) {

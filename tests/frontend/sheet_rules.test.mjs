@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import { loadPublic } from '../support/load_public.mjs';
 
 const A = loadPublic('sheet/ability_rules.js');
+loadPublic('spell_logic.js');
 const HP = loadPublic('sheet/hp_rules.js');
 const T = loadPublic('sheet/tracker_rules.js');
 const R = loadPublic('sheet/rest_rules.js');
@@ -24,13 +25,10 @@ function stateOf(scores, extra = {}) {
   return { abilities, pb: 2, saveProf: {}, skillProf: {}, ...extra };
 }
 
-test('modifiers, signs and proficiency shares', () => {
+test('modifiers, signs and the proficiency cycle of a mark', () => {
   for (const [score, mod, text] of [[8, -1, '-1'], [10, 0, '+0'], [15, 2, '+2'], [1, -5, '-5'], [30, 10, '+10'], [undefined, 0, '+0']]) {
     assert.equal(A.modifier(score), mod, String(score));
     assert.equal(A.signed(A.modifier(score)), text);
-  }
-  for (const [level, pb, share] of [[0, 3, 0], [0.5, 3, 1], [1, 3, 3], [2, 3, 6], [0.5, 2, 1], [7, 3, 0]]) {
-    assert.equal(A.proficiencyShare(level, pb), share, `${level}×${pb}`);
   }
   // Four clicks on a mark go round the cycle through expertise and half.
   const seen = [0];
@@ -42,23 +40,14 @@ test('modifiers, signs and proficiency shares', () => {
   ]);
 });
 
-test('skills: Russian order, Jack of All Trades on rolls only, passives', () => {
+test('skills: Russian order, Jack of All Trades only for a bard as the first class, an ability\'s base', () => {
   const names = A.SORTED_SKILLS.map((s) => s.name);
   assert.equal(names.length, 18);
   assert.deepEqual(names.slice(2, 5), ['Восприятие', 'Выживание', 'Выступление']);
   assert.equal(names.indexOf('Выступление') + 1, names.indexOf('Запугивание'));
 
-  const s = stateOf({ dex: 14, wis: 12 }, { skillProf: { 'Скрытность': 1 } });
-  const stealth = A.SKILLS.find((x) => x.key === 'stealth');
-  const acro = A.SKILLS.find((x) => x.key === 'acrobatics');
-  assert.deepEqual(A.skillRoll(s, stealth, false), { level: 1, total: 4 });
-  assert.deepEqual(A.skillRoll(s, acro, A.hasJackOfAllTrades(bard(2))), { level: 0.5, total: 3 });
-  assert.deepEqual(A.skillRoll(s, acro, A.hasJackOfAllTrades(bard(1))), { level: 0, total: 2 });
+  assert.deepEqual([bard(2), bard(1)].map(A.hasJackOfAllTrades), [true, false]);
   assert.equal(A.hasJackOfAllTrades({ identity: { classes: [{ name: 'wizard', level: 5 }, { name: 'bard', level: 5 }] } }), false);
-  assert.equal(A.passive(s, 'Восприятие'), 11, 'no Jack of All Trades on passives');
-  const expert = stateOf({ wis: 12 }, { pb: 3, skillProf: { 'Восприятие': 2 } });
-  assert.equal(A.passive(expert, 'Восприятие') - A.passive(stateOf({ wis: 12 }, { pb: 3 }), 'Восприятие'), 6);
-  assert.equal(A.saveTotal(stateOf({ con: 15 }, { saveProf: { con: 1 } }), 'con'), 4);
   assert.deepEqual(A.baseOf(stateOf({ str: 17 }), { stats_bonuses: { STR: 2 } }, 'str'), { base: 15, bonus: 2 });
   assert.deepEqual(A.baseOf(stateOf({ str: 17 }), { stats_bonuses: { STR: 'x' } }, 'str'), { base: 17, bonus: 0 });
 });

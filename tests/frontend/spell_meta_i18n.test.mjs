@@ -11,9 +11,16 @@ function check(fn, cases) {
   }
 }
 
-test('publishes one global with the three operations', () => {
+test('publishes one global with the schools and the three operations', () => {
   assert.equal(globalThis.NymraSpellMetaI18n, I18n);
-  assert.deepEqual(Object.keys(I18n).sort(), ['translateCastingTime', 'translateDuration', 'translateRange']);
+  assert.deepEqual(Object.keys(I18n).sort(), ['SCHOOLS', 'schoolLabel', 'translateCastingTime', 'translateDuration', 'translateRange']);
+});
+
+test('schools: the eight in the catalogue\'s order, an unknown id as it is, none as nothing', () => {
+  assert.deepEqual(I18n.SCHOOLS.map(([id]) => id), ['abjuration', 'conjuration', 'divination', 'enchantment', 'evocation', 'illusion', 'necromancy', 'transmutation']);
+  for (const [school, label] of [['evocation', 'Воплощение'], ['necromancy', 'Некромантия'], ['chronurgy', 'chronurgy'], ['constructor', 'constructor'], [undefined, ''], ['', '']]) {
+    assert.equal(I18n.schoolLabel(school), label, String(school));
+  }
 });
 
 test('casting time: fixed phrases, counted units, unknown text unchanged', () => {

@@ -23,7 +23,7 @@ export function missingAreas(...areas) {
 export function loadWizard() {
   globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
   // The shared modules every page loads first.
-  for (const shared of ['sheet_text.js', 'character_math.js', 'nymra_dom.js', 'input_readers.js', 'document_id.js', 'spells_known.js']) require(path.join(ROOT, 'public', shared));
+  for (const shared of ['sheet_text.js', 'character_math.js', 'nymra_dom.js', 'input_readers.js', 'document_id.js', 'spells_known.js', 'spell_meta_i18n.js']) require(path.join(ROOT, 'public', shared));
   for (const optional of ['i18n_dnd.js', 'item_autofill.js']) {
     const file = path.join(ROOT, 'public', optional);
     if (fs.existsSync(file)) require(file);

@@ -21,7 +21,7 @@
   }
   function rerender() { return Main.renderStep(); }
 
-  function fmtBonus(b) { return b > 0 ? '+' + b : (b < 0 ? String(b) : '—'); }
+  const fmtBonus = (b) => R.signed(b, { zero: '—' });
   function totalCell(score, bonus) {
     if (typeof score !== 'number') return el('td', { class: 'wz-total' }, el('b', { text: '—' }));
     const total = score + bonus;

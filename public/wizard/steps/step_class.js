@@ -16,9 +16,7 @@
     return text;
   }
   function readLevel(value) {
-    const n = parseInt(value, 10);
-    if (!Number.isFinite(n)) return 1;
-    return Math.min(20, Math.max(1, n));
+    return root.NymraCharacterMath.clampLevel(parseInt(value, 10));
   }
   function abilityNames(list, sep) {
     return (Array.isArray(list) ? list : []).map((a) => R.abilityLabel(String(a))).join(sep);

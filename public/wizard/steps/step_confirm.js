@@ -8,7 +8,7 @@
   async function render(draft, ctx) {
     const { content } = ctx;
     const anchor = Main.getAnchorCharacter() || {};
-    const entry = (anchor.identity && Array.isArray(anchor.identity.classes) && anchor.identity.classes[0]) || {};
+    const entry = root.NymraCharacterMath.firstClass(anchor) || {};
     const target = Main.getAddressTarget();
     if (target > 1 && target >= draft.toLevel) {
       content.appendChild(el('div', { class: 'wz-banner wz-chain-note' }, 'Повышение ', el('b', { text: String(draft.toLevel - 1) }), ' из ',

@@ -9,7 +9,7 @@
   function currentSubclass(draft) {
     if (draft.subclass) return draft.subclass;
     const a = Main.getAnchorCharacter();
-    const entry = a && a.identity && Array.isArray(a.identity.classes) ? a.identity.classes[0] : null;
+    const entry = root.NymraCharacterMath.firstClass(a);
     return (entry && entry.subclass) || null;
   }
 

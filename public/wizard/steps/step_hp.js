@@ -23,7 +23,7 @@
     let bonus = 0;
     try {
       const { race, subrace } = await F.raceOf(anchor);
-      const entry = anchor.identity && Array.isArray(anchor.identity.classes) ? anchor.identity.classes[0] : null;
+      const entry = root.NymraCharacterMath.firstClass(anchor);
       bonus = W.Grants.hpPerLevel(race, subrace, draft.subclass || (entry && entry.subclass) || null, draft.toLevel);
     } catch (e) { console.warn('wizard: races not loaded', e); }
     const cur = (anchor.combat && anchor.combat.hp) || {};

@@ -26,7 +26,7 @@
   function bonusText(bonus) {
     const entries = Object.entries(bonus || {});
     if (!entries.length) return '—';
-    return entries.map(([k, v]) => (Number(v) > 0 ? '+' : '') + v + ' ' + abilityName(k)).join(', ');
+    return entries.map(([k, v]) => R.signed(v, { zero: '0' }) + ' ' + abilityName(k)).join(', ');
   }
   function renderAbilityBonusText(race) {
     if (race && race.ability_bonus_rule === 'mpmm_flex') return '+2 и +1 в любые две (выбор)';

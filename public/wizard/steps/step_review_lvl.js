@@ -59,7 +59,7 @@
     if (draft.subclass) content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Архетип:' }), ' ' + R.classNames(classes, prog, draft.forClassId, draft.subclass).sub));
 
     // The level's own features (an upgrade takes the place of its earlier record in the list).
-    const entry = next.identity && next.identity.classes ? next.identity.classes[0] : {};
+    const entry = root.NymraCharacterMath.firstClass(next) || {};
     const added = W.LevelupRules.newFeaturesAtLevel(classProg, entry.subclass || null, draft.toLevel, { ctx: { level: draft.toLevel, stats: next.stats } });
     content.appendChild(el('h3', { text: 'Новые умения (' + added.length + ')' }));
     if (!added.length) content.appendChild(el('p', { text: 'Новых умений нет.' }));

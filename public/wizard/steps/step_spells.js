@@ -11,7 +11,7 @@
     const levelup = draft && draft.mode === 'levelup';
     if (levelup) {
       const anchor = Main.getAnchorCharacter();
-      const entry = anchor && anchor.identity && Array.isArray(anchor.identity.classes) ? anchor.identity.classes[0] : null;
+      const entry = root.NymraCharacterMath.firstClass(anchor);
       return { levelup, classId: draft.forClassId, subclass: draft.subclass || (entry && entry.subclass) || null, level: Number(draft.toLevel),
         cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
     }
@@ -127,7 +127,7 @@
         const lvl = s.level === 0 ? 'Заговор' : 'Ур. ' + s.level;
         box.appendChild(el('label', { class: 'wz-spell-row' + (isKnown ? ' wz-known' : '') }, cb, ' ', el('span', { class: 'wz-spell-name', text: nameOf(s) }),
           isKnown ? el('span', { class: 'wz-tag', text: 'уже известно' }) : null,
-          el('span', { class: 'wz-muted', text: ' ' + lvl + ' · ' + (SP.SCHOOL_RU[s.school] || s.school || '') }),
+          el('span', { class: 'wz-muted', text: ' ' + lvl + ' · ' + root.NymraSpellMetaI18n.schoolLabel(s.school) }),
           el('div', { class: 'wz-spell-desc', text: SP.shortDescription(s) })));
       });
       content.appendChild(box);
