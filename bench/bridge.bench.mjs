@@ -46,7 +46,7 @@ for (const size of [144 * 1024, 1024 * 1024]) {
       }
       return total.map((t) => t / ${rounds});
     };
-    // As invoke() sends them: a message in, posted; a reply out, as the response of a GET.
+    /* As invoke() sends them: a message in, posted; a reply out, as the response of a GET. */
     const channelIn = (message) => window.webkit.messageHandlers.nymra.postMessage(JSON.stringify(message))
       .then((text) => JSON.parse(text).ok);
     const channelOut = (message) => fetch('/__bridge__?' + encodeURIComponent(JSON.stringify(message)), { cache: 'no-store' })
