@@ -113,6 +113,9 @@ export function useServer(serverOptions) {
   return server;
 }
 
+// An init script for openPage's `beforeLoad` that calls `fn(arg)` in the page (`arg` as JSON).
+export const initScript = (fn, arg) => ({ content: `(${fn})(${JSON.stringify(arg)});` });
+
 // Stops the clock of a page whose clock is installed (`page.clock.install()`): from here its
 // timers and animation frames run only when the test moves the clock on, so a state that
 // lasts a moment of the page's time stays until the test has read it.
