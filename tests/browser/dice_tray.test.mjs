@@ -79,8 +79,7 @@ const throwEnded = (page) => page.waitForFunction(() => !document.getElementById
 const pressed = (page, id) => page.getAttribute('#' + id, 'aria-pressed');
 
 test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a reload', async () => {
-  const { page, context, errors } = await openSheet();
-  try {
+  await withSheet({}, async ({ page }) => {
     await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode === 'text');
     assert.equal(await page.isVisible('#dt-text-result'), true);
     assert.equal(await page.isVisible('#dice-box'), false);
@@ -181,15 +180,11 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     await throwEnded(page);
     assert.deepEqual(await logRecords(page), []);
     assert.equal(await page.textContent('#dt-text-result'), '<img src=x onerror="window.__owned=1">Скрытность → 8 (повтор)');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('inspiration grants advantage to the next d20 throw once and is spent', async () => {
-  const { page, context, errors } = await openSheet({ inspiration: true });
-  try {
+  await withSheet({ inspiration: true }, async ({ page }) => {
     // What a skill row does on a click: the arming step, then the entry.
     const skillClick = () => page.evaluate(() => {
       const entry = NymraCombatDice.buildSkillTrayEntry('Атлетика', 3, 1, 2);
@@ -230,15 +225,11 @@ test('inspiration grants advantage to the next d20 throw once and is spent', asy
     await page.click('#dt-btn-roll');
     await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 3);
     assert.equal((await logRecords(page))[2].formula, '1d20+5+1d20+5');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('3D dice with the real kit: the total follows the thrown faces; a second press is ignored', async () => {
-  const { page, context, errors } = await openSheet({ on: glBrowser, beforeLoad: WEB_MODE });
-  try {
+  await withSheet({ on: glBrowser, beforeLoad: WEB_MODE }, async ({ page }) => {
     await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode !== 'init', null, { timeout: 30000 });
     const mode = await page.evaluate(() => NymraDiceTray.DiceTray.getState().mode);
     assert.equal(mode, 'webgl', 'software WebGL runs the kit in chromium');
@@ -272,15 +263,11 @@ test('3D dice with the real kit: the total follows the thrown faces; a second pr
     assert.deepEqual(record.dice, faces.map(([, value]) => value));
     assert.equal(record.result, Math.max(faces[0][1], faces[1][1]) + 4 + faces[2][1] + faces[3][1]);
     assert.equal(await page.textContent('#dt-pool-formula'), '1d8', 'the die added during the throw waits');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('3D dice with a stand-in kit: fixed faces make the total, a failed throw falls back to text', async () => {
-  const { page, context, errors } = await openSheet({ on: glBrowser, at: standInServer, beforeLoad: WEB_MODE });
-  try {
+  await withSheet({ on: glBrowser, at: standInServer, beforeLoad: WEB_MODE }, async ({ page }) => {
     await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode === 'webgl');
     assert.equal(await page.evaluate(() => window.__kitConfig.offscreen), false);
     await page.evaluate(() => { window.__faces = [[20, 3], [20, 17], [4, 2]]; });
@@ -311,8 +298,5 @@ test('3D dice with a stand-in kit: fixed faces make the total, a failed throw fa
     await page.click('#dt-btn-roll');
     await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 3);
     assert.equal(await page.evaluate(() => window.__kitCalls.length), 2, 'a broken kit is not asked again');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -63,8 +63,7 @@ const slotState = (page) => page.getAttribute('[data-auth-slot]', 'data-state');
 const realErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
 
 test('the page starts "day" (a stored "night" is ignored), switches among its three themes and keeps the choice', async () => {
-  const { page, context, errors } = await openLanding('/', { stored: { 'nymra.theme': 'night' } });
-  try {
+  await withLanding('/', { stored: { 'nymra.theme': 'night' } }, async ({ page }) => {
     assert.equal(await page.getAttribute('html', 'data-theme'), 'day');
     for (const theme of ['dark', 'light', 'day', 'dark']) {
       await page.click(`[data-theme-set="${theme}"]`);
@@ -78,16 +77,12 @@ test('the page starts "day" (a stored "night" is ignored), switches among its th
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'dark');
     await page.reload();
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
-    assert.deepEqual(realErrors(errors), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('sections reveal: those in view at once, every one after 1.6 s, all at once with reduced motion', async () => {
-  const { page, context } = await openLanding('/', { pausedClock: true });
-  const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')));
-  try {
+  await withLanding('/', { pausedClock: true });
+  const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')), async ({ page }) => {
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js-reveal')), true);
     await page.waitForFunction(() => document.querySelector('.hero [data-reveal]').classList.contains('in'));
     await page.clock.runFor(1599);
@@ -95,9 +90,7 @@ test('sections reveal: those in view at once, every one after 1.6 s, all at once
     await page.clock.runFor(1);
     const shown = await revealed();
     assert.deepEqual(shown, shown.map(() => true), 'every section shows 1.6 s after the start');
-  } finally {
-    await context.close();
-  }
+  });
   const calm = await browser.newContext({ serviceWorkers: 'block', reducedMotion: 'reduce' });
   try {
     await routeStandIns(calm);
@@ -125,8 +118,7 @@ test('web mode: the session check signs in on 200, refreshes once on 401, and sh
       'GET /api/auth/me': () => { const status = answers.shift(); return status === 200 ? { status, json: { user: USER } } : { status, json: { error: 'no session' } }; },
       'POST /api/auth/refresh': () => ({ status: c.refresh, json: {} }),
     };
-    const { page, context, calls, errors } = await openLanding('/', { api });
-    try {
+    await withLanding('/', { api }, async ({ page, calls, errors }) => {
       if (c.state === 'user') await page.waitForSelector('[data-auth-slot][data-state="user"]');
       else await page.waitForSelector('.tg-stand-in');
       assert.equal(await slotState(page), c.state, c.name);
@@ -151,9 +143,7 @@ test('web mode: the session check signs in on 200, refreshes once on 401, and sh
         assert.equal(await page.isVisible('[data-auth-placeholder]'), false);
       }
       assert.deepEqual(realErrors(errors), [], c.name);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
@@ -166,62 +156,52 @@ test('greeting: display name, else user name, else first name, else "друг" w
     [{}, 'друг', 'Д'],
   ];
   for (const [user, name, letter] of cases) {
-    const { page, context } = await openLanding('/', { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user } }) } });
-    try {
+    await withLanding('/', { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user } }) } }, async ({ page }) => {
       await page.waitForSelector('[data-auth-slot][data-state="user"]');
       assert.equal(await page.textContent('[data-auth-name]'), name);
       assert.equal(await page.textContent('[data-auth-avatar]'), letter);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('web mode: the widget signs in through /api/auth/telegram and opens /play; a refusal brings the widget back', async () => {
   const posted = [];
-  const ok = await openLanding('/', {
+  await withLanding('/', {
     api: {
       'GET /api/auth/me': () => ({ status: 401, json: {} }),
       'POST /api/auth/refresh': () => ({ status: 401, json: {} }),
       'POST /api/auth/telegram': (body) => { posted.push(body); return { status: 204, text: '' }; },
     },
-  });
-  try {
-    await ok.page.evaluate(() => { window.__tgUser = { id: 7, first_name: 'Тарн', hash: 'abc' }; });
-    await ok.page.click('.tg-stand-in');
-    await ok.page.waitForURL(/\/play$/);
+  }, async ({ page }) => {
+    await page.evaluate(() => { window.__tgUser = { id: 7, first_name: 'Тарн', hash: 'abc' }; });
+    await page.click('.tg-stand-in');
+    await page.waitForURL(/\/play$/);
     assert.deepEqual(posted, [{ id: 7, first_name: 'Тарн', hash: 'abc' }]);
-  } finally {
-    await ok.context.close();
-  }
+  });
 
-  const refused = await openLanding('/', {
+  await withLanding('/', {
     api: {
       'GET /api/auth/me': () => ({ status: 401, json: {} }),
       'POST /api/auth/refresh': () => ({ status: 401, json: {} }),
       'POST /api/auth/telegram': () => ({ status: 403, json: { error: 'bad hash' } }),
     },
-  });
-  try {
+  }, async (refused) => {
     await refused.page.click('.tg-stand-in');
     await refused.page.waitForFunction(() => window.__fetches.some((f) => f.url.endsWith('/api/auth/telegram')));
     await refused.page.waitForFunction(() => document.querySelector('[data-auth-slot]').dataset.state === 'guest');
     assert.deepEqual(realErrors(refused.errors), ['[nymra] telegram auth failed bad hash']);
     assert.equal(await refused.page.isVisible('.tg-stand-in'), true);
     assert.ok(refused.page.url().endsWith('/'));
-  } finally {
-    await refused.context.close();
-  }
+  });
 });
 
 test('"Выйти" posts the logout with cookies and puts the slot back to guest with the widget', async () => {
-  const { page, context, calls } = await openLanding('/', {
+  await withLanding('/', {
     api: {
       'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'ira' } } }),
       'POST /api/auth/logout': () => ({ status: 500, json: {} }),
     },
-  });
-  try {
+  }, async ({ page, calls }) => {
     await page.waitForSelector('[data-auth-slot][data-state="user"]');
     await page.click('[data-auth-logout]');
     assert.equal(await slotState(page), 'guest');
@@ -229,45 +209,36 @@ test('"Выйти" posts the logout with cookies and puts the slot back to guest
     await page.waitForFunction(() => window.__fetches.some((f) => f.url.endsWith('/api/auth/logout')));
     assert.deepEqual(calls.map((c) => `${c.method} ${c.path}`), ['GET /api/auth/me', 'POST /api/auth/logout']);
     assert.equal((await page.evaluate(() => window.__fetches)).find((f) => f.url.endsWith('/logout')).credentials, 'include');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('without the API base meta element the page asks its own origin', async () => {
-  const { page, context, calls } = await openLanding('/no-api-meta.html');
-  try {
+  await withLanding('/no-api-meta.html', async ({ page, calls }) => {
     await page.waitForSelector('[data-auth-slot][data-state="user"]');
     assert.equal(await page.textContent('[data-auth-name]'), 'local');
     assert.deepEqual(calls, []);
     assert.deepEqual((await page.evaluate(() => window.__fetches)).map((f) => f.url), ['/api/auth/me']);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a missing widget script brings the placeholder link back', async () => {
-  const { page, context } = await openLanding('/', { widget: false, api: { 'GET /api/auth/me': () => ({ status: 401, json: {} }) } });
-  try {
+  await withLanding('/', { widget: false, api: { 'GET /api/auth/me': () => ({ status: 401, json: {} }) } }, async ({ page }) => {
     await page.waitForFunction(() => !document.querySelector('[data-auth-placeholder]').hidden);
     assert.equal(await page.textContent('[data-auth-placeholder]'), 'Войти через Telegram');
     assert.equal(await page.$('script[data-telegram-login]'), null);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 const desktopPath = (state) => '/?desktop=1&state=' + encodeURIComponent(state);
 
 test('desktop sign-in: no session check, the exchange without cookies, then the nymra: link with both values encoded', async () => {
   const exchanged = [];
-  const { page, context, calls, errors } = await openLanding(desktopPath('a&b=c'), {
+  await withLanding(desktopPath('a&b=c'), {
     api: {
       'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'signed-in-web' } } }),
       'POST /api/auth/desktop-exchange': (body) => { exchanged.push(body); return { status: 200, json: { code: 'c/1 2&x' } }; },
     },
-  });
-  try {
+  }, async ({ page, calls, errors }) => {
     await page.evaluate(() => { window.__tgUser = { id: 9, first_name: 'Мира', hash: 'h' }; });
     await page.click('.tg-stand-in');
     await page.waitForSelector('[data-auth-slot][data-state="desktop-redirect"]');
@@ -280,9 +251,7 @@ test('desktop sign-in: no session check, the exchange without cookies, then the 
     assert.deepEqual(slot, [['A', 'btn btn-primary', link, 'Открыть Nymra', true]]);
     // Chromium has no handler for nymra: here; that refusal is the only complaint.
     assert.deepEqual(realErrors(errors).filter((e) => !/nymra:\/\/auth/.test(e)), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('desktop sign-in: a refused or unreadable exchange puts the widget back and logs one line', async () => {
@@ -293,8 +262,7 @@ test('desktop sign-in: a refused or unreadable exchange puts the widget back and
     [{ status: 200, json: { nocode: true } }, '[nymra] telegram auth failed no code in the exchange answer'],
   ];
   for (const [answer, line] of cases) {
-    const { page, context, errors } = await openLanding(desktopPath('s-1'), { api: { 'POST /api/auth/desktop-exchange': () => answer } });
-    try {
+    await withLanding(desktopPath('s-1'), { api: { 'POST /api/auth/desktop-exchange': () => answer } }, async ({ page, errors }) => {
       await page.click('.tg-stand-in');
       await page.waitForFunction(() => window.__fetches.length === 1);
       await page.waitForFunction(() => document.querySelector('[data-auth-slot]').dataset.state === 'guest');
@@ -303,21 +271,16 @@ test('desktop sign-in: a refused or unreadable exchange puts the widget back and
       if (line instanceof RegExp) assert.match(logged[0], line); else assert.equal(logged[0], line);
       assert.equal(await page.isVisible('.tg-stand-in'), true);
       assert.equal(await page.$('meta[http-equiv="refresh"]'), null);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('"?desktop=1" without a state is the ordinary web mode', async () => {
   for (const query of ['/?desktop=1', '/?desktop=1&state=', '/?desktop=0&state=s']) {
-    const { page, context, calls } = await openLanding(query, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
-    try {
+    await withLanding(query, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } }, async ({ page, calls }) => {
       await page.waitForSelector('[data-auth-slot][data-state="user"]');
       assert.deepEqual(calls.map((c) => c.path), ['/api/auth/me'], query);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 

@@ -378,8 +378,8 @@ test('features: groups, counters, folds, text kept as text; optional features', 
     await waitSaved(page);
     assert.equal((await storedDoc(page)).features[0].uses.current, 3);
   });
-  await withCharacter(character(), async (plain) => {
-    assert.equal(await plain.page.isVisible('#optional-features-section'), false);
+  await withCharacter(character(), async ({ page }) => {
+    assert.equal(await page.isVisible('#optional-features-section'), false);
   });
 });
 

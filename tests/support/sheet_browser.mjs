@@ -41,9 +41,10 @@ function instrument() {
 // mode with `doc` stored (none when undefined) and `storage` beside it, runs the body on it and
 // closes it as withPage does (which also takes its options). `beforeLoad` adds init scripts
 // after the instrumentation; with `ready` (the default) the body starts once the sheet is drawn
-// and can queue saves, which a page that goes on to the wizard or shows a load error never does.
+// and can queue saves, which a page that goes on to the wizard or shows a load error never does,
+// and after the page's own `afterLoad`.
 export function withSheet(browser, url, doc, ...rest) {
-  const [{ query = '', storage = {}, beforeLoad = [], ready = true, ...options }, body] = optionsAndBody(rest);
+  const [{ query = '', storage = {}, beforeLoad = [], ready = true, afterLoad, ...options }, body] = optionsAndBody(rest);
   const stored = doc === undefined ? {} : { 'nymra.character': typeof doc === 'string' ? doc : JSON.stringify(doc) };
   return withPage(browser, url + '/play.html' + query, {
     ...options,
@@ -52,6 +53,7 @@ export function withSheet(browser, url, doc, ...rest) {
     afterLoad: async (page) => {
       await page.setViewportSize({ width: 1280, height: 800 });
       if (ready) await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+      if (afterLoad) await afterLoad(page);
     },
   }, body);
 }
