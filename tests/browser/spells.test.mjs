@@ -1,26 +1,16 @@
 // The sheet's spells in chromium (browser mode, the character in local storage, the reference
 // data from /data-srd/): preparing, slot dots, casting with the concentration question, the
 // spell catalogue dialog and the infusion catalogue.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
-import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { withSheet as withSharedSheet } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser();
 
 function wizardDoc(spells = {}, extra = {}) {
   const doc = JSON.parse(SAMPLE);
@@ -32,7 +22,7 @@ function wizardDoc(spells = {}, extra = {}) {
   return Object.assign(doc, extra);
 }
 
-const openSheet = (doc) => openSharedSheet(browser, server.url, doc);
+const withSheet = (doc, ...rest) => withSharedSheet(ctx.browser, ctx.server.url, doc, ...rest);
 
 const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 const queue = (page) => page.evaluate(() => window.NymraDiceTray.DiceTray.getState().queue);
@@ -143,7 +133,7 @@ test('an attack spell cast with a higher slot: the attack roll is queued, the ro
 });
 
 test('spell catalogue dialog: class chip, filters, immediate saves, a failed save note, Escape settles the promise', async () => {
-  await withSheet(wizardDoc(), async ({ page, errors }) => {
+  await withSheet(wizardDoc(), { ignoreErrors: /\[spellbook\] save failed/ }, async ({ page }) => {
     await page.waitForSelector('.spell-row');
     await page.click('#open-spellbook');
     await page.waitForSelector('.sb-card');
@@ -181,7 +171,6 @@ test('spell catalogue dialog: class chip, filters, immediate saves, a failed sav
 
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !window.NymraSpellbookPopup.isOpen() && !document.querySelector('.sb-popup'));
-    assert.deepEqual(errors.filter((e) => !e.includes('[spellbook] save failed')), []);
   });
 });
 
@@ -222,7 +211,7 @@ test('an eldritch knight adds from the wizard list; a fighter sees every card un
 });
 
 test('a failed spell load says so instead of loading forever', async () => {
-  await withPage(browser, server.url + '/play.html', {
+  await withPage(ctx.browser, ctx.server.url + '/play.html', {
     localStorage: { 'nymra.character': JSON.stringify(wizardDoc()) },
     beforeLoad: () => {
       window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
@@ -321,7 +310,7 @@ test('infusion charges: pips spend and restore, a failed save shows in the dialo
   doc.inventory.items[1].id = 'it_staff01';
   doc.artificer = { infusions_known: ['radiant_weapon'], infused_items: [{ infusion_id: 'radiant_weapon', item_id: 'it_staff01', attuned: true, notes: '', charges_current: 4 }], keep: 1 };
   doc.inventory.items[0].id = 'it_armor01';
-  await withSheet(doc, async ({ page }) => {
+  await withSheet(doc, { ignoreErrors: /^\[infusions\] save failed Error: нет места/ }, async ({ page }) => {
     await page.waitForSelector('#open-infusions:not([hidden])');
     await page.click('#open-infusions');
     await page.waitForSelector('.inf-chip');
@@ -342,14 +331,14 @@ test('infusion charges: pips spend and restore, a failed save shows in the dialo
 test('the standalone catalogue page: top bar, and without a stored character an addition stores only the spells', async () => {
   const doc = wizardDoc();
   doc.identity.name = 'Мира <i>';
-  await withPage(browser, server.url + '/spellbook.html', { localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE }, async ({ page }) => {
+  await withPage(ctx.browser, ctx.server.url + '/spellbook.html', { localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE }, async ({ page }) => {
     await page.waitForSelector('.sb-card');
     assert.equal(await page.title(), 'Книга заклинаний · Нымра');
     assert.equal(await page.textContent('#sb-char-name'), 'Мира <i>');
     assert.equal(await page.textContent('#sb-char-sub'), 'Волшебник · 3 ур.');
     assert.equal(await page.getAttribute('.sb-back', 'href'), '/play');
   });
-  await withPage(browser, server.url + '/spellbook.html', { beforeLoad: WEB_MODE }, async ({ page }) => {
+  await withPage(ctx.browser, ctx.server.url + '/spellbook.html', { beforeLoad: WEB_MODE }, async ({ page }) => {
     await page.waitForSelector('.sb-card');
     assert.deepEqual(await page.$$eval('#sb-class-chips [aria-pressed="true"]', (b) => b.length), 0);
     assert.equal(await page.textContent('#sb-count'), '319 / 319');
