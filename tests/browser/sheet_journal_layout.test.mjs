@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openPage } from '../support/browser.mjs';
-import { character, openSheet, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { character, withSheet, text } from '../support/sheet_browser.mjs';
 
 // The stand-in development server: it keeps the character and records journal calls. It
 // answers an append after 300 ms, or, while the test holds appends (`dev.hold`, a promise),
@@ -80,7 +80,7 @@ async function modalAnswer(page, label, { leaves = false } = {}) {
 
 test('journal against the development server: pieces, edits of sent text, checkpoints, one append at a time, the end of a session', async () => {
   Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false, hold: null });
-  await withPage(ctx.browser, ctx.server.url + '/play.html', async ({ page, errors }) => {
+  await withPage(ctx.browser, ctx.server.url + '/play.html', { ignoreErrors: /500/ }, async ({ page }) => {
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     // The status says so while the append is on its way: the held answer keeps it there.
     const letGo = holdAppends();
@@ -124,7 +124,6 @@ test('journal against the development server: pieces, edits of sent text, checkp
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     assert.equal(await page.inputValue('#journal-text'), '');
     assert.deepEqual(dev.doc.combat.conditions, ['Лежащий'], 'the flush wrote the fresh edit before the session ended');
-    assert.deepEqual(errors.filter((e) => !/500/.test(e)), []);
   });
 });
 
@@ -149,7 +148,7 @@ test('journal in browser mode: nothing keeps the notes but this device, and "З�
 test('notes belong to one character: the older "default" notes move to it, a reset drops them, a new character starts empty', async () => {
   const UID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
   const older = { 'nymra.journal.notes.default': JSON.stringify({ text: 'Старые заметки', sent: '' }) };
-  await withSheet(ctx.browser, ctx.server.url, character((d) => { delete d.uid; }), older, async ({ page }) => {
+  await withSheet(ctx.browser, ctx.server.url, character((d) => { delete d.uid; }), { storage: older }, async ({ page }) => {
     assert.equal(await page.inputValue('#journal-text'), 'Старые заметки');
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).uid);
     const { uid } = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
@@ -166,7 +165,7 @@ test('notes belong to one character: the older "default" notes move to it, a res
     await page.waitForURL(/\/wizard\?mode=create$/);
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))), []);
   });
-  await withSheet(ctx.browser, ctx.server.url, character((d) => { d.uid = '0a1b2c3d-0000-4000-8000-000000000001'; }), older, async ({ page }) => {
+  await withSheet(ctx.browser, ctx.server.url, character((d) => { d.uid = '0a1b2c3d-0000-4000-8000-000000000001'; }), { storage: older }, async ({ page }) => {
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     assert.equal(await page.inputValue('#journal-text'), '', 'a character with its own id never takes the older notes');
   });
@@ -210,7 +209,7 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
     Object.assign(d.identity, { race: 'half-elf', background: 'sage', classes: [{ name: 'wizard', level: 9, subclass: 'evocation' }] });
     d.combat.concentration = 'Паутина';
   });
-  await withSheet(ctx.browser, ctx.server.url, doc, { 'nymra.layout.cols': JSON.stringify({ left: 700, right: 700 }) }, async ({ page }) => {
+  await withSheet(ctx.browser, ctx.server.url, doc, { storage: { 'nymra.layout.cols': JSON.stringify({ left: 700, right: 700 }) } }, async ({ page }) => {
     await page.waitForFunction(() => /Школа воплощения/.test(document.getElementById('char-sub').textContent));
     for (const width of [1000, 1100, 1280, 1440]) {
       await page.setViewportSize({ width, height: 800 });
