@@ -1,11 +1,10 @@
 // The landing page in chromium: themes and reveal, the web sign-in through the widget
 // stand-in, and the desktop program's sign-in (?desktop=1&state=…) that ends on a nymra: link.
 // The web service and the widget are answered by routes; no request leaves the machine.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { optionsAndBody, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const LANDING = fs.readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
@@ -22,31 +21,30 @@ const RECORD_FETCH = () => {
   };
 };
 
-let server;
-let browser;
-before(async () => {
-  const withoutMeta = LANDING.replace(/<meta name="nymra-api-base"[^>]*>/, '');
-  server = await startStaticServer({
-    routes: {
-      '/no-api-meta.html': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end(withoutMeta); },
-      '/api/auth/me': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"user":{"username":"local"}}'); },
-    },
-  });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const withoutMeta = LANDING.replace(/<meta name="nymra-api-base"[^>]*>/, '');
+const ctx = useServerAndBrowser({
+  routes: {
+    '/no-api-meta.html': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end(withoutMeta); },
+    '/api/auth/me': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"user":{"username":"local"}}'); },
+  },
 });
 
-// With `pausedClock`, the page opens on the test's clock, stopped: its timers and animation
-// frames run only when the test moves the clock on.
-async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored = {}, pausedClock = false } = {}) {
+// The page's own errors: the browser's lines about refused or unanswered requests aside.
+const NOT_THE_PAGES = /^Failed to load resource/;
+
+// `withLanding(pathAndQuery, [options,] body)`: the body gets the page and `calls`, the
+// requests the web service stand-in answered. With `pausedClock`, the page opens on the
+// test's clock, stopped: its timers and animation frames run only when the test moves the
+// clock on. Other options go to withPage.
+function withLanding(pathAndQuery, ...rest) {
+  const [{ api = {}, widget = true, stored = {}, pausedClock = false, reducedMotion, ...options }, body] = optionsAndBody(rest);
   let calls;
-  const opened = await openPage(browser, server.url + pathAndQuery, {
+  return withPage(ctx.browser, ctx.server.url + pathAndQuery, {
+    ignoreErrors: NOT_THE_PAGES,
+    ...options,
     localStorage: stored,
     beforeLoad: RECORD_FETCH,
-    context: { serviceWorkers: 'block' },
+    context: { serviceWorkers: 'block', reducedMotion },
     setup: async (context) => {
       calls = await routeStandIns(context, { api, widget });
       if (pausedClock) {
@@ -54,13 +52,11 @@ async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored
         await context.clock.pauseAt(1000);
       }
     },
-  });
-  return { ...opened, calls };
+  }, (opened) => body({ ...opened, calls }));
 }
 
 const slotState = (page) => page.getAttribute('[data-auth-slot]', 'data-state');
-// The page's own errors: the browser's lines about refused or unanswered requests aside.
-const realErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
+const realErrors = (errors) => errors.filter((e) => !NOT_THE_PAGES.test(e));
 
 test('the page starts "day" (a stored "night" is ignored), switches among its three themes and keeps the choice', async () => {
   await withLanding('/', { stored: { 'nymra.theme': 'night' } }, async ({ page }) => {
@@ -81,8 +77,8 @@ test('the page starts "day" (a stored "night" is ignored), switches among its th
 });
 
 test('sections reveal: those in view at once, every one after 1.6 s, all at once with reduced motion', async () => {
-  await withLanding('/', { pausedClock: true });
-  const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')), async ({ page }) => {
+  await withLanding('/', { pausedClock: true }, async ({ page }) => {
+    const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')));
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js-reveal')), true);
     await page.waitForFunction(() => document.querySelector('.hero [data-reveal]').classList.contains('in'));
     await page.clock.runFor(1599);
@@ -91,16 +87,10 @@ test('sections reveal: those in view at once, every one after 1.6 s, all at once
     const shown = await revealed();
     assert.deepEqual(shown, shown.map(() => true), 'every section shows 1.6 s after the start');
   });
-  const calm = await browser.newContext({ serviceWorkers: 'block', reducedMotion: 'reduce' });
-  try {
-    await routeStandIns(calm);
-    const page = await calm.newPage();
-    await page.goto(server.url + '/');
+  await withLanding('/', { reducedMotion: 'reduce' }, async ({ page }) => {
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js-reveal')), false);
     assert.equal(await page.evaluate(() => [...document.querySelectorAll('[data-reveal]')].every((el) => el.classList.contains('in'))), true);
-  } finally {
-    await calm.close();
-  }
+  });
 });
 
 const USER = { displayName: '<img src=x onerror="window.__owned=1">Ирина', username: 'ira' };
@@ -185,6 +175,7 @@ test('web mode: the widget signs in through /api/auth/telegram and opens /play; 
       'POST /api/auth/refresh': () => ({ status: 401, json: {} }),
       'POST /api/auth/telegram': () => ({ status: 403, json: { error: 'bad hash' } }),
     },
+    expectErrors: true,
   }, async (refused) => {
     await refused.page.click('.tg-stand-in');
     await refused.page.waitForFunction(() => window.__fetches.some((f) => f.url.endsWith('/api/auth/telegram')));
@@ -238,7 +229,9 @@ test('desktop sign-in: no session check, the exchange without cookies, then the 
       'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'signed-in-web' } } }),
       'POST /api/auth/desktop-exchange': (body) => { exchanged.push(body); return { status: 200, json: { code: 'c/1 2&x' } }; },
     },
-  }, async ({ page, calls, errors }) => {
+    // Chromium has no handler for nymra: here; that refusal is the only complaint.
+    ignoreErrors: /^Failed to load resource|nymra:\/\/auth/,
+  }, async ({ page, calls }) => {
     await page.evaluate(() => { window.__tgUser = { id: 9, first_name: 'Мира', hash: 'h' }; });
     await page.click('.tg-stand-in');
     await page.waitForSelector('[data-auth-slot][data-state="desktop-redirect"]');
@@ -249,8 +242,6 @@ test('desktop sign-in: no session check, the exchange without cookies, then the 
     assert.equal(await page.getAttribute('meta[http-equiv="refresh"]', 'content'), '0;url=' + link);
     const slot = await page.$eval('[data-auth-slot]', (el) => [...el.children].map((c) => [c.tagName, c.className, c.getAttribute('href'), c.textContent, c.hasAttribute('data-desktop-deeplink')]));
     assert.deepEqual(slot, [['A', 'btn btn-primary', link, 'Открыть Nymra', true]]);
-    // Chromium has no handler for nymra: here; that refusal is the only complaint.
-    assert.deepEqual(realErrors(errors).filter((e) => !/nymra:\/\/auth/.test(e)), []);
   });
 });
 
@@ -262,7 +253,7 @@ test('desktop sign-in: a refused or unreadable exchange puts the widget back and
     [{ status: 200, json: { nocode: true } }, '[nymra] telegram auth failed no code in the exchange answer'],
   ];
   for (const [answer, line] of cases) {
-    await withLanding(desktopPath('s-1'), { api: { 'POST /api/auth/desktop-exchange': () => answer } }, async ({ page, errors }) => {
+    await withLanding(desktopPath('s-1'), { api: { 'POST /api/auth/desktop-exchange': () => answer }, expectErrors: true }, async ({ page, errors }) => {
       await page.click('.tg-stand-in');
       await page.waitForFunction(() => window.__fetches.length === 1);
       await page.waitForFunction(() => document.querySelector('[data-auth-slot]').dataset.state === 'guest');
@@ -285,23 +276,23 @@ test('"?desktop=1" without a state is the ordinary web mode', async () => {
 });
 
 test('inside a design tool preview frame the page asks nothing and loads no widget', async () => {
-  const context = await browser.newContext({ serviceWorkers: 'block' });
-  const calls = await routeStandIns(context, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
-  try {
-    const page = await context.newPage();
-    const marked = LANDING.replace('<body>', '<body><div data-od-sandbox-shim hidden></div>');
-    await page.route(server.url + '/marked.html', (route) => route.fulfill({ status: 200, headers: { 'Content-Type': 'text/html' }, body: marked }));
-    await page.route(server.url + '/frame.html', (route) => route.fulfill({
-      status: 200, headers: { 'Content-Type': 'text/html' }, body: '<iframe id="f" src="/marked.html"></iframe>',
-    }));
-    await page.goto(server.url + '/frame.html');
+  const marked = LANDING.replace('<body>', '<body><div data-od-sandbox-shim hidden></div>');
+  let calls;
+  await withPage(ctx.browser, ctx.server.url + '/frame.html', {
+    ignoreErrors: NOT_THE_PAGES,
+    setup: async (context) => {
+      calls = await routeStandIns(context, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
+      await context.route(ctx.server.url + '/marked.html', (route) => route.fulfill({ status: 200, headers: { 'Content-Type': 'text/html' }, body: marked }));
+      await context.route(ctx.server.url + '/frame.html', (route) => route.fulfill({
+        status: 200, headers: { 'Content-Type': 'text/html' }, body: '<iframe id="f" src="/marked.html"></iframe>',
+      }));
+    },
+  }, async ({ page }) => {
     const frame = await (await page.waitForSelector('#f')).contentFrame();
     await frame.waitForFunction(() => window.NymraLanding && [...document.querySelectorAll('[data-reveal]')].every((el) => el.classList.contains('in')));
     await frame.waitForLoadState('networkidle');
     assert.deepEqual(calls, []);
     assert.equal(await frame.getAttribute('[data-auth-slot]', 'data-state'), 'guest');
     assert.equal(await frame.$('script[data-telegram-login]'), null);
-  } finally {
-    await context.close();
-  }
+  });
 });
