@@ -1,11 +1,10 @@
 // The landing page's demonstration in chromium: the hero's d20, the lab's rolls in text mode
 // (WebGL off, faces fixed through the page's random source), casts and slots, the hit-die heal,
 // equipment, the history's limit, 3D dice with the real kit, and nothing of it reaching /play.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage, pauseClock, NO_WEBGL } from '../support/browser.mjs';
+import { pauseClock, NO_WEBGL, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -18,23 +17,14 @@ const FED_RANDOM = () => {
 };
 const TEXT_MODE = [NO_WEBGL, FED_RANDOM];
 
-let server;
-let browser;
-let glBrowser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-  glBrowser = await launchBrowser({ webgl: true });
-});
-after(async () => {
-  await browser?.close();
-  await glBrowser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser({}, { webgl: true });
 
-// With `clock`, the page runs on the test's clock (time flows until the test pauses it).
-async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEngines = false, clock = false } = {}) {
-  return openPage(on, server.url + '/', {
+// The landing page on chromium `on` (the plain one unless given); with `clock`, on the test's
+// clock (time flows until the test pauses it). The browser's lines about refused outside
+// requests are not the page's own errors.
+function withDemo({ on = ctx.browser, init = TEXT_MODE, reducedMotion, blockEngines = false, clock = false }, body) {
+  return withPage(on, ctx.server.url + '/', {
+    ignoreErrors: /^Failed to load resource/,
     beforeLoad: init,
     context: { serviceWorkers: 'block', reducedMotion },
     setup: async (context) => {
@@ -42,11 +32,9 @@ async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEn
       if (blockEngines) await context.route(/\/dice_tray\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
       if (clock) await context.clock.install();
     },
-  });
+  }, body);
 }
 
-// The page's own errors: the browser's lines about refused outside requests aside.
-const ownErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
 const waitLab = (page) => page.waitForSelector('.demo-lab--live');
 const historyRows = (page) => page.$$eval('[data-demo-log] .roll-log__item', (items) => items.map((li) => [
   li.querySelector('.roll-log__label').textContent, // A natural 20 or 1 adds a badge after the formula's text: only the text counts here.
@@ -269,14 +257,14 @@ test('nothing of the demonstration is stored or read: the sheet afterwards has i
       [['nymra.diceTray.modifiers'], ['nymra.character']]);
     assert.equal(await page.evaluate(() => sessionStorage.getItem('nymra.diceTray.modifiers')), JSON.stringify({ advantage: true, disadvantage: false, crit: false }));
 
-    await page.goto(server.url + '/play');
+    await page.goto(ctx.server.url + '/play');
     await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
     assert.equal(await page.textContent('#roll-log-list'), 'Пока пусто');
   });
 });
 
 test('3D dice with the real kit: the lab shows the dice box and a throw fills the history', async () => {
-  await withDemo({ on: glBrowser, init: null }, async ({ page }) => {
+  await withDemo({ on: ctx.glBrowser, init: null }, async ({ page }) => {
     await waitLab(page);
     await page.waitForSelector('#demo-dice-box canvas', { timeout: 30000 });
     assert.equal(await page.isVisible('#demo-dice-box'), true);
