@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { optionsAndBody, useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { optionsAndBody, REFUSED_REQUESTS, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const LANDING = fs.readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
@@ -29,9 +29,6 @@ const ctx = useServerAndBrowser({
   },
 });
 
-// The page's own errors: the browser's lines about refused or unanswered requests aside.
-const NOT_THE_PAGES = /^Failed to load resource/;
-
 // `withLanding(pathAndQuery, [options,] body)`: the body gets the page and `calls`, the
 // requests the web service stand-in answered. With `pausedClock`, the page opens on the
 // test's clock, stopped: its timers and animation frames run only when the test moves the
@@ -40,7 +37,7 @@ function withLanding(pathAndQuery, ...rest) {
   const [{ api = {}, widget = true, stored = {}, pausedClock = false, reducedMotion, ...options }, body] = optionsAndBody(rest);
   let calls;
   return withPage(ctx.browser, ctx.server.url + pathAndQuery, {
-    ignoreErrors: NOT_THE_PAGES,
+    ignoreErrors: REFUSED_REQUESTS,
     ...options,
     localStorage: stored,
     beforeLoad: RECORD_FETCH,
@@ -56,7 +53,8 @@ function withLanding(pathAndQuery, ...rest) {
 }
 
 const slotState = (page) => page.getAttribute('[data-auth-slot]', 'data-state');
-const realErrors = (errors) => errors.filter((e) => !NOT_THE_PAGES.test(e));
+// The page's own errors, for the tests that check them themselves.
+const realErrors = (errors) => errors.filter((e) => !REFUSED_REQUESTS.test(e));
 
 test('the page starts "day" (a stored "night" is ignored), switches among its three themes and keeps the choice', async () => {
   await withLanding('/', { stored: { 'nymra.theme': 'night' } }, async ({ page }) => {
@@ -279,7 +277,7 @@ test('inside a design tool preview frame the page asks nothing and loads no widg
   const marked = LANDING.replace('<body>', '<body><div data-od-sandbox-shim hidden></div>');
   let calls;
   await withPage(ctx.browser, ctx.server.url + '/frame.html', {
-    ignoreErrors: NOT_THE_PAGES,
+    ignoreErrors: REFUSED_REQUESTS,
     setup: async (context) => {
       calls = await routeStandIns(context, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
       await context.route(ctx.server.url + '/marked.html', (route) => route.fulfill({ status: 200, headers: { 'Content-Type': 'text/html' }, body: marked }));

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { pauseClock, NO_WEBGL, useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { pauseClock, NO_WEBGL, REFUSED_REQUESTS, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -20,11 +20,10 @@ const TEXT_MODE = [NO_WEBGL, FED_RANDOM];
 const ctx = useServerAndBrowser({}, { webgl: true });
 
 // The landing page on chromium `on` (the plain one unless given); with `clock`, on the test's
-// clock (time flows until the test pauses it). The browser's lines about refused outside
-// requests are not the page's own errors.
+// clock (time flows until the test pauses it).
 function withDemo({ on = ctx.browser, init = TEXT_MODE, reducedMotion, blockEngines = false, clock = false }, body) {
   return withPage(on, ctx.server.url + '/', {
-    ignoreErrors: /^Failed to load resource/,
+    ignoreErrors: REFUSED_REQUESTS,
     beforeLoad: init,
     context: { serviceWorkers: 'block', reducedMotion },
     setup: async (context) => {

@@ -88,14 +88,18 @@ export const optionsAndBody = (rest) => [rest.length > 1 ? rest[0] : {}, rest.at
 
 // Starts the static server (with `serverOptions`) and chromium before a file's tests and stops
 // both after them; the answer's `server` and `browser` are set once they run. `webgl: true`
-// launches a second chromium, `glBrowser`, with software WebGL (for the 3D dice).
+// launches a second chromium, `glBrowser`, with software WebGL (for the 3D dice). A file's
+// `before` hooks start together, so one of its own that needs them awaits `ready`.
 export function useServerAndBrowser(serverOptions, { webgl = false } = {}) {
   const ctx = { server: null, browser: null, glBrowser: null };
-  before(async () => {
+  let begin;
+  ctx.ready = new Promise((resolve) => { begin = resolve; }).then(async () => {
     ctx.server = await startStaticServer(serverOptions);
     ctx.browser = await launchBrowser();
     if (webgl) ctx.glBrowser = await launchBrowser({ webgl: true });
+    return ctx;
   });
+  before(() => { begin(); return ctx.ready; });
   after(async () => {
     await ctx.browser?.close();
     await ctx.glBrowser?.close();
@@ -103,6 +107,10 @@ export function useServerAndBrowser(serverOptions, { webgl = false } = {}) {
   });
   return ctx;
 }
+
+// The browser's lines about refused or unanswered requests: not errors of the page itself
+// (for `ignoreErrors`, where a page reaches for stand-ins that answer 404 or nothing).
+export const REFUSED_REQUESTS = /^Failed to load resource/;
 
 // A further static server for a file's tests (stand-ins on paths the usual one serves for
 // real); its `url` is set once it runs.
