@@ -403,21 +403,24 @@ test('a minimal document loads with no console errors and saves in the full shap
   });
 });
 
+// The desktop bridge with `doc` to load, whose saves fail with `error` while window.__fail is set.
+function failingDesktop({ doc, error }) {
+  window.__fail = true;
+  window.__NYMRA__ = {
+    invoke(command) {
+      if (command === 'load_character') return Promise.resolve(doc);
+      if (command === 'save_character') {
+        window.__saves = (window.__saves || 0) + 1;
+        return window.__fail ? Promise.reject(error) : Promise.resolve(null);
+      }
+      return Promise.reject('srd: no such area');
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+}
+
 test('desktop: "Подтвердить" stays on the sheet and shows the failure when the pending save fails', async () => {
-  const context = await ctx.browser.newContext();
-  const page = await context.newPage();
-  await page.addInitScript((doc) => {
-    window.__NYMRA__ = {
-      invoke(command) {
-        if (command === 'load_character') return Promise.resolve(doc);
-        if (command === 'save_character') return Promise.reject('io: disk full');
-        return Promise.reject('srd: no such area');
-      },
-      listen: () => Promise.resolve(() => {}),
-    };
-  }, character());
-  try {
-    await page.goto(ctx.server.url + '/play.html');
+  await withPage(ctx.browser, ctx.server.url + '/play.html', { beforeLoad: initScript(failingDesktop, { doc: character(), error: 'io: disk full' }) }, async ({ page }) => {
     await page.waitForSelector('#skills-list .prof-row');
     await page.click('[data-cond="Лежащий"]');
     await page.click('#class-level-btn');
@@ -427,9 +430,7 @@ test('desktop: "Подтвердить" stays on the sheet and shows the failure
     assert.equal(await page.$eval('.nymra-modal.show .modal__body', (n) => n.textContent), 'Визард не открыт: io: disk full');
     assert.equal(await text(page, '#save-status'), '⚠ Не сохранилось: io: disk full');
     assert.match(page.url(), /\/play\.html$/);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('an editor still open when the page reloads commits first: the name and a speed', async () => {
@@ -448,22 +449,6 @@ test('an editor still open when the page reloads commits first: the name and a s
     assert.equal(await text(page, '[data-speed-edit="fly"]'), '50');
   });
 });
-
-// The desktop bridge with a character to load, whose saves fail while window.__fail is set.
-function failingDesktop(doc) {
-  window.__fail = true;
-  window.__NYMRA__ = {
-    invoke(command) {
-      if (command === 'load_character') return Promise.resolve(doc);
-      if (command === 'save_character') {
-        window.__saves = (window.__saves || 0) + 1;
-        return window.__fail ? Promise.reject('dpapi: no key') : Promise.resolve(null);
-      }
-      return Promise.reject('srd: no such area');
-    },
-    listen: () => Promise.resolve(() => {}),
-  };
-}
 
 test('two tabs on one character: the stale tab stops saving and says so; a failed save shows at the top until one succeeds', async () => {
   await withCharacter(character(), async ({ page, context }) => {
@@ -486,8 +471,7 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     await page.waitForSelector('[data-cond="Лежащий"].active');
   });
 
-  await withPage(ctx.browser, ctx.server.url + '/play.html', { beforeLoad: initScript(failingDesktop, character()) }, async ({ page: desk }) => {
-    await desk.goto(ctx.server.url + '/play.html');
+  await withPage(ctx.browser, ctx.server.url + '/play.html', { beforeLoad: initScript(failingDesktop, { doc: character(), error: 'dpapi: no key' }) }, async ({ page: desk }) => {
     await desk.waitForSelector('#skills-list .prof-row');
     await desk.click('[data-cond="Лежащий"]');
     await desk.waitForSelector('#save-alert:not([hidden])');

@@ -62,7 +62,7 @@ async function openPage(browser, url, { localStorage: stored = {}, beforeLoad, c
 // done, asserts that the page logged no error, and closes the page's context in any case.
 // Options: `ignoreErrors`, a RegExp for lines that are not the page's own (the browser's notes
 // on refused requests), and `expectErrors: true` for a body that checks `errors` itself.
-export async function runOnPage(opening, { ignoreErrors, expectErrors = false } = {}, body) {
+async function runOnPage(opening, { ignoreErrors, expectErrors = false } = {}, body) {
   const opened = await opening;
   try {
     const result = await body(opened);
