@@ -22,3 +22,17 @@ test('the static test server resolves paths like the desktop shell and the page 
     await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
   });
 });
+
+test('withPage fails a test whose page logged an error, naming it, and closes the page in every case', async () => {
+  const { server, browser } = ctx;
+  const url = server.url + '/broken.html';
+  const broken = { setup: (context) => context.route(url, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: '<script>console.error("поломка")</script>' })) };
+  await assert.rejects(withPage(browser, url, broken, async () => {}),
+    (e) => e instanceof assert.AssertionError && e.message.startsWith('the page logged 1 error(s):\nполомка'), 'the error is named');
+  await withPage(browser, url, { ...broken, ignoreErrors: /^поломка$/ }, async () => {});
+  await withPage(browser, url, { ...broken, expectErrors: true }, async ({ errors }) => assert.deepEqual(errors, ['поломка']));
+  await assert.rejects(withPage(browser, url, broken, async () => { throw new Error('шаг не прошёл'); }), /^Error: шаг не прошёл$/,
+    'a failing body is reported as itself');
+  await assert.rejects(withPage(browser, url, { ...broken, afterLoad: () => { throw new Error('не готова'); } }, async () => {}), /не готова/);
+  assert.equal(browser.contexts().length, 0, 'no page is left open');
+});

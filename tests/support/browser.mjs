@@ -58,12 +58,15 @@ async function openPage(browser, url, { localStorage: stored = {}, beforeLoad, c
   }
 }
 
-// Runs `body({ page, context, errors })` on the page `opening` resolves to; once the body is
-// done, asserts that the page logged no error, and closes the page's context in any case.
-// Options: `ignoreErrors`, a RegExp for lines that are not the page's own (the browser's notes
-// on refused requests), and `expectErrors: true` for a body that checks `errors` itself.
-async function runOnPage(opening, { ignoreErrors, expectErrors = false } = {}, body) {
-  const opened = await opening;
+// `withPage(browser, url, [options,] body)`: opens `url` as openPage does (with its options) and
+// runs `body({ page, context, errors })` on it; once the body is done, asserts that the page
+// logged no error, and closes the page's context in any case. More options: `ignoreErrors`, a
+// RegExp for lines that are not the page's own (the browser's notes on refused requests), and
+// `expectErrors: true` for a body that checks `errors` itself.
+export async function withPage(browser, url, ...rest) {
+  const [options, body] = optionsAndBody(rest);
+  const { ignoreErrors, expectErrors = false } = options;
+  const opened = await openPage(browser, url, options);
   try {
     const result = await body(opened);
     if (!expectErrors) {
@@ -74,13 +77,6 @@ async function runOnPage(opening, { ignoreErrors, expectErrors = false } = {}, b
   } finally {
     await opened.context.close();
   }
-}
-
-// `withPage(browser, url, [options,] body)`: opens `url` as openPage does (with its options),
-// runs the body on it and closes it as runOnPage does (with its options).
-export function withPage(browser, url, ...rest) {
-  const [options, body] = optionsAndBody(rest);
-  return runOnPage(openPage(browser, url, options), options, body);
 }
 
 // The options (left out: none) and the body, the last argument.
