@@ -1,11 +1,10 @@
 // The dice tray panel and the roll history on the play sheet in chromium: text mode with
 // WebGL switched off, the real 3D kit on software WebGL, and stand-in kits whose faces are
 // fixed or whose throw fails.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, pauseClock, NO_WEBGL } from '../support/browser.mjs';
-import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
+import { pauseClock, NO_WEBGL, useServer, useServerAndBrowser } from '../support/browser.mjs';
+import { withSheet } from '../support/sheet_browser.mjs';
 
 const KIT_PATH = '/vendor/dice-box/dice-box.es.min.js';
 
@@ -43,29 +42,18 @@ export default class StandIn {
   clear() { window.__kitCleared = (window.__kitCleared || 0) + 1; }
 }`;
 
-let server;
-let standInServer;
-let browser;
-let glBrowser;
-before(async () => {
-  server = await startStaticServer();
-  standInServer = await startStaticServer({
-    routes: { [KIT_PATH]: (req, res) => { res.writeHead(200, { 'Content-Type': 'text/javascript' }); res.end(STAND_IN); } },
-  });
-  browser = await launchBrowser();
-  glBrowser = await launchBrowser({ webgl: true });
-});
-after(async () => {
-  await browser?.close();
-  await glBrowser?.close();
-  await server?.close();
-  await standInServer?.close();
+const ctx = useServerAndBrowser({}, { webgl: true });
+const standInServer = useServer({
+  routes: { [KIT_PATH]: (req, res) => { res.writeHead(200, { 'Content-Type': 'text/javascript' }); res.end(STAND_IN); } },
 });
 
-async function openSheet({ on = browser, at = server, inspiration = false, beforeLoad = TEXT_DICE } = {}) {
-  const opened = await openSharedSheet(on, at.url, character(inspiration), {}, { beforeLoad });
-  await opened.page.waitForFunction(() => window.NymraDicePanel && document.querySelector('#dice-picker .ndice'));
-  return opened;
+// The sheet with the dice panel drawn, on chromium `on` (the plain one unless given) from the
+// server `at` (the usual one unless given).
+function withTray({ on = ctx.browser, at = ctx.server, inspiration = false, beforeLoad = TEXT_DICE }, body) {
+  return withSheet(on, at.url, character(inspiration), {
+    beforeLoad,
+    afterLoad: (page) => page.waitForFunction(() => window.NymraDicePanel && document.querySelector('#dice-picker .ndice')),
+  }, body);
 }
 
 // Text-mode rolls take their faces from here: r = (face − 0.5) / sides.
@@ -79,8 +67,7 @@ const throwEnded = (page) => page.waitForFunction(() => !document.getElementById
 const pressed = (page, id) => page.getAttribute('#' + id, 'aria-pressed');
 
 test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a reload', async () => {
-  const { page, context, errors } = await openSheet();
-  try {
+  await withTray({}, async ({ page }) => {
     await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode === 'text');
     assert.equal(await page.isVisible('#dt-text-result'), true);
     assert.equal(await page.isVisible('#dice-box'), false);
@@ -181,15 +168,11 @@ test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a re
     await throwEnded(page);
     assert.deepEqual(await logRecords(page), []);
     assert.equal(await page.textContent('#dt-text-result'), '<img src=x onerror="window.__owned=1">Скрытность → 8 (повтор)');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('inspiration grants advantage to the next d20 throw once and is spent', async () => {
-  const { page, context, errors } = await openSheet({ inspiration: true });
-  try {
+  await withTray({ inspiration: true }, async ({ page }) => {
     // What a skill row does on a click: the arming step, then the entry.
     const skillClick = () => page.evaluate(() => {
       const entry = NymraCombatDice.buildSkillTrayEntry('Атлетика', 3, 1, 2);
@@ -230,15 +213,11 @@ test('inspiration grants advantage to the next d20 throw once and is spent', asy
     await page.click('#dt-btn-roll');
     await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 3);
     assert.equal((await logRecords(page))[2].formula, '1d20+5+1d20+5');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('3D dice with the real kit: the total follows the thrown faces; a second press is ignored', async () => {
-  const { page, context, errors } = await openSheet({ on: glBrowser, beforeLoad: WEB_MODE });
-  try {
+  await withTray({ on: ctx.glBrowser, beforeLoad: WEB_MODE }, async ({ page }) => {
     await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode !== 'init', null, { timeout: 30000 });
     const mode = await page.evaluate(() => NymraDiceTray.DiceTray.getState().mode);
     assert.equal(mode, 'webgl', 'software WebGL runs the kit in chromium');
@@ -272,15 +251,11 @@ test('3D dice with the real kit: the total follows the thrown faces; a second pr
     assert.deepEqual(record.dice, faces.map(([, value]) => value));
     assert.equal(record.result, Math.max(faces[0][1], faces[1][1]) + 4 + faces[2][1] + faces[3][1]);
     assert.equal(await page.textContent('#dt-pool-formula'), '1d8', 'the die added during the throw waits');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('3D dice with a stand-in kit: fixed faces make the total, a failed throw falls back to text', async () => {
-  const { page, context, errors } = await openSheet({ on: glBrowser, at: standInServer, beforeLoad: WEB_MODE });
-  try {
+  await withTray({ on: ctx.glBrowser, at: standInServer, beforeLoad: WEB_MODE }, async ({ page }) => {
     await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode === 'webgl');
     assert.equal(await page.evaluate(() => window.__kitConfig.offscreen), false);
     await page.evaluate(() => { window.__faces = [[20, 3], [20, 17], [4, 2]]; });
@@ -311,8 +286,5 @@ test('3D dice with a stand-in kit: fixed faces make the total, a failed throw fa
     await page.click('#dt-btn-roll');
     await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 3);
     assert.equal(await page.evaluate(() => window.__kitCalls.length), 2, 'a broken kit is not asked again');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });

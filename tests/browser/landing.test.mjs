@@ -1,11 +1,10 @@
 // The landing page in chromium: themes and reveal, the web sign-in through the widget
 // stand-in, and the desktop program's sign-in (?desktop=1&state=…) that ends on a nymra: link.
 // The web service and the widget are answered by routes; no request leaves the machine.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { optionsAndBody, REFUSED_REQUESTS, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const LANDING = fs.readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
@@ -22,31 +21,27 @@ const RECORD_FETCH = () => {
   };
 };
 
-let server;
-let browser;
-before(async () => {
-  const withoutMeta = LANDING.replace(/<meta name="nymra-api-base"[^>]*>/, '');
-  server = await startStaticServer({
-    routes: {
-      '/no-api-meta.html': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end(withoutMeta); },
-      '/api/auth/me': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"user":{"username":"local"}}'); },
-    },
-  });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const withoutMeta = LANDING.replace(/<meta name="nymra-api-base"[^>]*>/, '');
+const ctx = useServerAndBrowser({
+  routes: {
+    '/no-api-meta.html': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end(withoutMeta); },
+    '/api/auth/me': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"user":{"username":"local"}}'); },
+  },
 });
 
-// With `pausedClock`, the page opens on the test's clock, stopped: its timers and animation
-// frames run only when the test moves the clock on.
-async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored = {}, pausedClock = false } = {}) {
+// `withLanding(pathAndQuery, [options,] body)`: the body gets the page and `calls`, the
+// requests the web service stand-in answered. With `pausedClock`, the page opens on the
+// test's clock, stopped: its timers and animation frames run only when the test moves the
+// clock on. Other options go to withPage.
+function withLanding(pathAndQuery, ...rest) {
+  const [{ api = {}, widget = true, stored = {}, pausedClock = false, reducedMotion, ...options }, body] = optionsAndBody(rest);
   let calls;
-  const opened = await openPage(browser, server.url + pathAndQuery, {
+  return withPage(ctx.browser, ctx.server.url + pathAndQuery, {
+    ignoreErrors: REFUSED_REQUESTS,
+    ...options,
     localStorage: stored,
     beforeLoad: RECORD_FETCH,
-    context: { serviceWorkers: 'block' },
+    context: { serviceWorkers: 'block', reducedMotion },
     setup: async (context) => {
       calls = await routeStandIns(context, { api, widget });
       if (pausedClock) {
@@ -54,17 +49,15 @@ async function openLanding(pathAndQuery = '/', { api = {}, widget = true, stored
         await context.clock.pauseAt(1000);
       }
     },
-  });
-  return { ...opened, calls };
+  }, (opened) => body({ ...opened, calls }));
 }
 
 const slotState = (page) => page.getAttribute('[data-auth-slot]', 'data-state');
-// The page's own errors: the browser's lines about refused or unanswered requests aside.
-const realErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
+// The page's own errors, for the tests that check them themselves.
+const realErrors = (errors) => errors.filter((e) => !REFUSED_REQUESTS.test(e));
 
 test('the page starts "day" (a stored "night" is ignored), switches among its three themes and keeps the choice', async () => {
-  const { page, context, errors } = await openLanding('/', { stored: { 'nymra.theme': 'night' } });
-  try {
+  await withLanding('/', { stored: { 'nymra.theme': 'night' } }, async ({ page }) => {
     assert.equal(await page.getAttribute('html', 'data-theme'), 'day');
     for (const theme of ['dark', 'light', 'day', 'dark']) {
       await page.click(`[data-theme-set="${theme}"]`);
@@ -78,16 +71,12 @@ test('the page starts "day" (a stored "night" is ignored), switches among its th
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'dark');
     await page.reload();
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
-    assert.deepEqual(realErrors(errors), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('sections reveal: those in view at once, every one after 1.6 s, all at once with reduced motion', async () => {
-  const { page, context } = await openLanding('/', { pausedClock: true });
-  const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')));
-  try {
+  await withLanding('/', { pausedClock: true }, async ({ page }) => {
+    const revealed = () => page.$$eval('[data-reveal]', (els) => els.map((el) => el.classList.contains('in')));
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js-reveal')), true);
     await page.waitForFunction(() => document.querySelector('.hero [data-reveal]').classList.contains('in'));
     await page.clock.runFor(1599);
@@ -95,19 +84,11 @@ test('sections reveal: those in view at once, every one after 1.6 s, all at once
     await page.clock.runFor(1);
     const shown = await revealed();
     assert.deepEqual(shown, shown.map(() => true), 'every section shows 1.6 s after the start');
-  } finally {
-    await context.close();
-  }
-  const calm = await browser.newContext({ serviceWorkers: 'block', reducedMotion: 'reduce' });
-  try {
-    await routeStandIns(calm);
-    const page = await calm.newPage();
-    await page.goto(server.url + '/');
+  });
+  await withLanding('/', { reducedMotion: 'reduce' }, async ({ page }) => {
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js-reveal')), false);
     assert.equal(await page.evaluate(() => [...document.querySelectorAll('[data-reveal]')].every((el) => el.classList.contains('in'))), true);
-  } finally {
-    await calm.close();
-  }
+  });
 });
 
 const USER = { displayName: '<img src=x onerror="window.__owned=1">Ирина', username: 'ira' };
@@ -125,8 +106,7 @@ test('web mode: the session check signs in on 200, refreshes once on 401, and sh
       'GET /api/auth/me': () => { const status = answers.shift(); return status === 200 ? { status, json: { user: USER } } : { status, json: { error: 'no session' } }; },
       'POST /api/auth/refresh': () => ({ status: c.refresh, json: {} }),
     };
-    const { page, context, calls, errors } = await openLanding('/', { api });
-    try {
+    await withLanding('/', { api }, async ({ page, calls, errors }) => {
       if (c.state === 'user') await page.waitForSelector('[data-auth-slot][data-state="user"]');
       else await page.waitForSelector('.tg-stand-in');
       assert.equal(await slotState(page), c.state, c.name);
@@ -151,9 +131,7 @@ test('web mode: the session check signs in on 200, refreshes once on 401, and sh
         assert.equal(await page.isVisible('[data-auth-placeholder]'), false);
       }
       assert.deepEqual(realErrors(errors), [], c.name);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
@@ -166,62 +144,53 @@ test('greeting: display name, else user name, else first name, else "друг" w
     [{}, 'друг', 'Д'],
   ];
   for (const [user, name, letter] of cases) {
-    const { page, context } = await openLanding('/', { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user } }) } });
-    try {
+    await withLanding('/', { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user } }) } }, async ({ page }) => {
       await page.waitForSelector('[data-auth-slot][data-state="user"]');
       assert.equal(await page.textContent('[data-auth-name]'), name);
       assert.equal(await page.textContent('[data-auth-avatar]'), letter);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('web mode: the widget signs in through /api/auth/telegram and opens /play; a refusal brings the widget back', async () => {
   const posted = [];
-  const ok = await openLanding('/', {
+  await withLanding('/', {
     api: {
       'GET /api/auth/me': () => ({ status: 401, json: {} }),
       'POST /api/auth/refresh': () => ({ status: 401, json: {} }),
       'POST /api/auth/telegram': (body) => { posted.push(body); return { status: 204, text: '' }; },
     },
-  });
-  try {
-    await ok.page.evaluate(() => { window.__tgUser = { id: 7, first_name: 'Тарн', hash: 'abc' }; });
-    await ok.page.click('.tg-stand-in');
-    await ok.page.waitForURL(/\/play$/);
+  }, async ({ page }) => {
+    await page.evaluate(() => { window.__tgUser = { id: 7, first_name: 'Тарн', hash: 'abc' }; });
+    await page.click('.tg-stand-in');
+    await page.waitForURL(/\/play$/);
     assert.deepEqual(posted, [{ id: 7, first_name: 'Тарн', hash: 'abc' }]);
-  } finally {
-    await ok.context.close();
-  }
+  });
 
-  const refused = await openLanding('/', {
+  await withLanding('/', {
     api: {
       'GET /api/auth/me': () => ({ status: 401, json: {} }),
       'POST /api/auth/refresh': () => ({ status: 401, json: {} }),
       'POST /api/auth/telegram': () => ({ status: 403, json: { error: 'bad hash' } }),
     },
-  });
-  try {
+    expectErrors: true,
+  }, async (refused) => {
     await refused.page.click('.tg-stand-in');
     await refused.page.waitForFunction(() => window.__fetches.some((f) => f.url.endsWith('/api/auth/telegram')));
     await refused.page.waitForFunction(() => document.querySelector('[data-auth-slot]').dataset.state === 'guest');
     assert.deepEqual(realErrors(refused.errors), ['[nymra] telegram auth failed bad hash']);
     assert.equal(await refused.page.isVisible('.tg-stand-in'), true);
     assert.ok(refused.page.url().endsWith('/'));
-  } finally {
-    await refused.context.close();
-  }
+  });
 });
 
 test('"Выйти" posts the logout with cookies and puts the slot back to guest with the widget', async () => {
-  const { page, context, calls } = await openLanding('/', {
+  await withLanding('/', {
     api: {
       'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'ira' } } }),
       'POST /api/auth/logout': () => ({ status: 500, json: {} }),
     },
-  });
-  try {
+  }, async ({ page, calls }) => {
     await page.waitForSelector('[data-auth-slot][data-state="user"]');
     await page.click('[data-auth-logout]');
     assert.equal(await slotState(page), 'guest');
@@ -229,45 +198,38 @@ test('"Выйти" posts the logout with cookies and puts the slot back to guest
     await page.waitForFunction(() => window.__fetches.some((f) => f.url.endsWith('/api/auth/logout')));
     assert.deepEqual(calls.map((c) => `${c.method} ${c.path}`), ['GET /api/auth/me', 'POST /api/auth/logout']);
     assert.equal((await page.evaluate(() => window.__fetches)).find((f) => f.url.endsWith('/logout')).credentials, 'include');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('without the API base meta element the page asks its own origin', async () => {
-  const { page, context, calls } = await openLanding('/no-api-meta.html');
-  try {
+  await withLanding('/no-api-meta.html', async ({ page, calls }) => {
     await page.waitForSelector('[data-auth-slot][data-state="user"]');
     assert.equal(await page.textContent('[data-auth-name]'), 'local');
     assert.deepEqual(calls, []);
     assert.deepEqual((await page.evaluate(() => window.__fetches)).map((f) => f.url), ['/api/auth/me']);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a missing widget script brings the placeholder link back', async () => {
-  const { page, context } = await openLanding('/', { widget: false, api: { 'GET /api/auth/me': () => ({ status: 401, json: {} }) } });
-  try {
+  await withLanding('/', { widget: false, api: { 'GET /api/auth/me': () => ({ status: 401, json: {} }) } }, async ({ page }) => {
     await page.waitForFunction(() => !document.querySelector('[data-auth-placeholder]').hidden);
     assert.equal(await page.textContent('[data-auth-placeholder]'), 'Войти через Telegram');
     assert.equal(await page.$('script[data-telegram-login]'), null);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 const desktopPath = (state) => '/?desktop=1&state=' + encodeURIComponent(state);
 
 test('desktop sign-in: no session check, the exchange without cookies, then the nymra: link with both values encoded', async () => {
   const exchanged = [];
-  const { page, context, calls, errors } = await openLanding(desktopPath('a&b=c'), {
+  await withLanding(desktopPath('a&b=c'), {
     api: {
       'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'signed-in-web' } } }),
       'POST /api/auth/desktop-exchange': (body) => { exchanged.push(body); return { status: 200, json: { code: 'c/1 2&x' } }; },
     },
-  });
-  try {
+    // Chromium has no handler for nymra: here; that refusal is the only complaint.
+    ignoreErrors: /^Failed to load resource|nymra:\/\/auth/,
+  }, async ({ page, calls }) => {
     await page.evaluate(() => { window.__tgUser = { id: 9, first_name: 'Мира', hash: 'h' }; });
     await page.click('.tg-stand-in');
     await page.waitForSelector('[data-auth-slot][data-state="desktop-redirect"]');
@@ -278,11 +240,7 @@ test('desktop sign-in: no session check, the exchange without cookies, then the 
     assert.equal(await page.getAttribute('meta[http-equiv="refresh"]', 'content'), '0;url=' + link);
     const slot = await page.$eval('[data-auth-slot]', (el) => [...el.children].map((c) => [c.tagName, c.className, c.getAttribute('href'), c.textContent, c.hasAttribute('data-desktop-deeplink')]));
     assert.deepEqual(slot, [['A', 'btn btn-primary', link, 'Открыть Nymra', true]]);
-    // Chromium has no handler for nymra: here; that refusal is the only complaint.
-    assert.deepEqual(realErrors(errors).filter((e) => !/nymra:\/\/auth/.test(e)), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('desktop sign-in: a refused or unreadable exchange puts the widget back and logs one line', async () => {
@@ -293,8 +251,7 @@ test('desktop sign-in: a refused or unreadable exchange puts the widget back and
     [{ status: 200, json: { nocode: true } }, '[nymra] telegram auth failed no code in the exchange answer'],
   ];
   for (const [answer, line] of cases) {
-    const { page, context, errors } = await openLanding(desktopPath('s-1'), { api: { 'POST /api/auth/desktop-exchange': () => answer } });
-    try {
+    await withLanding(desktopPath('s-1'), { api: { 'POST /api/auth/desktop-exchange': () => answer }, expectErrors: true }, async ({ page, errors }) => {
       await page.click('.tg-stand-in');
       await page.waitForFunction(() => window.__fetches.length === 1);
       await page.waitForFunction(() => document.querySelector('[data-auth-slot]').dataset.state === 'guest');
@@ -303,42 +260,37 @@ test('desktop sign-in: a refused or unreadable exchange puts the widget back and
       if (line instanceof RegExp) assert.match(logged[0], line); else assert.equal(logged[0], line);
       assert.equal(await page.isVisible('.tg-stand-in'), true);
       assert.equal(await page.$('meta[http-equiv="refresh"]'), null);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('"?desktop=1" without a state is the ordinary web mode', async () => {
   for (const query of ['/?desktop=1', '/?desktop=1&state=', '/?desktop=0&state=s']) {
-    const { page, context, calls } = await openLanding(query, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
-    try {
+    await withLanding(query, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } }, async ({ page, calls }) => {
       await page.waitForSelector('[data-auth-slot][data-state="user"]');
       assert.deepEqual(calls.map((c) => c.path), ['/api/auth/me'], query);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('inside a design tool preview frame the page asks nothing and loads no widget', async () => {
-  const context = await browser.newContext({ serviceWorkers: 'block' });
-  const calls = await routeStandIns(context, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
-  try {
-    const page = await context.newPage();
-    const marked = LANDING.replace('<body>', '<body><div data-od-sandbox-shim hidden></div>');
-    await page.route(server.url + '/marked.html', (route) => route.fulfill({ status: 200, headers: { 'Content-Type': 'text/html' }, body: marked }));
-    await page.route(server.url + '/frame.html', (route) => route.fulfill({
-      status: 200, headers: { 'Content-Type': 'text/html' }, body: '<iframe id="f" src="/marked.html"></iframe>',
-    }));
-    await page.goto(server.url + '/frame.html');
+  const marked = LANDING.replace('<body>', '<body><div data-od-sandbox-shim hidden></div>');
+  let calls;
+  await withPage(ctx.browser, ctx.server.url + '/frame.html', {
+    ignoreErrors: REFUSED_REQUESTS,
+    setup: async (context) => {
+      calls = await routeStandIns(context, { api: { 'GET /api/auth/me': () => ({ status: 200, json: { user: { username: 'u' } } }) } });
+      await context.route(ctx.server.url + '/marked.html', (route) => route.fulfill({ status: 200, headers: { 'Content-Type': 'text/html' }, body: marked }));
+      await context.route(ctx.server.url + '/frame.html', (route) => route.fulfill({
+        status: 200, headers: { 'Content-Type': 'text/html' }, body: '<iframe id="f" src="/marked.html"></iframe>',
+      }));
+    },
+  }, async ({ page }) => {
     const frame = await (await page.waitForSelector('#f')).contentFrame();
     await frame.waitForFunction(() => window.NymraLanding && [...document.querySelectorAll('[data-reveal]')].every((el) => el.classList.contains('in')));
     await frame.waitForLoadState('networkidle');
     assert.deepEqual(calls, []);
     assert.equal(await frame.getAttribute('[data-auth-slot]', 'data-state'), 'guest');
     assert.equal(await frame.$('script[data-telegram-login]'), null);
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -1,11 +1,10 @@
 // The landing page's demonstration in chromium: the hero's d20, the lab's rolls in text mode
 // (WebGL off, faces fixed through the page's random source), casts and slots, the hit-die heal,
 // equipment, the history's limit, 3D dice with the real kit, and nothing of it reaching /play.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage, pauseClock, NO_WEBGL } from '../support/browser.mjs';
+import { pauseClock, NO_WEBGL, REFUSED_REQUESTS, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -18,23 +17,13 @@ const FED_RANDOM = () => {
 };
 const TEXT_MODE = [NO_WEBGL, FED_RANDOM];
 
-let server;
-let browser;
-let glBrowser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-  glBrowser = await launchBrowser({ webgl: true });
-});
-after(async () => {
-  await browser?.close();
-  await glBrowser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser({}, { webgl: true });
 
-// With `clock`, the page runs on the test's clock (time flows until the test pauses it).
-async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEngines = false, clock = false } = {}) {
-  return openPage(on, server.url + '/', {
+// The landing page on chromium `on` (the plain one unless given); with `clock`, on the test's
+// clock (time flows until the test pauses it).
+function withDemo({ on = ctx.browser, init = TEXT_MODE, reducedMotion, blockEngines = false, clock = false }, body) {
+  return withPage(on, ctx.server.url + '/', {
+    ignoreErrors: REFUSED_REQUESTS,
     beforeLoad: init,
     context: { serviceWorkers: 'block', reducedMotion },
     setup: async (context) => {
@@ -42,11 +31,9 @@ async function openDemo({ on = browser, init = TEXT_MODE, reducedMotion, blockEn
       if (blockEngines) await context.route(/\/dice_tray\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
       if (clock) await context.clock.install();
     },
-  });
+  }, body);
 }
 
-// The page's own errors: the browser's lines about refused outside requests aside.
-const ownErrors = (errors) => errors.filter((e) => !/^Failed to load resource/.test(e));
 const waitLab = (page) => page.waitForSelector('.demo-lab--live');
 const historyRows = (page) => page.$$eval('[data-demo-log] .roll-log__item', (items) => items.map((li) => [
   li.querySelector('.roll-log__label').textContent, // A natural 20 or 1 adds a badge after the formula's text: only the text counts here.
@@ -58,8 +45,7 @@ const tab = (page, id) => page.click(`[data-demo-tab="${id}"]`);
 const toast = (page) => page.textContent('[data-demo-toast]');
 
 test('the hero die settles on the d20 with its headline; without motion it settles at once', async () => {
-  const { page, context, errors } = await openDemo({ init: () => { Math.random = () => 0.999; }, clock: true });
-  try {
+  await withDemo({ init: () => { Math.random = () => 0.999; }, clock: true }, async ({ page }) => {
     // The roll lasts 842 ms of the page's time: the paused clock holds it until it is read.
     await pauseClock(page);
     await page.click('[data-dice-button]');
@@ -73,37 +59,27 @@ test('the hero die settles on the d20 with its headline; without motion it settl
     assert.deepEqual(await page.$eval('[data-dice-stage]', (s) => [s.querySelector('[data-dice-value]').textContent,
       s.querySelector('[data-dice-headline]').textContent, s.querySelector('[data-dice-kicker]').textContent]), ['20', 'Критический успех!', 'Результат d20']);
     assert.equal(await page.isDisabled('[data-dice-button]'), false);
-    assert.deepEqual(ownErrors(errors), []);
-  } finally {
-    await context.close();
-  }
-  const calm = await openDemo({ init: () => { Math.random = () => 0; }, reducedMotion: 'reduce' });
-  try {
-    await calm.page.click('[data-dice-button]');
-    assert.deepEqual(await calm.page.$eval('[data-dice-stage]', (s) => [s.dataset.state, s.querySelector('[data-dice-value]').textContent,
+  });
+  await withDemo({ init: () => { Math.random = () => 0; }, reducedMotion: 'reduce' }, async ({ page }) => {
+    await page.click('[data-dice-button]');
+    assert.deepEqual(await page.$eval('[data-dice-stage]', (s) => [s.dataset.state, s.querySelector('[data-dice-value]').textContent,
       s.querySelector('[data-dice-headline]').textContent]), ['fail', '1', 'Критический провал']);
-  } finally {
-    await calm.context.close();
-  }
+  });
 });
 
 test('without the dice engine the lab keeps its paragraph and the hero die still rolls', async () => {
-  const { page, context } = await openDemo({ blockEngines: true, reducedMotion: 'reduce', init: () => { Math.random = () => 0.3; } });
-  try {
+  await withDemo({ blockEngines: true, reducedMotion: 'reduce', init: () => { Math.random = () => 0.3; } }, async ({ page }) => {
     await page.waitForFunction(() => window.NymraDemo);
     assert.equal(await page.$('.demo-lab--live'), null);
     assert.match(await page.textContent('[data-demo-lab]'), /Открыть Nymra/);
     await page.click('[data-dice-button]');
     assert.equal(await page.textContent('[data-dice-value]'), '7');
     assert.equal(await page.textContent('[data-dice-headline]'), '7');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('text mode: saves, skills and attacks roll into the text line and the history; repeat, clear, and ten entries at most', async () => {
-  const { page, context, errors } = await openDemo();
-  try {
+  await withDemo({}, async ({ page }) => {
     await waitLab(page);
     await page.waitForFunction(() => !document.getElementById('demo-dice-text').hidden);
     assert.equal(await page.isHidden('#demo-dice-box'), true);
@@ -143,15 +119,11 @@ test('text mode: saves, skills and attacks roll into the text line and the histo
     assert.equal(await page.textContent('[data-demo-log]'), 'Брось спасбросок, навык, атаку или заклинание.');
     assert.equal(await page.isDisabled('[data-demo-reroll]'), true);
     assert.equal(await page.textContent('#demo-dice-text'), 'Нажми спасбросок, навык, атаку или заклинание — кубик упадёт сюда.');
-    assert.deepEqual(ownErrors(errors), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the crit toggle doubles the damage dice and lets go after the damage roll; advantage rolls two d20', async () => {
-  const { page, context } = await openDemo();
-  try {
+  await withDemo({}, async ({ page }) => {
     await waitLab(page);
     await page.click('[data-demo-toggle="crit"]');
     await page.click('[data-demo-dmg="0"]');
@@ -162,14 +134,11 @@ test('the crit toggle doubles the damage dice and lets go after the damage roll;
     await page.click('[data-demo-hit="0"]');
     await countRows(page, 2);
     assert.deepEqual((await historyRows(page))[0].slice(0, 2), ['Лёгкий арбалет — попадание', '2d20kh1+4']);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('casts: the pact slot pays one first-level cast, then the no-slots toast; the counter restores it; cantrips and utility spells toast', async () => {
-  const { page, context } = await openDemo({ clock: true });
-  try {
+  await withDemo({ clock: true }, async ({ page }) => {
     await waitLab(page);
     await tab(page, 'spells');
     assert.equal(await page.textContent('[data-demo-slots]'), '1 / 1');
@@ -206,14 +175,11 @@ test('casts: the pact slot pays one first-level cast, then the no-slots toast; t
     // The toast goes 2.6 s after its latest message.
     await page.clock.fastForward(2600);
     assert.equal(await page.isHidden('[data-demo-toast]'), true);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('hit points: quick buttons within 0-10, a hit die heals by its own roll and never above the maximum', async () => {
-  const { page, context } = await openDemo();
-  try {
+  await withDemo({}, async ({ page }) => {
     await waitLab(page);
     const hp = () => page.textContent('[data-demo-hp]');
     await page.click('[data-demo-hp-delta="-1"]');
@@ -236,14 +202,11 @@ test('hit points: quick buttons within 0-10, a hit die heals by its own roll and
     assert.equal(await hp(), '10');
     await page.click('[data-demo-hp-delta="5"]');
     assert.equal(await hp(), '10');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('equipment, conditions, the turn and the level button', async () => {
-  const { page, context } = await openDemo();
-  try {
+  await withDemo({}, async ({ page }) => {
     await waitLab(page);
     await tab(page, 'inv');
     const ac = () => page.$eval('.demo-ac', (el) => [el.querySelector('[data-demo-ac]').textContent, el.querySelector('[data-demo-ac-note]').textContent]);
@@ -268,16 +231,13 @@ test('equipment, conditions, the turn and the level button', async () => {
     await tab(page, 'stats');
     await page.click('[data-demo-level]');
     assert.equal(await toast(page), 'Откроется окно повышения уровня');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('nothing of the demonstration is stored or read: the sheet afterwards has its own empty history', async () => {
-  const { page, context } = await openDemo({
+  await withDemo({
     init: [() => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; }, NO_WEBGL],
-  });
-  try {
+  }, async ({ page }) => {
     await page.evaluate((doc) => {
       localStorage.setItem('nymra.character', doc);
       sessionStorage.setItem('nymra.diceTray.modifiers', JSON.stringify({ advantage: true, disadvantage: false, crit: false }));
@@ -296,17 +256,14 @@ test('nothing of the demonstration is stored or read: the sheet afterwards has i
       [['nymra.diceTray.modifiers'], ['nymra.character']]);
     assert.equal(await page.evaluate(() => sessionStorage.getItem('nymra.diceTray.modifiers')), JSON.stringify({ advantage: true, disadvantage: false, crit: false }));
 
-    await page.goto(server.url + '/play');
+    await page.goto(ctx.server.url + '/play');
     await page.waitForFunction(() => document.title.endsWith('· Лист персонажа'));
     assert.equal(await page.textContent('#roll-log-list'), 'Пока пусто');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('3D dice with the real kit: the lab shows the dice box and a throw fills the history', async () => {
-  const { page, context, errors } = await openDemo({ on: glBrowser, init: null });
-  try {
+  await withDemo({ on: ctx.glBrowser, init: null }, async ({ page }) => {
     await waitLab(page);
     await page.waitForSelector('#demo-dice-box canvas', { timeout: 30000 });
     assert.equal(await page.isVisible('#demo-dice-box'), true);
@@ -317,10 +274,7 @@ test('3D dice with the real kit: the lab shows the dice box and a throw fills th
     const [[label, formula, total]] = await historyRows(page);
     assert.deepEqual([label, formula], ['Спас. Сила', '1d20+3']);
     assert.ok(Number(total) >= 4 && Number(total) <= 23, total);
-    assert.deepEqual(ownErrors(errors), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // Words of the tab titles and subtitles that the layout split across two lines.
@@ -341,8 +295,7 @@ const splitTabWords = (page) => page.$$eval('.demo-tab__title, .demo-tab__sub', 
 test('the lab on a desktop screen and on a phone: no tab word is split; the tray is in view after a roll and the intro says where', async () => {
   const screens = [[1440, 900, 'справа'], [1024, 768, 'справа'], [390, 844, 'у нижнего края экрана']];
   for (const [width, height, where] of screens) {
-    const { page, context, errors } = await openDemo();
-    try {
+    await withDemo({}, async ({ page }) => {
       await page.setViewportSize({ width, height });
       await waitLab(page);
       assert.deepEqual(await splitTabWords(page), [], `${width} px`);
@@ -368,9 +321,6 @@ test('the lab on a desktop screen and on a phone: no tab word is split; the tray
         assert.ok(seen.logTop >= 0 && seen.logBottom <= seen.height, `${width} px: the new history entry at ${seen.logTop}-${seen.logBottom}`);
         assert.ok(seen.rowBottom <= seen.trayTop, `${width} px: the docked tray leaves the row in view`);
       }
-      assert.deepEqual(ownErrors(errors), []);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });

@@ -1,29 +1,27 @@
 // The service worker in chromium: a first visit of the landing page installs it; then the
 // server stops and the worker answers from its cache alone.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, NO_WEBGL } from '../support/browser.mjs';
+import { NO_WEBGL, useServerAndBrowser } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 
+const ctx = useServerAndBrowser({
+  routes: {
+    '/api/echo': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"online":true}'); },
+    '/old-sheet': (req, res) => { res.writeHead(302, { Location: '/play.html' }); res.end(); },
+  },
+});
+// One page for the whole file, the worker installed on it; it closes with the browser.
 let server;
-let browser;
-let context;
 let page;
 const errors = [];
 
 before(async () => {
-  server = await startStaticServer({
-    routes: {
-      '/api/echo': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"online":true}'); },
-      '/old-sheet': (req, res) => { res.writeHead(302, { Location: '/play.html' }); res.end(); },
-    },
-  });
-  browser = await launchBrowser();
-  context = await browser.newContext();
+  ({ server } = await ctx.ready);
+  const context = await ctx.browser.newContext();
   await routeStandIns(context);
   page = await context.newPage();
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -47,10 +45,6 @@ async function goOffline() {
   online = false;
   await server.close();
 }
-after(async () => {
-  await context?.close();
-  await browser?.close();
-});
 
 test('online, the API answers through the worker, and a page reached through a redirect opens', async () => {
   assert.deepEqual(await page.evaluate(async () => (await fetch('/api/echo')).json()), { online: true });

@@ -1,26 +1,16 @@
 // The play sheet in chromium: browser mode with the character in local storage, and desktop
 // mode against a stand-in bridge object.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
-import { openSheet as openSharedSheet, counters } from '../support/sheet_browser.mjs';
+import { initScript, useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { withSheet, counters } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer({
-    routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
-  });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const ctx = useServerAndBrowser({
+  routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
 });
 
 function withName(name, identity = {}) {
@@ -30,8 +20,9 @@ function withName(name, identity = {}) {
 }
 
 // Pages that go on to the wizard or show a load error never get ready to save: no wait.
-const openSheet = (query = '', stored = { 'nymra.character': SAMPLE }) =>
-  openSharedSheet(browser, server.url, undefined, stored, { query, ready: false });
+// `ignoreErrors` names the one line a load failure is expected to log.
+const withStored = ({ query = '', stored = { 'nymra.character': SAMPLE }, ignoreErrors }, body) =>
+  withSheet(ctx.browser, ctx.server.url, undefined, { query, storage: stored, ready: false, ignoreErrors }, body);
 
 const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 
@@ -43,8 +34,7 @@ async function renameTo(page, name) {
 }
 
 test('browser mode: the stored character opens with its name and Russian sub-line; an edit is saved 800 ms later', async () => {
-  const { page, context, errors } = await openSheet();
-  try {
+  await withStored({}, async ({ page }) => {
     await page.waitForFunction(() => document.querySelector('#char-sub').textContent.includes('Эльф'));
     assert.equal(await page.textContent('#char-name'), 'Мира Тенистая');
     assert.equal(await page.title(), 'Мира Тенистая · Лист персонажа');
@@ -80,36 +70,29 @@ test('browser mode: the stored character opens with its name and Russian sub-lin
     assert.equal(await page.textContent('#char-name'), 'Ария');
     assert.deepEqual(await counters(page), before, 'Escape queues no save');
     assert.equal((await storedDoc(page)).identity.name, 'Ария');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('an edit made just before the page is left is not lost', async () => {
-  const { page, context } = await openSheet();
-  try {
+  await withStored({}, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     await renameTo(page, 'Перед уходом');
     await page.evaluate(() => window.NymraSheet.navigate('/wizard?mode=levelup'));
     await page.waitForURL(/\/wizard\?mode=levelup$/);
     assert.equal((await storedDoc(page)).identity.name, 'Перед уходом', 'the sheet flushes before its own navigation');
 
-    await page.goto(server.url + '/play.html');
+    await page.goto(ctx.server.url + '/play.html');
     await page.waitForSelector('#char-sub b');
     await renameTo(page, 'Перед перезагрузкой');
     await page.reload();
     await page.waitForSelector('#char-sub b');
     assert.equal(await page.textContent('#char-name'), 'Перед перезагрузкой', 'a reload writes the pending save on page hide');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('no character opens the creation wizard; a damaged one is kept and the player told first; after the wizard a block instead', async () => {
   for (const stored of [{}, { 'nymra.character': '{"identity":{},"stats":{}}' }, { 'nymra.character': '{"combat":{},"identity":{},"stats":{}}' }]) {
-    const { page, context } = await openSheet('', stored);
-    try {
+    await withStored({ stored }, async ({ page }) => {
       if (stored['nymra.character']) {
         await page.waitForSelector('.nymra-modal.show');
         assert.equal(await page.textContent('.nymra-modal.show .modal__title'), 'Персонаж повреждён');
@@ -123,31 +106,23 @@ test('no character opens the creation wizard; a damaged one is kept and the play
       }
       await page.waitForURL(/\/wizard\?mode=create$/);
       assert.equal(await page.title(), 'wizard stand-in');
-    } finally {
-      await context.close();
-    }
+    });
   }
 
-  const { page, context } = await openSheet('?from=wizard', {});
-  try {
+  await withStored({ query: '?from=wizard', stored: {} }, async ({ page }) => {
     await page.waitForSelector('.load-error');
     assert.equal(await page.textContent('.load-error'), 'Визард завершился, но персонаж не сохранился. Проверьте логи сервера.');
     assert.match(page.url(), /\/play\.html\?from=wizard$/);
-  } finally {
-    await context.close();
-  }
+  });
 
-  const broken = await openSheet('', { 'nymra.character': '{' });
-  try {
-    await broken.page.waitForSelector('.load-error');
-    assert.equal(await broken.page.textContent('.load-error'), 'Ошибка загрузки персонажа: corrupt. Запусти сервер: node server.mjs.');
-    assert.equal(await broken.page.textContent('.load-error code'), 'node server.mjs');
-    assert.equal(await broken.page.textContent('#save-status'), '⚠ Персонаж не загружен');
-    await broken.page.click('#char-menu-btn');
-    assert.equal(await broken.page.isVisible('#char-menu-reset'), true, 'the menu still offers a new character');
-  } finally {
-    await broken.context.close();
-  }
+  await withStored({ stored: { 'nymra.character': '{' }, ignoreErrors: /^Не удалось загрузить персонажа: Error: corrupt\n/ }, async ({ page }) => {
+    await page.waitForSelector('.load-error');
+    assert.equal(await page.textContent('.load-error'), 'Ошибка загрузки персонажа: corrupt. Запусти сервер: node server.mjs.');
+    assert.equal(await page.textContent('.load-error code'), 'node server.mjs');
+    assert.equal(await page.textContent('#save-status'), '⚠ Персонаж не загружен');
+    await page.click('#char-menu-btn');
+    assert.equal(await page.isVisible('#char-menu-reset'), true, 'the menu still offers a new character');
+  });
 });
 
 test('older stored forms are brought up to date at load and saved without an edit', async () => {
@@ -160,8 +135,7 @@ test('older stored forms are brought up to date at load and saved without an edi
       { name: 'Копьё', qty: 1, slot: '', weapon: null, armor: null, shield: null },
     ],
   };
-  const { page, context } = await openSheet('', { 'nymra.character': JSON.stringify(doc) });
-  try {
+  await withStored({ stored: { 'nymra.character': JSON.stringify(doc) } }, async ({ page }) => {
     await page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).inventory.items.some((i) => i.slot === 'weapon' && i.weapon && i.weapon.damage_dice === '1d8'));
     const saved = await storedDoc(page);
@@ -172,28 +146,22 @@ test('older stored forms are brought up to date at load and saved without an edi
     assert.deepEqual([sword.slot, sword.weight_lb, sword.qty, sword.worn, sword.notes, sword.weapon.properties],
       ['weapon', 3, 2, true, 'фамильный', ['versatile']]);
     assert.deepEqual(dagger.weapon.properties, ['finesse', 'light', 'thrown']);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('after a level-up the banner shows once and the address loses its query', async () => {
-  const { page, context } = await openSheet('?from=wizard&levelup=ok');
-  try {
+  await withStored({ query: '?from=wizard&levelup=ok' }, async ({ page }) => {
     await page.waitForSelector('.banner--levelup');
     assert.match(await page.textContent('.banner--levelup'), /^Уровень повышен\./);
     assert.equal(new URL(page.url()).search, '');
     await page.click('.banner--levelup .banner__close');
     assert.equal(await page.$('.banner--levelup'), null);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a name with markup shows as text, and leaving it untouched saves nothing', async () => {
   const evil = '<img src=x onerror="window.__pwned=1">Зло  и  тьма';
-  const { page, context } = await openSheet('', { 'nymra.character': withName(evil, { race: 'constructor' }) });
-  try {
+  await withStored({ stored: { 'nymra.character': withName(evil, { race: 'constructor' }) } }, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     assert.equal(await page.textContent('#char-name'), evil);
     assert.match(await page.textContent('#char-sub'), /^constructor · 3 уровень · /, 'an unknown race shows its id');
@@ -206,14 +174,11 @@ test('a name with markup shows as text, and leaving it untouched saves nothing',
     assert.deepEqual(await counters(page), { writes: 0, queued: 0 }, 'an untouched name queues no save');
     assert.equal(await page.textContent('#save-status'), '✓ Сохранено');
     assert.equal((await storedDoc(page)).identity.name, evil);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('theme picker switches among the five themes and the choice survives a reload', async () => {
-  const { page, context } = await openSheet();
-  try {
+  await withStored({}, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'witchlight');
     await page.click('#theme-picker-btn');
@@ -238,14 +203,11 @@ test('theme picker switches among the five themes and the choice survives a relo
     await page.waitForSelector('#char-sub b');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-theme')), 'dark');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('modal dialogs: answers, escaping, keys', async () => {
-  const { page, context, errors } = await openSheet();
-  try {
+  await withStored({}, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     const ask = (fn) => page.evaluate(fn);
     const answer = (kind, options) => page.evaluate(([k, o]) => { window.__answer = window.NymraModal[k](o); }, [kind, options]);
@@ -282,15 +244,11 @@ test('modal dialogs: answers, escaping, keys', async () => {
     await ask(() => { document.getElementById('theme-picker-modal').classList.add('show'); document.getElementById('reset-confirm-modal').classList.add('show'); });
     await page.keyboard.press('Escape');
     assert.equal(await page.$$eval('.modal-backdrop.show', (els) => els.length), 0);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('tooltips: shown from data-tip as text, placed inside the window, hidden on leave and scroll', async () => {
-  const { page, context } = await openSheet();
-  try {
+  await withStored({}, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     await page.hover('#theme-picker-btn');
     await page.waitForSelector('.nymra-tooltip');
@@ -322,9 +280,7 @@ test('tooltips: shown from data-tip as text, placed inside the window, hidden on
     await page.hover('#tip-probe');
     assert.equal(await page.$eval('.nymra-tooltip', (t) => t.textContent), '<i>не разметка</i>');
     assert.equal(await page.$('.nymra-tooltip i'), null);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // ---- desktop mode against a stand-in bridge ----
@@ -364,51 +320,42 @@ async function renameThenReset(page, name) {
   }, name);
 }
 
-async function openDesktop(options, query = '') {
-  const context = await browser.newContext();
+// The sheet in desktop mode against fakeBridge(options); `page.commands` lists the commands
+// it was asked for.
+// `ignoreErrors` names the one line a failure of the bridge is expected to log.
+function withDesktop({ ignoreErrors, ...bridge }, body) {
   const log = [];
-  await context.exposeFunction('__record', (command) => { log.push(command); });
-  const page = await context.newPage();
-  page.commands = log;
-  const [fn, arg] = fakeBridge(options);
-  await page.addInitScript(fn, arg);
-  await page.goto(server.url + '/play.html' + query);
-  return { page, context };
+  return withPage(ctx.browser, ctx.server.url + '/play.html', {
+    ignoreErrors,
+    setup: (context) => context.exposeFunction('__record', (command) => { log.push(command); }),
+    beforeLoad: initScript(...fakeBridge(bridge)),
+    afterLoad: (page) => { page.commands = log; },
+  }, body);
 }
 
 
 test('desktop: load failures show the store text as text, "not found" opens the wizard', async () => {
-  const failing = await openDesktop({ loadError: 'io: <b>broken</b> file' });
-  try {
-    await failing.page.waitForSelector('.load-error');
-    assert.equal(await failing.page.textContent('.load-error'), 'Ошибка загрузки персонажа: io: <b>broken</b> file.');
-    assert.equal(await failing.page.$('.load-error b'), null);
-  } finally {
-    await failing.context.close();
-  }
-  const missing = await openDesktop({ loadError: 'character default not found' });
-  try {
-    await missing.page.waitForURL(/\/wizard\?mode=create$/);
-  } finally {
-    await missing.context.close();
-  }
+  await withDesktop({ loadError: 'io: <b>broken</b> file', ignoreErrors: /^Не удалось загрузить персонажа: Error: io: <b>broken<\/b> file\n/ }, async ({ page }) => {
+    await page.waitForSelector('.load-error');
+    assert.equal(await page.textContent('.load-error'), 'Ошибка загрузки персонажа: io: <b>broken</b> file.');
+    assert.equal(await page.$('.load-error b'), null);
+  });
+  await withDesktop({ loadError: 'character default not found' }, async ({ page }) => {
+    await page.waitForURL(/\/wizard\?mode=create$/);
+  });
 });
 
 test('desktop: saves through the bridge; a failed save shows the store text; reset drops a queued save', async () => {
   const doc = JSON.parse(SAMPLE);
-  const { page, context } = await openDesktop({ doc, saveError: 'dpapi: DPAPI: <i>refused</i>' });
-  try {
+  await withDesktop({ doc, saveError: 'dpapi: DPAPI: <i>refused</i>' }, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     await renameTo(page, 'Ошибка');
     await page.waitForFunction(() => document.querySelector('#save-status').classList.contains('error'));
     assert.equal(await page.textContent('#save-status'), '⚠ Не сохранилось: dpapi: DPAPI: <i>refused</i>');
     assert.equal(await page.$('#save-status i'), null);
-  } finally {
-    await context.close();
-  }
+  });
 
-  const ok = await openDesktop({ doc });
-  try {
+  await withDesktop({ doc }, async (ok) => {
     await ok.page.waitForSelector('#char-sub b');
     await renameTo(ok.page, 'Новое имя');
     await ok.page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
@@ -423,14 +370,11 @@ test('desktop: saves through the bridge; a failed save shows the store text; res
     await ok.page.waitForURL(/\/wizard\?mode=create$/);
     assert.equal(ok.page.commands.at(-1), 'delete_character', ok.page.commands.join(', '));
     assert.equal(ok.page.commands.filter((c) => c === 'save_character').length, 1);
-  } finally {
-    await ok.context.close();
-  }
+  });
 });
 
 test('desktop: a failed reset shows the store text, stays, and keeps the queued edit', async () => {
-  const { page, context } = await openDesktop({ doc: JSON.parse(SAMPLE), deleteError: 'io: <u>locked</u>' });
-  try {
+  await withDesktop({ doc: JSON.parse(SAMPLE), deleteError: 'io: <u>locked</u>', ignoreErrors: /^Reset failed: io: <u>locked<\/u>$/ }, async ({ page }) => {
     await page.waitForSelector('#char-sub b');
     await renameThenReset(page, 'Сохранится');
     await page.waitForSelector('.nymra-modal');
@@ -441,7 +385,5 @@ test('desktop: a failed reset shows the store text, stays, and keeps the queued 
     assert.equal(page.commands.filter((c) => c === 'save_character').length, 1);
     assert.ok(page.commands.indexOf('save_character') > page.commands.indexOf('delete_character'));
     assert.match(page.url(), /\/play\.html$/);
-  } finally {
-    await context.close();
-  }
+  });
 });

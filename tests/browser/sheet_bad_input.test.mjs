@@ -3,7 +3,8 @@
 // nothing is saved. A worn weapon with an empty damage type deals bludgeoning damage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { character, openSheet, counters, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
+import { useServerAndBrowser } from '../support/browser.mjs';
+import { character, withSheet, counters, text } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -69,8 +70,7 @@ test('bad input: each field refuses with its message, keeps the old value and sa
     d.combat.speed = { walk: 30, fly: 0, swim: 0, climb: 0 };
     d.identity.xp = 900;
   });
-  const { page, context, errors } = await openSheet(ctx.browser, ctx.server.url, doc);
-  try {
+  await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     for (const [name, act, message, selector, value] of FIELD_CASES) {
       const before = await text(page, selector);
       if (value !== null) assert.equal(before, value, name + ': the value before');
@@ -97,10 +97,7 @@ test('bad input: each field refuses with its message, keeps the old value and sa
     await page.keyboard.press('Escape');
 
     assert.equal((await counters(page)).queued, 0, 'nothing refused is saved');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a worn weapon with an empty damage type deals bludgeoning damage', async () => {
@@ -108,13 +105,10 @@ test('a worn weapon with an empty damage type deals bludgeoning damage', async (
     d.inventory.items = [{ id: 'it_0000009', name: 'Дубинка', qty: 1, worn: true, slot: 'weapon',
       weapon: { ability: 'STR', proficient: true, damage_dice: '1d4', damage_type: '', range: '5 фт', properties: [] } }];
   });
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
-  try {
+  await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     await page.waitForSelector('#attacks-tbody .atk-row');
     const cells = await page.$eval('#attacks-tbody .atk-row', (row) => [row.querySelector('.atk-dmg').textContent, row.children[3].textContent]);
     assert.match(cells[0], / дроб$/, 'the damage names its type');
     assert.equal(cells[1], 'дроб', 'the type column shows the fallback, not "—"');
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -3,12 +3,13 @@
 // survive a reload, a click that changes nothing writes nothing, document texts stay text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { character, openSheet, storedDoc, counters, trayQueue, waitSaved, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
+import { initScript, useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { character, withSheet, storedDoc, counters, trayQueue, waitSaved, text } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser({
   routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
 });
-const open = (doc, extra) => openSheet(ctx.browser, ctx.server.url, doc, extra);
+const withCharacter = (doc, ...rest) => withSheet(ctx.browser, ctx.server.url, doc, ...rest);
 
 async function editScore(page, key, typed, finish) {
   await page.click(`[data-score="${key}"]`);
@@ -20,8 +21,7 @@ async function editScore(page, key, typed, finish) {
 
 test('abilities, saves and skills: the score editor, marks that never roll, rows that do', async () => {
   const doc = character((d) => { d.stats_bonuses.STR = 2; d.stats.STR = 15; });
-  const { page, context, errors } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     assert.equal(await text(page, '[data-ability="str"] .stat__base'), 'база 15 · бонус +2');
     assert.equal(await text(page, '[data-ability="str"] .stat__score'), '17');
     const names = await page.$$eval('#skills-list .prof-row__name', (rows) => rows.map((r) => r.firstChild.textContent));
@@ -70,10 +70,7 @@ test('abilities, saves and skills: the score editor, marks that never roll, rows
     await page.reload();
     await page.waitForSelector('[data-skill="athletics"] .prof-mark.full');
     assert.equal(await text(page, '[data-skill="perception"] .prof-row__total'), '+5');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a Strength edit reaches every number it feeds at once: the attack row, the capacity and what a click rolls', async () => {
@@ -82,8 +79,7 @@ test('a Strength edit reaches every number it feeds at once: the attack row, the
     d.inventory.items = [{ id: 'it_sword001', name: 'Длинный меч', slot: 'weapon', worn: true, qty: 1, weight_lb: 3,
       weapon: { ability: 'STR', proficient: true, damage_dice: '1d8', damage_type: 'руб', properties: [] } }];
   });
-  const { page, context, errors } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     const row = '.atk-row[data-kind="weapon"]';
     assert.deepEqual([await text(page, row + ' .atk-bonus'), await text(page, row + ' .atk-dmg'), await text(page, '#carry-text')],
       ['+1', '1d8-1 руб', '3.0 / 120 фунтов']);
@@ -99,16 +95,12 @@ test('a Strength edit reaches every number it feeds at once: the attack row, the
       { formula: '1d20', mod: 6, label: 'Длинный меч (надето) — попадание', kind: 'd20' },
       { formula: '1d8', mod: 4, label: 'Длинный меч (надето) — урон', kind: 'damage' },
     ]);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a bard from level 2 rolls unskilled checks with half the bonus; inspiration arms advantage for the next d20', async () => {
   const doc = character((d) => { d.identity.classes = [{ name: 'bard', level: 2, subclass: '' }]; });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     assert.equal(await text(page, '[data-skill="acrobatics"] .prof-row__total'), '+3');
     assert.equal(await text(page, '#passives-list .passive:first-child .passive__value'), '11', 'passives leave it out');
     assert.equal(await text(page, '#topbar-init'), '+3');
@@ -123,15 +115,12 @@ test('a bard from level 2 rolls unskilled checks with half the bonus; inspiratio
     await page.reload();
     await page.waitForSelector('#topbar-insp-btn[aria-pressed="false"]');
     assert.equal((await storedDoc(page)).combat.inspiration, false);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('hit points: damage through temporary hit points, the concentration check, 0 hit points, death saves, hit dice', async () => {
   const doc = character((d) => { d.combat.hp = { current: 20, max: 30, temp: 3 }; d.combat.concentration = 'Благословение'; d.saves.CON = true; });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     assert.equal(await page.inputValue('#conc-input'), 'Благословение');
     assert.equal(await text(page, '#topbar-conc'), 'Благословение');
     await page.fill('#hp-amount', '25');
@@ -186,15 +175,12 @@ test('hit points: damage through temporary hit points, the concentration check, 
     await page.reload();
     await page.waitForFunction(() => document.getElementById('topbar-conc').textContent === 'Щит <b>веры</b>');
     assert.equal(await page.$$eval('#hit-dice-dots .dot.on', (d) => d.length), 0);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('"Стабилизирован", a low mark, a stored "1d8" hit die and a maximum of 0', async () => {
   const doc = character((d) => { d.combat.hp = { current: 0, max: 0, temp: 0 }; d.combat.hit_dice.type = '1d8'; });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     assert.equal(await text(page, '#hit-die-type'), '(1d6)');
     assert.equal(await page.$eval('#hp-bar-fill', (n) => n.style.width), '0%');
     await page.click('#stabilize-btn');
@@ -203,15 +189,12 @@ test('"Стабилизирован", a low mark, a stored "1d8" hit die and a m
     assert.equal(await page.getAttribute('#topbar-hp-widget', 'class'), 'widget hp-low');
     await page.click('[data-hp-delta="1"]');
     assert.equal(await page.getAttribute('#topbar-hp-widget', 'class'), 'widget');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('trackers: conditions, exhaustion, actions, luck without a place for it, concentration reset', async () => {
   const doc = character((d) => { delete d.child_specifics; d.combat.concentration = 'Свет'; });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     await page.click('[data-cond="Отравленный"]');
     await page.click('[data-cond="Лежащий"]');
     await page.click('[data-cond="Лежащий"]');
@@ -240,9 +223,7 @@ test('trackers: conditions, exhaustion, actions, luck without a place for it, co
     assert.equal(await page.$$eval('#luck-dots .dot.on', (d) => d.length), 2);
     assert.equal(await page.getAttribute('[data-act="bonus"]', 'aria-pressed'), 'true');
     assert.equal(await page.$$eval('#exhaustion-levels .exh.on', (d) => d.length), 2);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('rests: the preview, a double click runs the long rest once, features and slots refill', async () => {
@@ -258,8 +239,7 @@ test('rests: the preview, a double click runs the long rest once, features and s
       { source: 'class', name: 'Длинное', uses: { max: 2, current: 0, recovery: 'long_rest' } },
     ];
   });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     await page.click('#short-rest-btn');
     assert.equal(await text(page, '#rest-modal-title'), 'Короткий отдых');
     assert.match(await text(page, '#rest-preview'), /Хиты от потраченных костей здоровья \(1d6 \+ Тел\. за каждую\)/);
@@ -281,9 +261,7 @@ test('rests: the preview, a double click runs the long rest once, features and s
     assert.deepEqual([saved.combat.conditions, saved.combat.concentration], [['Отравленный'], 'Свет']);
     assert.deepEqual(saved.features.map((f) => f.uses.current), [1, 2]);
     assert.equal(saved.spells.slots[0].current, 4);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('armour class, initiative and speeds: breakdown, bonus limits, edits that change nothing write nothing', async () => {
@@ -296,8 +274,7 @@ test('armour class, initiative and speeds: breakdown, bonus limits, edits that c
     ];
     d.stats.DEX = 16;
   });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     assert.equal(await text(page, '#topbar-ac'), '38');
     assert.equal(await page.getAttribute('#topbar-ac', 'data-tip'), '14 (Чешуя <i>) +2 (ЛОВ (макс +2)) +2 (Щит) +20 (Прочее) = 38');
     assert.deepEqual([await text(page, '#topbar-init'), await text(page, '#init-bonus-ind'), await text(page, '#ac-bonus-ind')], ['+4', '(+1)', '(+20)']);
@@ -326,16 +303,13 @@ test('armour class, initiative and speeds: breakdown, bonus limits, edits that c
     await waitSaved(page);
     const saved = await storedDoc(page);
     assert.deepEqual([saved.combat.ac.other, saved.combat.initiative_bonus, saved.combat.speed.walk, saved.combat.speed.swim], [0, 0, 40, 0]);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('experience and level: progress, the glow, the help, and "Подтвердить" after the sheet is saved', async () => {
   const doc = character((d) => { d.identity.xp = 3000; d.identity.classes = [{ name: 'fighter', level: 5, subclass: '' }]; });
   doc.identity.xp = 2000;
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     assert.deepEqual([await text(page, '#xp-next'), await text(page, '#xp-to-next'), await text(page, '#class-level-btn')], ['14000', '12000 до уровня 6', '5']);
     await page.fill('#xp-cur', '-5');
     await page.keyboard.press('Enter');
@@ -368,16 +342,11 @@ test('experience and level: progress, the glow, the help, and "Подтверд�
     await page.waitForURL(/\/wizard\?mode=levelup$/);
     const saved = await storedDoc(page);
     assert.deepEqual([saved.identity.xp, saved.combat.conditions], [15000, ['Лежащий']]);
-  } finally {
-    await context.close();
-  }
+  });
 
-  const ready = await open(character((d) => { d.identity.xp = 3000; }));
-  try {
+  await withCharacter(character((d) => { d.identity.xp = 3000; }), async (ready) => {
     await ready.page.waitForSelector('#class-level-btn.level-up-ready');
-  } finally {
-    await ready.context.close();
-  }
+  });
 });
 
 test('features: groups, counters, folds, text kept as text; optional features', async () => {
@@ -390,8 +359,7 @@ test('features: groups, counters, folds, text kept as text; optional features', 
     ];
     d.optional_features = [{ id: 'opt', name_en: 'Eldritch <u>', description_en: 'x' }];
   });
-  const { page, context, errors } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     await page.waitForFunction(() => document.querySelector('.feature-group__title').textContent === 'Класс · Волшебник 3');
     assert.deepEqual(await page.$$eval('.feature-group__title', (n) => n.map((x) => x.textContent)), ['Класс · Волшебник 3', 'Раса · Эльф', 'Constructor']);
     assert.equal(await page.$$eval('.feature__name', (n) => n[2].textContent), 'Тёмное зрение');
@@ -409,22 +377,15 @@ test('features: groups, counters, folds, text kept as text; optional features', 
     assert.equal(await page.$eval('.feature__body', (n) => n.innerHTML), 'строка 1<br>строка &lt;b&gt;2&lt;/b&gt;');
     await waitSaved(page);
     assert.equal((await storedDoc(page)).features[0].uses.current, 3);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
-  const plain = await open(character());
-  try {
-    assert.equal(await plain.page.isVisible('#optional-features-section'), false);
-  } finally {
-    await plain.context.close();
-  }
+  });
+  await withCharacter(character(), async ({ page }) => {
+    assert.equal(await page.isVisible('#optional-features-section'), false);
+  });
 });
 
 test('a minimal document loads with no console errors and saves in the full shape', async () => {
   const minimal = { combat: { hp: {}, hit_dice: {}, death_saves: {} }, identity: {}, stats: {} };
-  const { page, context, errors } = await open(minimal);
-  try {
+  await withCharacter(minimal, async ({ page }) => {
     await page.waitForSelector('#skills-list .prof-row');
     assert.deepEqual([await text(page, '#topbar-ac'), await text(page, '#topbar-speed'), await text(page, '#class-level-btn'), await text(page, '#hit-die-type')], ['10', '30', '1', '(1d6)']);
     await page.click('[data-skill="stealth"] [data-mark]');
@@ -439,27 +400,27 @@ test('a minimal document loads with no console errors and saves in the full shap
     assert.deepEqual(saved.combat.ac, { base: 10, armor: 0, shield: 0, other: 1 });
     assert.equal(saved.combat.inspiration, true);
     assert.equal(saved.child_specifics.luck_points.current, 3);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
+// The desktop bridge with `doc` to load, whose saves fail with `error` while window.__fail is set.
+function failingDesktop({ doc, error }) {
+  window.__fail = true;
+  window.__NYMRA__ = {
+    invoke(command) {
+      if (command === 'load_character') return Promise.resolve(doc);
+      if (command === 'save_character') {
+        window.__saves = (window.__saves || 0) + 1;
+        return window.__fail ? Promise.reject(error) : Promise.resolve(null);
+      }
+      return Promise.reject('srd: no such area');
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+}
+
 test('desktop: "Подтвердить" stays on the sheet and shows the failure when the pending save fails', async () => {
-  const context = await ctx.browser.newContext();
-  const page = await context.newPage();
-  await page.addInitScript((doc) => {
-    window.__NYMRA__ = {
-      invoke(command) {
-        if (command === 'load_character') return Promise.resolve(doc);
-        if (command === 'save_character') return Promise.reject('io: disk full');
-        return Promise.reject('srd: no such area');
-      },
-      listen: () => Promise.resolve(() => {}),
-    };
-  }, character());
-  try {
-    await page.goto(ctx.server.url + '/play.html');
+  await withPage(ctx.browser, ctx.server.url + '/play.html', { beforeLoad: initScript(failingDesktop, { doc: character(), error: 'io: disk full' }) }, async ({ page }) => {
     await page.waitForSelector('#skills-list .prof-row');
     await page.click('[data-cond="Лежащий"]');
     await page.click('#class-level-btn');
@@ -469,14 +430,11 @@ test('desktop: "Подтвердить" stays on the sheet and shows the failure
     assert.equal(await page.$eval('.nymra-modal.show .modal__body', (n) => n.textContent), 'Визард не открыт: io: disk full');
     assert.equal(await text(page, '#save-status'), '⚠ Не сохранилось: io: disk full');
     assert.match(page.url(), /\/play\.html$/);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('an editor still open when the page reloads commits first: the name and a speed', async () => {
-  const { page, context } = await open(character());
-  try {
+  await withCharacter(character(), async ({ page }) => {
     await page.click('#char-name');
     await page.keyboard.press('Control+A');
     await page.keyboard.type('Ещё печатаю');
@@ -489,14 +447,11 @@ test('an editor still open when the page reloads commits first: the name and a s
     await page.reload();
     await page.waitForSelector('#speeds-grid [data-speed-edit="fly"]');
     assert.equal(await text(page, '[data-speed-edit="fly"]'), '50');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('two tabs on one character: the stale tab stops saving and says so; a failed save shows at the top until one succeeds', async () => {
-  const { page, context } = await open(character());
-  try {
+  await withCharacter(character(), async ({ page, context }) => {
     const other = await context.newPage();
     await other.addInitScript(() => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; });
     await other.goto(ctx.server.url + '/play.html');
@@ -514,28 +469,9 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     assert.deepEqual((await storedDoc(page)).combat.conditions, ['Лежащий']);
     await page.click('#save-alert button');
     await page.waitForSelector('[data-cond="Лежащий"].active');
-  } finally {
-    await context.close();
-  }
+  });
 
-  const failing = await ctx.browser.newContext();
-  const desk = await failing.newPage();
-  await desk.addInitScript((doc) => {
-    window.__fail = true;
-    window.__NYMRA__ = {
-      invoke(command) {
-        if (command === 'load_character') return Promise.resolve(doc);
-        if (command === 'save_character') {
-          window.__saves = (window.__saves || 0) + 1;
-          return window.__fail ? Promise.reject('dpapi: no key') : Promise.resolve(null);
-        }
-        return Promise.reject('srd: no such area');
-      },
-      listen: () => Promise.resolve(() => {}),
-    };
-  }, character());
-  try {
-    await desk.goto(ctx.server.url + '/play.html');
+  await withPage(ctx.browser, ctx.server.url + '/play.html', { beforeLoad: initScript(failingDesktop, { doc: character(), error: 'dpapi: no key' }) }, async ({ page: desk }) => {
     await desk.waitForSelector('#skills-list .prof-row');
     await desk.click('[data-cond="Лежащий"]');
     await desk.waitForSelector('#save-alert:not([hidden])');
@@ -550,14 +486,11 @@ test('two tabs on one character: the stale tab stops saving and says so; a faile
     await desk.evaluate(() => { window.__fail = false; });
     await desk.click('[data-cond="Лежащий"]');
     await desk.waitForSelector('#save-alert', { state: 'hidden' });
-  } finally {
-    await failing.close();
-  }
+  });
 });
 
 test('the open character menu is not covered by its button\'s tooltip', async () => {
-  const { page, context } = await open(character());
-  try {
+  await withCharacter(character(), async ({ page }) => {
     await page.hover('#char-menu-btn');
     await page.waitForSelector('.nymra-tooltip');
     await page.click('#char-menu-btn');
@@ -573,9 +506,7 @@ test('the open character menu is not covered by its button\'s tooltip', async ()
     await page.click('#char-name');
     await page.hover('#char-menu-btn');
     await page.waitForSelector('.nymra-tooltip');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('an older worn armour gets its armour block from the reference data, and the armour class follows', async () => {
@@ -583,11 +514,8 @@ test('an older worn armour gets its armour block from the reference data, and th
     d.inventory.items = [{ name: 'Кольчуга', qty: 1, worn: true }];
     d.stats.DEX = 14;
   });
-  const { page, context } = await open(doc);
-  try {
+  await withCharacter(doc, async ({ page }) => {
     await page.waitForFunction(() => document.getElementById('topbar-ac').textContent === '16');
     assert.equal(await page.getAttribute('#topbar-ac', 'data-tip'), '16 (Кольчуга) = 16');
-  } finally {
-    await context.close();
-  }
+  });
 });

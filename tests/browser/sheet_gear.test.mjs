@@ -1,30 +1,17 @@
 // The sheet's attacks, inventory with the item editor, purse, notes and chips in chromium
 // (browser mode, the character in local storage, reference data from the static server).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, pauseClock } from '../support/browser.mjs';
-import { character as sampleWith, openSheet as openSampleSheet, trayQueue as queue } from '../support/sheet_browser.mjs';
+import { pauseClock, useServerAndBrowser } from '../support/browser.mjs';
+import { character as sampleWith, withSheet as withSampleSheet, trayQueue as queue } from '../support/sheet_browser.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser();
 
 // STR 16 and DEX 14 at level 3 (proficiency bonus 2).
 const character = (extra = {}) => sampleWith((doc) => Object.assign(doc, { stats: { ...doc.stats, STR: 16 } }, extra));
 
-async function openSheet(doc) {
-  const opened = await openSampleSheet(browser, server.url, doc);
-  await opened.page.waitForSelector('#attacks-tbody tr');
-  return opened;
-}
+// The sheet with `doc`, from the moment its attack table is drawn.
+const withSheet = (doc, body) => withSampleSheet(ctx.browser, ctx.server.url, doc, { afterLoad: (page) => page.waitForSelector('#attacks-tbody tr') }, body);
 
 const rowNames = (page) => page.$$eval('#attacks-tbody .atk-name', (cells) => cells.map((c) => c.textContent));
 const modalShown = (page, id) => page.$eval('#' + id, (el) => el.classList.contains('show'));
@@ -48,8 +35,7 @@ test('attack rows: explicit attacks and worn weapons, their cells queue the show
     { id: 'it_0000001', name: 'Лук <i>дальний</i>', qty: 1, weight_lb: 2, worn: true, magic: true, slot: 'weapon',
       weapon: { ability: 'DEX', proficient: true, damage_dice: '1d8', damage_type: 'кол.', range: '150 фт', properties: 'ammunition', magic_bonus: 1 } },
   ];
-  const { page, context, errors } = await openSheet(doc);
-  try {
+  await withSheet(doc, async ({ page }) => {
     assert.deepEqual(await rowNames(page), ['Длинный меч', 'Старый лук', 'Лук <i>дальний</i> (надето)']);
     const cells = await page.$$eval('#attacks-tbody .atk-row', (rows) => rows.map((r) => [r.querySelector('.atk-bonus').textContent, r.querySelector('.atk-dmg').textContent]));
     assert.deepEqual(cells, [['+6', '1d8+3 руб.'], ['+4', '1d6+2'], ['+5', '1d8+3 кол.']]);
@@ -105,15 +91,11 @@ test('attack rows: explicit attacks and worn weapons, their cells queue the show
     await page.click('.nymra-modal .btn--danger');
     await page.waitForFunction(() => document.querySelectorAll('#attacks-tbody .atk-row').length === 3);
     assert.equal(await page.evaluate(() => window.__owned), undefined);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the item editor: three closings change nothing, one save adds one item; wearing moves the attack row', async () => {
-  const { page, context, errors } = await openSheet(character());
-  try {
+  await withSheet(character(), async ({ page }) => {
     assert.equal(await page.textContent('#attacks-tbody'), '— атак нет. Добавь снизу или надень оружие из инвентаря —');
     assert.equal(await page.textContent('#inv-list'), '— инвентарь пуст —');
     for (const close of [
@@ -192,15 +174,11 @@ test('the item editor: three closings change nothing, one save adds one item; we
     }, count);
     assert.deepEqual(await attune(3), [3, true]);
     assert.deepEqual(await attune(4), [3, false]);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('name suggestions: keyboard and mouse, Escape closes only the list or the question, typed fields survive', async () => {
-  const { page, context, errors } = await openSheet(character());
-  try {
+  await withSheet(character(), async ({ page }) => {
     await page.click('#inv-add-btn');
     await page.fill('#it-qty', '3');
     await page.fill('#it-notes', 'из сундука');
@@ -263,15 +241,11 @@ test('name suggestions: keyboard and mouse, Escape closes only the list or the q
     await page.click('#item-modal-save');
     const [bow] = (await stored(page, (doc) => doc.inventory.items.length === 1)).inventory.items;
     assert.deepEqual([bow.name, bow.qty, bow.notes, bow.weight_lb, bow.weapon.ability, bow.weapon.range], ['Длинный лук', 3, 'из сундука', 2, 'DEX', '150 фт']);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the purse: words added and taken away, the status and its clearing', async () => {
-  const { page, context, errors } = await openSheet(character());
-  try {
+  await withSheet(character(), async ({ page }) => {
     // A success message stays 2.5 s of the page's time: the paused clock holds it to be read.
     await page.clock.install();
     await pauseClock(page);
@@ -310,10 +284,7 @@ test('the purse: words added and taken away, the status and its clearing', async
     assert.equal(await page.textContent('#coins-status'), '✓ −2см 100зм');
     await page.clock.resume(); // the autosave's timer runs again
     assert.ok(await stored(page, (doc) => JSON.stringify(doc.inventory.coins) === '{"cp":0,"sp":1,"ep":0,"gp":0,"pp":0}'));
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('notes and chips: markdown commit and Escape, markup shown as text; chips by Enter, Escape and blur', async () => {
@@ -321,8 +292,7 @@ test('notes and chips: markdown commit and Escape, markup shown as text; chips b
   doc.personality.trait = '**смелая** <img src=x onerror="window.__owned=1">';
   doc.personality.ideal = 42;
   delete doc.child_specifics;
-  const { page, context, errors } = await openSheet(doc);
-  try {
+  await withSheet(doc, async ({ page }) => {
     const trait = '.md-field[data-md-path="personality.trait"]';
     assert.equal(await page.innerHTML(trait + ' .md-field__view'), '<p><strong>смелая</strong> &lt;img src=x onerror="window.__owned=1"&gt;</p>');
     assert.equal(await page.textContent('.md-field[data-md-path="personality.ideal"] .md-field__view'), '42');
@@ -381,17 +351,13 @@ test('notes and chips: markdown commit and Escape, markup shown as text; chips b
     assert.equal(saved.identity.age, 0);
     assert.equal(saved.child_specifics, undefined, 'opening a note creates nothing');
     assert.equal(await page.evaluate(() => window.__owned), undefined);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('click order: a press on the note below an open one opens that note; a chip\'s cross while a chip is typed deletes it and keeps the typed one', async () => {
   const doc = character({ languages: ['common', 'elvish', 'dwarvish'] });
   Object.assign(doc.personality, { trait: '', ideal: 'Идеал', bond: 'Связь' });
-  const { page, context, errors } = await openSheet(doc);
-  try {
+  await withSheet(doc, async ({ page }) => {
     const field = (path) => `.md-field[data-md-path="personality.${path}"]`;
     await page.click(field('trait') + ' .md-field__view');
     for (const [open, next] of [['trait', 'ideal'], ['ideal', 'bond']]) {
@@ -415,8 +381,5 @@ test('click order: a press on the note below an open one opens that note; a chip
     await page.keyboard.press('Enter');
     assert.deepEqual(await chips(), ['Общий', 'Дварфский', 'Гоблинский']);
     assert.deepEqual((await stored(page, (d) => d.languages.length === 3 && d.languages[2] === 'Гоблинский')).languages, ['common', 'dwarvish', 'Гоблинский']);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });

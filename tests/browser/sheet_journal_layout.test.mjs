@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openPage } from '../support/browser.mjs';
-import { character, openSheet, text, useServerAndBrowser } from '../support/sheet_browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { character, withSheet, text } from '../support/sheet_browser.mjs';
 
 // The stand-in development server: it keeps the character and records journal calls. It
 // answers an append after 300 ms, or, while the test holds appends (`dev.hold`, a promise),
@@ -80,8 +80,7 @@ async function modalAnswer(page, label, { leaves = false } = {}) {
 
 test('journal against the development server: pieces, edits of sent text, checkpoints, one append at a time, the end of a session', async () => {
   Object.assign(dev, { doc: character(), calls: [], maxInFlight: 0, failPut: false, hold: null });
-  const { page, context, errors } = await openPage(ctx.browser, ctx.server.url + '/play.html');
-  try {
+  await withPage(ctx.browser, ctx.server.url + '/play.html', { ignoreErrors: /500/ }, async ({ page }) => {
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     // The status says so while the append is on its way: the held answer keeps it there.
     const letGo = holdAppends();
@@ -125,15 +124,11 @@ test('journal against the development server: pieces, edits of sent text, checkp
     await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
     assert.equal(await page.inputValue('#journal-text'), '');
     assert.deepEqual(dev.doc.combat.conditions, ['Лежащий'], 'the flush wrote the fresh edit before the session ended');
-    assert.deepEqual(errors.filter((e) => !/500/.test(e)), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('journal in browser mode: nothing keeps the notes but this device, and "Завершить" never clears them', async () => {
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
-  try {
+  await withSheet(ctx.browser, ctx.server.url, character(), async ({ page }) => {
     await page.type('#journal-text', 'Встретили <b>дракона</b>');
     await page.waitForFunction(() => document.getElementById('save-status').textContent.startsWith('✓ Заметки сохранены на этом устройстве в '));
     await page.click('#checkpoint-btn');
@@ -147,16 +142,13 @@ test('journal in browser mode: nothing keeps the notes but this device, and "З�
     await page.click('[data-tab="past"]');
     assert.equal(await page.isVisible('#past-sessions'), true);
     assert.equal(await page.isVisible('#journal-text'), false);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('notes belong to one character: the older "default" notes move to it, a reset drops them, a new character starts empty', async () => {
   const UID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
   const older = { 'nymra.journal.notes.default': JSON.stringify({ text: 'Старые заметки', sent: '' }) };
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character((d) => { delete d.uid; }), older);
-  try {
+  await withSheet(ctx.browser, ctx.server.url, character((d) => { delete d.uid; }), { storage: older }, async ({ page }) => {
     assert.equal(await page.inputValue('#journal-text'), 'Старые заметки');
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).uid);
     const { uid } = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
@@ -172,21 +164,15 @@ test('notes belong to one character: the older "default" notes move to it, a res
     await page.click('#reset-confirm-yes');
     await page.waitForURL(/\/wizard\?mode=create$/);
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))), []);
-  } finally {
-    await context.close();
-  }
-  const next = await openSheet(ctx.browser, ctx.server.url, character((d) => { d.uid = '0a1b2c3d-0000-4000-8000-000000000001'; }), older);
-  try {
-    await next.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
-    assert.equal(await next.page.inputValue('#journal-text'), '', 'a character with its own id never takes the older notes');
-  } finally {
-    await next.context.close();
-  }
+  });
+  await withSheet(ctx.browser, ctx.server.url, character((d) => { d.uid = '0a1b2c3d-0000-4000-8000-000000000001'; }), { storage: older }, async ({ page }) => {
+    await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+    assert.equal(await page.inputValue('#journal-text'), '', 'a character with its own id never takes the older notes');
+  });
 });
 
 test('folds of the four kept sections and the column widths survive a reload; the others open again', async () => {
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
-  try {
+  await withSheet(ctx.browser, ctx.server.url, character(), async ({ page }) => {
     const equal = await page.evaluate(() => ['col-left', 'col-center', 'col-right'].map((id) => Math.round(document.getElementById(id).getBoundingClientRect().width)));
     assert.ok(Math.max(...equal) - Math.min(...equal) <= 1, 'three equal columns until something is stored');
     await page.click('#journal-section > .card__title');
@@ -214,9 +200,7 @@ test('folds of the four kept sections and the column widths survive a reload; th
     assert.equal(Math.round(await page.evaluate(() => document.getElementById('col-left').getBoundingClientRect().width)), stored.left);
     await page.click('#journal-section > .card__title');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.collapsed.journal-section')), null);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widgets in one row; the narrowest centre keeps "Лечить" and "Урон" together', async () => {
@@ -225,8 +209,7 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
     Object.assign(d.identity, { race: 'half-elf', background: 'sage', classes: [{ name: 'wizard', level: 9, subclass: 'evocation' }] });
     d.combat.concentration = 'Паутина';
   });
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc, { 'nymra.layout.cols': JSON.stringify({ left: 700, right: 700 }) });
-  try {
+  await withSheet(ctx.browser, ctx.server.url, doc, { storage: { 'nymra.layout.cols': JSON.stringify({ left: 700, right: 700 }) } }, async ({ page }) => {
     await page.waitForFunction(() => /Школа воплощения/.test(document.getElementById('char-sub').textContent));
     for (const width of [1000, 1100, 1280, 1440]) {
       await page.setViewportSize({ width, height: 800 });
@@ -250,9 +233,7 @@ test('from 1000 px wide up: the header shows its whole sub-line and "БМ", widg
     }
     // The stored widths leave the centre at its minimum once the resize has been applied.
     await page.waitForFunction(() => document.getElementById('col-center').getBoundingClientRect().width <= 221);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a word of 5,100 letters wraps inside its card or chip: no card, chip or column grows sideways, wide or narrow', async () => {
@@ -275,8 +256,7 @@ test('a word of 5,100 letters wraps inside its card or chip: no card, chip or co
     ['the item name', '.inv-item__name'],
     ['the attack name', '.atk-name'],
   ];
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
-  try {
+  await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     for (const width of [1280, 390]) {
       await page.setViewportSize({ width, height: 800 });
       await page.waitForFunction((w) => window.innerWidth === w, width);
@@ -301,7 +281,5 @@ test('a word of 5,100 letters wraps inside its card or chip: no card, chip or co
         .filter((el) => el.scrollWidth > el.clientWidth).map((el) => `${el.id || el.className || el.tagName} scrolls ${el.scrollWidth} px in ${el.clientWidth}`));
       assert.deepEqual(sideways, [], `at ${width} px nothing scrolls sideways`);
     }
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -1,26 +1,16 @@
 // The sheet's spells in chromium (browser mode, the character in local storage, the reference
 // data from /data-srd/): preparing, slot dots, casting with the concentration question, the
 // spell catalogue dialog and the infusion catalogue.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
-import { openSheet as openSharedSheet } from '../support/sheet_browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { withSheet as withSharedSheet } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
 
-let server;
-let browser;
-before(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ctx = useServerAndBrowser();
 
 function wizardDoc(spells = {}, extra = {}) {
   const doc = JSON.parse(SAMPLE);
@@ -32,7 +22,7 @@ function wizardDoc(spells = {}, extra = {}) {
   return Object.assign(doc, extra);
 }
 
-const openSheet = (doc) => openSharedSheet(browser, server.url, doc);
+const withSheet = (doc, ...rest) => withSharedSheet(ctx.browser, ctx.server.url, doc, ...rest);
 
 const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 const queue = (page) => page.evaluate(() => window.NymraDiceTray.DiceTray.getState().queue);
@@ -43,8 +33,7 @@ const waitSaved = (page, check) => page.waitForFunction(check);
 test('known spells by level, preparing, slot dots, rolls into the tray; names are text', async () => {
   const doc = wizardDoc();
   doc.stats_bonuses.INT = 2; // the shown Intelligence is 18: +4
-  const { page, context, errors } = await openSheet(doc);
-  try {
+  await withSheet(doc, async ({ page }) => {
     await page.waitForSelector('.spell-row');
     assert.deepEqual(await page.$$eval('.spell-group__head', (h) => h.map((e) => e.textContent)), ['Заговоры', '1 уровень', '2 уровень']);
     assert.deepEqual(await page.$$eval('.spell-group', (g) => Array.from(g[1].querySelectorAll('.spell-row__name'), (e) => e.textContent)),
@@ -85,10 +74,7 @@ test('known spells by level, preparing, slot dots, rolls into the tray; names ar
     await page.click('.spell-row[data-id="sleep"] [data-action="details"]');
     assert.equal(await page.textContent('.spell-row[data-id="sleep"] [data-action="details"]'), 'Свернуть');
     assert.match(await page.textContent('.spell-row[data-id="sleep"] .spell-row__details'), /Время: 1 действие.*Дистанция: 90 футов.*Длительность: 1 минута/);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('casting: slots spent, dice queued, the concentration question cancelled by the backdrop and then confirmed', async () => {
@@ -97,8 +83,7 @@ test('casting: slots spent, dice queued, the concentration question cancelled by
   doc.spells.spells_known.push('fly', 'feather_fall');
   doc.spells.spells_prepared.push('fly', 'feather_fall');
   doc.spells.slots.push({ level: 3, max: 2, current: 2 });
-  const { page, context, errors } = await openSheet(doc);
-  try {
+  await withSheet(doc, async ({ page }) => {
     await page.waitForSelector('.spell-row');
     assert.equal(await page.textContent('#topbar-conc'), 'Благословение <b>');
     await page.click('.spell-row[data-id="magic_missile"] [data-action="cast"][data-slot="2"]');
@@ -130,16 +115,12 @@ test('casting: slots spent, dice queued, the concentration question cancelled by
     await page.click('.spell-row[data-id="fly"] [data-action="cast"][data-slot="3"]');
     assert.equal(await page.$('#conc-swap-modal.show'), null, 'recasting the concentrated spell asks nothing');
     assert.deepEqual(await slotCounts(page), ['3/4', '1/2', '0/2']);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('an attack spell cast with a higher slot: the attack roll is queued, the row\'s damage then rolls that slot\'s dice', async () => {
   const doc = wizardDoc({ spells_known: ['guiding_bolt'], spells_prepared: ['guiding_bolt'] });
-  const { page, context, errors } = await openSheet(doc);
-  try {
+  await withSheet(doc, async ({ page }) => {
     const damage = '.spell-row[data-id="guiding_bolt"] [data-action="roll"][data-index="1"]';
     await page.waitForSelector(damage);
     assert.equal(await page.textContent(damage), 'Урон 4d6');
@@ -148,15 +129,11 @@ test('an attack spell cast with a higher slot: the attack roll is queued, the ro
     assert.equal(await page.textContent(damage), 'Урон 4d6+1d6');
     await page.click(damage);
     assert.deepEqual((await queue(page))[1], { formula: '4d6+1d6', mod: 0, label: 'Направленный снаряд — урон', kind: 'damage' });
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('spell catalogue dialog: class chip, filters, immediate saves, a failed save note, Escape settles the promise', async () => {
-  const { page, context, errors } = await openSheet(wizardDoc());
-  try {
+  await withSheet(wizardDoc(), { ignoreErrors: /\[spellbook\] save failed/ }, async ({ page }) => {
     await page.waitForSelector('.spell-row');
     await page.click('#open-spellbook');
     await page.waitForSelector('.sb-card');
@@ -194,15 +171,11 @@ test('spell catalogue dialog: class chip, filters, immediate saves, a failed sav
 
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !window.NymraSpellbookPopup.isOpen() && !document.querySelector('.sb-popup'));
-    assert.deepEqual(errors.filter((e) => !e.includes('[spellbook] save failed')), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('dialog promises: a change fulfils with the saved document, a backdrop click without changes with null', async () => {
-  const { page, context } = await openSheet(wizardDoc());
-  try {
+  await withSheet(wizardDoc(), async ({ page }) => {
     await page.waitForSelector('.spell-row');
     const result = await page.evaluate(async () => {
       const doc = JSON.parse(localStorage.getItem('nymra.character'));
@@ -219,43 +192,35 @@ test('dialog promises: a change fulfils with the saved document, a backdrop clic
       return { none, cantrips: changed && changed.spells.cantrips_known, listeners: document.querySelectorAll('.sb-popup').length };
     });
     assert.deepEqual(result, { none: null, cantrips: ['fire_bolt'], listeners: 0 });
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('an eldritch knight adds from the wizard list; a fighter sees every card unavailable', async () => {
   for (const [subclass, expectChip, expectAdd] of [['eldritch_knight', ['Волшебник'], '+ Добавить'], ['champion', [], '— недоступно']]) {
     const doc = wizardDoc({ cantrips_known: [], spells_known: [], spells_prepared: [], slots: [{ level: 1, max: 2, current: 2 }] });
     doc.identity.classes = [{ name: 'fighter', level: 3, subclass }];
-    const { page, context } = await openSheet(doc);
-    try {
+    await withSheet(doc, async ({ page }) => {
       await page.waitForSelector('#open-spellbook:not([hidden])');
       await page.click('#open-spellbook');
       await page.waitForSelector('.sb-card');
       assert.deepEqual(await page.$$eval('#sb-class-chips [aria-pressed="true"]', (b) => b.map((e) => e.textContent)), expectChip, subclass);
       const labels = new Set(await page.$$eval('.sb-card__add', (b) => b.map((e) => e.textContent)));
       assert.deepEqual([...labels], [expectAdd], subclass);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('a failed spell load says so instead of loading forever', async () => {
-  const { page, context } = await openPage(browser, server.url + '/play.html', {
+  await withPage(ctx.browser, ctx.server.url + '/play.html', {
     localStorage: { 'nymra.character': JSON.stringify(wizardDoc()) },
     beforeLoad: () => {
       window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true };
       const realFetch = window.fetch;
       window.fetch = (url, init) => (String(url).includes('spells.json') ? Promise.resolve(new Response('', { status: 503 })) : realFetch(url, init));
     },
-  });
-  try {
+  }, async ({ page }) => {
     await page.waitForFunction(() => document.querySelector('#spells-known').textContent.startsWith('Не удалось загрузить заклинания: '));
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 function artificerDoc(level, extra = {}) {
@@ -269,8 +234,7 @@ function artificerDoc(level, extra = {}) {
 }
 
 test('an artificer loads with its slots intact and gets a row the table lacks no more', async () => {
-  const { page, context, errors } = await openSheet(artificerDoc(5));
-  try {
+  await withSheet(artificerDoc(5), async ({ page }) => {
     await page.waitForSelector('.spell-slots__row');
     assert.deepEqual(await slotCounts(page), ['1/4', '0/2']);
     await page.waitForSelector('.spell-row[data-id="fire_bolt"]');
@@ -281,25 +245,18 @@ test('an artificer loads with its slots intact and gets a row the table lacks no
     const stored = await storedDoc(page);
     assert.deepEqual(stored.spells.slots, [{ level: 1, max: 4, current: 1 }, { level: 2, max: 2, current: 0 }]);
     assert.equal(await page.getAttribute('#open-infusions', 'hidden'), null);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
   const wrong = artificerDoc(3);
   wrong.spells.slots = [{ current: 2, level: 1, max: 9 }, { level: 2, max: 1, current: 1 }];
-  const repaired = await openSheet(wrong);
-  try {
-    await repaired.page.waitForSelector('.spell-slots__row');
-    assert.deepEqual(await slotCounts(repaired.page), ['2/3']);
-    await waitSaved(repaired.page, () => JSON.parse(localStorage.getItem('nymra.character')).spells.slots.length === 1);
-  } finally {
-    await repaired.context.close();
-  }
+  await withSheet(wrong, async ({ page }) => {
+    await page.waitForSelector('.spell-slots__row');
+    assert.deepEqual(await slotCounts(page), ['2/3']);
+    await waitSaved(page, () => JSON.parse(localStorage.getItem('nymra.character')).spells.slots.length === 1);
+  });
 });
 
 test('infusion dialog: limits, a new item, a linked item, copies, charges, forgetting; saved at once', async () => {
-  const { page, context, errors } = await openSheet(artificerDoc(2));
-  try {
+  await withSheet(artificerDoc(2), async ({ page }) => {
     await page.waitForSelector('#open-infusions:not([hidden])');
     await page.click('#open-infusions');
     await page.waitForSelector('.inf-card');
@@ -345,10 +302,7 @@ test('infusion dialog: limits, a new item, a linked item, copies, charges, forge
 
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !window.NymraInfusionsPopup.isOpen() && !document.querySelector('.sb-popup'));
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('infusion charges: pips spend and restore, a failed save shows in the dialog and on the sheet', async () => {
@@ -356,8 +310,7 @@ test('infusion charges: pips spend and restore, a failed save shows in the dialo
   doc.inventory.items[1].id = 'it_staff01';
   doc.artificer = { infusions_known: ['radiant_weapon'], infused_items: [{ infusion_id: 'radiant_weapon', item_id: 'it_staff01', attuned: true, notes: '', charges_current: 4 }], keep: 1 };
   doc.inventory.items[0].id = 'it_armor01';
-  const { page, context } = await openSheet(doc);
-  try {
+  await withSheet(doc, { ignoreErrors: /^\[infusions\] save failed Error: нет места/ }, async ({ page }) => {
     await page.waitForSelector('#open-infusions:not([hidden])');
     await page.click('#open-infusions');
     await page.waitForSelector('.inf-chip');
@@ -372,47 +325,36 @@ test('infusion charges: pips spend and restore, a failed save shows in the dialo
     await page.waitForSelector('.inf-note');
     assert.equal(await page.textContent('.inf-note'), 'Не удалось сохранить: нет места');
     await page.waitForFunction(() => document.querySelector('#save-status').textContent.startsWith('⚠ Не сохранилось: нет места'));
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the standalone catalogue page: top bar, and without a stored character an addition stores only the spells', async () => {
   const doc = wizardDoc();
   doc.identity.name = 'Мира <i>';
-  const withChar = await openPage(browser, server.url + '/spellbook.html', { localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE });
-  try {
-    await withChar.page.waitForSelector('.sb-card');
-    assert.equal(await withChar.page.title(), 'Книга заклинаний · Нымра');
-    assert.equal(await withChar.page.textContent('#sb-char-name'), 'Мира <i>');
-    assert.equal(await withChar.page.textContent('#sb-char-sub'), 'Волшебник · 3 ур.');
-    assert.equal(await withChar.page.getAttribute('.sb-back', 'href'), '/play');
-    assert.deepEqual(withChar.errors, []);
-  } finally {
-    await withChar.context.close();
-  }
-  const empty = await openPage(browser, server.url + '/spellbook.html', { beforeLoad: WEB_MODE });
-  try {
-    await empty.page.waitForSelector('.sb-card');
-    assert.deepEqual(await empty.page.$$eval('#sb-class-chips [aria-pressed="true"]', (b) => b.length), 0);
-    assert.equal(await empty.page.textContent('#sb-count'), '319 / 319');
-    await empty.page.click('.sb-card[data-id="light"] .sb-card__add');
-    await empty.page.waitForFunction(() => localStorage.getItem('nymra.character'));
-    const stored = await storedDoc(empty.page);
+  await withPage(ctx.browser, ctx.server.url + '/spellbook.html', { localStorage: { 'nymra.character': JSON.stringify(doc) }, beforeLoad: WEB_MODE }, async ({ page }) => {
+    await page.waitForSelector('.sb-card');
+    assert.equal(await page.title(), 'Книга заклинаний · Нымра');
+    assert.equal(await page.textContent('#sb-char-name'), 'Мира <i>');
+    assert.equal(await page.textContent('#sb-char-sub'), 'Волшебник · 3 ур.');
+    assert.equal(await page.getAttribute('.sb-back', 'href'), '/play');
+  });
+  await withPage(ctx.browser, ctx.server.url + '/spellbook.html', { beforeLoad: WEB_MODE }, async ({ page }) => {
+    await page.waitForSelector('.sb-card');
+    assert.deepEqual(await page.$$eval('#sb-class-chips [aria-pressed="true"]', (b) => b.length), 0);
+    assert.equal(await page.textContent('#sb-count'), '319 / 319');
+    await page.click('.sb-card[data-id="light"] .sb-card__add');
+    await page.waitForFunction(() => localStorage.getItem('nymra.character'));
+    const stored = await storedDoc(page);
     assert.deepEqual(Object.keys(stored), ['spells']);
     assert.deepEqual(stored.spells.cantrips_known, ['light']);
-    assert.deepEqual(empty.errors, []);
-  } finally {
-    await empty.context.close();
-  }
+  });
 });
 
 test('rests: a warlock gets its pact slots back on a short rest, a wizard only on a long one; cast buttons follow', async () => {
   for (const [cls, rest, back] of [['warlock', '#short-rest-btn', true], ['wizard', '#short-rest-btn', false], ['wizard', '#long-rest-btn', true]]) {
     const doc = wizardDoc({ slots: [{ level: 2, max: 2, current: 0 }], cantrips_known: [], spells_known: ['hold_person'], spells_prepared: ['hold_person'] });
     doc.identity.classes = [{ name: cls, level: 3, subclass: '' }];
-    const { page, context, errors } = await openSheet(doc);
-    try {
+    await withSheet(doc, async ({ page }) => {
       await page.waitForSelector('.spell-row[data-id="hold_person"]');
       assert.equal(await page.textContent('.spell-slots__title'), cls === 'warlock' ? 'Слоты пакта' : 'Слоты заклинаний');
       assert.equal(await page.$('.spell-row[data-id="hold_person"] [data-action="cast"]'), null);
@@ -420,16 +362,12 @@ test('rests: a warlock gets its pact slots back on a short rest, a wizard only o
       await page.click('#confirm-rest');
       assert.deepEqual(await slotCounts(page), [back ? '2/2' : '0/2'], cls + ' ' + rest);
       assert.equal(!!(await page.$('.spell-row[data-id="hold_person"] [data-action="cast"]')), back, cls + ' ' + rest);
-      assert.deepEqual(errors, []);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('an Intelligence edit on the sheet redraws the spell attack labels', async () => {
-  const { page, context } = await openSheet(wizardDoc());
-  try {
+  await withSheet(wizardDoc(), async ({ page }) => {
     await page.waitForSelector('.spell-row[data-id="fire_bolt"]');
     assert.match(await rowText(page, 'fire_bolt'), /Попадание \+5/);
     await page.click('[data-score="int"]');
@@ -438,14 +376,11 @@ test('an Intelligence edit on the sheet redraws the spell attack labels', async 
     await page.waitForFunction(() => /Попадание \+7/.test(document.querySelector('.spell-row[data-id="fire_bolt"]').textContent));
     await page.click('.spell-row[data-id="fire_bolt"] [data-action="roll"][data-index="0"]');
     assert.deepEqual(await queue(page), [{ formula: '1d20', mod: 7, label: 'Огненный снаряд — попадание', kind: 'd20' }], 'not saved yet, already counted');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a catalogue change saved while a sheet write is in flight is not overwritten by it', async () => {
-  const { page, context } = await openSheet(wizardDoc());
-  try {
+  await withSheet(wizardDoc(), async ({ page }) => {
     await page.waitForSelector('.spell-row');
     // Writes land when they resolve: those that hold fireball at once, the others when released.
     await page.evaluate(() => {
@@ -466,7 +401,5 @@ test('a catalogue change saved while a sheet write is in flight is not overwritt
     const stored = await storedDoc(page);
     assert.ok(stored.spells.spells_known.includes('fireball'), JSON.stringify(stored.spells.spells_known));
     assert.equal(stored.spells.slots[0].current, 3);
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -1,16 +1,15 @@
 // Picking up a new service worker in chromium: the first installation takes control without a
 // reload; after a release (new worker bytes) an open page reloads exactly once.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser } from '../support/browser.mjs';
+import { REFUSED_REQUESTS, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const WORKER = fs.readFileSync(new URL('../../public/sw.js', import.meta.url), 'utf8');
 let release = 1;
 
-const server = await startStaticServer({
+const ctx = useServerAndBrowser({
   routes: {
     '/sw.js': (req, res) => {
       res.writeHead(200, { 'Content-Type': 'text/javascript', 'Cache-Control': 'no-store' });
@@ -18,27 +17,24 @@ const server = await startStaticServer({
     },
   },
 });
-const browser = await launchBrowser();
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+
+function countLoadsAndReloads() {
+  sessionStorage.setItem('loads', String(Number(sessionStorage.getItem('loads') || 0) + 1));
+  // A reload the page asks for shows as a navigate event at once; the flag is set after
+  // every handler of the controller change has run.
+  navigation.addEventListener('navigate', () => { window.__reloadAsked = true; });
+  navigator.serviceWorker.addEventListener('controllerchange', () => setTimeout(() => { window.__changeHandled = true; }));
+}
 
 test('the first worker takes control without a reload; a new release reloads an open page once', async () => {
-  const context = await browser.newContext();
-  try {
-    await routeStandIns(context);
-    const page = await context.newPage();
-    await page.addInitScript(() => {
-      sessionStorage.setItem('loads', String(Number(sessionStorage.getItem('loads') || 0) + 1));
-      // A reload the page asks for shows as a navigate event at once; the flag is set after
-      // every handler of the controller change has run.
-      navigation.addEventListener('navigate', () => { window.__reloadAsked = true; });
-      navigator.serviceWorker.addEventListener('controllerchange', () => setTimeout(() => { window.__changeHandled = true; }));
-    });
+  await withPage(ctx.browser, ctx.server.url + '/', {
+    ignoreErrors: REFUSED_REQUESTS,
+    context: { serviceWorkers: 'allow' },
+    setup: routeStandIns,
+    beforeLoad: countLoadsAndReloads,
+  }, async ({ page }) => {
     const loads = () => page.evaluate(() => Number(sessionStorage.getItem('loads')));
 
-    await page.goto(server.url + '/');
     await page.waitForFunction(() => window.__changeHandled === true);
     assert.equal(await page.evaluate(() => window.__reloadAsked === true), false, 'no reload on the first installation');
     assert.equal(await loads(), 1);
@@ -57,7 +53,5 @@ test('the first worker takes control without a reload; a new release reloads an 
     }), false);
     assert.equal(await loads(), 3);
     assert.match(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).active.scriptURL), /\/sw\.js$/);
-  } finally {
-    await context.close();
-  }
+  });
 });

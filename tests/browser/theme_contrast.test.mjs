@@ -5,7 +5,8 @@
 // button, measured on the page as the browser draws it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { character, openSheet, useServerAndBrowser } from '../support/sheet_browser.mjs';
+import { useServerAndBrowser } from '../support/browser.mjs';
+import { character, withSheet } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -77,8 +78,7 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
     d.combat.concentration = 'Благословение';
     d.features = [{ source: 'class', name: 'Порыв', uses: { max: 2 } }];
   });
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, doc);
-  try {
+  await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     await page.click('#dt-tgl-adv');
     assert.equal(await page.getAttribute('#topbar-insp-btn', 'aria-pressed'), 'true');
     assert.equal(await page.$eval('#topbar-conc-widget', (n) => n.classList.contains('widget--active')), true);
@@ -87,9 +87,7 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
     assert.equal(await page.getAttribute('#topbar-insp-btn', 'aria-pressed'), 'false');
     low.push(...(await lowRatios(page, TOGGLED)).map((line) => 'off: ' + line));
     assert.deepEqual(low, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // The banners and dialogs as their scripts draw them: the update banner with a failure, the
@@ -124,11 +122,8 @@ const BANNER_AND_DIALOG_SAMPLES = [
 ];
 
 test('every banner and dialog button keeps 4.5:1 or more in every theme', async () => {
-  const { page, context } = await openSheet(ctx.browser, ctx.server.url, character());
-  try {
+  await withSheet(ctx.browser, ctx.server.url, character(), async ({ page }) => {
     await page.evaluate(showBannersAndDialogs);
     assert.deepEqual(await lowRatios(page, BANNER_AND_DIALOG_SAMPLES), []);
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -5,24 +5,19 @@ import { test } from 'node:test';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { character } from '../support/sheet_browser.mjs';
 
+const ctx = useServerAndBrowser({ browserMode: true });
+
 test('the sheet runs in browser mode without a development server, and /api/ is not the landing page', async () => {
-  const server = await startStaticServer({ browserMode: true });
-  const browser = await launchBrowser();
-  try {
-    for (const p of ['/api/character', '/api/settings/public', '/api']) assert.equal((await fetch(server.url + p)).status, 404, p);
-    const { page, errors } = await openPage(browser, server.url + '/play.html', { localStorage: { 'nymra.character': JSON.stringify(character()) } });
+  const { server, browser } = ctx;
+  for (const p of ['/api/character', '/api/settings/public', '/api']) assert.equal((await fetch(server.url + p)).status, 404, p);
+  await withPage(browser, server.url + '/play.html', { localStorage: { 'nymra.character': JSON.stringify(character()) } }, async ({ page }) => {
     await page.waitForSelector('#skills-list .prof-row');
     assert.deepEqual(await page.evaluate(() => [NymraAPI.backend, document.getElementById('char-name').textContent]), ['pwa', 'Мира Тенистая']);
     await page.waitForFunction(() => document.getElementById('char-sub').textContent.includes('Эльф'));
-    assert.deepEqual(errors, []);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('the server a person starts prints the address to open, and says so when its port is taken', async () => {

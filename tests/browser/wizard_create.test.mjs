@@ -1,21 +1,19 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { missingAreas, readArea } from '../support/wizard_node.mjs';
 import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
+
+const ctx = useServerAndBrowser();
 
 const AREAS = ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'spells'];
 const skip = missingAreas(...AREAS);
 const NAME = '<img src=x onerror="window.__pwned=1">Мерлин & "Ко"';
 
 test('a new wizard is created step by step, survives a reload mid-way and lands on the sheet', { skip }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    // A new user without a character is sent from the sheet to the creation wizard.
-    const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE });
+  // A new user without a character is sent from the sheet to the creation wizard.
+  await withPage(ctx.browser, ctx.server.url + '/play', { beforeLoad: BROWSER_MODE }, async ({ page }) => {
     await page.waitForURL(/\/wizard\?mode=create$/);
     await atStep(page, 'Раса');
     assert.equal(await page.title(), 'Визард персонажа · Нымра');
@@ -101,7 +99,6 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await page.click('button[data-alignment="neutral_good"]');
     await page.fill('#wz-app-notes', '<script>window.__pwned=2</script>');
     assert.equal(await page.textContent('#wz-next'), 'Завершить');
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
 
     const doc = await storedCharacter(page);
@@ -140,10 +137,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     assert.equal(await page.textContent('.spells-prepared'), `Подготовлено ${limit} из ${limit}`);
     assert.equal(await page.$('.spells-prepared--over'), null, 'a character fresh from the wizard is within its limit');
     assert.deepEqual(await page.$$eval('.spell-slots__count', (c) => c.map((e) => e.textContent)), [`${row1.slots[0]}/${row1.slots[0]}`]);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 // Point buy through the "+" buttons, one point at a time (each click redraws the step).
@@ -157,10 +151,7 @@ async function pointBuy(page, scores) {
 }
 
 test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: hit points, hit dice, equipment and coins are stored', { skip }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE }, async ({ page }) => {
     await atStep(page, 'Раса');
     const dwarf = readArea('races').find((r) => r.id === 'dwarf');
     const hill = dwarf.subraces.find((s) => s.id === 'hill');
@@ -207,7 +198,6 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
     await next(page, 'Личность');
     await page.fill('#wz-name', 'Торин');
     await page.click('button[data-alignment="lawful_good"]');
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
 
     const doc = await storedCharacter(page);
@@ -239,22 +229,19 @@ test('a level-1 hill dwarf fighter by point buy, with a weapon from the picker: 
     for (const t of hill.traits || []) assert.ok(features.some(([s, n]) => s === 'race' && n === t.name_ru), `subrace trait ${t.name_ru}`);
     for (const f of readArea('class_progression').fighter.features.filter((x) => x.level === 1 && !x.upgrades)) assert.ok(features.some(([s, n]) => s === 'class' && n === f.name_ru), `level-1 feature ${f.name_ru}`);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null, 'the draft is cleared');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('texts from the reference data and the draft reach the page as text', { skip }, async () => {
   const races = readArea('races');
   const evil = '<img src=x onerror="window.__pwned=1">Злодей';
   races[0] = Object.assign({}, races[0], { name_ru: evil, description_short_ru: '<b id="lore-inject">x</b>', traits: [{ id: 't', name_ru: '<i id="trait-inject">т</i>', description_ru: '<u>d</u>' }] });
-  const server = await startStaticServer({ routes: { '/data-srd/races.json': (req, res) => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end(JSON.stringify(races)); } } });
-  const browser = await launchBrowser();
-  try {
-    const draft = { version: 1, mode: 'create', step: 2, startedAt: new Date().toISOString(), data: { race: races[0].id, subrace: (races[0].subraces || [{}])[0].id || null, class: null, background: null,
-      startingLevel: 1, stats: {}, statsMethod: 'standard_array', skillProficiencies: [], equipmentChoices: [], identity: { name: NAME, alignment: '', appearance: { notes: '<b>' } } } };
-    const { page } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': JSON.stringify(draft) } });
+  const draft = { version: 1, mode: 'create', step: 2, startedAt: new Date().toISOString(), data: { race: races[0].id, subrace: (races[0].subraces || [{}])[0].id || null, class: null, background: null,
+    startingLevel: 1, stats: {}, statsMethod: 'standard_array', skillProficiencies: [], equipmentChoices: [], identity: { name: NAME, alignment: '', appearance: { notes: '<b>' } } } };
+  await withPage(ctx.browser, ctx.server.url + '/wizard', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': JSON.stringify(draft) },
+    setup: (context) => context.route(ctx.server.url + '/data-srd/races.json', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(races) })),
+  }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Класс');
     assert.equal(await page.textContent('#wz-breadcrumb'), evil + (races[0].subraces ? ' (' + races[0].subraces[0].name_ru + ')' : ''));
@@ -263,10 +250,7 @@ test('texts from the reference data and the draft reach the page as text', { ski
     assert.equal(await page.locator('.wz-card-title').first().textContent(), evil);
     assert.equal(await page.locator('#lore-inject, #trait-inject, #wz-main img').count(), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 // The sheet's reset dialog as play.html writes it: title, paragraphs and button labels.
@@ -284,59 +268,54 @@ const LAST_STEP_DRAFT = JSON.stringify({ version: 1, mode: 'create', step: 7, st
   stats: { STR: 15, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 8 }, statsMethod: 'standard_array', _pool: [],
   skillProficiencies: ['perception', 'survival'], equipmentChoices: [], identity: { name: 'Новичок', alignment: '', appearance: {} } } });
 
-async function withBrowser(fn) {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try { await fn(server, browser); } finally { await browser.close(); await server.close(); }
-}
 
-test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip }, () => withBrowser(async (server, browser) => {
+test('a creation opened over a stored character asks the sheet\'s question: "no" keeps the character and the draft, "yes" replaces it', { skip }, async () => {
   // As the Back button or a bookmark opens it: the address alone, a character in the store.
-  const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
-  await page.click('#wz-resume-continue');
-  await atStep(page, 'Личность');
-  const ask = async () => {
-    await page.click('#wz-next');
-    await page.waitForSelector('.nymra-modal.show');
-    return {
-      title: await page.textContent('.nymra-modal .modal__title'),
-      message: await page.textContent('.nymra-modal .modal__body'),
-      buttons: await page.$$eval('.nymra-modal [data-modal-btn]', (b) => b.map((x) => x.textContent)),
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } }, async ({ page }) => {
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Личность');
+    const ask = async () => {
+      await page.click('#wz-next');
+      await page.waitForSelector('.nymra-modal.show');
+      return {
+        title: await page.textContent('.nymra-modal .modal__title'),
+        message: await page.textContent('.nymra-modal .modal__body'),
+        buttons: await page.$$eval('.nymra-modal [data-modal-btn]', (b) => b.map((x) => x.textContent)),
+      };
     };
-  };
-  const shown = await ask();
-  const sheet = sheetQuestion();
-  assert.equal(shown.title, sheet.title, 'the sheet\'s title');
-  assert.deepEqual(shown.buttons, sheet.buttons, 'the sheet\'s buttons');
-  const sentences = (text) => text.split(/(?<=\.)\s+/).filter(Boolean);
-  const said = sentences(sheet.lines.join(' '));
-  for (const s of sentences(shown.message)) assert.ok(said.includes(s), `"${s}" is one of the sheet's sentences`);
-  assert.match(shown.message, /копия не сохраняется/);
+    const shown = await ask();
+    const sheet = sheetQuestion();
+    assert.equal(shown.title, sheet.title, 'the sheet\'s title');
+    assert.deepEqual(shown.buttons, sheet.buttons, 'the sheet\'s buttons');
+    const sentences = (text) => text.split(/(?<=\.)\s+/).filter(Boolean);
+    const said = sentences(sheet.lines.join(' '));
+    for (const s of sentences(shown.message)) assert.ok(said.includes(s), `"${s}" is one of the sheet's sentences`);
+    assert.match(shown.message, /копия не сохраняется/);
 
-  await page.click('.nymra-modal [data-modal-btn]:text-is("Отмена")');
-  await page.waitForSelector('.nymra-modal', { state: 'detached' });
-  await atStep(page, 'Личность');
-  assert.equal(await page.inputValue('#wz-name'), 'Новичок', 'the draft stays in the wizard');
-  assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), STORED, '"no" leaves the stored character as it was');
-  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).data.identity.name, 'Новичок', 'the kept draft');
-  assert.match(page.url(), /\/wizard\?mode=create$/);
+    await page.click('.nymra-modal [data-modal-btn]:text-is("Отмена")');
+    await page.waitForSelector('.nymra-modal', { state: 'detached' });
+    await atStep(page, 'Личность');
+    assert.equal(await page.inputValue('#wz-name'), 'Новичок', 'the draft stays in the wizard');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), STORED, '"no" leaves the stored character as it was');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft'))).data.identity.name, 'Новичок', 'the kept draft');
+    assert.match(page.url(), /\/wizard\?mode=create$/);
 
-  await ask();
-  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('.nymra-modal [data-modal-btn]:text-is("Да, создать нового")')]);
-  const doc = await storedCharacter(page);
-  assert.equal(doc.identity.name, 'Новичок', '"yes" replaces the stored character');
-  assert.notEqual(doc.uid, JSON.parse(STORED).uid);
-  assert.deepEqual(errors, [], 'no page errors');
-}));
+    await ask();
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('.nymra-modal [data-modal-btn]:text-is("Да, создать нового")')]);
+    const doc = await storedCharacter(page);
+    assert.equal(doc.identity.name, 'Новичок', '"yes" replaces the stored character');
+    assert.notEqual(doc.uid, JSON.parse(STORED).uid);
+  });
+});
 
-test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip }, () => withBrowser(async (server, browser) => {
-  const { page, errors } = await openPage(browser, server.url + '/play', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } });
-  await page.click('#char-menu-btn');
-  await page.click('#char-menu-reset');
-  await Promise.all([page.waitForURL(/\/wizard\?mode=create$/), page.click('#reset-confirm-yes')]);
-  await page.click('#wz-resume-continue');
-  await atStep(page, 'Личность');
-  await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
-  assert.equal((await storedCharacter(page)).identity.name, 'Новичок');
-  assert.deepEqual(errors, [], 'no page errors');
-}));
+test('a creation begun from the sheet\'s "new character" is not asked again: the sheet\'s "yes" already removed the character', { skip }, async () => {
+  await withPage(ctx.browser, ctx.server.url + '/play', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': STORED, 'nymra-wizard-draft': LAST_STEP_DRAFT } }, async ({ page }) => {
+    await page.click('#char-menu-btn');
+    await page.click('#char-menu-reset');
+    await Promise.all([page.waitForURL(/\/wizard\?mode=create$/), page.click('#reset-confirm-yes')]);
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Личность');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+    assert.equal((await storedCharacter(page)).identity.name, 'Новичок');
+  });
+});

@@ -1,9 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { missingAreas } from '../support/wizard_node.mjs';
 import { BROWSER_MODE, atStep } from '../support/wizard_browser.mjs';
+
+const ctx = useServerAndBrowser();
 
 const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression');
 
@@ -21,12 +22,9 @@ async function draftIn(page) {
 }
 
 test('equipment step: default options stored at once, category items picked, taken items marked, options switched', { skip }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard', {
-      beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) }, setup: (context) => context.clock.install(),
-    });
+  await withPage(ctx.browser, ctx.server.url + '/wizard', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) }, setup: (context) => context.clock.install(),
+  }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Снаряжение');
     assert.deepEqual((await draftIn(page)).equipmentChoices, [0, 1, 2, 3].map(() => ({ optionIdx: 0, resolved: [] })));
@@ -55,41 +53,26 @@ test('equipment step: default options stored at once, category items picked, tak
     await page.keyboard.press('Escape');
     await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
     assert.deepEqual((await draftIn(page)).equipmentChoices[1], { optionIdx: 1, resolved: ['longsword'] });
-    assert.deepEqual(errors, []);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('a resumed draft opens on its step, held within the step list; a restart drops it', { skip }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    for (const [step, label] of [[99, 'Личность'], [-3, 'Раса'], ['x', 'Раса']]) {
-      const { page, errors, context } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(step) } });
+  for (const [step, label] of [[99, 'Личность'], [-3, 'Раса'], ['x', 'Раса']]) {
+    await withPage(ctx.browser, ctx.server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(step) } }, async ({ page }) => {
       await page.click('#wz-resume-continue');
       await atStep(page, label);
-      assert.deepEqual(errors, []);
-      await context.close();
-    }
-    const { page, context } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) } });
+    });
+  }
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(6) } }, async ({ page }) => {
     await page.click('#wz-resume-restart');
     await atStep(page, 'Раса');
     assert.equal(await page.locator('.wz-card.selected').count(), 0, '"Начать заново" begins an empty draft');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
-    await context.close();
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('the spells step follows whether the class casts at level 1, whatever the starting level', { skip }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) } });
+  await withPage(ctx.browser, ctx.server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) } }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Класс');
     const hasSpells = () => page.locator('#wz-progress li', { hasText: 'Заклинания' }).count();
@@ -115,9 +98,5 @@ test('the spells step follows whether the class casts at level 1, whatever the s
     await page.locator('#wz-starting-level').blur();
     assert.equal(await page.inputValue('#wz-starting-level'), '2', 'leaving a refused level shows the level in force again');
     assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), false, 'the reason stays in view');
-    assert.deepEqual(errors, []);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });

@@ -1,9 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.mjs';
-import { launchBrowser, openPage } from '../support/browser.mjs';
+import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
 import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
+
+const ctx = useServerAndBrowser();
 
 const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression', 'xp_to_level');
 
@@ -24,12 +25,9 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
   // Stored as a hill dwarf: its toughness adds one hit point to every level's gain.
   Object.assign(doc.identity, { race: 'dwarf', subrace: 'hill' });
   const conMod = Math.floor((doc.stats.CON - 10) / 2);
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', {
-      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc), 'nymra.wizard.targetLevel': '9' },
-    });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc), 'nymra.wizard.targetLevel': '9' },
+  }, async ({ page }) => {
     await atStep(page, 'Обзор');
     assert.match(await page.textContent('#wz-title'), /^Повышение уровня: .+ 3 → 4$/);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null, 'a level-up by hand ends any chain');
@@ -57,7 +55,6 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     await next(page, 'Применить');
     assert.match(await page.textContent('#wz-main'), new RegExp(`Хиты: ${doc.combat.hp.max} → ${doc.combat.hp.max + gain} \\(максимум\\)`));
     assert.equal(await page.textContent('#wz-next'), 'Применить');
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
@@ -66,10 +63,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     assert.deepEqual([after.stats.STR, after.stats.CON], [STR + 1, CON + 1]);
     assert.equal(after.combat.hit_dice.max, 2);
     assert.equal(after.combat.hp.max, doc.combat.hp.max + gain);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('an older monk without its tool of choice picks it at its next level-up', { skip }, async () => {
@@ -81,12 +75,9 @@ test('an older monk without its tool of choice picks it at its next level-up', {
   } });
   doc.identity.classes[0] = { name: 'monk', level: 4, subclass: 'open_hand' };
   assert.deepEqual(doc.proficiencies.tools, [], 'a monk kept from before the tool choice');
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', {
-      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) },
-    });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) },
+  }, async ({ page }) => {
     await atStep(page, 'Обзор');
     await next(page, 'Хиты');
     await next(page, 'Умения');
@@ -104,21 +95,14 @@ test('an older monk without its tool of choice picks it at its next level-up', {
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.deepEqual([after.identity.classes[0].level, after.proficiencies.tools], [5, ['flute']]);
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('a character created above level 1 is carried to its target by chained level-ups', { skip }, async () => {
   const doc = await fighter();
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup&autoTarget=3', {
-      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc), 'nymra.wizard.targetLevel': '3' },
-    });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup&autoTarget=3', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc), 'nymra.wizard.targetLevel': '3' },
+  }, async ({ page }) => {
     await atStep(page, 'Обзор');
     assert.equal(await page.textContent('.wz-chain-note'), 'Повышение 1 из 2 (цель — уровень 3). После применения визард продолжит автоматически.');
     for (const label of ['Хиты', 'Умения', 'Применить']) await next(page, label);
@@ -135,23 +119,16 @@ test('a character created above level 1 is carried to its target by chained leve
     await next(page, 'Умения');
     await next(page, 'Применить');
     assert.equal(await page.textContent('#wz-apply-note'), 'После «Применить» персонаж сразу сохранится на уровне 3. Прежняя версия персонажа не хранится.');
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.deepEqual(after.identity.classes[0], { name: 'fighter', level: 3, subclass: 'champion' });
     assert.equal(after.combat.hit_dice.max, 3);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('a cleric created at level 5 is carried up by four chained level-ups and lands on the sheet', { skip: skip || missingAreas('spells') }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=create', { beforeLoad: BROWSER_MODE }, async ({ page }) => {
     await atStep(page, 'Раса');
     await clickCard(page, nameRu('races', 'human'));
     await next(page, 'Класс');
@@ -211,7 +188,6 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
       const end = from === 4 ? /\/play\?from=wizard&levelup=ok$/ : /\/wizard\?mode=levelup&autoTarget=5$/;
       await Promise.all([page.waitForURL(end), page.click('#wz-next')]);
     }
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
 
     const doc = await storedCharacter(page);
     assert.deepEqual(doc.identity.classes, [{ name: 'cleric', level: 5, subclass: 'life' }]);
@@ -237,10 +213,7 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     assert.deepEqual([...names].sort(), [...expected].sort());
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null, 'the chain is over');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('a warlock created at level 5: every document of the chain is right for its own level, and the sheet opens armoured and armed', { skip: skip || missingAreas('spells') }, async () => {
@@ -261,10 +234,7 @@ test('a warlock created at level 5: every document of the chain is right for its
     assert.ok(sp.spells_known.every((id) => circle.get(id) >= 1 && circle.get(id) <= row.slot_level), `level ${level}: circles up to ${row.slot_level}`);
     assert.deepEqual(sp.slots, [{ level: row.slot_level, max: row.slot_count, current: row.slot_count }], `level ${level}: pact slots`);
   };
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': draft } });
+  await withPage(ctx.browser, ctx.server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': draft } }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Заклинания');
     assert.match(await page.textContent('.wz-spell-head'), /Заговоров: 0 \/ 2\..*Заклинаний: 0 \/ 2\./);
@@ -291,22 +261,15 @@ test('a warlock created at level 5: every document of the chain is right for its
     await page.waitForFunction(() => document.getElementById('topbar-ac').textContent === '13');
     const attacks = await page.textContent('#attacks-tbody');
     for (const index of ['crossbow-light', 'dagger']) assert.ok(attacks.includes(readArea('srd_equipment').find((e) => e.index === index).name_ru), index);
-    assert.deepEqual(errors, [], 'no page errors');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('a cancelled level-up leaves the character as it was, ends the chain and goes back to the sheet', { skip }, async () => {
   const doc = await fighter();
   const stored = JSON.stringify(doc);
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup&autoTarget=4', {
-      beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4' },
-    });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup&autoTarget=4', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4' },
+  }, async ({ page }) => {
     await atStep(page, 'Обзор');
     assert.equal(await page.isVisible('#wz-cancel'), true);
     await next(page, 'Хиты');
@@ -327,30 +290,18 @@ test('a cancelled level-up leaves the character as it was, ends the chain and go
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), stored);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
-    assert.deepEqual(errors, []);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 test('a level-up refuses a character without class and one at level 20', { skip }, async () => {
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    for (const [doc, text] of [
-      [{ combat: { hp: {} }, stats: {} }, 'У персонажа не задан класс или уровень. Завершить визард нельзя.'],
-      [{ combat: {}, identity: { classes: [{ name: 'fighter', level: 20 }] } }, 'Персонаж уже на максимальном уровне (20). Повышение недоступно.'],
-    ]) {
-      const { page, errors, context } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  for (const [doc, text] of [
+    [{ combat: { hp: {} }, stats: {} }, 'У персонажа не задан класс или уровень. Завершить визард нельзя.'],
+    [{ combat: {}, identity: { classes: [{ name: 'fighter', level: 20 }] } }, 'Персонаж уже на максимальном уровне (20). Повышение недоступно.'],
+  ]) {
+    await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } }, async ({ page }) => {
       await page.waitForSelector('#wz-error.show');
       assert.equal(await page.textContent('#wz-error-text'), text);
-      assert.deepEqual(errors, []);
-      await context.close();
-    }
-  } finally {
-    await browser.close();
-    await server.close();
+    });
   }
 });
 
@@ -361,10 +312,7 @@ test('a known-spell caster picks exactly its new spell at a level-up; slots foll
     stats: { STR: 8, DEX: 14, CON: 13, INT: 12, WIS: 10, CHA: 15 }, equipmentChoices: [],
     cantripsKnownIds: ['eldritch_blast', 'mage_hand'], spellsKnownIds: ['hellish_rebuke', 'charm_person'], identity: { name: 'Ава' },
   } });
-  const server = await startStaticServer();
-  const browser = await launchBrowser();
-  try {
-    const { page, errors } = await openPage(browser, server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } }, async ({ page }) => {
     await atStep(page, 'Обзор');
     assert.deepEqual(await page.locator('#wz-progress li').allTextContents(), ['1. Обзор', '2. Хиты', '3. Заклинания', '4. Умения', '5. Применить']);
     await next(page, 'Хиты');
@@ -379,14 +327,10 @@ test('a known-spell caster picks exactly its new spell at a level-up; slots foll
     await page.waitForSelector('input[data-spell="comprehend_languages"]:disabled');
     await next(page, 'Умения');
     await next(page, 'Применить');
-    assert.deepEqual(errors, [], 'no page errors in the wizard');
     await Promise.all([page.waitForURL(/levelup=ok$/), page.click('#wz-next')]);
     const after = await storedCharacter(page);
     assert.deepEqual(after.spells.spells_known, ['hellish_rebuke', 'charm_person', 'unseen_servant']);
     assert.ok(after.spells.spells_prepared.includes('unseen_servant'));
     assert.deepEqual(after.spells.slots, [{ level: 1, max: 2, current: 2 }]);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });

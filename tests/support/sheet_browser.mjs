@@ -1,24 +1,7 @@
 // Helpers for the sheet's chromium tests: open the sheet in browser mode with a character
 // in local storage, count the character writes and the queued saves, read the stored copy.
 import fs from 'node:fs';
-import { before, after } from 'node:test';
-import { launchBrowser, openPage } from './browser.mjs';
-import { startStaticServer } from './static_server.mjs';
-
-// Starts the static server (with `serverOptions`) and chromium before a file's tests and
-// stops both after them; the answer's `server` and `browser` are set once they run.
-export function useServerAndBrowser(serverOptions) {
-  const ctx = { server: null, browser: null };
-  before(async () => {
-    ctx.server = await startStaticServer(serverOptions);
-    ctx.browser = await launchBrowser();
-  });
-  after(async () => {
-    await ctx.browser?.close();
-    await ctx.server?.close();
-  });
-  return ctx;
-}
+import { optionsAndBody, withPage } from './browser.mjs';
 
 export const SAMPLE = JSON.parse(fs.readFileSync(new URL('./sample_character.json', import.meta.url), 'utf8'));
 export const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
@@ -54,18 +37,25 @@ function instrument() {
   });
 }
 
-// Opens /play.html (with `query`) in browser mode with `doc` stored (none when undefined) and
-// `extraStorage` beside it. `beforeLoad` adds init scripts after the instrumentation; with
-// `ready` (the default) it waits until the sheet is drawn and can queue saves, which a page
-// that goes on to the wizard or shows a load error never does.
-export async function openSheet(browser, url, doc, extraStorage = {}, { query = '', beforeLoad = [], ready = true } = {}) {
+// `withSheet(browser, url, doc, [options,] body)` opens /play.html (with `query`) in browser
+// mode with `doc` stored (none when undefined) and `storage` beside it, runs the body on it and
+// closes it as withPage does (which also takes its options). `beforeLoad` adds init scripts
+// after the instrumentation; with `ready` (the default) the body starts once the sheet is drawn
+// and can queue saves, which a page that goes on to the wizard or shows a load error never does,
+// and after the page's own `afterLoad`.
+export function withSheet(browser, url, doc, ...rest) {
+  const [{ query = '', storage = {}, beforeLoad = [], ready = true, afterLoad, ...options }, body] = optionsAndBody(rest);
   const stored = doc === undefined ? {} : { 'nymra.character': typeof doc === 'string' ? doc : JSON.stringify(doc) };
-  const opened = await openPage(browser, url + '/play.html' + query, {
-    localStorage: { ...stored, ...extraStorage }, beforeLoad: [instrument, ...[beforeLoad].flat()],
-  });
-  await opened.page.setViewportSize({ width: 1280, height: 800 });
-  if (ready) await opened.page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
-  return opened;
+  return withPage(browser, url + '/play.html' + query, {
+    ...options,
+    localStorage: { ...stored, ...storage },
+    beforeLoad: [instrument, ...[beforeLoad].flat()],
+    afterLoad: async (page) => {
+      await page.setViewportSize({ width: 1280, height: 800 });
+      if (ready) await page.waitForFunction(() => typeof window.nymraQueueSave === 'function');
+      if (afterLoad) await afterLoad(page);
+    },
+  }, body);
 }
 
 export const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
