@@ -41,7 +41,7 @@ var state = null; // eslint-disable-line no-var
   const LATE_DRAW_ORDER = ['languages', 'proficiencies'];
   const WIRE_ORDER = [
     'hitPoints', 'deathSaves', 'exhaustion', 'concentration', 'actions', 'luck', 'features',
-    'journalTabs', 'theme', 'themePicker', 'journal', 'modals', 'experience', 'tooltips',
+    'journalTabs', 'themePicker', 'journal', 'modals', 'experience', 'tooltips',
     'collapsible', 'markdown', 'coins', 'inventory', 'attacks', 'levelUpHelp', 'acBonus',
     'initiativeBonus', 'inspiration', 'speeds', 'languages', 'proficiencies', 'header',
     'characterMenu', 'diceTray', 'diePicker', 'knownSpells', 'spellSlots', 'hitDieSpending',

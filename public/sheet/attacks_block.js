@@ -140,10 +140,6 @@
   }
 
   function wire(sheet) {
-    sheet.attackForRow = (kind, index) => {
-      const row = sheet.computed ? sheet.computed.attacks.find((r) => r.kind === kind && r.index === index) : null;
-      return row ? row.attack : null;
-    };
     const add = field('atk-add-btn');
     if (add) add.addEventListener('click', () => openAttackEditor(sheet, null));
     const body = field('attacks-tbody');
