@@ -2,7 +2,7 @@
 // `measure(page)` and closes everything again. Shared by the sheet's benchmarks.
 import fs from 'node:fs';
 import { startStaticServer } from '../tests/support/static_server.mjs';
-import { launchBrowser, openPage } from '../tests/support/browser.mjs';
+import { launchBrowser, withPage } from '../tests/support/browser.mjs';
 
 export const SAMPLE = JSON.parse(fs.readFileSync(new URL('../tests/support/sample_character.json', import.meta.url), 'utf8'));
 
@@ -10,13 +10,13 @@ export async function withSheetPage(doc, measure) {
   const server = await startStaticServer();
   const browser = await launchBrowser();
   try {
-    const { page, context } = await openPage(browser, server.url + '/play.html', {
+    await withPage(browser, server.url + '/play.html', {
       localStorage: { 'nymra.character': JSON.stringify(doc) },
       beforeLoad: () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; },
+    }, async ({ page }) => {
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await measure(page);
     });
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await measure(page);
-    await context.close();
   } finally {
     await browser.close();
     await server.close();
