@@ -3,6 +3,9 @@
 // landing page.
 import { test } from 'node:test';
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
@@ -21,7 +24,11 @@ test('the sheet runs in browser mode without a development server, and /api/ is 
 });
 
 test('the server a person starts prints the address to open, and says so when its port is taken', async () => {
-  const script = fileURLToPath(new URL('../support/static_server.mjs', import.meta.url));
+  // Started through a link to the checkout, as from a linked home folder: the server must still
+  // know it was started as a program.
+  const linkDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-link-'));
+  fs.symlinkSync(fileURLToPath(new URL('../..', import.meta.url)), path.join(linkDir, 'checkout'));
+  const script = path.join(linkDir, 'checkout', 'tests', 'support', 'static_server.mjs');
   const person = spawn(process.execPath, [script, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   try {
     const line = await new Promise((resolve, reject) => {
@@ -49,5 +56,6 @@ test('the server a person starts prints the address to open, and says so when it
     assert.match(error, new RegExp(`^cannot serve on port ${port}: .*EADDRINUSE`));
   } finally {
     person.kill();
+    fs.rmSync(linkDir, { recursive: true, force: true });
   }
 });
