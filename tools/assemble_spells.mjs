@@ -7,6 +7,7 @@
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startedAsProgram } from './started_as_program.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
 export const PARTS_DIR = join(ROOT, 'data', 'spells');
@@ -55,7 +56,7 @@ function readOrEmpty(file) {
   }
 }
 
-if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
+if (startedAsProgram(import.meta.url)) {
   const text = assembleSpells();
   if (process.argv.includes('--check')) {
     if (readOrEmpty(AREA_FILE) !== text) {

@@ -10,6 +10,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startedAsProgram } from './started_as_program.mjs';
 
 // Bottom first. platform and store both stand on base; store also uses platform's
 // interfaces (data protection, credentials), so platform sits below store.
@@ -71,7 +72,7 @@ export function checkSourceTree(srcDir) {
   return problems;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
+if (startedAsProgram(import.meta.url)) {
   const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
   const problems = checkSourceTree(process.argv[2] ?? path.join(root, 'src'));
   for (const problem of problems) console.error(problem);

@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { startedAsProgram } from './started_as_program.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const DATA_DIR = path.join(ROOT, 'data', 'srd');
@@ -487,7 +488,7 @@ export function checkDataDir(dir = DATA_DIR) {
   return report;
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+if (startedAsProgram(import.meta.url)) {
   const report = checkDataDir(process.argv[2] ? path.resolve(process.argv[2]) : DATA_DIR);
   let failed = 0;
   for (const [area, problems] of Object.entries(report)) {

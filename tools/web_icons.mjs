@@ -8,6 +8,7 @@ import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { encodePng } from './png.mjs';
+import { startedAsProgram } from './started_as_program.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
 export const ICONS_DIR = join(ROOT, 'public', 'icons');
@@ -63,7 +64,7 @@ export function iconPng({ size, letterScale }) {
   return encodePng(size, size, drawIcon(size, { letterScale }));
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
+if (startedAsProgram(import.meta.url)) {
   const check = process.argv.includes('--check');
   let stale = 0;
   mkdirSync(ICONS_DIR, { recursive: true });

@@ -6,6 +6,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startedAsProgram } from '../../tools/started_as_program.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const PUBLIC_DIR = path.join(ROOT, 'public');
@@ -82,9 +83,7 @@ export function startStaticServer({ routes = {}, port = 0, browserMode = false }
 
 // `node tests/support/static_server.mjs [port]` serves the front end for a person to try, in
 // the browser mode, and prints the address to open (port 0: any free port).
-// The script's path as started may pass through a link (a checkout under a linked home folder):
-// it is compared as the file it names.
-if (process.argv[1] && fs.realpathSync(process.argv[1]) === fileURLToPath(import.meta.url)) {
+if (startedAsProgram(import.meta.url)) {
   const port = process.argv[2] === undefined ? 8080 : Number(process.argv[2]);
   startStaticServer({ port, browserMode: true }).then(
     ({ url }) => console.log(`serving ${PUBLIC_DIR}: open ${url}/play.html`),

@@ -19,6 +19,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { minisignSign, publicKeySetting } from './minisign_sign.mjs';
+import { startedAsProgram } from '../../tools/started_as_program.mjs';
 
 const TLS_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'tls');
 export const CA_FILE = path.join(TLS_DIR, 'ca.pem');
@@ -325,7 +326,7 @@ async function control(standin, command) {
   }
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
+if (startedAsProgram(import.meta.url)) {
   const standin = await startWebServiceStandin({ plainHttp: true });
   const { url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey, updateKey } = standin;
   process.stdout.write(JSON.stringify({ url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey, updateKey }) + '\n');

@@ -4,6 +4,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { checkSourceTree, layerFaults } from '../../tools/check_layers.mjs';
 
 test('includes that point up are faults, in quotes and in angle brackets', () => {
@@ -57,5 +59,19 @@ test('every source directly in src/ is refused: it belongs to no layer', () => {
     for (const problem of problems) assert.match(problem, /belongs to no layer/);
   } finally {
     fs.rmSync(src, { recursive: true, force: true });
+  }
+});
+
+test('the check run as a program through a linked checkout still checks, and fails on a fault', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-layers-link-'));
+  try {
+    fs.symlinkSync(fileURLToPath(new URL('../..', import.meta.url)), path.join(dir, 'checkout'));
+    fs.mkdirSync(path.join(dir, 'src'));
+    fs.writeFileSync(path.join(dir, 'src', 'stray.cpp'), '#include "app/application.hpp"\n');
+    const run = spawnSync(process.execPath, [path.join(dir, 'checkout', 'tools', 'check_layers.mjs'), path.join(dir, 'src')], { encoding: 'utf8' });
+    assert.equal(run.status, 1, `the check ran and refused the stray file: ${run.stderr}`);
+    assert.match(run.stderr, /stray\.cpp: a file directly in .* belongs to no layer/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });

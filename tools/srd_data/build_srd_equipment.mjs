@@ -7,6 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startedAsProgram } from '../started_as_program.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const OUT = path.join(HERE, '..', '..', 'data', 'srd', 'srd_equipment.json');
@@ -52,7 +53,7 @@ export function toEntry(src, namesRu) {
   return entry;
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+if (startedAsProgram(import.meta.url)) {
   const sourceDir = process.argv[2];
   if (!sourceDir) {
     console.error('usage: node tools/srd_data/build_srd_equipment.mjs <folder holding Equipment.json>');
