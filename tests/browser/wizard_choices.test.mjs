@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells, gateText } from '../support/wizard_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -28,14 +28,6 @@ function withResumed(stored, body) {
     beforeLoad: BROWSER_MODE, localStorage: stored, setup: (context) => context.clock.install(),
     afterLoad: (page) => page.click('#wz-resume-continue'),
   }, body);
-}
-
-async function gateText(page) {
-  await page.click('#wz-next');
-  await page.waitForSelector('#wz-error.show');
-  const text = await page.textContent('#wz-error-text');
-  await page.click('#wz-error-close');
-  return text;
 }
 
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells, gateText } from '../support/wizard_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -31,10 +31,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await clickCard(page, elf.subraces[0].name_ru);
     await page.waitForSelector('.wz-preview');
     // The high elf's wizard cantrip is the player's to choose before the step passes.
-    await page.click('#wz-next');
-    await page.waitForSelector('#wz-error.show');
-    assert.equal(await page.textContent('#wz-error-text'), 'Выбери заговор волшебника, который даёт раса.');
-    await page.click('#wz-error-close');
+    assert.equal(await gateText(page), 'Выбери заговор волшебника, который даёт раса.');
     await page.selectOption('#wz-race-cantrip', 'fire_bolt');
     await next(page, 'Класс');
 
@@ -79,10 +76,7 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await next(page, 'Заклинания');
 
     // Spells: exactly the cantrips and the spellbook; the gate explains what is missing.
-    await page.click('#wz-next');
-    await page.waitForSelector('#wz-error.show');
-    assert.match(await page.textContent('#wz-error-text'), /^Выбери ещё \d+ заговор(а|ов)?\.$/);
-    await page.click('#wz-error-close');
+    assert.match(await gateText(page), /^Выбери ещё \d+ заговор(а|ов)?\.$/);
     // The race's cantrip is shown as known and cannot be picked again.
     assert.equal(await page.isChecked('input[data-spell="fire_bolt"]'), true);
     assert.equal(await page.isDisabled('input[data-spell="fire_bolt"]'), true);

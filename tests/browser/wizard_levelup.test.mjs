@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, next, clickCard, nameRu, storedCharacter, tickSpells, gateText } from '../support/wizard_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -36,10 +36,7 @@ test('a level-up by hand: hit points rolled, an ability increase, applied and sa
     await next(page, 'Хиты');
     await page.check('#wz-hp-roll');
     assert.equal(await page.textContent('#wz-hp-preview'), 'Брось d10 для предпросмотра новых хитов.');
-    await page.click('#wz-next');
-    await page.waitForSelector('#wz-error.show');
-    assert.equal(await page.textContent('#wz-error-text'), 'Кинь кость здоровья кнопкой [Бросить], чтобы зафиксировать результат.');
-    await page.click('#wz-error-close');
+    assert.equal(await gateText(page), 'Кинь кость здоровья кнопкой [Бросить], чтобы зафиксировать результат.');
     assert.equal(await page.textContent('label:has(#wz-hp-average) b'), '+' + (6 + conMod + 1));
     await page.click('#wz-roll-hp');
     const rolled = Number((await page.textContent('#wz-roll-result')).match(/^Результат: (\d+) → /)[1]);
@@ -86,10 +83,7 @@ test('an older monk without its tool of choice picks it at its next level-up', {
     const offered = await page.$$eval('#wz-class-tool-0 option', (o) => o.map((e) => e.value).filter(Boolean));
     assert.deepEqual(offered, readArea('classes').find((c) => c.id === 'monk').tool_choices[0].from);
     assert.ok(!offered.includes('disguise_kit') && !offered.includes('forgery_kit'), 'artisan\'s tools and instruments only');
-    await page.click('#wz-next');
-    await page.waitForSelector('#wz-error.show');
-    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 инструмент класса.');
-    await page.click('#wz-error-close');
+    assert.equal(await gateText(page), 'Выбери ещё 1 инструмент класса.');
     await page.selectOption('#wz-class-tool-0', 'flute');
     await next(page, 'Применить');
     await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
@@ -319,10 +313,7 @@ test('a known-spell caster picks exactly its new spell at a level-up; slots foll
     await next(page, 'Заклинания');
     assert.equal(await page.locator('.wz-spell-section h3', { hasText: 'Заговоры' }).count(), 0, 'no new cantrips at this level');
     assert.match(await page.textContent('.wz-spell-head'), /Заклинаний: 0 \/ 1 \(новых на уровне 2\)\./);
-    await page.click('#wz-next');
-    await page.waitForSelector('#wz-error.show');
-    assert.equal(await page.textContent('#wz-error-text'), 'Выбери ещё 1 заклинание.');
-    await page.click('#wz-error-close');
+    assert.equal(await gateText(page), 'Выбери ещё 1 заклинание.');
     await page.click('input[data-spell="unseen_servant"]');
     await page.waitForSelector('input[data-spell="comprehend_languages"]:disabled');
     await next(page, 'Умения');

@@ -49,3 +49,13 @@ export async function tickSpells(page, section, limit = Infinity) {
   }
   return ids;
 }
+
+// Presses Next on a step that must refuse it, and gives the refusal's text once the dialog is
+// closed again.
+export async function gateText(page) {
+  await page.click('#wz-next');
+  await page.waitForSelector('#wz-error.show');
+  const text = await page.textContent('#wz-error-text');
+  await page.click('#wz-error-close');
+  return text;
+}
