@@ -86,6 +86,9 @@ test('every theme keeps the sheet\'s texts at 4.5:1 or more', async () => {
     await page.click('#topbar-insp-btn');
     assert.equal(await page.getAttribute('#topbar-insp-btn', 'aria-pressed'), 'false');
     low.push(...(await lowRatios(page, TOGGLED)).map((line) => 'off: ' + line));
+    // The chip's "×" turns red under the pointer: still readable there.
+    await page.hover('#languages-chips .chip__del');
+    low.push(...(await lowRatios(page, ['#languages-chips .chip__del'])).map((line) => 'hovered: ' + line));
     assert.deepEqual(low, []);
   });
 });
