@@ -11,7 +11,7 @@
   }
 
   // The damage as the attack table writes it: dice and the signed bonus, "1d8+2".
-  const damageFormula = (entry) => entry.formula + (entry.mod ? root.NymraCharacterMath.signed(entry.mod) : '');
+  const damageFormula = (entry) => entry.formula + root.NymraCharacterMath.signed(entry.mod, { zero: '' });
 
   function attacks(doc, computed) {
     const items = doc.inventory.items;

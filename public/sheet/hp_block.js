@@ -63,13 +63,9 @@
     return sheet.computed.saves.con.total;
   }
 
-  function dcRule() {
-    return (damage) => root.NymraSpellLogic.concentrationDc(damage);
-  }
-
   function changeHp(sheet, amount, button) {
     const spell = sheet.state.concentration;
-    const result = HP.applyChange(sheet.state.hp, amount, !!spell, dcRule());
+    const result = HP.applyChange(sheet.state.hp, amount, !!spell);
     sheet.state.hp = result.hp;
     if (result.revived) sheet.state.deathSaves = { success: 0, fail: 0 };
     if (result.concentration === 'broken') {

@@ -13,9 +13,9 @@
   // maximum (temporary hit points come only from their own control). Returns
   // {hp, concentration: null | 'broken' | 'check', dc, revived}: `revived` when a character at
   // 0 regains hit points (the death saves start over), `dc` for the concentration check,
-  // counted on the whole damage before temporary hit points took any of it, by `dcRule`
-  // (damage → DC) when given, else by the spell rules' concentrationDc.
-  function applyChange(hp, amount, concentrating, dcRule) {
+  // counted on the whole damage before temporary hit points took any of it, by the spell
+  // rules' concentrationDc.
+  function applyChange(hp, amount, concentrating) {
     const cur = finite(hp && hp.cur, 0);
     const max = finite(hp && hp.max, 0);
     const temp = Math.max(0, finite(hp && hp.temp, 0));
@@ -26,7 +26,7 @@
       const next = { cur: Math.max(0, cur - (damage - taken)), max, temp: temp - taken };
       if (!concentrating) return { hp: next, concentration: null, dc: null, revived: false };
       if (next.cur <= 0) return { hp: next, concentration: 'broken', dc: null, revived: false };
-      const dc = typeof dcRule === 'function' ? dcRule(damage) : root.NymraSpellLogic.concentrationDc(damage);
+      const dc = root.NymraSpellLogic.concentrationDc(damage);
       return { hp: next, concentration: 'check', dc, revived: false };
     }
     const healed = Math.min(cur + change, Math.max(cur, max));

@@ -52,9 +52,9 @@ enum class Grant { None, Window, WindowUrl };
 enum class Runs { AtOnce, AsTask, Waiting };
 
 // How the page bridge sends the call (src/context/bridge.js). Message: posted to the script
-// message handler. Request: as the body of a request to the program's own origin, so that a
-// large message or reply never becomes a script value on the main loop (the bridge's
-// REQUESTED list names these rows; a leaving page posts them all the same).
+// message handler. Request: as the query of a GET of the program's own origin, whose response
+// carries the reply, so that a large reply never becomes a script value on the main loop (the
+// bridge's REQUESTED list names these rows; a leaving page posts them all the same).
 enum class Transport { Message, Request };
 
 // The arguments of one call, already taken and checked against the row.

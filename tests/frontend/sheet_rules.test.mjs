@@ -68,8 +68,7 @@ test('hit points: damage, healing, the concentration check and the bar', () => {
   for (const [hp, amount, conc, next, concentration, dc, revived] of cases) {
     assert.deepEqual(HP.applyChange(hp, amount, conc), { hp: next, concentration, dc, revived }, JSON.stringify([hp, amount]));
   }
-  assert.equal(HP.applyChange({ cur: 20, max: 30, temp: 0 }, -30, true, () => 99).concentration, 'broken');
-  assert.equal(HP.applyChange({ cur: 20, max: 30, temp: 0 }, -4, true, (d) => d * 10).dc, 40, 'the spell helper decides the DC when present');
+  assert.equal(HP.applyChange({ cur: 20, max: 30, temp: 0 }, -30, true).concentration, 'broken');
   assert.deepEqual(HP.addTemp({ cur: 1, max: 2, temp: 6 }, 4).temp, 6);
   assert.deepEqual(HP.addTemp({ cur: 1, max: 2, temp: 2 }, 4).temp, 4);
 
