@@ -149,7 +149,8 @@
     const t = tray();
     if (!t) return false;
     const shown = computedRow(row);
-    if (!shown) return false;
+    // A roll made of stored values the readers refuse is not queued (the row says why).
+    if (!shown || shown[which === 'dmg' ? 'damageRefusal' : 'hitRefusal']) return false;
     const entry = Object.assign({}, which === 'dmg' ? shown.dmg : shown.hit);
     maybeApplyInspiration(entry);
     t.add(entry);
@@ -166,6 +167,7 @@
     maybeApplyInspiration,
     consumeInspiration: () => cycle.consume(),
     pushAttackRoll,
+    computedRow,
     _createInspirationCycle: createInspirationCycle,
   };
 

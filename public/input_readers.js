@@ -58,14 +58,16 @@
     return { value: n === 0 ? 0 : n };
   }
 
-  // A dice formula the tray rolls: NdM, NdMkhK, NdMklK and whole numbers, each with an
-  // optional leading minus, joined by "+". Blanks are dropped, a Cyrillic "д" or "к" reads as
+  // A dice formula the tray rolls: NdM, NdMkhK, NdMklK and whole numbers joined by "+", each
+  // after the first with an optional minus (the first is never taken away: a roll that starts
+  // below zero is no damage or healing). Blanks are dropped, a Cyrillic "д" or "к" reads as
   // "d". Answers the formula as written for the tray ("2d6+1d4-1"). options: label, blank.
   function readDice(input, options) {
     const o = options || {};
     const raw = text(input).trim();
     if (raw === '') return own(o, 'blank') ? { value: o.blank } : said(o.label, DICE_EXAMPLE);
     const source = raw.toLowerCase().replace(/\s+/g, '').replace(/[дк](?=\d)/g, 'd').replace(/[−–]/g, '-');
+    if (source.startsWith('-')) return said(o.label, '«' + raw + '» — бросок не начинают с минуса; ' + DICE_EXAMPLE);
     const tokens = source.replace(/(\d)-/g, '$1+-').split('+');
     let dice = 0;
     for (const token of tokens) {
@@ -92,26 +94,22 @@
   }
 
   // The dice as the tray reads them ("1 d8 + 2" becomes "1d8+2"), empty text as `blank`; text
-  // the reader refuses (only ever an untouched stored value) stays as written.
+  // the reader refuses stays as written (a form keeps what the player typed until it is mended).
   function diceText(input, blank) {
     const read = readDice(input, { blank });
     return read.error ? text(input).trim() : read.value;
   }
 
-  // The first refusal among a form's answers ({field: answer}) for a field whose typed text
-  // differs from what the form showed (`shown`, the stored record): a stored value the player
-  // left untouched is not judged again. null when there is none.
-  function changedFieldError(answers, typed, shown) {
-    const was = shown && typeof shown === 'object' ? shown : {};
-    const now = typed && typeof typed === 'object' ? typed : {};
-    const field = Object.keys(answers).find((k) => answers[k].error && (!own(was, k) || text(now[k]).trim() !== text(was[k]).trim()));
-    return field ? answers[field].error : null;
+  // The first refusal among a form's answers ({field: answer}, in the form's order), or null.
+  function firstError(answers) {
+    const refused = Object.values(answers || {}).find((answer) => answer && answer.error);
+    return refused ? refused.error : null;
   }
 
   // A bonus field: a whole number within ±MAX_BONUS, 0 when empty.
   const readBonus = (input, label) => readNumber(input, { label, min: -MAX_BONUS, max: MAX_BONUS, blank: 0 });
 
-  const NymraInput = { DIE_SIDES, MAX_DICE, MAX_BONUS, readNumber, readDice, diceText, readBonus, changedFieldError, grouped };
+  const NymraInput = { DIE_SIDES, MAX_DICE, MAX_BONUS, readNumber, readDice, diceText, readBonus, firstError, grouped };
   root.NymraInput = NymraInput;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraInput;
 })(typeof window !== 'undefined' ? window : globalThis);

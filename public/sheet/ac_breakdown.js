@@ -13,16 +13,28 @@
   }
   const signed = M.signed;
 
+  // What worn armour and shields can give in the game: armour 11 (padded) to 18 (plate), +3
+  // at most as magic, 25 the highest natural armour, so 10 (no armour) to 30; a shield +2, +5
+  // with magic, so 1 to 10; the armour's dexterity cap 0 (heavy) to 10, the highest modifier.
+  // The item editor refuses numbers outside them; a stored value outside counts as its bound.
+  const LIMITS = Object.freeze({
+    armorBase: Object.freeze({ min: 10, max: 30 }),
+    shieldBonus: Object.freeze({ min: 1, max: 10 }),
+    dexMax: Object.freeze({ min: 0, max: 10 }),
+  });
+  const within = (n, limit) => Math.min(limit.max, Math.max(limit.min, n));
+
   // input: {armor, shield, dexMod, manual: {base, armor}, other, infusion}
   function computeBreakdown(input) {
     const i = input || {};
     const dex = num(i.dexMod, 0);
     const parts = [];
     if (isObject(i.armor)) {
-      const acBase = num(i.armor.ac_base, 0) || 10;
+      const acBase = within(num(i.armor.ac_base, 0) || 10, LIMITS.armorBase);
       parts.push({ label: i.armor.name || 'доспех', value: acBase });
       if (i.armor.type !== 'heavy') {
-        const cap = num(i.armor.dex_max, null);
+        const stored = num(i.armor.dex_max, null);
+        const cap = stored === null ? null : within(stored, LIMITS.dexMax);
         const capped = cap !== null && dex > cap;
         parts.push({ label: capped ? 'ЛОВ (макс +' + cap + ')' : 'ЛОВ', value: capped ? cap : dex });
       }
@@ -33,7 +45,7 @@
       if (manualArmor > 0) parts.push({ label: 'Доспех (ручн.)', value: manualArmor });
       parts.push({ label: 'ЛОВ', value: dex });
     }
-    if (isObject(i.shield)) parts.push({ label: i.shield.name || 'щит', value: num(i.shield.ac_bonus, 2) });
+    if (isObject(i.shield)) parts.push({ label: i.shield.name || 'щит', value: within(num(i.shield.ac_bonus, 2), LIMITS.shieldBonus) });
     const infusion = num(i.infusion, 0);
     if (infusion !== 0) parts.push({ label: 'Инфузия', value: infusion });
     const other = num(i.other, 0);
@@ -73,7 +85,7 @@
     };
   }
 
-  const NymraACBreakdown = { computeBreakdown, formatTooltip, inputFromDocument, signed };
+  const NymraACBreakdown = { LIMITS, computeBreakdown, formatTooltip, inputFromDocument, signed };
   root.NymraACBreakdown = NymraACBreakdown;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraACBreakdown;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -56,6 +56,31 @@
     return Number.isFinite(pb) ? pb : 0;
   };
 
+  // What the readers refuse among the stored values a roll is made of: {hit, dmg}, each null
+  // or {text: the stored value as written, message: the reader's sentence}. Such a cell shows
+  // the value marked and its click says why instead of rolling; the record stays as it is.
+  // `labels` names the fields as the editor that writes them does.
+  const refusal = (value, read) => (read.error ? { text: text(value).trim(), message: read.error } : null);
+  const refusedBonus = (value, label) => refusal(value, Input.readBonus(value, label));
+  const refusedDice = (value, label, blank) => refusal(value, Input.readDice(value, { label, blank }));
+  const ATTACK_LABELS = { dice: 'Кубики урона', hit: 'Доп. бонус к атаке', dmg: 'Доп. бонус к урону' };
+  const WEAPON_LABELS = { dice: 'Кубики урона', hit: 'Доп. атака', dmg: 'Доп. урон' };
+
+  function storedRefusals(record, labels) {
+    const a = record && typeof record === 'object' ? record : {};
+    if (Combat.isOlderAttackForm(a)) {
+      return { hit: refusedBonus(a.attack_bonus, 'Бонус к атаке'), dmg: refusedDice(a.damage_formula, 'Формула урона', '') };
+    }
+    const l = labels || ATTACK_LABELS;
+    return {
+      hit: refusedBonus(a.attack_bonus_misc, l.hit),
+      dmg: refusedDice(a.damage_dice, l.dice, '1d4') || refusedBonus(a.damage_bonus_misc, l.dmg),
+    };
+  }
+  // A worn weapon's attack carries the refusals of the weapon's own stored fields (its sums
+  // are numbers already); never stored, never read from a document.
+  const REFUSALS = Symbol('refusals');
+
   // The attack a worn weapon gives, built anew on every drawing and never stored. `bonus` is
   // the item's infusion bonus {attack, damage}.
   function weaponAttack(item, bonus) {
@@ -63,6 +88,7 @@
     const extra = bonus || {};
     const magic = item.magic && w.magic_bonus !== undefined && w.magic_bonus !== null ? number(w.magic_bonus) : 0;
     return {
+      [REFUSALS]: storedRefusals(w, WEAPON_LABELS),
       name: text(item.name) + ' (надето)',
       ability: w.ability || 'STR',
       proficient: !!w.proficient,
@@ -101,9 +127,29 @@
     return row ? row.attack : null;
   }
 
-  // The shown texts; the numbers are those the dice tray gets for the same attack.
+  // The roll's cell when the readers refuse a stored value of it: the value marked, and as
+  // tip and click message the reason.
+  function refusedCell(atk, refused) {
+    const name = text(atk.name).trim() || 'Атака';
+    const message = 'Не бросить «' + name + '»: ' + refused.message;
+    return { text: '⚠ ' + (refused.text || '—'), tip: message, message };
+  }
+
+  // The shown texts; the numbers are those the dice tray gets for the same attack. A cell
+  // whose stored values the readers refuse carries `hitRefusal` / `damageRefusal` (the
+  // message its click shows instead of rolling), else null.
   function computeAttackInfo(atk, state) {
     const a = atk && typeof atk === 'object' ? atk : {};
+    const refused = a[REFUSALS] || storedRefusals(a);
+    const info = shownTexts(a, state);
+    const hit = refused.hit ? refusedCell(a, refused.hit) : null;
+    const dmg = refused.dmg ? refusedCell(a, refused.dmg) : null;
+    if (hit) Object.assign(info, { bonusText: hit.text, bonusTip: hit.tip });
+    if (dmg) Object.assign(info, { damageText: dmg.text, damageTip: dmg.tip });
+    return Object.assign(info, { hitRefusal: hit ? hit.message : null, damageRefusal: dmg ? dmg.message : null });
+  }
+
+  function shownTexts(a, state) {
     const pb = profBonus(state);
     const m = attackAbilityMod(state, a.ability);
     const entries = Combat.buildAttackTrayEntries(a, { abilityMod: m, pb });
@@ -162,6 +208,10 @@
   const intField = (value) => Fields.fieldInt(value, 0);
   const splitList = Fields.splitList;
 
+  // A stored bonus as the editor shows it: its number, or as written when the reader refuses
+  // it, so the editor can say what it refuses.
+  const bonusField = (value) => (refusedBonus(value, '') ? text(value).trim() : String(number(value)));
+
   // The form's values for a record, as the editor shows them.
   function formValues(atk) {
     const a = atk && typeof atk === 'object' ? atk : {};
@@ -171,8 +221,8 @@
       damage_dice: text(a.damage_dice) || '1d4',
       damage_type: text(a.damage_type),
       range: text(a.range) || '5 фт',
-      attack_bonus_misc: String(number(a.attack_bonus_misc)),
-      damage_bonus_misc: String(number(a.damage_bonus_misc)),
+      attack_bonus_misc: bonusField(a.attack_bonus_misc),
+      damage_bonus_misc: bonusField(a.damage_bonus_misc),
       properties: list(a.properties).map(text).join(', '),
       proficient: !!a.proficient,
       damage_uses_ability: a.damage_uses_ability !== false,
@@ -191,11 +241,15 @@
     };
   }
 
-  // The first message for a field the editor cannot take, or null. A field left as the
-  // editor showed the stored record is not judged again: what the player did not touch stays.
-  function attackFormError(form, previous) {
-    const shown = previous && typeof previous === 'object' ? formValues(previous) : null;
-    return Input.changedFieldError(readAttackForm(form), form, shown);
+  // The first message for a field the editor cannot take, or null.
+  const attackFormError = (form) => Input.firstError(readAttackForm(form));
+
+  // What the editor says as it opens on a stored record: the refusal of a shown field, or of a
+  // ready bonus or formula of the older form, which the form does not show.
+  function storedAttackError(record) {
+    const refused = storedRefusals(record);
+    const older = refused.hit || refused.dmg;
+    return attackFormError(formValues(record)) || (older ? older.message : null);
   }
 
   const diceField = (value) => Input.diceText(value, '1d4');
@@ -238,7 +292,7 @@
 
   const NymraAttackRules = {
     ABILITIES, WEAPON_PROPS, abilityLabel, attackAbilityMod, weaponAttack, allAttacks, rowAttack,
-    computeAttackInfo, propertyView, newAttack, formValues, attackFormError, buildAttack, intField, signed,
+    computeAttackInfo, propertyView, newAttack, formValues, attackFormError, storedAttackError, buildAttack, intField, signed,
   };
   root.NymraAttackRules = NymraAttackRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraAttackRules;

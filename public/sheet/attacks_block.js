@@ -18,6 +18,10 @@
     }).join(', ');
   }
 
+  // A to-hit or damage cell; one whose stored values are refused is marked and says why.
+  const rollCell = (cls, which, shown, tip, refused) => '<td class="' + cls + ' atk-roll' + (refused ? ' atk-roll--refused' : '')
+    + '" data-roll="' + which + '" data-tip="' + esc(tip) + '">' + esc(shown) + '</td>';
+
   function rowHtml(row) {
     const a = row.attack;
     const info = row;
@@ -26,8 +30,8 @@
       : '<span class="muted atk-gear" data-tip="Атака приходит из надетого оружия — правь сам предмет">⚙</span>';
     return '<tr class="atk-row" data-kind="' + row.kind + '" data-index="' + row.index + '">'
       + '<td class="atk-name">' + (esc(a.name) || '—') + '</td>'
-      + '<td class="atk-bonus atk-roll" data-roll="hit" data-tip="' + esc(info.bonusTip + ' · клик — бросить попадание') + '">' + esc(info.bonusText) + '</td>'
-      + '<td class="atk-dmg atk-roll" data-roll="dmg" data-tip="' + esc(info.damageTip + ' · клик — бросить урон') + '">' + esc(info.damageText) + '</td>'
+      + rollCell('atk-bonus', 'hit', info.bonusText, info.hitRefusal ? info.bonusTip : info.bonusTip + ' · клик — бросить попадание', info.hitRefusal)
+      + rollCell('atk-dmg', 'dmg', info.damageText, info.damageRefusal ? info.damageTip : info.damageTip + ' · клик — бросить урон', info.damageRefusal)
       + '<td>' + (esc(a.damage_type) || '—') + '</td>'
       + '<td>' + (esc(a.range) || '—') + '</td>'
       + '<td class="atk-props">' + propertiesCell(a.properties) + '</td>'
@@ -75,7 +79,8 @@
     field('atk-dmg-ability').checked = v.damage_uses_ability;
     field('atk-notes').value = v.notes;
     field('atk-modal-del').hidden = index === null;
-    showError(null);
+    // A stored value the editor would refuse is named at once, before the player saves.
+    showError(index === null ? null : Rules.storedAttackError(record));
     sheet.openModal('atk-modal');
     setTimeout(() => field('atk-name').focus(), 0);
   }
@@ -116,7 +121,7 @@
     const { index } = editing;
     const form = readForm();
     const previous = index === null ? null : doc.attacks[index] || null;
-    const error = Rules.attackFormError(form, previous);
+    const error = Rules.attackFormError(form);
     showError(error);
     if (error) return;
     if (index === null) doc.attacks.push(Rules.buildAttack(null, form));
@@ -139,6 +144,12 @@
     afterChange(sheet, true);
   }
 
+  // The reason a row's roll is refused, or null.
+  function refusalOf(row, which) {
+    const shown = root.NymraCombatDice.computedRow(row);
+    return shown ? shown[which === 'dmg' ? 'damageRefusal' : 'hitRefusal'] : null;
+  }
+
   function wire(sheet) {
     const add = field('atk-add-btn');
     if (add) add.addEventListener('click', () => openAttackEditor(sheet, null));
@@ -152,7 +163,11 @@
           return;
         }
         const cell = event.target.closest('.atk-roll');
-        if (cell) root.NymraCombatDice.pushAttackRoll(row, cell.dataset.roll === 'dmg' ? 'dmg' : 'hit');
+        if (!cell) return;
+        const which = cell.dataset.roll === 'dmg' ? 'dmg' : 'hit';
+        const refused = refusalOf(row, which);
+        if (refused) root.NymraSheetDom.sayRefused(refused);
+        else root.NymraCombatDice.pushAttackRoll(row, which);
       });
     }
     field('atk-modal-save').addEventListener('click', () => save(sheet));

@@ -53,9 +53,11 @@
     return { full: cur === max, low: cur > 0 && cur < max * 0.3, dying: cur <= 0 };
   }
 
-  // A hit die is written "dN"; anything else (a stored "1d8", a number) reads as d6.
+  // A hit die is written "dN" with a die the tray has; anything else (a stored "1d8", "d3", a
+  // number) reads as d6, so the spent die always rolls what its button shows.
   function hitDieType(value) {
-    return typeof value === 'string' && /^d[1-9]\d*$/.test(value.trim()) ? value.trim() : 'd6';
+    const type = typeof value === 'string' ? value.trim() : '';
+    return /^d[1-9]\d*$/.test(type) && Input.DIE_SIDES.includes(Number(type.slice(1))) ? type : 'd6';
   }
 
   function hitDiceAvailable(hitDice) {

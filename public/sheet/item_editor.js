@@ -244,6 +244,8 @@
     $('item-modal-title').textContent = index === null ? 'Новый предмет' : 'Предмет';
     $('item-modal-del').hidden = index === null;
     drawForm();
+    // A stored value the editor would refuse is named at once, before the player saves.
+    if (index !== null) showError(Rules.itemFormError(readForm()));
     document.addEventListener('click', onOutsideClick);
     sheet.openModal('item-modal');
     setTimeout(() => { const n = $('it-name'); if (n && session) n.focus(); }, 0);
@@ -259,17 +261,22 @@
 
   const redrawAfterChange = (sheet) => sheet.redraw();
 
+  // The editor's own error line; answers the message.
+  function showError(message) {
+    const line = $('it-error');
+    if (line) {
+      line.textContent = message || '';
+      line.hidden = !message;
+    }
+    return message;
+  }
+
   // The document is read again here: the autosave replaces it after every write.
   function save() {
     if (!session) return;
     const { sheet, index } = session;
     const form = readForm();
-    const error = Rules.itemFormError(form, index === null ? null : ensureInventory(sheet.base)[index]);
-    const errorLine = $('it-error');
-    if (errorLine) {
-      errorLine.textContent = error || '';
-      errorLine.hidden = !error;
-    }
+    const error = showError(Rules.itemFormError(form));
     if (error) return;
     const item = Rules.buildItem(session.working, form);
     const items = ensureInventory(sheet.base);

@@ -5,6 +5,7 @@
   'use strict';
 
   const Input = root.NymraInput || require('../input_readers.js');
+  const AC = root.NymraACBreakdown || require('./ac_breakdown.js');
   const SLOTS = ['', 'weapon', 'armor', 'shield'];
   const SLOT_TAGS = { weapon: 'оружие', armor: 'доспех', shield: 'щит' };
   const ARMOR_TYPES = ['light', 'medium', 'heavy'];
@@ -94,31 +95,59 @@
     const n = fieldNumber(value);
     return n === null ? fallback : Math.trunc(n);
   };
-  // The message for a quantity, weight or weapon field the editor cannot take, or null. Empty
-  // fields are fine (they save as 1 and 0). `stored` is the item as the document holds it.
-  function itemFormError(form, stored) {
+  // The message for a field of the editor it cannot take, or null: quantity and weight (empty
+  // fields save as 1 and 0), then the panel of the chosen slot. Stored values are judged like
+  // typed ones, so an editor opened on a stored value it refuses says so at once.
+  function itemFormError(form) {
     const f = form || {};
     const qty = Input.readNumber(f.qty, { label: 'Количество', max: MAX_QTY, integer: false, blank: 1 });
-    if (qty.error) return qty.error;
     const weight = Input.readNumber(f.weight_lb, {
       label: 'Вес', max: MAX_WEIGHT_LB, integer: false, blank: 0, unit: ['фунта', 'фунтов', 'фунтов'],
       hint: 'Дробный вес пишите через запятую, например 1,5.',
     });
-    if (weight.error) return weight.error;
-    return f.slot === 'weapon' ? weaponPanelError(f.panel, isObject(stored) ? stored.weapon : null) : null;
+    return Input.firstError({ qty, weight }) || panelError(f.slot, f.panel);
   }
 
-  // The weapon panel's dice and bonuses, read like the attack editor's; fields left as the
-  // stored weapon had them are not judged again.
-  function weaponPanelError(panel, stored) {
+  // The armour and shield numbers: empty or not a number gives the fallback (0 too where the
+  // record has a default), a fraction counts by its integer part, and a whole number outside
+  // what the game has (AC.LIMITS) is refused.
+  const ARMOR_FIELDS = {
+    ac_base: { label: 'База КБ', limits: AC.LIMITS.armorBase, fallback: 11, zeroFallback: true },
+    dex_max: { label: 'Макс ЛОВ', limits: AC.LIMITS.dexMax, fallback: null, zeroFallback: false },
+    ac_bonus: { label: 'Бонус к КБ', limits: AC.LIMITS.shieldBonus, fallback: 2, zeroFallback: true },
+  };
+  function readArmorField(value, key) {
+    const field = ARMOR_FIELDS[key];
+    const n = fieldNumber(value);
+    const whole = n === null ? null : Math.trunc(n);
+    if (whole === null || (whole === 0 && field.zeroFallback)) return { value: field.fallback };
+    const typed = Number.isSafeInteger(whole) ? String(whole) : text(value);
+    return Input.readNumber(typed, { label: field.label, min: field.limits.min, max: field.limits.max, integer: false });
+  }
+
+  // The chosen slot's panel: the weapon's dice and bonuses read like the attack editor's, the
+  // armour's and shield's numbers within the game's bounds.
+  function panelError(slot, panel) {
     const p = panel || {};
-    return Input.changedFieldError({
-      damage_dice: Input.readDice(p.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
-      attack_bonus_misc: Input.readBonus(p.attack_bonus_misc, 'Доп. атака'),
-      damage_bonus_misc: Input.readBonus(p.damage_bonus_misc, 'Доп. урон'),
-    }, p, stored);
+    if (slot === 'weapon') {
+      return Input.firstError({
+        damage_dice: Input.readDice(p.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
+        attack_bonus_misc: Input.readBonus(p.attack_bonus_misc, 'Доп. атака'),
+        damage_bonus_misc: Input.readBonus(p.damage_bonus_misc, 'Доп. урон'),
+      });
+    }
+    if (slot === 'armor') return Input.firstError({ ac_base: readArmorField(p.ac_base, 'ac_base'), dex_max: readArmorField(p.dex_max, 'dex_max') });
+    if (slot === 'shield') return Input.firstError({ ac_bonus: readArmorField(p.ac_bonus, 'ac_bonus') });
+    return null;
   }
   const splitList = (value) => text(value).split(',').map((p) => p.trim()).filter(Boolean);
+
+  // An armour or shield number as saved: the reader's value, or the integer part of a number it
+  // refuses (only ever kept in the working copy, which a refused form never saves).
+  function armorNumber(value, key) {
+    const read = readArmorField(value, key);
+    return read.error ? Math.trunc(fieldNumber(value)) : read.value;
+  }
 
   // The slot record rebuilt from the panel's fields over the stored one, so fields the panel
   // does not show (a weapon's magic bonus, an armour's stealth disadvantage) stay.
@@ -126,16 +155,14 @@
     const p = panel || {};
     const before = isObject(stored) ? stored : {};
     if (slot === 'armor') {
-      const acBase = fieldInt(p.ac_base, 0);
-      const dexMax = fieldNumber(p.dex_max);
       return Object.assign({ stealth_disadvantage: false }, before, {
-        ac_base: acBase || 11,
+        ac_base: armorNumber(p.ac_base, 'ac_base'),
         type: ARMOR_TYPES.includes(p.type) ? p.type : 'light',
-        dex_max: dexMax === null ? null : Math.trunc(dexMax),
+        dex_max: armorNumber(p.dex_max, 'dex_max'),
         stealth_disadvantage: before.stealth_disadvantage === true,
       });
     }
-    if (slot === 'shield') return Object.assign({}, before, { ac_bonus: fieldInt(p.ac_bonus, 0) || 2 });
+    if (slot === 'shield') return Object.assign({}, before, { ac_bonus: armorNumber(p.ac_bonus, 'ac_bonus') });
     if (slot === 'weapon') {
       return Object.assign({}, before, {
         ability: ABILITIES.includes(p.ability) ? p.ability : 'STR',

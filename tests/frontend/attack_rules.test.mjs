@@ -39,13 +39,14 @@ test('shown to-hit and damage texts with their breakdowns', () => {
 test('the shown bonus is the rolled bonus, for every form of record', () => {
   const records = [
     { ability: 'STR', proficient: true, attack_bonus_misc: '1', damage_dice: '2d6', damage_bonus_misc: '2' },
-    { ability: 'DEX', damage_uses_ability: false, damage_bonus_misc: 'abc' },
+    { ability: 'DEX', damage_uses_ability: false, damage_bonus_misc: '' },
     { attack_bonus: '4', damage_formula: '1d8+1' },
     { attack_bonus: null, damage_formula: '', damage_dice: '1d10' },
     { damage_formula: 7 },
   ];
   for (const atk of records) {
     const info = Rules.computeAttackInfo(atk, STR16);
+    assert.deepEqual([info.hitRefusal, info.damageRefusal], [null, null], JSON.stringify(atk));
     const m = Rules.attackAbilityMod(STR16, atk.ability);
     const { hit, dmg } = Combat.buildAttackTrayEntries(atk, { abilityMod: m, pb: 2 });
     assert.equal(info.bonusText, Rules.signed(hit.mod), JSON.stringify(atk));
@@ -129,17 +130,50 @@ test('the attack editor builds the record from its form and keeps what the form 
   assert.equal(Rules.buildAttack(null, form({ damage_dice: ' 2d6 + 1d4 ' })).damage_dice, '2d6+1d4', 'dice are kept as the tray reads them');
 });
 
-test('the attack editor refuses dice and bonuses the tray cannot roll, and leaves untouched stored fields alone', () => {
+test('a stored value the readers refuse marks its cell with the reason and leaves the other cell as it rolls', () => {
+  const notDice = (v) => 'Кубики урона: «' + v + '» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.';
+  const minus = 'Кубики урона: «-1d6» — бросок не начинают с минуса; впишите кубики, например 1d8 или 2d6+1d4.';
+  const cases = [
+    ['letters for dice', { name: 'Кинжал', ability: 'DEX', damage_dice: 'abc' },
+      { bonusText: '+2', hitRefusal: null, damageText: '⚠ abc', damageRefusal: 'Не бросить «Кинжал»: ' + notDice('abc') }],
+    ['dice below zero', { ability: 'STR', damage_dice: '-1d6' }, { damageText: '⚠ -1d6', damageTip: 'Не бросить «Атака»: ' + minus }],
+    ['a die the tray has not', { ability: 'STR', damage_dice: '1d2' }, { damageRefusal: 'Не бросить «Атака»: Кубики урона: кубика d2 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.' }],
+    ['letters for a to-hit bonus', { name: 'Удар', ability: 'STR', attack_bonus_misc: 'abc', damage_dice: '1d8' },
+      { bonusText: '⚠ abc', hitRefusal: 'Не бросить «Удар»: Доп. бонус к атаке: «abc» — не число. Впишите, например, 3.', damageText: '1d8+3', damageRefusal: null }],
+    ['a to-hit bonus past any roll', { ability: 'STR', attack_bonus_misc: 99999999999 }, { hitRefusal: 'Не бросить «Атака»: Доп. бонус к атаке: не больше 999.' }],
+    ['letters for a damage bonus', { ability: 'STR', damage_dice: '1d8', damage_bonus_misc: 'x' }, { damageText: '⚠ x', hitRefusal: null }],
+    ['older form', { name: 'Лук', attack_bonus: 'пять', damage_formula: 'abc' },
+      { bonusText: '⚠ пять', damageRefusal: 'Не бросить «Лук»: Формула урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.' }],
+    ['a worn weapon names its own fields', Rules.weaponAttack({ name: 'Посох', weapon: { damage_dice: 'abc', attack_bonus_misc: 'x' } }),
+      { hitRefusal: 'Не бросить «Посох (надето)»: Доп. атака: «x» — не число. Впишите, например, 3.', damageRefusal: 'Не бросить «Посох (надето)»: ' + notDice('abc') }],
+  ];
+  for (const [name, atk, expected] of cases) {
+    const info = Rules.computeAttackInfo(atk, STR16);
+    for (const [key, value] of Object.entries(expected)) assert.equal(info[key], value, name + ': ' + key);
+  }
+
+  // The editor opened on such a record says it at once, also for the older form's fields it
+  // does not show; a record it takes opens without a word.
+  assert.equal(Rules.storedAttackError({ damage_dice: 'abc' }), notDice('abc'));
+  assert.equal(Rules.formValues({ attack_bonus_misc: 'abc' }).attack_bonus_misc, 'abc', 'the editor shows the refused bonus as stored');
+  assert.equal(Rules.storedAttackError({ attack_bonus_misc: 'abc' }), 'Доп. бонус к атаке: «abc» — не число. Впишите, например, 3.');
+  assert.match(Rules.storedAttackError({ attack_bonus: 2, damage_formula: '1d6+abc' }), /^Формула урона: «1d6\+abc» — не кубики/);
+  assert.equal(Rules.storedAttackError({ ability: 'DEX', damage_dice: '2d6', attack_bonus_misc: '1' }), null);
+});
+
+test('the attack editor refuses dice and bonuses the tray cannot roll, typed or stored', () => {
   const form = (over) => ({ ...Rules.formValues(Rules.newAttack()), ...over });
   const cases = [
     [{ damage_dice: 'abc' }, 'Кубики урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.'],
     [{ damage_dice: '1d1000000' }, 'Кубики урона: кубика d1 000 000 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.'],
     [{ attack_bonus_misc: '99999999999' }, 'Доп. бонус к атаке: не больше 999.'],
     [{ damage_bonus_misc: 'два' }, 'Доп. бонус к урону: «два» — не число. Впишите, например, 3.'],
+    [{ damage_dice: '-1d6' }, 'Кубики урона: «-1d6» — бросок не начинают с минуса; впишите кубики, например 1d8 или 2d6+1d4.'],
     [{ damage_dice: '2d6+1d4', attack_bonus_misc: '', damage_bonus_misc: '-2' }, null],
   ];
-  for (const [over, expected] of cases) assert.equal(Rules.attackFormError(form(over), null), expected, JSON.stringify(over));
+  for (const [over, expected] of cases) assert.equal(Rules.attackFormError(form(over)), expected, JSON.stringify(over));
+  // A stored value is judged as typed: the record is saved only once it is mended.
   const stored = { name: 'Старое', damage_dice: '1d2', attack_bonus_misc: 0, damage_bonus_misc: 0 };
-  assert.equal(Rules.attackFormError({ ...Rules.formValues(stored), name: 'Новое' }, stored), null, 'a stored d2 left as it is saves');
-  assert.match(Rules.attackFormError({ ...Rules.formValues(stored), damage_dice: '1d3' }, stored), /кубика d3 нет/);
+  assert.match(Rules.attackFormError({ ...Rules.formValues(stored), name: 'Новое' }), /кубика d2 нет/);
+  assert.equal(Rules.attackFormError({ ...Rules.formValues(stored), damage_dice: '1d4' }), null);
 });

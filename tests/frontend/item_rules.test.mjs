@@ -65,19 +65,40 @@ test('quantity and weight: what is not a number is refused with a message; store
   ];
   for (const [form, message] of cases) assert.equal(Rules.itemFormError(form), message, JSON.stringify(form));
 
-  // A weapon's dice and bonuses go through the same readers as the attack editor's; a stored
-  // value the player left as it was is not judged again.
-  const weapon = (panel) => ({ qty: '1', weight_lb: '1', slot: 'weapon', panel: { damage_dice: '1d8', attack_bonus_misc: '0', damage_bonus_misc: '0', ...panel } });
-  const storedSling = { slot: 'weapon', weapon: { damage_dice: '1d2', attack_bonus_misc: 0, damage_bonus_misc: 0 } };
-  const weaponCases = [
-    [weapon({ damage_dice: 'abc' }), null, 'Кубики урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.'],
-    [weapon({ damage_bonus_misc: '1,5' }), null, 'Доп. урон: «1,5» — нужно целое число.'],
-    [weapon({ attack_bonus_misc: '5000' }), null, 'Доп. атака: не больше 999.'],
-    [weapon({ damage_dice: '1d2' }), storedSling, null],
-    [weapon({ damage_dice: '1d3' }), storedSling, 'Кубики урона: кубика d3 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.'],
-    [{ ...weapon({ damage_dice: 'abc' }), slot: '' }, null, null],
+  // The slot panel's fields: a weapon's dice and bonuses through the attack editor's readers,
+  // armour and shield numbers within the game's bounds (fallbacks for empty or not a number,
+  // and for 0 where the record has a default). A stored value is judged as typed.
+  const panel = (slot, fields) => ({ qty: '1', weight_lb: '1', slot, panel: fields });
+  const weapon = (fields) => panel('weapon', { damage_dice: '1d8', attack_bonus_misc: '0', damage_bonus_misc: '0', ...fields });
+  const panelCases = [
+    [weapon({ damage_dice: 'abc' }), 'Кубики урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.'],
+    [weapon({ damage_dice: '-1d6' }), 'Кубики урона: «-1d6» — бросок не начинают с минуса; впишите кубики, например 1d8 или 2d6+1d4.'],
+    [weapon({ damage_bonus_misc: '1,5' }), 'Доп. урон: «1,5» — нужно целое число.'],
+    [weapon({ attack_bonus_misc: '5000' }), 'Доп. атака: не больше 999.'],
+    [weapon({ damage_dice: '1d2' }), 'Кубики урона: кубика d2 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.'],
+    [{ ...weapon({ damage_dice: 'abc' }), slot: '' }, null],
+    [panel('shield', { ac_bonus: '99999999999' }), 'Бонус к КБ: не больше 10.'],
+    [panel('shield', { ac_bonus: '-1' }), 'Бонус к КБ: не меньше 1.'],
+    [panel('shield', { ac_bonus: '3' }), null],
+    [panel('shield', { ac_bonus: '' }), null],
+    [panel('shield', { ac_bonus: 'abc' }), null],
+    [panel('shield', { ac_bonus: '0' }), null],
+    [panel('armor', { ac_base: '-5', dex_max: '' }), 'База КБ: не меньше 10.'],
+    [panel('armor', { ac_base: '31', dex_max: '' }), 'База КБ: не больше 30.'],
+    [panel('armor', { ac_base: '30,9', dex_max: '2' }), null],
+    [panel('armor', { ac_base: '14', dex_max: '-5' }), 'Макс ЛОВ: не меньше 0.'],
+    [panel('armor', { ac_base: '14', dex_max: '99999999999' }), 'Макс ЛОВ: не больше 10.'],
+    [panel('armor', { ac_base: '14', dex_max: '1e999' }), null],
+    [panel('armor', { ac_base: '', dex_max: '0' }), null],
   ];
-  for (const [form, stored, message] of weaponCases) assert.equal(Rules.itemFormError(form, stored), message, JSON.stringify(form.panel));
+  for (const [form, message] of panelCases) assert.equal(Rules.itemFormError(form), message, form.slot + ' ' + JSON.stringify(form.panel));
+  // What the editor takes is saved by the same reading: fallbacks and integer parts.
+  const saved = (slot, fields) => Rules.buildItem({}, panel(slot, fields))[slot];
+  assert.deepEqual([saved('shield', { ac_bonus: 'abc' }), saved('shield', { ac_bonus: '0' }), saved('shield', { ac_bonus: '3,7' })],
+    [{ ac_bonus: 2 }, { ac_bonus: 2 }, { ac_bonus: 3 }]);
+  assert.deepEqual(saved('armor', { ac_base: '30,9', dex_max: '1e999', type: 'medium' }), { stealth_disadvantage: false, ac_base: 30, type: 'medium', dex_max: null });
+  assert.equal(saved('armor', { ac_base: 'abc', dex_max: '0' }).ac_base, 11);
+  assert.equal(saved('armor', { ac_base: 'abc', dex_max: '0' }).dex_max, 0);
 
   const stored = Rules.carried([{ weight_lb: 1e308, qty: 10 }, { weight_lb: 2, qty: -3 }], 10);
   assert.ok(Number.isFinite(stored.total) && !/Infinity/.test(stored.text), stored.text);

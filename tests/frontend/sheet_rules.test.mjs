@@ -81,7 +81,7 @@ test('hit points: damage, healing, the concentration check and the bar', () => {
 });
 
 test('hit dice and death saves', () => {
-  assert.deepEqual(['d8', ' d12 ', '1d8', 'd0', 8, null, 'D8'].map(HP.hitDieType), ['d8', 'd12', 'd6', 'd6', 'd6', 'd6', 'd6']);
+  assert.deepEqual(['d8', ' d12 ', '1d8', 'd0', 8, null, 'D8', 'd3', 'd1000000'].map(HP.hitDieType), ['d8', 'd12', 'd6', 'd6', 'd6', 'd6', 'd6', 'd6', 'd6']);
   const hd = { total: 3, used: 1 };
   assert.deepEqual(HP.hitDieDotClick(hd, 0), { total: 3, used: 2 }, 'a lit dot spends');
   assert.deepEqual(HP.hitDieDotClick(hd, 2), { total: 3, used: 0 }, 'an unlit dot restores');
@@ -164,6 +164,12 @@ test('armour class: terms, caps and the tooltip text', () => {
     [{ armor: { ac_base: 0, type: 'light' }, dexMod: 0 }, 10, '10 (доспех) +0 (ЛОВ) = 10'],
     [{ manual: { base: '12', armor: 3 }, dexMod: 1, other: '1', infusion: 1, shield: { ac_bonus: 'x' } }, 20, '12 (База) +3 (Доспех (ручн.)) +1 (ЛОВ) +2 (щит) +1 (Инфузия) +1 (Прочее) = 20'],
     [{ dexMod: 0, other: -2 }, 8, '10 (База) +0 (ЛОВ) -2 (Прочее) = 8'],
+    // Stored numbers past what armour and shields can give count as the bound.
+    [{ armor: { ac_base: 11, type: 'light', name: 'Кожа' }, shield: { ac_bonus: 99999999999, name: 'Щит великана' }, dexMod: 0 }, 21,
+      '11 (Кожа) +0 (ЛОВ) +10 (Щит великана) = 21'],
+    [{ armor: { ac_base: -5, type: 'light', dex_max: -5, name: 'Кожа' }, shield: { ac_bonus: -3 }, dexMod: 2 }, 11,
+      '10 (Кожа) +0 (ЛОВ (макс +0)) +1 (щит) = 11'],
+    [{ armor: { ac_base: 99999999999, type: 'medium', dex_max: 99999999999, name: 'Латы' }, dexMod: 4 }, 34, '30 (Латы) +4 (ЛОВ) = 34'],
   ];
   for (const [input, total, text] of cases) {
     const b = AC.computeBreakdown(input);
