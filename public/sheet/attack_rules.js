@@ -59,12 +59,11 @@
   // What the readers refuse among the stored values a roll is made of: {hit, dmg}, each null
   // or {text: the stored value as written, message: the reader's sentence}. Such a cell shows
   // the value marked and its click says why instead of rolling; the record stays as it is.
-  // `labels` names the fields as the editor that writes them does.
+  // The labels name the fields as the editor that writes them does.
   const refusal = (value, read) => (read.error ? { text: text(value).trim(), message: read.error } : null);
   const refusedBonus = (value, label) => refusal(value, Input.readBonus(value, label));
   const refusedDice = (value, label, blank) => refusal(value, Input.readDice(value, { label, blank }));
-  const ATTACK_LABELS = { dice: 'Кубики урона', hit: 'Доп. бонус к атаке', dmg: 'Доп. бонус к урону' };
-  const WEAPON_LABELS = { dice: 'Кубики урона', hit: 'Доп. атака', dmg: 'Доп. урон' };
+  const ATTACK_LABELS = Object.freeze({ dice: 'Кубики урона', hit: 'Доп. бонус к атаке', dmg: 'Доп. бонус к урону' });
 
   function storedRefusals(record, labels) {
     const a = record && typeof record === 'object' ? record : {};
@@ -88,7 +87,7 @@
     const extra = bonus || {};
     const magic = item.magic && w.magic_bonus !== undefined && w.magic_bonus !== null ? number(w.magic_bonus) : 0;
     return {
-      [REFUSALS]: storedRefusals(w, WEAPON_LABELS),
+      [REFUSALS]: storedRefusals(w, Fields.WEAPON_LABELS),
       name: text(item.name) + ' (надето)',
       ability: w.ability || 'STR',
       proficient: !!w.proficient,
@@ -235,9 +234,9 @@
   function readAttackForm(form) {
     const f = form || {};
     return {
-      damage_dice: Input.readDice(f.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
-      attack_bonus_misc: Input.readBonus(f.attack_bonus_misc, 'Доп. бонус к атаке'),
-      damage_bonus_misc: Input.readBonus(f.damage_bonus_misc, 'Доп. бонус к урону'),
+      damage_dice: Input.readDice(f.damage_dice, { label: ATTACK_LABELS.dice, blank: '1d4' }),
+      attack_bonus_misc: Input.readBonus(f.attack_bonus_misc, ATTACK_LABELS.hit),
+      damage_bonus_misc: Input.readBonus(f.damage_bonus_misc, ATTACK_LABELS.dmg),
     };
   }
 

@@ -120,6 +120,8 @@
     ensureSlotRecord(w);
     panel.dataset.slot = w.slot;
     panel.innerHTML = panelHtml(w.slot, w[w.slot]);
+    // A shown refusal follows the panel: the new one may hold nothing to refuse.
+    if (!$('it-error').hidden) showError(Rules.itemFormError(readForm()));
   }
 
   /* ---------- suggestions ---------- */

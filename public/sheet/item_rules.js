@@ -16,6 +16,9 @@
   const MAX_QTY = 1000000;
   const MAX_WEIGHT_LB = 1000000;
   const SUGGESTION_LIMIT = 20;
+  // The weapon panel's rolling fields as the editor names them (the attack table names a worn
+  // weapon's refused values by them too).
+  const WEAPON_LABELS = Object.freeze({ dice: 'Кубики урона', hit: 'Доп. атака', dmg: 'Доп. урон' });
 
   const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
   const text = (v) => (v === null || v === undefined ? '' : String(v));
@@ -131,9 +134,9 @@
     const p = panel || {};
     if (slot === 'weapon') {
       return Input.firstError({
-        damage_dice: Input.readDice(p.damage_dice, { label: 'Кубики урона', blank: '1d4' }),
-        attack_bonus_misc: Input.readBonus(p.attack_bonus_misc, 'Доп. атака'),
-        damage_bonus_misc: Input.readBonus(p.damage_bonus_misc, 'Доп. урон'),
+        damage_dice: Input.readDice(p.damage_dice, { label: WEAPON_LABELS.dice, blank: '1d4' }),
+        attack_bonus_misc: Input.readBonus(p.attack_bonus_misc, WEAPON_LABELS.hit),
+        damage_bonus_misc: Input.readBonus(p.damage_bonus_misc, WEAPON_LABELS.dmg),
       });
     }
     if (slot === 'armor') return Input.firstError({ ac_base: readArmorField(p.ac_base, 'ac_base'), dex_max: readArmorField(p.dex_max, 'dex_max') });
@@ -266,7 +269,7 @@
   }
 
   const NymraItemRules = {
-    SLOTS, ATTUNE_LIMIT, MAX_QTY, MAX_WEIGHT_LB, newItem, defaultRecord, itemTags, quantityText, carried, attunedCount,
+    SLOTS, ATTUNE_LIMIT, MAX_QTY, MAX_WEIGHT_LB, WEAPON_LABELS, newItem, defaultRecord, itemTags, quantityText, carried, attunedCount,
     fieldNumber, fieldInt, itemFormError, splitList, slotRecord, buildItem, formIntoCopy, searchEquipment, suggestionLabel, applySuggestion,
   };
   root.NymraItemRules = NymraItemRules;
