@@ -57,7 +57,7 @@ var state = null; // eslint-disable-line no-var
   let srdEquipmentPromise = null;
   let computed = null;
   // The reference lists the derived character needs, as they arrive.
-  const refs = { spells: null, infusions: null, xpTable: null, classes: null };
+  const refs = { spells: null, infusions: null, xpTable: null, classes: null, classProgression: null };
 
   const sheet = {
     get base() { return baseCharacter; },

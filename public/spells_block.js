@@ -6,6 +6,7 @@
   'use strict';
 
   const EMPTY_TEXT = 'У персонажа пока нет заклинаний. Нажмите «Книга заклинаний», чтобы выбрать.';
+  const ALWAYS_TIP = 'Всегда подготовлено подклассом — не входит в число подготовленных';
 
   const $ = (id) => document.getElementById(id);
   const asList = (area) => (Array.isArray(area) ? area : (area && typeof area === 'object' ? Object.values(area) : []));
@@ -44,10 +45,16 @@
 
   function loadAllSpells(sheet) {
     if (data.spells || data.spellsLoad) return data.spellsLoad;
+    // The class progression comes with the list: it names the spells a subclass keeps prepared,
+    // which the count of prepared spells leaves out. Without it every prepared spell counts.
+    const progression = Promise.resolve()
+      .then(() => sheet.api.loadSRD('class_progression'))
+      .catch((error) => { console.warn('[spells] class progression load failed', error); return null; });
     data.spellsLoad = Promise.resolve()
-      .then(() => sheet.api.loadSpells())
-      .then((area) => {
+      .then(() => Promise.all([sheet.api.loadSpells(), progression]))
+      .then(([area, classProgression]) => {
         data.spells = asList(area).filter(Boolean);
+        if (classProgression) sheet.setReference('classProgression', classProgression);
         sheet.setReference('spells', data.spells);
       }, (error) => {
         console.warn('[spells] load failed', error);
@@ -174,6 +181,8 @@
     let html = '<div class="spell-row' + (prepared ? ' spell-row--prepared' : '') + '" data-id="' + esc(spell.id) + '"><div class="spell-row__head">';
     if (cantrip) {
       html += '<span class="spell-row__star" data-tip="Заговор всегда подготовлен">★</span>';
+    } else if (shown.always) {
+      html += '<span class="spell-row__star spell-row__star--always" data-tip="' + esc(ALWAYS_TIP) + '">★</span>';
     } else {
       const tip = prepared ? 'Подготовлено — снять' : 'Не подготовлено — подготовить';
       html += buttonHtml('spell-row__star spell-row__prep', prepared ? '★' : '☆', {

@@ -36,9 +36,28 @@
     }));
   }
 
-  function isPrepared(ch, spell) {
+  // The spells the character's subclass keeps prepared at its class level (a cleric's domain
+  // spells, a paladin's oath spells, an artificer's speciality spells), from the subclass's
+  // `always_prepared` rows of the class progression area (an object keyed by class id). They
+  // are read from the reference data, never from a mark in the document, so a character stored
+  // before the mark existed is read the same way. [] without such a subclass or without data.
+  function alwaysPrepared(ch, progression) {
+    const cls = M.firstClass(ch);
+    const entry = cls && progression && typeof progression === 'object' ? progression[cls.name] : null;
+    const sub = entry && entry.subclasses && cls.subclass ? entry.subclasses[cls.subclass] : null;
+    const level = cls && typeof cls.level === 'number' ? cls.level : 1;
+    const out = [];
+    for (const row of list(sub && sub.always_prepared)) {
+      if (!row || !(Number(row.level) <= level)) continue;
+      for (const id of list(row.spells)) if (!out.includes(id)) out.push(id);
+    }
+    return out;
+  }
+
+  // `always`: the ids of `alwaysPrepared` (prepared whatever the list says).
+  function isPrepared(ch, spell, always) {
     if (!spell) return false;
-    if (levelOf(spell) === 0) return true;
+    if (levelOf(spell) === 0 || list(always).includes(spell.id)) return true;
     return list(ch && ch.spells && ch.spells.spells_prepared).includes(spell.id);
   }
 
@@ -66,15 +85,17 @@
     return Math.max(1, M.abilityModifier(score) + Math.floor(level * PREPARING[cls.name]));
   }
 
-  // The known levelled spells that are prepared, each counted once.
-  function preparedCount(ch) {
+  // The known levelled spells that are prepared, each counted once; those of `always` (the
+  // subclass's, see `alwaysPrepared`) do not count against the limit.
+  function preparedCount(ch, always) {
     const spells = ch && ch.spells;
     if (!spells) return 0;
     const known = new Set(list(spells.spells_known));
-    return new Set(list(spells.spells_prepared).filter((id) => known.has(id))).size;
+    const free = new Set(list(always));
+    return new Set(list(spells.spells_prepared).filter((id) => known.has(id) && !free.has(id))).size;
   }
 
-  const NymraSpellsKnown = { hasSpellcasting, groupSpellsByLevel, isPrepared, togglePrepared, preparedLimit, preparedCount };
+  const NymraSpellsKnown = { hasSpellcasting, groupSpellsByLevel, alwaysPrepared, isPrepared, togglePrepared, preparedLimit, preparedCount };
 
   root.NymraSpellsKnown = NymraSpellsKnown;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellsKnown;

@@ -145,7 +145,23 @@ function buildClass(tables, facts) {
   return entry;
 }
 
-function buildProgression(tables, spellRows) {
+// The spells a SRD subclass of a preparing class always has prepared, by the class level that brings them:
+// [{level, spells: [spell ids]}]. Spells that come with a further choice (the Circle of the
+// Land's terrain) are left out: the character stores no such choice. Null when there are none.
+function srdAlwaysPrepared(srdSubclass) {
+  const byLevel = new Map();
+  for (const entry of (srdSubclass && srdSubclass.spells) || []) {
+    const pre = entry.prerequisites || [];
+    if (!pre.length || !pre.every((p) => p.type === 'level')) continue;
+    const level = Number(pre[0].index.split('-').pop());
+    if (!byLevel.has(level)) byLevel.set(level, []);
+    byLevel.get(level).push(entry.spell.index.replace(/-/g, '_'));
+  }
+  const rows = [...byLevel.keys()].sort((a, b) => a - b).map((level) => ({ level, spells: byLevel.get(level) }));
+  return rows.length ? rows : null;
+}
+
+function buildProgression(tables, spellRows, srdSubclasses) {
   const prog = {
     features: expandFeatures(tables.features),
     subclasses: {},
@@ -153,6 +169,10 @@ function buildProgression(tables, spellRows) {
   for (const sc of tables.subclasses) {
     const out = { name_ru: sc.name_ru, name_en: sc.name_en, subclass_unlock_level: sc.level, features: expandFeatures(sc.features) };
     if (sc.spell_slots) out.spell_slots = sc.spell_slots;
+    // A class that knows its spells gets a subclass's spells as a longer list to learn from
+    // (the fiend's), not as spells always prepared.
+    const always = sc.always_prepared || (tables.knowsSpells ? null : srdAlwaysPrepared(srdSubclasses[sc.id]));
+    if (always) out.always_prepared = always;
     prog.subclasses[sc.id] = out;
   }
   const rows = tables.spell_slots || spellRows;
@@ -165,6 +185,7 @@ async function main() {
   const srdClasses = Object.fromEntries(readJson('Classes.json').map((c) => [c.index, c]));
   const levels = readJson('Levels.json');
   const categories = readJson('Equipment-Categories.json');
+  const srdSubclasses = Object.fromEntries(readJson('Subclasses.json').map((sc) => [sc.index, sc]));
   const all = await loadClassTables();
 
   const classes = [];
@@ -176,7 +197,7 @@ async function main() {
     if (!facts && !tables.facts) throw new Error(`no facts for ${id}`);
     classes.push(buildClass(tables, facts));
     const rows = srd ? srdSpellRows(levels, id, tables) : null;
-    progression[id] = buildProgression(tables, tables.caster === false ? null : rows);
+    progression[id] = buildProgression(tables, tables.caster === false ? null : rows, srdSubclasses);
   }
 
   const outDir = path.join(repo, 'data', 'srd');

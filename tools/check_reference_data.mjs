@@ -368,10 +368,23 @@ function checkSlotRows(p, at, rows) {
   }
 }
 
+// A subclass's always-prepared spells: [{level, spells: [spell ids]}], each id a spell of the
+// spells area when that area is there.
+function checkAlwaysPrepared(p, at, rows, spellIds) {
+  if (rows === undefined) return;
+  if (!p.require(at, Array.isArray(rows), 'always_prepared must be an array')) return;
+  for (const row of rows) {
+    if (!p.require(at, isInt(row?.level) && row.level >= 1 && row.level <= 20, `always_prepared row ${JSON.stringify(row?.level)} needs a level 1 to 20`)) continue;
+    if (spellIds) p.members(at, row.spells, `always_prepared[${row.level}].spells`, spellIds, 'a spell id');
+    else p.require(at, Array.isArray(row.spells), `always_prepared[${row.level}].spells must be an array`);
+  }
+}
+
 function checkClassProgression(value, { areas }) {
   const p = new Problems();
   if (!p.require('class_progression', isObject(value), 'must be an object keyed by class id')) return p.list;
   const classIds = new Set(recordsOf(areas.classes ?? []).map((c) => c.id));
+  const spellIds = areas.spells ? new Set((recordsOf(areas.spells) || []).map((s) => s && s.id)) : null;
   for (const [id, entry] of Object.entries(value)) {
     const at = `class_progression.${id}`;
     if (areas.classes) p.require(at, classIds.has(id), 'names no class of the classes area');
@@ -383,6 +396,7 @@ function checkClassProgression(value, { areas }) {
       p.russian(sat, sub, 'name_ru');
       checkFeatures(p, sat, sub.features);
       checkSlotRows(p, sat, sub.spell_slots);
+      checkAlwaysPrepared(p, sat, sub.always_prepared, spellIds);
     }
   }
   return p.list;

@@ -22,7 +22,8 @@
 //   rest: {short, long}: the previews' sections [{heading, items}],
 //   levelUp: {classLine, steps: [{title, text}]},
 // }
-// refs: {spells, infusions, xpTable, classes}: the reference lists once loaded, else null.
+// refs: {spells, infusions, xpTable, classes, classProgression}: the reference lists once
+// loaded, else null (the class progression names the spells a subclass keeps prepared).
 //
 // A new rule goes into its pure rule module (ability_rules, attack_rules, item_rules, …) and
 // its result into this value; the block that shows it reads it from here. Pure; loads in node.
@@ -150,17 +151,18 @@
   let lastRows = { spells: null, key: null, rows: null };
 
   // `castSlots`: spell id → the slot of its last cast on the page; the row's damage follows it.
-  function spellRows(doc, spells, ctx, castSlots) {
+  // `always`: the ids the subclass keeps prepared (their rows carry a fixed mark).
+  function spellRows(doc, spells, ctx, castSlots, always) {
     if (!Array.isArray(spells)) return null;
     const slotsCast = castSlots || {};
-    const key = JSON.stringify([doc.spells, ctx, slotsCast]);
+    const key = JSON.stringify([doc.spells, ctx, slotsCast, always]);
     if (lastRows.spells === spells && lastRows.key === key) return lastRows.rows;
     const rows = Known.groupSpellsByLevel(doc, spells).map((group) => ({
       level: group.level,
       rows: group.spells.map((spell) => {
-        const prepared = Known.isPrepared(doc, spell);
+        const prepared = Known.isPrepared(doc, spell, always);
         return {
-          id: String(spell.id), spell, prepared, cantrip: !(Number(spell.level) > 0),
+          id: String(spell.id), spell, prepared, cantrip: !(Number(spell.level) > 0), always: Number(spell.level) > 0 && always.includes(spell.id),
           casts: prepared ? Cast.castButtonsFor(doc, spell) : [],
           rolls: prepared ? Cast.damageButtonsFor(spell, ctx, slotsCast[spell.id]) : [],
         };
@@ -187,7 +189,8 @@
     const ctx = { abilityMod: mod, pb, spellAttackBonus: infused, characterLevel: characterLevel(doc) };
     const attack = Cast.attackBonus(ctx);
     const limit = Known.preparedLimit(doc, score);
-    const count = Known.preparedCount(doc);
+    const always = Known.alwaysPrepared(doc, refs.classProgression);
+    const count = Known.preparedCount(doc, always);
     const cls = M.firstClass(doc);
     return {
       casts: Known.hasSpellcasting(doc),
@@ -195,7 +198,7 @@
       slots: slotRows(doc),
       pactSlots: !!cls && cls.name === 'warlock',
       prepared: limit === null ? null : { count, limit, over: count > limit },
-      groups: spellRows(doc, refs.spells, ctx, refs.castSlots),
+      groups: spellRows(doc, refs.spells, ctx, refs.castSlots, always),
     };
   }
 

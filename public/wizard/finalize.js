@@ -327,9 +327,11 @@
       uid: root.NymraDocumentId.newId(),
     };
     // A class that knows its spells has each of them ready; one that prepares them starts with
-    // as many as its limit allows, the first picked first.
-    doc.spells.spells_prepared = W.PreparedSpells.filledUpToLimit(doc) || known.slice();
-    return fitStartingKit(doc, equipment);
+    // as many as its limit allows, the first picked first, and with its subclass's spells
+    // prepared beside them (they take no room).
+    const always = root.NymraSpellsKnown.alwaysPrepared(doc, progression);
+    doc.spells.spells_prepared = W.PreparedSpells.filledUpToLimit(doc, always) || known.slice();
+    return fitStartingKit(W.PreparedSpells.withAlwaysPrepared(doc, progression), equipment);
   }
 
   function api() {
@@ -516,9 +518,14 @@
         if (!prepares && !sp.spells_prepared.includes(id)) sp.spells_prepared.push(id);
       }
     }
-    // A class that prepares fills the room of its new limit with the spells it knows, the first
-    // learned first, as at creation.
-    const filled = doc.spells && typeof doc.spells === 'object' ? PS.filledUpToLimit(doc) : null;
+    // The subclass's spells of this level (and any of earlier levels a character stored before
+    // lacks) come known and prepared; then a class that prepares fills the room of its new
+    // limit with the spells it knows, the first learned first, as at creation.
+    const progression = { [entry.name]: classProg };
+    const withAlways = PS.withAlwaysPrepared(doc, progression);
+    if (withAlways !== doc) doc.spells = withAlways.spells;
+    const always = root.NymraSpellsKnown.alwaysPrepared(doc, progression);
+    const filled = doc.spells && typeof doc.spells === 'object' ? PS.filledUpToLimit(doc, always) : null;
     if (filled) doc.spells.spells_prepared = filled;
     return doc;
   }

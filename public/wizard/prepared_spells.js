@@ -22,22 +22,37 @@
 
   // The prepared list filled up to the limit with known spells not prepared yet, in the order
   // they were learned; a list at or above its limit stays as it is (the player's own marks are
-  // never taken away). Null for a class that does not prepare.
-  function filledUpToLimit(doc) {
+  // never taken away). `always`: the subclass's always-prepared ids, which take no room.
+  // Null for a class that does not prepare.
+  function filledUpToLimit(doc, always) {
     const limit = Known().preparedLimit(doc, castingScore(doc));
     if (limit === null) return null;
     const sp = (doc && doc.spells) || {};
     const prepared = Array.isArray(sp.spells_prepared) ? sp.spells_prepared.slice() : [];
-    let room = limit - Known().preparedCount(doc);
+    const free = Array.isArray(always) ? always : [];
+    let room = limit - Known().preparedCount(doc, free);
     for (const id of Array.isArray(sp.spells_known) ? sp.spells_known : []) {
       if (room <= 0) break;
-      if (prepared.includes(id)) continue;
+      if (prepared.includes(id) || free.includes(id)) continue;
       prepared.push(id);
       room -= 1;
     }
     return prepared;
   }
 
-  W.PreparedSpells = { castingScore, prepares, filledUpToLimit };
+  // The document with the subclass's always-prepared spells (`NymraSpellsKnown.alwaysPrepared`
+  // of the class progression area) both known and prepared: they arrive with the subclass and
+  // its levels, whatever the player picked. A new document; the same one when nothing is added.
+  function withAlwaysPrepared(doc, progression) {
+    const ids = Known().alwaysPrepared(doc, progression);
+    const sp = (doc && doc.spells) || {};
+    const known = Array.isArray(sp.spells_known) ? sp.spells_known : [];
+    const prepared = Array.isArray(sp.spells_prepared) ? sp.spells_prepared : [];
+    if (ids.every((id) => known.includes(id) && prepared.includes(id))) return doc;
+    const add = (list) => list.concat(ids.filter((id) => !list.includes(id)));
+    return Object.assign({}, doc, { spells: Object.assign({}, sp, { spells_known: add(known), spells_prepared: add(prepared) }) });
+  }
+
+  W.PreparedSpells = { castingScore, prepares, filledUpToLimit, withAlwaysPrepared };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.PreparedSpells;
 })(typeof window !== 'undefined' ? window : globalThis);

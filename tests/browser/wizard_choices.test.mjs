@@ -262,3 +262,38 @@ test('a subclass switched inside a level-up leaves the spells picked for the fir
     assert.deepEqual([after.spells.ability, after.spells.cantrips_known, after.spells.spells_known, after.spells.spells_prepared, after.spells.slots], [null, [], [], [], []]);
   });
 });
+
+test('a Life cleric at level 1 with WIS 16: its domain spells are held and prepared, four picks besides, and the sheet counts 4 of 4', { skip }, async () => {
+  const domain = readArea('class_progression').cleric.subclasses.life.always_prepared.find((r) => r.level === 1).spells;
+  const row1 = readArea('class_progression').cleric.spell_slots.find((r) => r.level === 1);
+  await withResumed({ 'nymra-wizard-draft': draft(7, {
+    class: 'cleric', subclass: 'life', background: 'acolyte', stats: { STR: 10, DEX: 12, CON: 14, INT: 8, WIS: 16, CHA: 10 },
+    skillProficiencies: ['history', 'medicine'], equipmentChoices: [0, 1, 0, 0, 0].map((optionIdx, group) => ({ optionIdx, resolved: group === 4 ? ['amulet'] : [] })),
+  }) }, async ({ page }) => {
+    await atStep(page, 'Заклинания');
+    for (const id of domain) {
+      const box = page.locator(`input[data-spell="${id}"]`);
+      assert.deepEqual([await box.isChecked(), await box.isDisabled()], [true, true], `${id} is held, not a pick`);
+      assert.equal(await page.locator('label.wz-spell-row', { has: box }).locator('.wz-tag').textContent(), 'всегда подготовлено');
+    }
+    assert.match(await page.textContent('.wz-always-prepared'), /всегда подготовлены и не входят в предел: .*Благословение/);
+    assert.equal((await tickSpells(page, 'Заговоры')).length, row1.cantrips);
+    const picks = await tickSpells(page, 'Заклинания', 5);
+    assert.equal(picks.filter((id) => domain.includes(id)).length, 0);
+    await next(page, 'Личность');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+
+    const doc = await storedCharacter(page);
+    assert.deepEqual(doc.spells.spells_known, picks.concat(domain));
+    assert.deepEqual(doc.spells.spells_prepared, picks.slice(0, 4).concat(domain), 'four picks and the two domain spells');
+    await page.waitForSelector('.spells-prepared');
+    assert.equal(await page.textContent('.spells-prepared'), 'Подготовлено 4 из 4');
+    for (const id of domain) {
+      const row = page.locator(`.spell-row[data-id="${id}"]`);
+      assert.equal(await row.locator('.spell-row__prep').count(), 0, `${id} has no prepare toggle`);
+      assert.match(await row.locator('.spell-row__star--always').getAttribute('data-tip'), /Всегда подготовлено/);
+      assert.ok(await row.locator('.spell-btn--cast').count() > 0, `${id} can be cast`);
+    }
+    assert.equal(await page.locator(`.spell-row[data-id="${picks[4]}"] .spell-row__prep`).getAttribute('aria-pressed'), 'false', 'the fifth pick waits on the sheet');
+  });
+});

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { missingAreas } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, gateText, next, stepLabel } from '../support/wizard_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -90,13 +90,35 @@ test('the spells step follows whether the class casts at level 1, whatever the s
     await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Воин$/ }) }).click();
     await page.waitForFunction(() => ![...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
     assert.equal(await page.inputValue('#wz-starting-level'), '2', 'the starting level survives a change of class');
-    // A typed level the reader refuses says why and leaves level 2 in force.
-    for (const [typed, message] of [['abc', 'Стартовый уровень: «abc» — не число. Впишите, например, 3.'], ['25', 'Стартовый уровень: не больше 20.'], ['', 'Стартовый уровень: впишите число.']]) {
+  });
+});
+
+test('a refused starting level holds the class step with its reason; a good one lets it go', { skip }, async () => {
+  await withPage(ctx.browser, ctx.server.url + '/wizard', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) }, setup: (context) => context.clock.install(),
+  }, async ({ page }) => {
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Класс');
+    await page.waitForSelector('#wz-starting-level');
+    await page.fill('#wz-starting-level', '2');
+    const refusals = [
+      ['25', 'Стартовый уровень: не больше 20.'],
+      ['0', 'Стартовый уровень: не меньше 1.'],
+      ['abc', 'Стартовый уровень: «abc» — не число. Впишите, например, 3.'],
+      ['', 'Стартовый уровень: впишите число.'],
+    ];
+    for (const [typed, message] of refusals) {
       await page.fill('#wz-starting-level', typed);
-      assert.equal(await page.textContent('#wz-level-error'), message, typed);
+      assert.equal(await page.textContent('#wz-level-error'), message, `the field says why "${typed}" is refused`);
+      // "Далее" takes the focus first (the field's change fires), then refuses with the reason.
+      assert.equal(await gateText(page), message, `"Далее" after "${typed}" names the reason`);
+      assert.equal(await stepLabel(page), 'Класс', `"Далее" after "${typed}" stays on the class step`);
+      assert.equal(await page.inputValue('#wz-starting-level'), typed, `the refused "${typed}" stays in the field to be mended`);
+      assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), false, `the reason for "${typed}" stays in view`);
     }
-    await page.locator('#wz-starting-level').blur();
-    assert.equal(await page.inputValue('#wz-starting-level'), '2', 'leaving a refused level shows the level in force again');
-    assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), false, 'the reason stays in view');
+    await page.fill('#wz-starting-level', '3');
+    assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), true, 'a good level clears the reason');
+    await next(page, 'Предыстория');
+    assert.equal((await draftIn(page)).startingLevel, 3, 'the level that let the step go is the one stored');
   });
 });

@@ -161,10 +161,12 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=5$/), page.click('#wz-next')]);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), '5');
     const created = await storedCharacter(page);
-    assert.deepEqual([created.identity.classes[0].level, created.spells.cantrips_known, created.spells.spells_known], [1, cantrips, spells]);
-    // WIS 16 at level 1 prepares 3 + 1, the first picked first.
+    // The Life domain's spells of level 1 come with it, besides the picks.
+    const domain = (level) => progression.subclasses.life.always_prepared.filter((r) => r.level <= level).flatMap((r) => r.spells);
+    assert.deepEqual([created.identity.classes[0].level, created.spells.cantrips_known, created.spells.spells_known], [1, cantrips, spells.concat(domain(1))]);
+    // WIS 16 at level 1 prepares 3 + 1, the first picked first, and the domain's beside them.
     assert.ok(spells.length > 4, `${spells.length} spells picked`);
-    assert.deepEqual(created.spells.spells_prepared, spells.slice(0, 4));
+    assert.deepEqual(created.spells.spells_prepared, spells.slice(0, 4).concat(domain(1)));
 
     let newCantrip = null;
     for (let from = 1; from < 5; from++) {
@@ -193,8 +195,11 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     assert.deepEqual(doc.combat.hit_dice, { type: 'd8', max: 5, current: 5 });
     assert.deepEqual(doc.spells.slots, row5.slots.map((n, i) => ({ level: i + 1, max: n, current: n })).filter((s) => s.max > 0));
     assert.equal(row5.cantrips, cantrips.length + 1);
-    // WIS 18 at level 5 prepares 4 + 5, still the first picked; the sheet counts the same.
-    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, doc.spells.spells_prepared], ['WIS', cantrips.concat(newCantrip), spells, spells.slice(0, 9)]);
+    // WIS 18 at level 5 prepares 4 + 5, still the first picked, with the domain's spells of
+    // levels 1, 3 and 5 beside them; the sheet counts the picks only.
+    const picksPrepared = doc.spells.spells_prepared.filter((id) => !domain(5).includes(id));
+    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, picksPrepared], ['WIS', cantrips.concat(newCantrip), spells.concat(domain(5)), spells.slice(0, 9)]);
+    assert.deepEqual(domain(5).filter((id) => !doc.spells.spells_prepared.includes(id)), [], 'every domain spell up to level 5 is prepared');
     await page.waitForSelector('.spells-prepared');
     assert.equal(await page.textContent('.spells-prepared'), 'Подготовлено 9 из 9');
     // 10 gold of a level-1 start, 500 for starting at level 5, and the acolyte's own purse.

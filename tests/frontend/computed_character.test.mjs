@@ -190,3 +190,26 @@ test('hit points, hit dice, rests, experience and the level-up help of the deriv
     assert.deepEqual(read(computeFor(character(change), refs).computed), expected, what);
   }
 });
+
+test('a Life cleric stored with its domain spells prepared: they carry a fixed mark and are left out of "N из M"', () => {
+  const progression = JSON.parse(fs.readFileSync(new URL('../../data/srd/class_progression.json', import.meta.url), 'utf8'));
+  const cleric = character((doc) => {
+    doc.identity.classes = [{ name: 'cleric', level: 1, subclass: 'life' }];
+    doc.stats.WIS = 16;
+    doc.stats_bonuses = { STR: 0, DEX: 0, CON: 0, INT: 0, WIS: 0, CHA: 0 };
+    doc.spells = { ability: 'WIS', slots: [{ level: 1, max: 2, current: 2 }], cantrips_known: [],
+      spells_known: ['bless', 'protection_from_evil_and_good', 'healing_word', 'cure_wounds'],
+      spells_prepared: ['bless', 'protection_from_evil_and_good', 'healing_word', 'cure_wounds'] };
+  });
+  const { computed } = computeFor(cleric, { spells: spellList, classProgression: progression });
+  assert.deepEqual(computed.spells.prepared, { count: 2, limit: 4, over: false }, 'bless and cure wounds take no room');
+  const rows = computed.spells.groups.flatMap((g) => g.rows);
+  assert.deepEqual(rows.filter((r) => r.always).map((r) => r.id).sort(), ['bless', 'cure_wounds']);
+  assert.ok(rows.every((r) => r.prepared), 'every one is prepared');
+
+  // Unmarked by the player, a domain spell stays prepared: the rule reads the subclass, not the list.
+  cleric.spells.spells_prepared = ['healing_word'];
+  const later = computeFor(cleric, { spells: spellList, classProgression: progression }).computed;
+  assert.deepEqual(later.spells.prepared, { count: 1, limit: 4, over: false });
+  assert.equal(later.spells.groups.flatMap((g) => g.rows).find((r) => r.id === 'bless').prepared, true);
+});

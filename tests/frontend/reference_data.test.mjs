@@ -58,6 +58,9 @@ const faults = [
   ['classes', [{ id: 'artificer', name_ru: 'Изобретатель', name_en: 'Artificer', hit_die: 8, primary_abilities: ['intelligence'],
     saving_throws: ['intelligence'], skills: { choose: 1, from: ['arcana'] }, tool_proficiencies: ['tinkers_tools'],
     tool_choices: [{ choose: 1, from: ['smiths_tools', 'tinkers_tools'] }] }], /tool_choices\[0\]: offers tinkers_tools that the class has already/],
+  ['class_progression', { cleric: { features: [], subclasses: { life: { name_ru: 'Домен жизни', always_prepared: [{ level: 1, spells: ['bless'] }] } } } }, null],
+  ['class_progression', { cleric: { features: [], subclasses: { life: { name_ru: 'Домен жизни', always_prepared: [{ level: 1, spells: ['blessing'] }] } } } }, /always_prepared\[1\]\.spells: "blessing" is not a spell id/],
+  ['class_progression', { cleric: { features: [], subclasses: { life: { name_ru: 'Домен жизни', always_prepared: [{ level: 0, spells: ['bless'] }] } } } }, /always_prepared row 0 needs a level/],
 ];
 
 test('the checker reports each fault of the fixtures', () => {

@@ -75,3 +75,30 @@ test('prepared limit: modifier plus class level (halved for paladins and artific
   assert.equal(Known.preparedCount({ spells: { spells_known: ['a', 'b', 'c'], spells_prepared: ['a', 'a', 'c', 'gone'] } }), 2);
   assert.equal(Known.preparedCount({}), 0);
 });
+
+test('always-prepared spells: the subclass rows reached by the class level, read from the progression; prepared and out of the count', () => {
+  const progression = { cleric: { subclasses: { life: { always_prepared: [
+    { level: 1, spells: ['bless', 'cure_wounds'] }, { level: 3, spells: ['lesser_restoration', 'bless'] }, { level: 5, spells: ['revivify'] }] } } } };
+  const cleric = (level, subclass, spells) => ({ identity: { classes: [{ name: 'cleric', level, subclass }] }, spells });
+  for (const [doc, want] of [
+    [cleric(1, 'life'), ['bless', 'cure_wounds']],
+    [cleric(4, 'life'), ['bless', 'cure_wounds', 'lesser_restoration']],
+    [cleric(20, 'life'), ['bless', 'cure_wounds', 'lesser_restoration', 'revivify']],
+    [cleric(5, ''), []], [cleric(5, 'war'), []],
+    [{ identity: { classes: [{ name: 'wizard', level: 5, subclass: 'life' }] } }, []],
+    [{}, []],
+  ]) {
+    assert.deepEqual(Known.alwaysPrepared(doc, progression), want, JSON.stringify(doc.identity));
+  }
+  assert.deepEqual(Known.alwaysPrepared(cleric(1, 'life'), null), [], 'no progression loaded: none');
+
+  // A Life cleric stored before: its domain spells among the prepared ones.
+  const stored = cleric(1, 'life', { spells_known: ['bless', 'sanctuary', 'healing_word', 'cure_wounds'], spells_prepared: ['bless', 'sanctuary', 'healing_word', 'cure_wounds'] });
+  const always = Known.alwaysPrepared(stored, progression);
+  assert.equal(Known.preparedCount(stored), 4, 'without the subclass rows every prepared spell counts');
+  assert.equal(Known.preparedCount(stored, always), 2, 'the domain spells take no room');
+  const unmarked = cleric(1, 'life', { spells_known: ['bless'], spells_prepared: [] });
+  assert.equal(Known.isPrepared(unmarked, { id: 'bless', level: 1 }, always), true, 'a domain spell is prepared whatever the list says');
+  assert.equal(Known.isPrepared(unmarked, { id: 'bless', level: 1 }), false);
+  assert.equal(Known.isPrepared(unmarked, { id: 'sanctuary', level: 1 }, always), false);
+});

@@ -210,3 +210,25 @@ test('assembly with the project reference data: every class, race and background
     }
   }
 });
+
+test('a Life cleric at level 1 has its domain spells known and prepared beside the picks its limit allows', { skip: missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression') }, async () => {
+  const world = {};
+  for (const a of ['races', 'classes', 'backgrounds', 'skills', 'srd_equipment', 'class_progression']) world[a] = readArea(a);
+  useWorld(world);
+  const domain = ['bless', 'cure_wounds'];
+  const picks = ['guiding_bolt', 'healing_word', 'protection_from_evil_and_good', 'sanctuary', 'shield_of_faith', 'command'];
+  // WIS 16 (a human's +1 makes it 17: still +3): 3 + 1 = 4 prepared besides the domain's.
+  const draft = (spellsKnownIds) => draftOf({ race: 'human', subrace: null, class: 'cleric', subclass: 'life', background: 'acolyte',
+    stats: { STR: 10, DEX: 12, CON: 14, INT: 8, WIS: 16, CHA: 10 }, cantripsKnownIds: ['light', 'guidance', 'sacred_flame'], spellsKnownIds, equipmentChoices: [] });
+  const doc = await F.assemble(draft(picks));
+  assert.deepEqual(doc.spells.spells_known, picks.concat(domain), 'the domain spells come with the domain');
+  assert.deepEqual(doc.spells.spells_prepared, picks.slice(0, 4).concat(domain), 'four picks prepared, and the domain spells beside them');
+  const always = globalThis.NymraSpellsKnown.alwaysPrepared(doc, world.class_progression);
+  assert.deepEqual(always, domain);
+  assert.equal(globalThis.NymraSpellsKnown.preparedCount(doc, always), 4, 'the sheet counts 4 of 4');
+
+  // A draft of before, whose picks hold a domain spell: it takes no room either.
+  const older = await F.assemble(draft(['bless', ...picks.slice(0, 4)]));
+  assert.deepEqual(older.spells.spells_known, ['bless', ...picks.slice(0, 4), 'cure_wounds']);
+  assert.deepEqual(older.spells.spells_prepared, picks.slice(0, 4).concat(domain));
+});

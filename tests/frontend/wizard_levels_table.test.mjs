@@ -199,6 +199,12 @@ function keptTexts(w, c, level, subclass) {
   return all.filter((f) => !replaced(f.id)).map((f) => [f.id, f.description_ru]);
 }
 
+// The spells the subclass keeps prepared by a class level, from the class data's rows.
+function alwaysPreparedAt(w, cls, subclass, level) {
+  const sub = subclass ? w.class_progression[cls].subclasses[subclass] : null;
+  return ((sub && sub.always_prepared) || []).filter((r) => r.level <= level).flatMap((r) => r.spells);
+}
+
 function tracker(w, c, doc, rootId) {
   const prog = w.class_progression[c.cls];
   const all = prog.features.concat(...Object.values(prog.subclasses).map((s) => s.features));
@@ -241,12 +247,17 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       assert.equal(new Set(doc.spells.cantrips_known).size, doc.spells.cantrips_known.length, `${at}: no cantrip twice`);
       if (known !== null) assert.equal(doc.spells.spells_known.length, known, `${at}: spells known`);
       // A preparing class starts with its limit prepared (modifier + level, or half the level,
-      // at least 1), the first picked first; any other class has every known spell ready.
+      // at least 1), the first picked first, and its subclass's spells of the levels reached
+      // known and prepared beside them; any other class has every known spell ready.
       const book = doc.spells.spells_known;
       if (PREPARES[c.cls]) {
+        const always = alwaysPreparedAt(w, c.cls, doc.identity.classes[0].subclass, level);
+        const prepared = doc.spells.spells_prepared;
+        assert.deepEqual(always.filter((id) => !book.includes(id) || !prepared.includes(id)), [], `${at}: the subclass's spells are known and prepared`);
         const limit = Math.max(1, R.statMod(doc.stats[PRIMARY[c.cls]]) + Math.floor(level * PREPARES[c.cls]));
-        assert.ok(doc.spells.spells_prepared.length <= limit, `${at}: ${doc.spells.spells_prepared.length} prepared, limit ${limit}`);
-        assert.deepEqual(doc.spells.spells_prepared, book.slice(0, limit), `${at}: the first picked are prepared`);
+        const counted = prepared.filter((id) => !always.includes(id));
+        assert.ok(counted.length <= limit, `${at}: ${counted.length} prepared besides the subclass's, limit ${limit}`);
+        assert.deepEqual(counted, book.filter((id) => !always.includes(id)).slice(0, limit), `${at}: the first picked are prepared`);
       } else {
         assert.deepEqual(doc.spells.spells_prepared, book, `${at}: every known spell is ready`);
       }

@@ -185,3 +185,26 @@ test('a level-up with the project reference data at every level of every class',
     for (const s of (doc.spells && doc.spells.slots) || []) assert.ok(s.level >= 1 && s.level <= 9 && s.max === s.current, cls.id);
   }
 });
+
+test('level-up delta: the subclass\'s spells of the new level come known and prepared, out of the limit; an older character gets those it lacks', () => {
+  const LIFE_PROG = { subclasses: { life: { always_prepared: [{ level: 1, spells: ['bless', 'cure_wounds'] }, { level: 3, spells: ['lesser_restoration', 'spiritual_weapon'] }] } } };
+  const cleric = (level, spells) => character({
+    identity: { classes: [{ name: 'cleric', level, subclass: 'life' }] }, stats: { STR: 10, DEX: 10, CON: 10, INT: 10, WIS: 16, CHA: 10 },
+    spells: Object.assign({ ability: 'WIS', slots: [], cantrips_known: [] }, spells),
+  });
+  const up = (doc) => F.applyLevelupDelta(doc, draft({ forClassId: 'cleric', fromLevel: doc.identity.classes[0].level, toLevel: doc.identity.classes[0].level + 1 }),
+    { cls_data: { id: 'cleric', hit_die: 8 }, classProg: LIFE_PROG });
+  const picks = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
+
+  // 2 → 3: limit 3 + 3 = 6 besides the four domain spells.
+  const third = up(cleric(2, { spells_known: picks.concat('bless', 'cure_wounds'), spells_prepared: ['a', 'b', 'c', 'd', 'e', 'bless', 'cure_wounds'] }));
+  assert.deepEqual(third.spells.spells_known, picks.concat('bless', 'cure_wounds', 'lesser_restoration', 'spiritual_weapon'));
+  assert.deepEqual(third.spells.spells_prepared, ['a', 'b', 'c', 'd', 'e', 'bless', 'cure_wounds', 'lesser_restoration', 'spiritual_weapon', 'f']);
+
+  // A character stored before the domain spells came with the domain: those of level 1 are added too,
+  // and the domain spell it had prepared by hand frees its room.
+  const older = up(cleric(1, { spells_known: ['a', 'bless', 'b', 'c'], spells_prepared: ['a', 'bless', 'b', 'c'] }));
+  assert.deepEqual(older.spells.spells_known, ['a', 'bless', 'b', 'c', 'cure_wounds']);
+  assert.deepEqual(older.spells.spells_prepared, ['a', 'bless', 'b', 'c', 'cure_wounds']);
+  assert.equal(globalThis.NymraSpellsKnown.preparedCount(older, ['bless', 'cure_wounds']), 3, 'limit 5 at level 2: three picks count');
+});

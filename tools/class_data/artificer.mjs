@@ -94,6 +94,8 @@ export default {
       id: 'alchemist', name_ru: 'Алхимик', name_en: 'Alchemist', level: 3,
       description_ru: 'Знаток химических составов, варящий целебные и опасные эликсиры.',
       description_en: 'An expert in mixtures who brews healing and harmful elixirs.',
+      // Always prepared, by artificer level (the spells our catalogue holds).
+      always_prepared: [{ level: 3, spells: ['healing_word'] }, { level: 5, spells: ['flaming_sphere', 'acid_arrow'] }, { level: 9, spells: ['gaseous_form', 'mass_healing_word'] }, { level: 13, spells: ['blight', 'death_ward'] }, { level: 17, spells: ['cloudkill', 'raise_dead'] }],
       features: [
         [3, 'tool_proficiency', 'Владение инструментами', 'Tool Proficiency', 'Вы владеете принадлежностями алхимика.'],
         [3, 'alchemist_spells', 'Заклинания алхимика', 'Alchemist Spells', 'Всегда подготовлены: 3 уровень — лечащее слово, луч болезни; 5 — пылающий шар, кислотная стрела Мелфа; 9 — газообразная форма, множественное лечащее слово; 13 — усыхание, защита от смерти; 17 — смертельное облако, воскрешение.'],
@@ -109,6 +111,8 @@ export default {
       id: 'armorer', name_ru: 'Бронник', name_en: 'Armorer', level: 3,
       description_ru: 'Изобретатель, превращающий собственный доспех в магическую боевую машину.',
       description_en: 'An inventor whose own armour becomes a magical battle machine.',
+      // Always prepared, by artificer level (the spells our catalogue holds).
+      always_prepared: [{ level: 3, spells: ['magic_missile', 'thunderwave'] }, { level: 5, spells: ['mirror_image', 'shatter'] }, { level: 9, spells: ['hypnotic_pattern', 'lightning_bolt'] }, { level: 13, spells: ['fire_shield', 'greater_invisibility'] }, { level: 17, spells: ['passwall', 'wall_of_force'] }],
       features: [
         [3, 'tools_of_the_trade', 'Инструменты ремесла', 'Tools of the Trade', 'Вы владеете тяжёлыми доспехами и кузнечными инструментами.'],
         [3, 'armorer_spells', 'Заклинания бронника', 'Armorer Spells', 'Всегда подготовлены: 3 уровень — волшебная стрела, волна грома; 5 — отражения, дребезги; 9 — гипнотический узор, молния; 13 — огненный щит, высшая невидимость; 17 — проход сквозь стены, силовая стена.'],
@@ -123,6 +127,8 @@ export default {
       id: 'artillerist', name_ru: 'Артиллерист', name_en: 'Artillerist', level: 3,
       description_ru: 'Мастер разрушительной магии на расстоянии и магических орудий.',
       description_en: 'A specialist in ranged destruction and magical cannons.',
+      // Always prepared, by artificer level (the spells our catalogue holds).
+      always_prepared: [{ level: 3, spells: ['shield', 'thunderwave'] }, { level: 5, spells: ['scorching_ray', 'shatter'] }, { level: 9, spells: ['fireball', 'wind_wall'] }, { level: 13, spells: ['ice_storm', 'wall_of_fire'] }, { level: 17, spells: ['cone_of_cold', 'wall_of_force'] }],
       features: [
         [3, 'tool_proficiency', 'Владение инструментами', 'Tool Proficiency', 'Вы владеете инструментами резчика по дереву.'],
         [3, 'artillerist_spells', 'Заклинания артиллериста', 'Artillerist Spells', 'Всегда подготовлены: 3 уровень — щит, волна грома; 5 — палящий луч, дребезги; 9 — огненный шар, стена ветра; 13 — град, огненная стена; 17 — конус холода, силовая стена.'],
@@ -136,6 +142,8 @@ export default {
       id: 'battle_smith', name_ru: 'Боевой кузнец', name_en: 'Battle Smith', level: 3,
       description_ru: 'Защитник и целитель, сражающийся вместе со стальным механическим спутником.',
       description_en: 'A protector and healer who fights beside a steel construct.',
+      // Always prepared, by artificer level (the spells our catalogue holds).
+      always_prepared: [{ level: 3, spells: ['heroism', 'shield'] }, { level: 5, spells: ['branding_smite', 'warding_bond'] }, { level: 13, spells: ['fire_shield'] }, { level: 17, spells: ['mass_cure_wounds'] }],
       features: [
         [3, 'tool_proficiency', 'Владение инструментами', 'Tool Proficiency', 'Вы владеете кузнечными инструментами.'],
         [3, 'battle_smith_spells', 'Заклинания боевого кузнеца', 'Battle Smith Spells', 'Всегда подготовлены: 3 уровень — героизм, щит; 5 — клеймящая кара, охраняющая связь; 9 — аура живучести, град снарядов; 13 — аура очищения, огненный щит; 17 — изгоняющая кара, массовое лечение ран.'],

@@ -37,6 +37,13 @@ export default {
       id: 'life', name_ru: 'Домен жизни', name_en: 'Life Domain', level: 1,
       description_ru: 'Целители, несущие жизненную силу: их лечение сильнее, а доспехи тяжелее.',
       description_en: 'Healers whose magic restores more and who wear heavy armour.',
+      // Domain spells, always prepared, by cleric level (written out here: the source's list
+      // lacks guardian of faith at 7).
+      always_prepared: [
+        { level: 1, spells: ['bless', 'cure_wounds'] }, { level: 3, spells: ['lesser_restoration', 'spiritual_weapon'] },
+        { level: 5, spells: ['beacon_of_hope', 'revivify'] }, { level: 7, spells: ['death_ward', 'guardian_of_faith'] },
+        { level: 9, spells: ['mass_cure_wounds', 'raise_dead'] },
+      ],
       features: [
         [1, 'domain_spells', 'Заклинания домена жизни', 'Life Domain Spells', 'Всегда подготовлены и не считаются в лимите: 1 уровень — благословение, лечение ран; 3 — малое восстановление, духовное оружие; 5 — маяк надежды, оживление; 7 — страж веры, защита от смерти; 9 — массовое лечение ран, воскрешение.'],
         [1, 'bonus_proficiency', 'Дополнительное владение', 'Bonus Proficiency', 'Вы получаете владение тяжёлыми доспехами.'],

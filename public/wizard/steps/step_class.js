@@ -5,6 +5,9 @@
   const { Rules: R, SRD, Main, Progression: P, Finalize: F } = W;
   const { el, card, collapsible, line } = Main.ui;
   let classes = null;
+  // Why the starting level typed into the field is refused, or null: the draft keeps the last
+  // good level, so the gate asks here whether the field holds one.
+  let levelRefusal = null;
 
   function levelWord(n) { return R.plural(n, 'повышение', 'повышения', 'повышений'); }
   function levelHint(level) {
@@ -79,18 +82,17 @@
     const hint = el('div', { class: 'wz-hint', id: 'wz-level-hint', text: levelHint(start) });
     const input = el('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off', id: 'wz-starting-level', value: String(start) });
     const refusal = el('div', { class: 'wz-error-line', id: 'wz-level-error', role: 'alert', hidden: true });
-    // A typed level counts once the reader takes it; a refused one keeps the last good level.
-    const typed = () => root.NymraInput.readNumber(input.value, { label: 'Стартовый уровень', min: 1, max: 20, example: 3 });
+    levelRefusal = null;
+    // A typed level counts once the reader takes it. A refused one stays in the field with its
+    // reason, and the step is not left until the field holds a level again.
     input.addEventListener('input', () => {
-      const read = typed();
+      const read = root.NymraInput.readNumber(input.value, { label: 'Стартовый уровень', min: 1, max: 20, example: 3 });
+      levelRefusal = read.error || null;
       refusal.textContent = read.error || '';
       refusal.hidden = !read.error;
       if (read.error) return;
       Main.updateData({ startingLevel: read.value });
       hint.textContent = levelHint(read.value);
-    });
-    input.addEventListener('change', () => {
-      if (typed().error) input.value = String(readLevel(Main.getDraft().data.startingLevel));
     });
     content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, refusal, hint));
 
@@ -114,6 +116,7 @@
   function validateMessage(draft) {
     const d = (draft && draft.data) || {};
     if (!d.class) return 'Сначала выбери класс.';
+    if (levelRefusal) return levelRefusal;
     const cls = (classes || []).find((c) => c.id === d.class);
     if (cls && firstSubclassLevel(cls) === 1 && !d.subclass) return 'У этого класса подкласс выбирается на 1 уровне — выбери один, чтобы продолжить.';
     return null;

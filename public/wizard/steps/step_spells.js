@@ -33,7 +33,16 @@
     const race = d.race ? await SRD.getRace(d.race) : null;
     const grants = G.raceGrants(race, race ? F.findSubrace(race, d.subrace) : null);
     const cantrips = grants.cantrips.concat(grants.cantripChoice && d.raceCantripPick ? [d.raceCantripPick] : []);
-    return { cantrips, spells: [], counts: { c: 0, s: 0 } };
+    // The subclass's always-prepared spells come with it: shown as held, never picked.
+    return { cantrips, spells: await alwaysOf(draft), counts: { c: 0, s: 0 } };
+  }
+
+  // The spells the draft's subclass keeps prepared at the step's level.
+  async function alwaysOf(draft) {
+    const c = context(draft);
+    if (!c.classId) return [];
+    const character = { identity: { classes: [{ name: c.classId, level: c.level, subclass: c.subclass || '' }] } };
+    return root.NymraSpellsKnown.alwaysPrepared(character, await SRD.getClassProgression());
   }
 
   // The class's cantrips at the level the character has now: their number and the list's ids.
@@ -72,7 +81,10 @@
       content.appendChild(el('p', { class: 'wz-warn', text: 'Не удалось загрузить список заклинаний: ' + Main.errorText(e) + '.' }));
       return;
     }
-    const open = SP.filterClassSpells(area, SP.spellListOf(c.classId, c.subclass), SP.maxSpellLevelForCaster(classProg, c.level, c.subclass));
+    const always = c.levelup ? [] : await alwaysOf(draft);
+    const classOpen = SP.filterClassSpells(area, SP.spellListOf(c.classId, c.subclass), SP.maxSpellLevelForCaster(classProg, c.level, c.subclass));
+    // The subclass's spells are listed even when the class's own list lacks them.
+    const open = classOpen.concat(SP.spellList(area).filter((s) => always.includes(s.id) && !classOpen.includes(s)));
     const collator = new Intl.Collator('ru');
     const cantrips = open.filter((s) => s.level === 0).sort((a, b) => collator.compare(nameOf(a), nameOf(b)));
     const spells = open.filter((s) => s.level > 0).sort((a, b) => a.level - b.level || collator.compare(nameOf(a), nameOf(b)));
@@ -100,6 +112,11 @@
       const classes = R.asList(SRD.cached('classes'));
       const cls = classes.find((x) => x && x.id === c.classId);
       head.appendChild(el('div', { class: 'wz-hint' }, 'Класс ', el('b', { text: (cls && cls.name_ru) || c.classId }), ' готовит заклинания на отдыхе: можно выбрать любое количество доступных. Подготовленными сразу станут первые выбранные — столько, сколько позволяет предел класса; остальные подготовишь в листе.'));
+      const byId = new Map(SP.spellList(area).map((s) => [s.id, s]));
+      const alwaysNames = always.filter((id) => byId.has(id)).map((id) => nameOf(byId.get(id)));
+      if (alwaysNames.length) {
+        head.appendChild(el('div', { class: 'wz-hint wz-always-prepared' }, 'Заклинания подкласса всегда подготовлены и не входят в предел: ', el('b', { text: alwaysNames.join(', ') }), '.'));
+      }
     } else if (t.targetSpells > 0) {
       head.appendChild(el('div', {}, 'Заклинаний: ', el('b', { text: String(chosenS.length) }), ' / ', el('b', { text: String(t.targetSpells) }), suffix + '.'));
     }
@@ -115,6 +132,7 @@
       const box = el('div', { class: 'wz-spell-section' }, el('h3', { text: title }));
       list.forEach((s) => {
         const isKnown = knownIds.includes(s.id);
+        const tag = always.includes(s.id) ? 'всегда подготовлено' : 'уже известно';
         const ticked = isKnown || chosen.includes(s.id);
         const cb = el('input', { type: 'checkbox', dataset: { spell: s.id } });
         cb.checked = ticked;
@@ -126,7 +144,7 @@
         });
         const lvl = s.level === 0 ? 'Заговор' : 'Ур. ' + s.level;
         box.appendChild(el('label', { class: 'wz-spell-row' + (isKnown ? ' wz-known' : '') }, cb, ' ', el('span', { class: 'wz-spell-name', text: nameOf(s) }),
-          isKnown ? el('span', { class: 'wz-tag', text: 'уже известно' }) : null,
+          isKnown ? el('span', { class: 'wz-tag', text: tag }) : null,
           el('span', { class: 'wz-muted', text: ' ' + lvl + ' · ' + root.NymraSpellMetaI18n.schoolLabel(s.school) }),
           el('div', { class: 'wz-spell-desc', text: SP.shortDescription(s) })));
       });
