@@ -8,8 +8,8 @@
   const byId = (id) => root.document.getElementById(id);
   const MODAL = 'rest-modal';
 
-  function helpers(sheet) {
-    return { spellLogic: root.NymraSpellLogic, artificer: root.NymraArtificer, infusions: root.NymraSheetDom.loadedInfusions() };
+  function helpers() {
+    return { artificer: root.NymraArtificer, infusions: root.NymraSheetDom.loadedInfusions() };
   }
 
   function showPreview(title, sections) {
@@ -27,14 +27,14 @@
   }
 
   function shortRest(sheet) {
-    const result = R.shortRest(sheet.state, sheet.base, helpers(sheet));
+    const result = R.shortRest(sheet.state, sheet.base);
     applyDoc(sheet, result.doc);
     sheet.redraw();
     sheet.queueSave();
   }
 
   function longRest(sheet) {
-    const result = R.longRest(sheet.state, sheet.base, helpers(sheet));
+    const result = R.longRest(sheet.state, sheet.base, helpers());
     Object.assign(sheet.state, {
       hp: result.state.hp, hitDice: result.state.hitDice, exhaustion: result.state.exhaustion,
       luck: result.state.luck, deathSaves: result.state.deathSaves,
