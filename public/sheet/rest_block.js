@@ -26,14 +26,14 @@
     if (doc !== sheet.base) sheet.setBase(doc);
   }
 
-  function shortRest(sheet) {
+  function takeShortRest(sheet) {
     const result = R.shortRest(sheet.state, sheet.base);
     applyDoc(sheet, result.doc);
     sheet.redraw();
     sheet.queueSave();
   }
 
-  function longRest(sheet) {
+  function takeLongRest(sheet) {
     const result = R.longRest(sheet.state, sheet.base, helpers());
     Object.assign(sheet.state, {
       hp: result.state.hp, hitDice: result.state.hitDice, exhaustion: result.state.exhaustion,
@@ -54,10 +54,10 @@
     const shortButton = byId('short-rest-btn');
     const longButton = byId('long-rest-btn');
     if (shortButton) {
-      shortButton.addEventListener('click', () => open('Короткий отдых', sheet.computed.rest.short, () => shortRest(sheet)));
+      shortButton.addEventListener('click', () => open('Короткий отдых', sheet.computed.rest.short, () => takeShortRest(sheet)));
     }
     if (longButton) {
-      longButton.addEventListener('click', () => open('Длинный отдых', sheet.computed.rest.long, () => longRest(sheet)));
+      longButton.addEventListener('click', () => open('Длинный отдых', sheet.computed.rest.long, () => takeLongRest(sheet)));
     }
     const confirm = byId('confirm-rest');
     if (!confirm) return;
