@@ -167,12 +167,16 @@ test('runLevelup refuses a changed character, an unknown class and a failed save
   State.clear();
 });
 
-test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, async () => {
+// The wizard reads the project's reference data; the classes and their progression.
+async function useProjectData() {
   globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
   SRD.resetCache();
   await SRD.preload('xp_to_level');
-  const classes = W.Rules.asList(readArea('classes'));
-  const prog = readArea('class_progression');
+  return { classes: W.Rules.asList(readArea('classes')), prog: readArea('class_progression') };
+}
+
+test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, async () => {
+  const { classes, prog } = await useProjectData();
   for (const cls of classes) {
     let doc = { identity: { classes: [{ name: cls.id, level: 1, subclass: '' }], xp: 0 }, stats: { CON: 12 }, combat: { hp: { current: 10, max: 10, temp: 0 }, hit_dice: { type: 'd' + cls.hit_die, max: 1, current: 1 } } };
     for (let to = 2; to <= 20; to++) {
@@ -190,11 +194,7 @@ test('a level-up with the project reference data at every level of every class',
 // record "Урон ярости +4") reads the character's level on every record of its family, from the
 // level-1 assembly through each level-up to 20 (the road a starting level takes too).
 test('texts that follow the level: rage damage, the inspiration die, wild shape, arcane jolt', { skip: missingAreas('classes', 'class_progression') }, async () => {
-  globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
-  SRD.resetCache();
-  await SRD.preload('xp_to_level');
-  const classes = W.Rules.asList(readArea('classes'));
-  const prog = readArea('class_progression');
+  const { classes, prog } = await useProjectData();
   const cases = [
     // [class, subclass, [from level, the text that level reads], …]
     ['barbarian', 'berserker', [1, '+2 к урону'], [9, '+3 к урону'], [16, '+4 к урону']],
