@@ -8,15 +8,10 @@
   const Words = root.NymraI18nDnd || require('./i18n_dnd.js');
   const NAME_RU = Words.ABILITY_NAMES;
   const ABBR = Words.ABILITY_ABBRS;
+  // The skill table's home is the sheet's ability rules; the flat state names skills in Russian.
+  const Skills = root.NymraAbilityRules || require('./sheet/ability_rules.js');
 
-  const SKILL_KEY_RU = {
-    acrobatics: 'Акробатика', animal_handling: 'Уход за животными', arcana: 'Магия',
-    athletics: 'Атлетика', deception: 'Обман', history: 'История', insight: 'Проницательность',
-    intimidation: 'Запугивание', investigation: 'Расследование', medicine: 'Медицина',
-    nature: 'Природа', perception: 'Восприятие', performance: 'Выступление',
-    persuasion: 'Убеждение', religion: 'Религия', sleight_of_hand: 'Ловкость рук',
-    stealth: 'Скрытность', survival: 'Выживание',
-  };
+  const SKILL_KEY_RU = Object.fromEntries(Skills.SKILLS.map((skill) => [skill.key, skill.name]));
   const RU_TO_SKILL_KEY = Object.fromEntries(Object.entries(SKILL_KEY_RU).map(([k, v]) => [v, k]));
   const PROF_TO_NUM = { none: 0, half: 0.5, proficiency: 1, expertise: 2 };
   const NUM_TO_PROF = { 0: 'none', 0.5: 'half', 1: 'proficiency', 2: 'expertise' };
@@ -24,10 +19,7 @@
   const has = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   // A number, or a text that holds one (hand-written files); anything else is the fallback.
-  function num(v, fallback) {
-    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
-  }
+  const num = M.toNumber;
 
   // A copy of the turn's actions with the three flags as booleans; other members stay.
   function copyActions(actions) {

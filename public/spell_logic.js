@@ -91,7 +91,7 @@
 
   function restoreAllSlots(ch) {
     const slots = slotList(ch);
-    if (!slots) return ch;
+    if (!slots || slots.every((s) => !s || typeof s !== 'object' || s.current === s.max)) return ch;
     return withSlots(ch, slots.map((s) => (s && typeof s === 'object' ? Object.assign({}, s, { current: s.max }) : s)));
   }
 

@@ -7,10 +7,7 @@
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   // Numbers stored as texts ("2") count; anything else takes the fallback.
-  function num(v, fallback) {
-    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
-  }
+  const num = M.toNumber;
   const signed = M.signed;
 
   // What worn armour and shields can give in the game: armour 11 (padded) to 18 (plate), +3

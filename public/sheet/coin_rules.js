@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
 
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const Input = root.NymraInput || require('../input_readers.js');
   const COIN_KEYS = ['cp', 'sp', 'gp', 'pp'];
   const COIN_SHORT = Object.freeze({ cp: 'мм', sp: 'см', gp: 'зм', pp: 'пм' });
@@ -80,10 +81,7 @@
   }
 
   // A purse count: a number or a text holding one; anything else counts 0.
-  function count(v) {
-    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-    return typeof n === 'number' && Number.isFinite(n) ? n : 0;
-  }
+  const count = (v) => M.toNumber(v, 0);
 
   // The purse after adding (sign 1) or taking away (sign −1) the amounts; other members of
   // the purse (electrum among them) stay.

@@ -4,7 +4,7 @@
 // computes a rule number itself, so what a row shows is what its click rolls.
 //
 // compute(state, doc, refs) → {
-//   level, characterLevel, pb, pbText,
+//   level, characterLevel, pb,
 //   abilities: {str: {key, name, abbr, score, mod, modText, base, bonus}, …},
 //   saves: {str: {proficient, total, text, entry}, …},
 //   skills: [{key, name, ability, abbr, own, level, total, text, entry}] (Russian order),
@@ -13,9 +13,9 @@
 //   speeds: {walk, fly, swim, climb},
 //   attacks: [{kind, index, attack, hit, dmg, bonusText, bonusTip, damageText, damageTip}],
 //   carry: {total, capacity, percent, text}, attuned,
-//   spells: {casts, ability, mod, attack, attackText, saveDc, ctx, slots, pactSlots,
+//   spells: {casts, ability, mod, attack, saveDc, ctx, slots, pactSlots,
 //            prepared: {count, limit, over} | null, groups: [{level, rows}] | null},
-//   xp: {level, next, nextText, percent, toNext, known, levelUpReady},
+//   xp: {level, next, nextText, percent, toNext, known, max (the last level's experience | null), levelUpReady},
 //   features: [{index, uses: {current, max} | null}],
 //   hp: {cur, max, temp, text, tempText, barPercent, full, low, dying},
 //   hitDice: {type, typeText, total, available, entry},
@@ -194,7 +194,7 @@
     const cls = M.firstClass(doc);
     return {
       casts: Known.hasSpellcasting(doc),
-      ability, mod, attack, attackText: M.signed(attack), saveDc: 8 + pb + mod, ctx,
+      ability, mod, attack, saveDc: 8 + pb + mod, ctx,
       slots: slotRows(doc),
       pactSlots: !!cls && cls.name === 'warlock',
       prepared: limit === null ? null : { count, limit, over: count > limit },
@@ -206,7 +206,7 @@
     const p = XP.progress(state.xp, doc, xpTable);
     const stored = doc.identity && doc.identity.xp;
     const nextText = p.known === false ? '—' : p.next === null ? 'макс' : String(p.next);
-    return Object.assign({}, p, { nextText, levelUpReady: XP.glowReady(doc, stored, xpTable) });
+    return Object.assign({}, p, { nextText, max: XP.maxXp(xpTable), levelUpReady: XP.glowReady(doc, stored, xpTable) });
   }
 
   // ---- hit points, hit dice, rests and the level-up help ----
@@ -255,7 +255,6 @@
       level,
       characterLevel: characterLevel(doc),
       pb,
-      pbText: M.signed(pb),
       abilities: ab,
       saves: saves(state, ab, pb),
       skills: skillRows,

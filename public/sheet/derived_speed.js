@@ -3,6 +3,7 @@
 (function (root) {
   'use strict';
 
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const Input = root.NymraInput || require('../input_readers.js');
   const SPEED_KEYS = ['walk', 'fly', 'swim', 'climb'];
   // The fastest creatures of the game move about 120 feet, doubled by a spell and again by a
@@ -10,10 +11,8 @@
   const MAX_SPEED_FT = 999;
   const DEFAULT_SPEED = { walk: 30, fly: 0, swim: 0, climb: 0 };
 
-  function feet(v) {
-    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-    return typeof n === 'number' && Number.isFinite(n) ? Math.max(0, n) : 0;
-  }
+  // A stored speed (a text "30" counts); anything else, or below zero, is 0.
+  const feet = (v) => Math.max(0, M.toNumber(v, 0));
 
   function computeDerivedSpeed(walk, stored) {
     const s = stored && typeof stored === 'object' ? stored : {};

@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
 
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const Input = root.NymraInput || require('../input_readers.js');
   const AC = root.NymraACBreakdown || require('./ac_breakdown.js');
   const SLOTS = ['', 'weapon', 'armor', 'shield'];
@@ -25,10 +26,7 @@
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const copy = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
   // A number, or a text that holds one; anything else gives the fallback.
-  function num(v, fallback) {
-    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-    return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
-  }
+  const num = M.toNumber;
 
   function newItem() {
     return {

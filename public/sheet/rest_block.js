@@ -8,8 +8,8 @@
   const byId = (id) => root.document.getElementById(id);
   const MODAL = 'rest-modal';
 
-  function helpers(sheet) {
-    return { spellLogic: root.NymraSpellLogic, artificer: root.NymraArtificer, infusions: root.NymraSheetDom.loadedInfusions() };
+  function helpers() {
+    return { artificer: root.NymraArtificer, infusions: root.NymraSheetDom.loadedInfusions() };
   }
 
   function showPreview(title, sections) {
@@ -26,15 +26,15 @@
     if (doc !== sheet.base) sheet.setBase(doc);
   }
 
-  function shortRest(sheet) {
-    const result = R.shortRest(sheet.state, sheet.base, helpers(sheet));
+  function takeShortRest(sheet) {
+    const result = R.shortRest(sheet.state, sheet.base);
     applyDoc(sheet, result.doc);
     sheet.redraw();
     sheet.queueSave();
   }
 
-  function longRest(sheet) {
-    const result = R.longRest(sheet.state, sheet.base, helpers(sheet));
+  function takeLongRest(sheet) {
+    const result = R.longRest(sheet.state, sheet.base, helpers());
     Object.assign(sheet.state, {
       hp: result.state.hp, hitDice: result.state.hitDice, exhaustion: result.state.exhaustion,
       luck: result.state.luck, deathSaves: result.state.deathSaves,
@@ -54,10 +54,10 @@
     const shortButton = byId('short-rest-btn');
     const longButton = byId('long-rest-btn');
     if (shortButton) {
-      shortButton.addEventListener('click', () => open('Короткий отдых', sheet.computed.rest.short, () => shortRest(sheet)));
+      shortButton.addEventListener('click', () => open('Короткий отдых', sheet.computed.rest.short, () => takeShortRest(sheet)));
     }
     if (longButton) {
-      longButton.addEventListener('click', () => open('Длинный отдых', sheet.computed.rest.long, () => longRest(sheet)));
+      longButton.addEventListener('click', () => open('Длинный отдых', sheet.computed.rest.long, () => takeLongRest(sheet)));
     }
     const confirm = byId('confirm-rest');
     if (!confirm) return;

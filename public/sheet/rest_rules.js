@@ -1,10 +1,12 @@
 // Short and long rests: what the preview lists and what each rest restores. Pure: the
 // inputs stay as they are; the result holds a new state and a new document (shallow copies
-// down to what changed). Spell slots and infusion charges go through the spell and
-// artificer helpers when the page has them, else the same rule here. Loads in node.
+// down to what changed). Spell slots are refilled by the spell rules (`NymraSpellLogic`, the
+// one home of slot changes); infusion charges by the artificer helper once the page has the
+// infusion list. Loads in node.
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
+  const Slots = root.NymraSpellLogic || require('../spell_logic.js');
 
   const SHORT_KINDS = ['short_rest', 'short'];
   const LUCK_MAX = 3;
@@ -35,21 +37,9 @@
     return changed ? out : features;
   }
 
-  function refillSlotsInline(doc) {
-    const slots = doc.spells && Array.isArray(doc.spells.slots) ? doc.spells.slots : null;
-    if (!slots || slots.every((s) => !isObject(s) || s.current === s.max)) return doc;
-    const refilled = slots.map((s) => (isObject(s) && s.current !== s.max ? Object.assign({}, s, { current: s.max }) : s));
-    return Object.assign({}, doc, { spells: Object.assign({}, doc.spells, { slots: refilled }) });
-  }
-
-  function refillSlots(doc, helpers, pactOnly) {
-    const logic = helpers && helpers.spellLogic;
-    if (pactOnly) {
-      if (logic && typeof logic.restorePactSlots === 'function') return logic.restorePactSlots(doc, firstClassName(doc)) || doc;
-      return firstClassName(doc) === 'warlock' ? refillSlotsInline(doc) : doc;
-    }
-    if (logic && typeof logic.restoreAllSlots === 'function') return logic.restoreAllSlots(doc) || doc;
-    return refillSlotsInline(doc);
+  // A short rest gives back a warlock's pact slots only; a long rest every slot.
+  function refillSlots(doc, pactOnly) {
+    return pactOnly ? Slots.restorePactSlots(doc, firstClassName(doc)) : Slots.restoreAllSlots(doc);
   }
 
   function withFeatures(doc, features) {
@@ -57,10 +47,10 @@
   }
 
   // {state, doc, featuresChanged, slotsChanged}
-  function shortRest(state, doc, helpers) {
+  function shortRest(state, doc) {
     const features = refillFeatures(doc.features, (kind) => SHORT_KINDS.includes(kind));
     let next = withFeatures(doc, features);
-    const afterSlots = refillSlots(next, helpers, true);
+    const afterSlots = refillSlots(next, true);
     const slotsChanged = afterSlots !== next;
     next = afterSlots;
     return { state, doc: next, featuresChanged: features !== doc.features, slotsChanged };
@@ -71,6 +61,7 @@
     return Math.max(1, Math.floor(finite(total, 0) / 2));
   }
 
+  // helpers: {artificer, infusions}, the artificer helper and the loaded infusion list.
   function longRest(state, doc, helpers) {
     const h = helpers || {};
     const hitDice = state.hitDice || { total: 0, used: 0 };
@@ -83,7 +74,7 @@
     });
     const features = refillFeatures(doc.features, () => true);
     let next = withFeatures(doc, features);
-    const afterSlots = refillSlots(next, h, false);
+    const afterSlots = refillSlots(next, false);
     const slotsChanged = afterSlots !== next;
     next = afterSlots;
     let chargesChanged = false;

@@ -57,10 +57,7 @@
   }
 
   // A stored bonus read as a number (a text "2" is 2; anything else is 0).
-  function bonusValue(v) {
-    const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-    return finite(n, 0);
-  }
+  const bonusValue = (v) => M.toNumber(v, 0);
 
   // "+" up to `max`, "−" down to `min`, "×" to 0. A stored value outside the range only ever
   // moves toward it.

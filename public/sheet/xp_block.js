@@ -37,7 +37,7 @@
     const field = byId('xp-cur');
     if (!field) return;
     field.addEventListener('change', () => {
-      const read = accepted(XP.readXp(field.value));
+      const read = accepted(XP.readXp(field.value, sheet.computed.xp.max));
       if (!read || read.value === sheet.state.xp) {
         field.value = String(sheet.state.xp);
         return;

@@ -7,9 +7,6 @@
   const Input = root.NymraInput || require('../input_readers.js');
 
   const MAX_LEVEL = M.MAX_LEVEL;
-  // The experience of level 20, the last level: nothing in the game counts past it, and a
-  // typed extra digit is caught instead of stored.
-  const MAX_XP = 355000;
   const DEFAULT_ASI_LEVELS = [4, 8, 12, 16, 19];
 
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
@@ -50,17 +47,22 @@
     return { level, next, percent, toNext: toNextText(next - x, level + 1) };
   }
 
-  // The typed experience: {value} a whole number from 0 to MAX_XP, or {error}.
-  const readXp = (text) => Input.readNumber(text, { label: 'Опыт', min: 0, max: MAX_XP, example: 300 });
+  // The experience of the last level by the reference table, or null without a usable table:
+  // nothing in the game counts past it, so a typed extra digit is caught instead of stored.
+  const maxXp = (table) => M.xpForLevel(table, MAX_LEVEL);
 
-  // Whether the experience reaches the next level by the reference table's rows.
+  // The typed experience: {value} a whole number from 0 to `max` (the last level's experience,
+  // maxXp), or {error}; without a usable table only the reader's own bound holds.
+  const readXp = (text, max) => Input.readNumber(text, { label: 'Опыт', min: 0, max: typeof max === 'number' ? max : undefined, example: 300 });
+
+  // Whether the stored experience reaches the next level by the same thresholds as the header's
+  // text: without a usable table (one row missing is enough) the header shows "—" and nothing glows.
   function glowReady(doc, xp, table) {
-    const level = classLevel(doc);
-    if (!firstClass(doc) || typeof xp !== 'number' || !Array.isArray(table)) return false;
-    const current = level || 1;
+    if (!firstClass(doc) || typeof xp !== 'number') return false;
+    const current = classLevel(doc) || 1;
     if (current >= MAX_LEVEL) return false;
-    const row = table.find((r) => r && Number(r.level) === current + 1);
-    return !!row && typeof row.xp_required === 'number' && xp >= row.xp_required;
+    const next = M.xpForLevel(table, current + 1);
+    return next !== null && xp >= next;
   }
 
   const byId = (list, id) => (Array.isArray(list) ? list.find((x) => x && x.id === id) : null) || null;
@@ -118,7 +120,7 @@
 
   const NymraXpRules = {
     MAX_LEVEL, DEFAULT_ASI_LEVELS,
-    levelFromXp, classLevel, hasClass: (doc) => !!firstClass(doc), progress, MAX_XP, readXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
+    levelFromXp, classLevel, progress, maxXp, readXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
   };
   root.NymraXpRules = NymraXpRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraXpRules;

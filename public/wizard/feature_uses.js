@@ -1,10 +1,12 @@
 // Class features as the character keeps them: uses that follow the level or an ability score
-// (`max_from` in the reference data), and upgrades that take the place of the record they
-// improve, so that one tracker follows a feature through the levels.
+// (`max_from` in the reference data), texts whose number follows the level (`text_by_level`:
+// the rage's damage bonus), and upgrades that take the place of the record they improve, so
+// that one tracker follows a feature through the levels.
 (function (root) {
   'use strict';
   const W = (root.NymraWizard = root.NymraWizard || {});
   const R = W.Rules;
+  const M = root.NymraCharacterMath || require('../character_math.js');
 
   // ctx: {level, stats}. A value the data cannot compute stays the data's own `max`.
   function usesMax(uses, ctx) {
@@ -38,11 +40,40 @@
     return uses;
   }
 
+  // The variants of a text that follows the level, the one written first and each step's.
+  function textVariants(f) {
+    const t = f && f.text_by_level;
+    return t && typeof t.from === 'string' && Array.isArray(t.steps) ? [t.from].concat(t.steps.map((s) => s && s.text).filter((x) => typeof x === 'string')) : [];
+  }
+
+  // The variant of the last step that `level` has reached, else the one written first.
+  function variantAt(f, level) {
+    const t = f.text_by_level;
+    let now = t.from;
+    for (const step of t.steps) if (step && Number(level) >= Number(step.level) && typeof step.text === 'string') now = step.text;
+    return now;
+  }
+
+  // The feature's text at `level`: the data's own, with the growing number of the level.
+  function textAt(f, level) {
+    const own = (f && (f.description_ru || f.description_en)) || '';
+    return textVariants(f).length ? own.replace(f.text_by_level.from, variantAt(f, level)) : own;
+  }
+
+  // A record's text with the growing number of `f` set to the level's; longer variants are
+  // looked for first ("не выше 1/4" before "не выше 1"), and a text the player rewrote stays.
+  function followLevel(description, f, level) {
+    if (typeof description !== 'string') return description;
+    const now = variantAt(f, level);
+    const found = textVariants(f).sort((a, b) => b.length - a.length).find((v) => description.includes(v));
+    return found === undefined || found === now ? description : description.replace(found, now);
+  }
+
   function record(f, ctx, description) {
     return {
       source: 'class',
       name: f.name_ru || f.name_en || f.id || '?',
-      description: description !== undefined ? description : (f.description_ru || f.description_en || ''),
+      description: description !== undefined ? description : textAt(f, ctx && ctx.level),
       uses: usesOf(f, ctx),
       active: true,
     };
@@ -61,10 +92,28 @@
 
   const isTracker = (x) => !!(x && x.uses && typeof x.uses === 'object');
 
+  // The records of the features whose text follows the level, their number set to the level's
+  // (a new list; the list itself when nothing changes).
+  function followLevelTexts(list, all, level) {
+    let out = list;
+    for (const f of all.filter((x) => textVariants(x).length)) {
+      const names = familyNames(all, f.id);
+      out.forEach((r, i) => {
+        if (!r || r.source !== 'class' || !names.includes(r.name)) return;
+        const description = followLevel(r.description, f, level);
+        if (description === r.description) return;
+        if (out === list) out = list.slice();
+        out[i] = Object.assign({}, r, { description });
+      });
+    }
+    return out;
+  }
+
   // Adds the features of `level` to the character's list (a new list). An upgrade replaces the
   // latest record of its family of the same kind (a tracker replaces a tracker, a text a text);
   // its description then begins with the first feature's own, so the player still reads what
-  // the feature does. An upgrade without such a record is added like any other feature.
+  // the feature does. An upgrade without such a record is added like any other feature. Texts
+  // that follow the level take the level's number, the records kept from earlier levels too.
   function addLevelFeatures(list, classProg, subclassId, level, ctx, options) {
     const out = Array.isArray(list) ? list.slice() : [];
     const all = dataFeatures(classProg, subclassId);
@@ -80,7 +129,7 @@
       // Older characters may hold several records of one family: they fold into this one.
       for (let i = at - 1; i >= 0; i--) if (same(out[i])) { out.splice(i, 1); at--; }
       const first = all.find((x) => x.id === f.upgrades);
-      const base = first && isTracker(first) === isTracker(f) ? (first.description_ru || first.description_en || '') : '';
+      const base = first && isTracker(first) === isTracker(f) ? textAt(first, level) : '';
       const own = f.description_ru || f.description_en || '';
       const next = record(f, ctx, base && own ? base + '\n\n' + own : (base || own));
       const prev = isTracker(out[at]) ? out[at].uses : null;
@@ -89,7 +138,7 @@
       }
       out[at] = next;
     }
-    return out;
+    return followLevelTexts(out, all, level);
   }
 
   // Trackers whose maximum follows the level or a score get the new maximum (a new list).
@@ -104,8 +153,9 @@
 
   // A capstone that lifts the limit of a feature's uses (the barbarian's rage, the druid's wild
   // shape): the feature's tracker becomes a text record under the feature's own name, its text
-  // followed by the capstone's note (a new list; the list itself when there is no tracker).
-  function unlimitUses(list, classProg, rootId, capstoneName) {
+  // (at `level`, by default the last level, where capstones come) followed by the capstone's
+  // note (a new list; the list itself when there is no tracker).
+  function unlimitUses(list, classProg, rootId, capstoneName, level) {
     if (!Array.isArray(list)) return [];
     const all = dataFeatures(classProg, null);
     const first = all.find((f) => f.id === rootId);
@@ -113,12 +163,12 @@
     const at = list.findIndex((r) => r && r.source === 'class' && isTracker(r) && names.includes(r.name));
     if (!first || at < 0) return list;
     const out = list.slice();
-    const own = first.description_ru || first.description_en || '';
+    const own = textAt(first, level === undefined ? M.MAX_LEVEL : level);
     const note = 'Использования не ограничены' + (capstoneName ? ' (' + capstoneName + ')' : '') + '.';
     out[at] = Object.assign({}, out[at], { name: first.name_ru || first.name_en || first.id, description: own ? own + '\n\n' + note : note, uses: null });
     return out;
   }
 
-  W.FeatureUses = { usesMax, addLevelFeatures, refreshUses, record, unlimitUses };
+  W.FeatureUses = { usesMax, textAt, addLevelFeatures, refreshUses, record, unlimitUses };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.FeatureUses;
 })(typeof window !== 'undefined' ? window : globalThis);

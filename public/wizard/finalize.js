@@ -260,7 +260,7 @@
     const cantrips = await openPicks(d.cantripsKnownIds, cls.id, classProg, 1, subclass, caster.cantrips);
     const known = await openPicks(d.spellsKnownIds, cls.id, classProg, 1, subclass, caster.isPrepared ? Infinity : caster.spellsKnown);
     const racialCantrips = raceGrants.cantrips.concat(raceGrants.cantripChoice && typeof d.raceCantripPick === 'string' && d.raceCantripPick ? [d.raceCantripPick] : []);
-    const toolPick = raceGrants.toolChoice && raceGrants.toolChoice.includes(d.raceToolPick) ? [d.raceToolPick] : [];
+    const givenTools = G.givenTools(cls, background, raceGrants, d.raceToolPick, subGrants);
     const list = (v) => (Array.isArray(v) ? v.slice() : []);
 
     const doc = {
@@ -316,7 +316,7 @@
       proficiencies: {
         armor: G.addAll(list(cls.armor_proficiencies), raceGrants.armor.concat(subGrants.armor)),
         weapons: G.addAll(list(cls.weapon_proficiencies), raceGrants.weapons.concat(subGrants.weapons)),
-        tools: G.addAll(G.addAll(list(cls.tool_proficiencies), background && background.tools), raceGrants.tools.concat(toolPick, subGrants.tools, G.allowedToolPicks(cls, d.classToolPicks))),
+        tools: G.addAll(givenTools, G.allowedToolPicks(G.offeredToolChoices(cls, givenTools), d.classToolPicks)),
         vehicles: [],
       },
       senses: { darkvision: darkvisionOf(race, subrace), blindsight: 0, tremorsense: 0, truesight: 0 },

@@ -153,6 +153,25 @@
     return out;
   }
 
+  // The tools a new character has without the class's choice: the class's own, the
+  // background's, the race's (fixed, and the one of the race's own choice) and the subclass's.
+  function givenTools(cls, background, raceG, raceToolPick, subG) {
+    const racePick = raceG && raceG.toolChoice && raceG.toolChoice.includes(raceToolPick) ? [raceToolPick] : [];
+    const own = cls && Array.isArray(cls.tool_proficiencies) ? cls.tool_proficiencies.slice() : [];
+    return addAll(addAll(own, background && background.tools), ((raceG && raceG.tools) || []).concat(racePick, (subG && subG.tools) || []));
+  }
+
+  // The class with its tool choices less the tools in `held`: a tool the character has from
+  // any source is not offered (a rock gnome monk is not offered the tinker's tools its race
+  // gives); a list left shorter than its number of picks asks for as many as it has.
+  function offeredToolChoices(cls, held) {
+    const have = new Set(held || []);
+    const tool_choices = classToolChoices(cls)
+      .map((g) => { const from = g.from.filter((id) => !have.has(id)); return { choose: Math.min(g.choose, from.length), from }; })
+      .filter((g) => g.choose > 0);
+    return Object.assign({}, cls, { tool_choices });
+  }
+
   // How many tools the class leaves to the player.
   function toolChoiceCount(cls) { return classToolChoices(cls).reduce((n, g) => n + g.choose, 0); }
 
@@ -194,7 +213,7 @@
   W.Grants = {
     TRAIT_GRANTS, SUBCLASS_GRANTS, CLASS_UNARMORED, CLASS_SPEED, CLASS_LANGUAGES, CLASS_SAVES, CAPSTONES, raceGrants, subclassGrants,
     subclassGrantsArriveAt, hpPerLevel, unarmoredBase, classSpeedBonus, classSaves, classLanguages, capstone, classToolChoices,
-    allowedToolPicks, toolChoiceCount, lackingToolChoices, extraCantrips, addAll,
+    allowedToolPicks, toolChoiceCount, givenTools, offeredToolChoices, lackingToolChoices, extraCantrips, addAll,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Grants;
 })(typeof window !== 'undefined' ? window : globalThis);

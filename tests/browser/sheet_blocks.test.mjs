@@ -3,6 +3,7 @@
 // survive a reload, a click that changes nothing writes nothing, document texts stay text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { initScript, useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { character, withSheet, storedDoc, counters, trayQueue, waitSaved, text } from '../support/sheet_browser.mjs';
 
@@ -346,6 +347,18 @@ test('experience and level: progress, the glow, the help, and "Подтверд�
 
   await withCharacter(character((d) => { d.identity.xp = 3000; }), async (ready) => {
     await ready.page.waitForSelector('#class-level-btn.level-up-ready');
+  });
+});
+
+test('experience table missing a row: the header shows "—" and the level button does not glow', async () => {
+  const table = JSON.parse(fs.readFileSync(new URL('../../data/srd/xp_to_level.json', import.meta.url), 'utf8')).filter((row) => row.level !== 20);
+  const doc = character((d) => { d.identity.xp = 15000; d.identity.classes = [{ name: 'fighter', level: 5, subclass: '' }]; });
+  const setup = (context) => context.route(ctx.server.url + '/data-srd/xp_to_level.json',
+    (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(table) }));
+  // The sheet draws first once the table is in: what shows now is what the table gives.
+  await withCharacter(doc, { setup }, async ({ page }) => {
+    assert.deepEqual([await text(page, '#xp-next'), await text(page, '#xp-to-next')], ['—', '—']);
+    assert.equal(await page.$eval('#class-level-btn', (b) => b.classList.contains('level-up-ready')), false, 'the button glows while the header shows "—"');
   });
 });
 

@@ -1,6 +1,7 @@
 // The wizard's choices where a player changes an earlier one: a class switch with equipment
 // picks, a background that gives a class skill already ticked, spell picks that level 1 does
-// not open, the half-elf's own bonuses and the bard's instruments, a level-up beside spells
+// not open, the half-elf's own bonuses and the bard's instruments, the tools a race gives left
+// out of the class's choice, a level-up beside spells
 // already known, and a subclass switched inside a level-up after its spells were picked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -79,6 +80,20 @@ test('a background that gives a ticked class skill frees that pick for another',
     assert.equal(await gateText(page), 'Выбери ещё 1 навык из списка класса.');
     await page.click('input[data-skill="survival"]');
     assert.equal(await page.textContent('#wz-skill-counter'), 'Выбрано класс-навыков: 2 из 2');
+    await next(page, 'Снаряжение');
+  });
+});
+
+test('a rock gnome monk is not offered the tinker\'s tools its race gives; a stored pick of them is freed', { skip }, async () => {
+  await withResumed({ 'nymra-wizard-draft': draft(5, {
+    race: 'gnome', subrace: 'rock', class: 'monk', skillProficiencies: ['acrobatics', 'stealth'], classToolPicks: ['tinkers_tools'],
+  }) }, async ({ page }) => {
+    await atStep(page, 'Навыки');
+    assert.equal(await page.locator('#wz-class-tool-0 option[value="tinkers_tools"]').count(), 0, 'the race\'s tinker\'s tools are not offered');
+    assert.equal(await page.locator('#wz-class-tool-0 option[value="smiths_tools"]').count(), 1);
+    assert.equal(await page.inputValue('#wz-class-tool-0'), '');
+    assert.equal(await gateText(page), 'Выбери ещё 1 инструмент класса.');
+    await page.selectOption('#wz-class-tool-0', 'smiths_tools');
     await next(page, 'Снаряжение');
   });
 });

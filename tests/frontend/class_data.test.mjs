@@ -136,6 +136,13 @@ test('features: Russian name and text, levels, uses and upgrade links', () => {
         const base = seen.get(f.upgrades) || classFeatures.find((c) => c.id === f.upgrades);
         assert.ok(base && base.level <= f.level, `${fat} upgrades unknown or later ${f.upgrades}`);
       }
+      if (f.text_by_level) {
+        const { from, steps } = f.text_by_level;
+        assert.ok(f.description_ru.includes(from), `${fat} text_by_level: "${from}" is not in its text`);
+        const levels = steps.map((step) => step.level);
+        assert.ok(steps.length && steps.every((step, i) => isRussian(step.text) && step.level > (i ? levels[i - 1] : f.level) && step.level <= 20),
+          `${fat} text_by_level steps: ${JSON.stringify(steps)}`);
+      }
     }
     for (let i = 1; i < features.length; i++) assert.ok(features[i - 1].level <= features[i].level, `${at} out of level order`);
   }

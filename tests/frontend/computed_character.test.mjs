@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { computeFor, SAMPLE } from '../support/computed_node.mjs';
+import { computeFor, SAMPLE, XP_TABLE } from '../support/computed_node.mjs';
 
 const SPELLS = JSON.parse(fs.readFileSync(new URL('../../data/srd/spells.json', import.meta.url), 'utf8'));
 const spellList = Array.isArray(SPELLS) ? SPELLS : Object.values(SPELLS);
@@ -47,7 +47,7 @@ test('the numbers of three characters', () => {
   const passive = (c, name) => c.passives.find((p) => p.name === name).value;
   const cases = [
     // [what, wizard (level 3, INT 16), fighter (level 5), bard (level 2)]
-    ['proficiency bonus', (c) => [c.pb, c.pbText], [2, '+2'], [3, '+3'], [2, '+2']],
+    ['proficiency bonus', (c) => c.pb, 2, 3, 2],
     ['STR score and modifier', (c) => [c.abilities.str.score, c.abilities.str.modText], [8, '-1'], [16, '+3'], [8, '-1']],
     ['saves STR / INT', (c) => [c.saves.str.text, c.saves.int.text], ['-1', '+5'], ['+6', '-1'], ['-1', '+5']],
     ['athletics, arcana, stealth', (c) => [skill(c, 'athletics').text, skill(c, 'arcana').text, skill(c, 'stealth').text], ['-1', '+5', '+2'], ['+6', '+2', '+1'], ['+0', '+5', '+3']],
@@ -57,7 +57,7 @@ test('the numbers of three characters', () => {
     ['speeds', (c) => [c.speeds.walk, c.speeds.swim, c.speeds.climb], [30, 15, 15], [30, 15, 15], [30, 15, 15]],
     ['carried weight against STR × 15', (c) => c.carry.text, '0.0 / 120 фунтов', '84.0 / 240 фунтов', '0.0 / 120 фунтов'],
     ['attuned items', (c) => c.attuned, 0, 1, 0],
-    ['spell attack and save DC', (c) => [c.spells.casts, c.spells.attackText, c.spells.saveDc], [true, '+5', 13], [false, '+3', 11], [true, '+5', 13]],
+    ['spell attack and save DC', (c) => [c.spells.casts, c.spells.attack, c.spells.saveDc], [true, 5, 13], [false, 3, 11], [true, 5, 13]],
     ['experience progress', (c) => [c.xp.level, c.xp.next, c.xp.toNext], [3, 2700, '1800 до уровня 4'], [5, 14000, '7500 до уровня 6'], [2, 900, '600 до уровня 3']],
   ];
   for (const [what, read, ...expected] of cases) {
@@ -142,16 +142,26 @@ test('an ability edit changes attacks, capacity, saves, skills, passives, spell 
   const wizard = computeFor(SAMPLE);
   wizard.state.abilities.int.score = 20;
   const int = globalThis.NymraComputedCharacter.compute(wizard.state, SAMPLE, {});
-  assert.deepEqual([int.spells.attackText, int.spells.saveDc, int.spells.ctx.abilityMod], ['+7', 15, 5]);
+  assert.deepEqual([int.spells.attack, int.spells.saveDc, int.spells.ctx.abilityMod], [7, 15, 5]);
   assert.equal(int.skills.find((s) => s.key === 'arcana').text, '+7');
   assert.equal(int.passives.find((p) => p.name === 'Расследование').value, 15);
 });
 
 test('the experience table comes from the reference data; without it the progress shows nothing made up', () => {
   const { computed } = computeFor(SAMPLE, { xpTable: null });
-  assert.deepEqual(computed.xp, { level: 3, next: null, nextText: '—', percent: 0, toNext: '—', known: false, levelUpReady: false });
+  assert.deepEqual(computed.xp, { level: 3, next: null, nextText: '—', percent: 0, toNext: '—', known: false, max: null, levelUpReady: false });
   const ready = character((doc) => { doc.identity.xp = 2700; });
   assert.equal(computeFor(ready).computed.xp.levelUpReady, true);
+  assert.equal(computeFor(ready).computed.xp.max, 355000, 'the experience field\'s bound comes from the table');
+});
+
+test('a table missing a row: the header shows "—" and the level button does not glow', () => {
+  const ready = character((doc) => { doc.identity.xp = 2700; });
+  for (const missing of [20, 4]) {
+    const table = XP_TABLE.filter((row) => row.level !== missing);
+    const { xp } = computeFor(ready, { xpTable: table }).computed;
+    assert.deepEqual([xp.nextText, xp.toNext, xp.levelUpReady, xp.max], ['—', '—', false, null], `row ${missing} missing`);
+  }
 });
 
 // Hit points, hit dice, the rest previews and the level-up help are drawn from these fields:

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { loadPublic } from '../support/load_public.mjs';
 
 loadPublic('i18n_dnd.js');
+loadPublic('sheet/ability_rules.js');
 const M = loadPublic('spec_render.mjs');
 
 function character(extra = {}) {

@@ -123,13 +123,14 @@ test('rests: what each one restores', () => {
   const frozen = JSON.stringify(doc);
   const state = { hp: { cur: 3, max: 30, temp: 5 }, hitDice: { total: 5, used: 5 }, exhaustion: 0, luck: 1, deathSaves: { success: 2, fail: 1 } };
 
-  const short = R.shortRest(state, doc, {});
+  const short = R.shortRest(state, doc);
   assert.deepEqual(short.doc.features.map((f) => f.uses && f.uses.current), [0, 3, 1, null]);
   assert.equal(short.doc.spells.slots[0].current, 1, "a wizard's short rest refills no slot");
   assert.equal(short.state, state);
-  const warlock = R.shortRest(state, { ...doc, identity: { classes: [{ name: 'warlock', level: 3 }] } }, {});
+  const warlock = R.shortRest(state, { ...doc, identity: { classes: [{ name: 'warlock', level: 3 }] } });
   assert.equal(warlock.doc.spells.slots[0].current, 4);
   assert.equal(warlock.slotsChanged, true);
+  assert.equal(R.shortRest(state, warlock.doc).slotsChanged, false, 'full pact slots: nothing changes');
 
   const long = R.longRest(state, doc, {});
   assert.deepEqual(long.state, { hp: { cur: 30, max: 30, temp: 0 }, hitDice: { total: 5, used: 3 }, exhaustion: 0, luck: 3, deathSaves: { success: 0, fail: 0 } });
@@ -141,15 +142,16 @@ test('rests: what each one restores', () => {
   }
   assert.equal(R.longRest({ ...state, exhaustion: 3 }, doc, {}).state.exhaustion, 2);
 
-  // The helpers of the page decide when present; charges wait for the infusion list.
+  assert.equal(R.longRest(state, long.doc, {}).slotsChanged, false, 'full slots: nothing changes');
+
+  // Infusion charges wait for the infusion list.
   const calls = [];
   const helpers = {
-    spellLogic: { restoreAllSlots: (d) => { calls.push('all'); return d; } },
     artificer: { recoverInfusionCharges: (d, list) => { calls.push('charges:' + list.length); return { ...d, charged: true }; } },
   };
   assert.equal(R.longRest(state, doc, helpers).chargesChanged, false);
   assert.equal(R.longRest(state, doc, { ...helpers, infusions: [1, 2] }).doc.charged, true);
-  assert.deepEqual(calls, ['all', 'all', 'charges:2']);
+  assert.deepEqual(calls, ['charges:2']);
   assert.equal(R.longPreview(30, true)[0].items.at(-1), 'Заряды инфузий (рассвет)');
   assert.equal(R.shortPreview('d8')[0].items[0], 'Хиты от потраченных костей здоровья (1d8 + Тел. за каждую)');
 });
@@ -213,17 +215,37 @@ test('experience: levels, progress, glow and the level-up help', () => {
   assert.deepEqual(XP.progress(400000, at(20), xpTable), { level: 20, next: null, percent: 100, toNext: '—' });
   assert.equal(XP.progress(1000, { identity: { classes: [{ name: 'fighter' }] } }, xpTable).level, 3, 'no class level: the level from experience');
   assert.deepEqual(XP.progress(900, at(3), null), { level: 3, next: null, percent: 0, toNext: '—', known: false }, 'no table: nothing made up');
-  assert.deepEqual(['-5', '', '12', '1.5', ' 40 ', '355000', '99999999999999999999'].map(XP.readXp), [
+  // The bound is the last level's experience by the table itself, not a copy of it.
+  const max = XP.maxXp(xpTable);
+  assert.equal(max, 355000);
+  assert.deepEqual(['-5', '', '12', '1.5', ' 40 ', '355000', '99999999999999999999'].map((typed) => XP.readXp(typed, max)), [
     { error: 'Опыт: не меньше 0.' }, { error: 'Опыт: впишите число.' }, { value: 12 }, { error: 'Опыт: «1.5» — нужно целое число.' },
     { value: 40 }, { value: 355000 }, { error: 'Опыт: не больше 355 000.' },
   ]);
+  const raised = xpTable.map((row) => (row.level === 20 ? { ...row, xp_required: 400000 } : row));
+  assert.deepEqual(XP.readXp('400000', XP.maxXp(raised)), { value: 400000 }, 'the bound follows the table');
+  const withoutRow = (level) => xpTable.filter((row) => row.level !== level);
+  assert.equal(XP.maxXp(withoutRow(7)), null, 'a table missing a row gives no bound');
+  assert.deepEqual(XP.readXp('1000000', null), { value: 1000000 });
 
-  const table = [{ level: 4, xp_required: 2700 }];
-  assert.equal(XP.glowReady(at(3), 3000, table), true);
-  assert.equal(XP.glowReady(at(3), 2000, table), false);
-  assert.equal(XP.glowReady(at(3), 3000, null), false);
-  assert.equal(XP.glowReady(at(20), 1e9, [{ level: 21, xp_required: 0 }]), false);
-  assert.equal(XP.glowReady({ identity: { classes: [] } }, 3000, table), false);
+  // The glow and the header's text read the same thresholds: a table missing any row (even one
+  // far from the character's level) shows "—" and lights nothing.
+  const glowCases = [
+    // [what, doc, stored experience, table, glows]
+    ['the next threshold reached', at(3), 2700, xpTable, true],
+    ['below it', at(3), 2699, xpTable, false],
+    ['no table', at(3), 3000, null, false],
+    ['the next row missing', at(3), 3000, withoutRow(4), false],
+    ['a far row missing', at(3), 3000, withoutRow(20), false],
+    ['a one-row table', at(3), 3000, [{ level: 4, xp_required: 2700 }], false],
+    ['level 20 has no next level', at(20), 1e9, xpTable, false],
+    ['no class', { identity: { classes: [] } }, 3000, xpTable, false],
+    ['experience not a number', at(3), '3000', xpTable, false],
+  ];
+  for (const [what, doc, xp, table, glows] of glowCases) {
+    assert.equal(XP.glowReady(doc, xp, table), glows, what);
+    if (table !== xpTable) assert.equal(XP.progress(xp, doc, table).toNext, '—', what + ': the header shows "—"');
+  }
 
   const classes = [{ id: 'fighter', name_ru: 'Воин', asi_levels: [4, 6, 8, 12, 14, 16, 19], subclasses: [{ id: 'champion', name_ru: 'Чемпион' }] }, { id: 'rogue', asi_levels: [4, 8, 10] }];
   assert.deepEqual(XP.asiLevelsFor(at(5), classes).includes(6), true);

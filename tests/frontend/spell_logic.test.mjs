@@ -109,6 +109,7 @@ test('rests: all slots back; pact slots only for a warlock', () => {
   const none = { spells: {} };
   assert.equal(Logic.restoreAllSlots(none), none);
   assert.equal(Logic.restoreAllSlots(undefined), undefined);
+  assert.equal(Logic.restoreAllSlots(full), full, 'full slots: the very document comes back');
 });
 
 test('clearing the concentration', () => {

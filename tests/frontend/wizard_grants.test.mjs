@@ -73,6 +73,45 @@ test('races, subclasses and classes write their fixed grants and the player\'s p
   for (const [data, check] of cases) check(await F.assemble(draft(data)));
 });
 
+test('a new character is not offered a tool it has from its class, background, race or the race\'s pick', { skip }, async () => {
+  const classes = readArea('classes');
+  const backgrounds = readArea('backgrounds');
+  const races = readArea('races');
+  const cls = (id) => classes.find((c) => c.id === id);
+  const G = W.Grants;
+  const monkTools = cls('monk').tool_choices[0].from;
+  const bardTools = cls('bard').tool_choices[0].from;
+  // [class, background, race, subrace, race's tool pick, the tools given, the tools left out of the choice]
+  const cases = [
+    ['monk', 'soldier', 'gnome', 'rock', null, ['gaming_set', 'land_vehicles', 'tinkers_tools'], ['tinkers_tools']],
+    ['monk', 'soldier', 'dwarf', 'hill', 'brewers_supplies', ['gaming_set', 'land_vehicles', 'brewers_supplies'], ['brewers_supplies']],
+    ['monk', 'soldier', 'human', null, null, ['gaming_set', 'land_vehicles'], []],
+    // A background's instrument of no kind in particular leaves every instrument to choose.
+    ['bard', 'entertainer', 'gnome', 'rock', null, ['disguise_kit', 'musical_instrument', 'tinkers_tools'], []],
+    ['artificer', 'guild_artisan', 'gnome', 'rock', null, ['thieves_tools', 'tinkers_tools', 'artisans_tools'], []],
+  ];
+  for (const [id, bgId, raceId, subraceId, pick, given, left] of cases) {
+    const race = races.find((r) => r.id === raceId);
+    const rg = G.raceGrants(race, subraceId ? F.findSubrace(race, subraceId) : null);
+    const at = `${id}, ${bgId}, ${raceId} ${subraceId || ''}`;
+    const tools = G.givenTools(cls(id), backgrounds.find((b) => b.id === bgId), rg, pick, G.subclassGrants(null, 1));
+    assert.deepEqual(tools, given, at + ': the tools given');
+    const all = { monk: monkTools, bard: bardTools, artificer: cls('artificer').tool_choices[0].from }[id];
+    const offered = G.offeredToolChoices(cls(id), tools);
+    assert.deepEqual(offered.tool_choices, [{ choose: cls(id).tool_choices[0].choose, from: all.filter((t) => !left.includes(t)) }], at + ': the tools offered');
+    assert.equal(offered.name_ru, cls(id).name_ru, at + ': the lists still name the class');
+  }
+  // A list left shorter than its picks asks for as many as it has.
+  assert.deepEqual(G.offeredToolChoices({ tool_choices: [{ choose: 2, from: ['a', 'b'] }] }, ['a']).tool_choices, [{ choose: 1, from: ['b'] }]);
+  assert.deepEqual(G.offeredToolChoices({ tool_choices: [{ choose: 1, from: ['a'] }] }, ['a']).tool_choices, []);
+
+  // The assembly counts the same way: a stored pick of a tool the race gives fills no choice,
+  // so the monk's one tool is the next pick.
+  useProjectData();
+  const gnome = await F.assemble(draft({ race: 'gnome', subrace: 'rock', class: 'monk', classToolPicks: ['tinkers_tools', 'smiths_tools'] }));
+  assert.deepEqual(gnome.proficiencies.tools, ['gaming_set', 'land_vehicles', 'tinkers_tools', 'smiths_tools']);
+});
+
 test('an older character lacking its class\'s tool choice makes it at its next level-up', { skip }, async () => {
   useProjectData();
   await SRD.preload('xp_to_level');

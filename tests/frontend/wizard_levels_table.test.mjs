@@ -196,7 +196,7 @@ function keptTexts(w, c, level, subclass) {
   const all = prog.features.concat(subclass ? prog.subclasses[subclass].features : []).filter((f) => f.level <= level);
   const reached = new Set(all.map((f) => f.id));
   const replaced = (id) => REPLACED_STEPS.some((steps) => steps.includes(id) && steps.slice(steps.indexOf(id) + 1).some((later) => reached.has(later)));
-  return all.filter((f) => !replaced(f.id)).map((f) => [f.id, f.description_ru]);
+  return all.filter((f) => !replaced(f.id)).map((f) => [f.id, W.FeatureUses.textAt(f, level)]);
 }
 
 // The spells the subclass keeps prepared by a class level, from the class data's rows.
@@ -283,10 +283,13 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
         assert.equal(tracker(w, c, doc, unlimited), null, `${at}: no tracker of ${unlimited}`);
         const first = w.class_progression[c.cls].features.find((f) => f.id === unlimited);
         const rec = doc.features.find((f) => f.name === first.name_ru);
-        assert.ok(rec && rec.uses === null && rec.description.startsWith(first.description_ru) && /не ограничены/.test(rec.description), `${at}: ${unlimited} unlimited`);
+        assert.ok(rec && rec.uses === null && rec.description.startsWith(W.FeatureUses.textAt(first, level)) && /не ограничены/.test(rec.description), `${at}: ${unlimited} unlimited`);
       }
       const texts = doc.features.map((f) => f.description).join('\n\n');
       for (const [id, text] of keptTexts(w, c, level, doc.identity.classes[0].subclass || null)) assert.ok(texts.includes(text), `${at}: the text of ${id} is kept`);
+      // The numbers in the texts that grow with the level are the table's.
+      const grown = { barbarian: [cs.rage_damage_bonus, (n) => '+' + n + ' к урону'], bard: [cs.bardic_inspiration_die, (n) => 'кость вдохновения d' + n] }[c.cls];
+      if (grown && grown[0] !== undefined) assert.ok(texts.includes(grown[1](grown[0])), `${at}: the texts read ${grown[1](grown[0])}`);
       if (c.cls === 'barbarian' && level === 20) assert.deepEqual([doc.stats.STR, doc.stats.CON], [Math.min(24, before.STR + 4), Math.min(24, before.CON + 4)], `${at}: Primal Champion`);
       before = doc.stats;
     }

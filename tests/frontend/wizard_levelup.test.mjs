@@ -167,12 +167,16 @@ test('runLevelup refuses a changed character, an unknown class and a failed save
   State.clear();
 });
 
-test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, async () => {
+// The wizard reads the project's reference data; the classes and their progression.
+async function useProjectData() {
   globalThis.NymraAPI = { loadSRD: async (area) => readArea(area) };
   SRD.resetCache();
   await SRD.preload('xp_to_level');
-  const classes = W.Rules.asList(readArea('classes'));
-  const prog = readArea('class_progression');
+  return { classes: W.Rules.asList(readArea('classes')), prog: readArea('class_progression') };
+}
+
+test('a level-up with the project reference data at every level of every class', { skip: missingAreas('classes', 'class_progression') }, async () => {
+  const { classes, prog } = await useProjectData();
   for (const cls of classes) {
     let doc = { identity: { classes: [{ name: cls.id, level: 1, subclass: '' }], xp: 0 }, stats: { CON: 12 }, combat: { hp: { current: 10, max: 10, temp: 0 }, hit_dice: { type: 'd' + cls.hit_die, max: 1, current: 1 } } };
     for (let to = 2; to <= 20; to++) {
@@ -207,4 +211,47 @@ test('level-up delta: the subclass\'s spells of the new level come known and pre
   assert.deepEqual(older.spells.spells_known, ['a', 'bless', 'b', 'c', 'cure_wounds']);
   assert.deepEqual(older.spells.spells_prepared, ['a', 'bless', 'b', 'c', 'cure_wounds']);
   assert.equal(globalThis.NymraSpellsKnown.preparedCount(older, ['bless', 'cure_wounds']), 3, 'limit 5 at level 2: three picks count');
+});
+
+// A number in a feature's text that grows with the level (the rage's damage bonus beside the
+// record "Урон ярости +4") reads the character's level on every record of its family, from the
+// level-1 assembly through each level-up to 20 (the road a starting level takes too).
+test('texts that follow the level: rage damage, the inspiration die, wild shape, arcane jolt', { skip: missingAreas('classes', 'class_progression') }, async () => {
+  const { classes, prog } = await useProjectData();
+  const cases = [
+    // [class, subclass, [from level, the text that level reads], …]
+    ['barbarian', 'berserker', [1, '+2 к урону'], [9, '+3 к урону'], [16, '+4 к урону']],
+    ['bard', 'lore', [1, 'кость вдохновения d6'], [5, 'кость вдохновения d8'], [10, 'кость вдохновения d10'], [15, 'кость вдохновения d12']],
+    ['druid', 'land', [2, 'не выше 1/4 и без скорости полёта и плавания'], [4, 'не выше 1/2 и без скорости полёта'], [8, 'не выше 1,']],
+    ['artificer', 'battle_smith', [9, 'на 2d6'], [15, 'на 4d6']],
+  ];
+  for (const [id, subclass, ...steps] of cases) {
+    const cls = classes.find((c) => c.id === id);
+    const texts = steps.map(([, text]) => text);
+    const expected = (level) => steps.filter(([from]) => level >= from).map(([, text]) => text).at(-1);
+    const features = W.FeatureUses.addLevelFeatures([], prog[id], null, 1, { level: 1, stats: {} }, { skipUpgrades: true });
+    let doc = { identity: { classes: [{ name: id, level: 1, subclass: '' }], xp: 0 }, stats: { CON: 12, INT: 14, CHA: 14 }, features,
+      combat: { hp: { current: 10, max: 10, temp: 0 }, hit_dice: { type: 'd' + cls.hit_die, max: 1, current: 1 } } };
+    for (let level = 1; level <= 20; level++) {
+      if (level > 1) {
+        const sub = W.Rules.subclassUnlockLevels(id, prog[id]).includes(level) ? subclass : null;
+        doc = F.applyLevelupDelta(doc, draft({ forClassId: id, fromLevel: level - 1, toLevel: level, subclass: sub }), { cls_data: cls, classProg: prog[id] });
+      }
+      const all = doc.features.map((f) => f.description).join('\n');
+      const now = expected(level);
+      const stale = texts.filter((t) => t !== now && all.includes(t));
+      assert.deepEqual(stale, [], `${id} at ${level}: the texts read ${stale.join(', ')} instead of ${now}`);
+      if (now) assert.ok(all.includes(now), `${id} at ${level}: no record reads ${now}`);
+    }
+  }
+
+  // A character stored before its rage text followed the level takes the level's number at its
+  // next level-up.
+  const barbarian = classes.find((c) => c.id === 'barbarian');
+  const older = { identity: { classes: [{ name: 'barbarian', level: 12, subclass: 'berserker' }], xp: 100000 }, stats: { CON: 14 },
+    combat: { hp: { current: 100, max: 100, temp: 0 }, hit_dice: { type: 'd12', max: 12, current: 12 } },
+    features: [{ source: 'class', name: 'Ярость: 5 раз', description: 'В ярости +2 к урону рукопашных атак.\n\nТеперь 5 раз.', uses: { max: 5, current: 5, recovery: 'long_rest' } },
+      { source: 'class', name: 'Урон ярости +3', description: 'Бонус урона ярости возрастает до +3.' }] };
+  const next = F.applyLevelupDelta(older, draft({ forClassId: 'barbarian', fromLevel: 12, toLevel: 13 }), { cls_data: barbarian, classProg: prog.barbarian });
+  assert.equal(next.features[0].description, 'В ярости +3 к урону рукопашных атак.\n\nТеперь 5 раз.');
 });

@@ -1,6 +1,7 @@
 // Step "Навыки": exactly N class skills; background and race skills are given and locked, a
 // race that lets the player choose skills (the half-elf) has its own picks below, and so do the
-// tools a class leaves to the player (the monk's, the bard's, the artificer's).
+// tools a class leaves to the player (the monk's, the bard's, the artificer's), less the tools
+// the character has already from its class, background, race or subclass.
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
@@ -30,7 +31,8 @@
 
   // Everything the step needs to count: the class's list, the skills given without a choice
   // (background, race), the race's number of free picks, and the picks as they count now
-  // (a pick that is given anyway, or that the class does not offer, does not count).
+  // (a pick that is given anyway, or that the class does not offer, does not count); the
+  // class's tool choices without the tools given anyway (`tools`, a class-like record).
   async function situation(d) {
     const [skills, cls, bg, race] = await Promise.all([SRD.getSkills(), SRD.getClass(d.class), SRD.getBackground(d.background), d.race ? SRD.getRace(d.race) : null]);
     const rg = G.raceGrants(race, race ? F.findSubrace(race, d.subrace) : null);
@@ -40,7 +42,8 @@
     const raceN = rg.skillChoice;
     const racePicks = (Array.isArray(d.raceSkillPicks) ? d.raceSkillPicks : []).filter((s) => !given.includes(s)).slice(0, raceN);
     const picks = (Array.isArray(d.skillProficiencies) ? d.skillProficiencies : []).filter((s) => allowed.includes(s) && !given.includes(s) && !racePicks.includes(s));
-    return { skills, cls, n: choose(cls), allowed, fromBg, given, raceN, racePicks, picks, race };
+    const tools = G.offeredToolChoices(cls, G.givenTools(cls, bg, rg, d.raceToolPick, G.subclassGrants(d.subclass || null, 1)));
+    return { skills, cls, n: choose(cls), allowed, fromBg, given, raceN, racePicks, picks, race, tools };
   }
 
   async function render(draft, ctx) {
@@ -122,7 +125,7 @@
     }
     relock();
     drawCounters();
-    toolPanel(content, s.cls, d.classToolPicks, (picks) => Main.updateData({ classToolPicks: picks }));
+    toolPanel(content, s.tools, d.classToolPicks, (picks) => Main.updateData({ classToolPicks: picks }));
   }
 
   const toolWord = (n) => R.plural(n, 'инструмент', 'инструмента', 'инструментов');
@@ -177,7 +180,7 @@
     if (stored > n) return { ok: false, message: 'Выбрано слишком много — должно быть ровно ' + n + '.' };
     if (have < n) return { ok: false, message: 'Выбери ещё ' + R.count(n - have, 'навык', 'навыка', 'навыков') + ' из списка класса.' };
     if (s.racePicks.length < s.raceN) return { ok: false, message: 'Выбери ещё ' + R.count(s.raceN - s.racePicks.length, 'навык', 'навыка', 'навыков') + ' расы.' };
-    const tools = toolsMessage(s.cls, d.classToolPicks);
+    const tools = toolsMessage(s.tools, d.classToolPicks);
     return tools ? { ok: false, message: tools } : { ok: true };
   }
 
