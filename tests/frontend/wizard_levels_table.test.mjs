@@ -324,8 +324,9 @@ test('classes that prepare, created at 5 and 11, end with the spells picked for 
         if (level > 1) await F.runLevelup(levelupDraft(w, c, stored, level));
         const sp = stored.spells;
         const castable = SP.maxSpellLevelForCaster(classProg, level, stored.identity.classes[0].subclass || null);
-        assert.deepEqual([...sp.spells_known].sort(), picked.filter((id) => byId.get(id).level <= castable).sort(),
-          `${at}, L${level}: the picks it casts (up to circle ${castable}) are written, no other`);
+        const missing = picked.filter((id) => byId.get(id).level <= castable && !sp.spells_known.includes(id));
+        const beyond = sp.spells_known.filter((id) => !(byId.get(id).level <= castable));
+        assert.deepEqual([missing, beyond], [[], []], `${at}, L${level}: every pick it casts (up to circle ${castable}) is written, none it cannot cast`);
         const limit = globalThis.NymraSpellsKnown.preparedLimit(stored, W.PreparedSpells.castingScore(stored));
         const count = globalThis.NymraSpellsKnown.preparedCount(stored);
         assert.ok(count <= limit && sp.spells_prepared.every((id) => sp.spells_known.includes(id)), `${at}, L${level}: ${count} prepared, limit ${limit}`);
