@@ -44,7 +44,7 @@ async function tickIds(page, ids) {
 
 for (const c of CLASSES) {
   for (const startingLevel of [5, 11]) {
-    test(`a ${c.cls} created at ${startingLevel} picks the spells of that level, gets each when the chain casts it and prepares them within the limit`, { skip }, async () => {
+    test(`${c.cls} created at ${startingLevel}: picks the spells of that level, gets each when the chain casts it and prepares them within the limit`, { skip }, async () => {
       const spells = readArea('spells');
       const circleOf = new Map(spells.map((s) => [s.id, s.level]));
       const progression = readArea('class_progression');
@@ -102,7 +102,6 @@ for (const c of CLASSES) {
         assert.equal(doc.identity.classes[0].level, startingLevel, at);
         await page.waitForSelector('.spells-prepared');
         const [, n, m] = /^Подготовлено (\d+) из (\d+)$/.exec(await page.textContent('.spells-prepared')).map(Number);
-        console.log(`TABLE ${at}: known ${doc.spells.spells_known.length}, Подготовлено ${n} из ${m}`);
         assert.ok(n <= m && n === Math.min(m, doc.spells.spells_known.length), `${at}: Подготовлено ${n} из ${m}, ${doc.spells.spells_known.length} known`);
         assert.ok(doc.spells.spells_prepared.every((id) => doc.spells.spells_known.includes(id)), `${at}: only known spells are prepared`);
         assert.deepEqual(await page.evaluate(() => [localStorage.getItem('nymra.wizard.targetLevel'), localStorage.getItem('nymra.wizard.chainSpells')]), [null, null], `${at}: the chain is over`);
