@@ -66,7 +66,8 @@
       return 'Персонаж появится на 1 уровне: здесь — заговоры и заклинания 1 уровня; новые, которые приносит каждый следующий уровень, выберешь при его повышении.';
     }
     let text = 'Персонаж появится на 1 уровне и дойдёт до уровня ' + c.startingLevel + ' цепочкой повышений. Здесь — заклинания '
-      + circles(info.spellLevel) + ', доступные на уровне ' + c.startingLevel + ': каждое попадёт в лист на том уровне цепочки, с которого его можно творить.';
+      + circles(info.spellLevel) + ', доступные на уровне ' + c.startingLevel + ': каждое попадёт в лист на том уровне цепочки, с которого его можно творить.'
+      + ' Подготовленными станут записанные раньше' + (info.spellLevel > 1 ? ' (младшие круги первыми)' : '') + ', пока позволяет предел класса; остальные подготовишь в листе.';
     if (SP.getCasterInfo(classProg, c.classId, c.startingLevel, c.subclass).cantrips > info.cantrips) {
       text += ' Заговоры здесь — для 1 уровня, новые выберешь при повышении, которое их даёт.';
     }
@@ -165,5 +166,5 @@
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_spells = { title: 'Заклинания', render, validate: () => true, validateAsync };
+  W.Steps.step_spells = { title: 'Заклинания', render, validate: () => true, validateAsync, chainHint };
 })(typeof window !== 'undefined' ? window : globalThis);
