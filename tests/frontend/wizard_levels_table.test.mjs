@@ -300,11 +300,11 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
 // of level-ups (`run`, then `runLevelup` level by level, as the pages do). It ends at its
 // starting level with every spell it picked there, each written at the first level of the chain
 // that casts it (no stored level holds a spell it cannot cast), prepared within the sheet's limit.
-test('classes that prepare, created at 5 and 11, end with the spells picked for their starting level', { skip, timeout: 60000 }, async () => {
+test('classes that prepare, created at 2, 5, 11 and 20, end with the spells picked for their starting level', { skip, timeout: 60000 }, async () => {
   const w = world();
   const byId = new Map(w.spells.map((s) => [s.id, s]));
   for (const cls of ['cleric', 'druid', 'artificer', 'paladin']) {
-    for (const startingLevel of [5, 11]) {
+    for (const startingLevel of [2, 5, 11, 20]) {
       const c = CASES.find((x) => x.cls === cls);
       const at = `${cls} from ${startingLevel}`;
       const store = new Map();
