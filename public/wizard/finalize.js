@@ -143,12 +143,41 @@
   // before, leaves earlier picks behind), at most `limit` of them; the order of the picks is kept.
   async function openPicks(ids, classId, classProg, level, subclassId, limit) {
     if (!Array.isArray(ids) || !ids.length) return [];
-    const SP = W.SpellsPicker;
     let area;
     try { area = await W.SRD.loadFile('spells'); } catch (e) { return ids.slice(0, limit); }
-    const listId = SP.spellListOf(classId, subclassId);
-    const open = new Set(SP.filterClassSpells(area, listId, SP.maxSpellLevelForCaster(classProg, level, subclassId)).map((s) => s.id));
+    const open = openIds(area, classId, classProg, level, subclassId);
     return ids.filter((id, i) => open.has(id) && ids.indexOf(id) === i).slice(0, limit);
+  }
+
+  // Ids of the spells open to the class at the level.
+  function openIds(area, classId, classProg, level, subclassId) {
+    const SP = W.SpellsPicker;
+    return new Set(SP.filterClassSpells(area, SP.spellListOf(classId, subclassId), SP.maxSpellLevelForCaster(classProg, level, subclassId)).map((s) => s.id));
+  }
+
+  // The spells picked at creation that the level-1 character cannot cast yet (a class that
+  // prepares picks among those of its starting level); the chain of level-ups writes them.
+  async function laterSpellsOf(draft, doc) {
+    const d = (draft && draft.data) || {};
+    const subclass = d.subclass || null;
+    const classProg = (await W.SRD.getClassProgression())[d.class] || null;
+    const level = W.SpellsPicker.createSpellLevel(classProg, d.class, d.startingLevel, subclass);
+    if (level <= 1) return [];
+    const held = doc.spells.spells_known;
+    return (await openPicks(d.spellsKnownIds, d.class, classProg, level, subclass, Infinity)).filter((id) => !held.includes(id));
+  }
+
+  // The level-up draft with the chain's spells that its new level casts added to its new spells
+  // (`due`); `rest` waits for a later level. Unreadable spells keep them all waiting.
+  async function withChainSpells(draft, classProg, subclassId) {
+    const rec = W.State.readChainSpells();
+    if (!rec || rec.classId !== draft.forClassId) return { draft, due: [], rest: [] };
+    let open;
+    try { open = openIds(await W.SRD.loadFile('spells'), draft.forClassId, classProg, Number(draft.toLevel), subclassId); } catch (e) { open = new Set(); }
+    const due = rec.ids.filter((id) => open.has(id));
+    const rest = rec.ids.filter((id) => !open.has(id));
+    if (!due.length) return { draft, due, rest };
+    return { draft: Object.assign({}, draft, { spellsKnownIds: [].concat(Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [], due) }), due, rest };
   }
 
   // The starting kit ready to use: the first body armour and the first shield are worn, so the
@@ -255,7 +284,7 @@
     const ageMatch = /^\s*(\d+)/.exec(String(app.age || ''));
     const text = (v) => (typeof v === 'string' ? v : '');
     // The character is stored at level 1 with the spells of level 1; a chain of level-ups to a
-    // higher starting level asks for the rest level by level.
+    // higher starting level writes the picks of later levels (laterSpellsOf) or asks for them.
     const caster = W.SpellsPicker.getCasterInfo(classProg, cls.id, 1, subclass);
     const cantrips = await openPicks(d.cantripsKnownIds, cls.id, classProg, 1, subclass, caster.cantrips);
     const known = await openPicks(d.spellsKnownIds, cls.id, classProg, 1, subclass, caster.isPrepared ? Infinity : caster.spellsKnown);
@@ -350,10 +379,12 @@
 
   async function run(draft) {
     const doc = await assemble(draft);
+    const later = await laterSpellsOf(draft, doc);
     api();
     await save(doc);
     W.State.clear();
     const level = parseInt(draft && draft.data && draft.data.startingLevel, 10);
+    W.State.writeChainSpells(level > 1 ? { classId: doc.identity.classes[0].name, ids: later } : null);
     if (level > 1) {
       W.State.writeTargetLevel(level);
       env.go('/wizard?mode=levelup&autoTarget=' + level);
@@ -568,9 +599,11 @@
     const progression = await W.SRD.getClassProgression();
     const classProg = progression[entry.name];
     if (!classProg) throw new Error('Прогрессия класса ' + entry.name + ' не найдена в class_progression.json.');
-    const next = applyLevelupDelta(doc, draft, Object.assign({ cls_data: cls, classProg, xpTable: await W.SRD.loadFile('xp_to_level') }, await raceOf(doc)));
+    const chain = await withChainSpells(draft, classProg, draft.subclass || entry.subclass || null);
+    const next = applyLevelupDelta(doc, chain.draft, Object.assign({ cls_data: cls, classProg, xpTable: await W.SRD.loadFile('xp_to_level') }, await raceOf(doc)));
     await save(next);
     W.State.clear();
+    if (chain.due.length) W.State.writeChainSpells({ classId: entry.name, ids: chain.rest });
     const stored = W.State.readTargetLevel();
     // Storage that refused the target level (or lost it) falls back to the address's target.
     const target = stored > 0 ? stored : addressTarget();
@@ -586,7 +619,7 @@
   }
 
   W.Finalize = {
-    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, withChainSpells, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

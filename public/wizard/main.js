@@ -85,15 +85,15 @@
   function draftData() { return (S.draft && S.draft.data) || {}; }
 
   // ---- step lists ----
-  // The character is created at level 1 whatever the starting level: the spells step asks for
-  // the spells of level 1, and the chain of level-ups for those of the later levels.
+  // The character is created at level 1 whatever the starting level; the spells step is there
+  // when the class casts at the level whose spells it offers (SpellsPicker.createSpellLevel).
   async function buildCreateSteps(draft) {
     const list = ['step_race', 'step_class', 'step_background', 'step_abilities', 'step_skills', 'step_equipment'];
     try {
       const d = (draft && draft.data) || {};
       if (d.class) {
         const prog = await SRD.getClassProgression();
-        if (SP.createNeedsSpells(prog[d.class], d.class, 1, d.subclass || null)) list.push('step_spells');
+        if (SP.createNeedsSpells(prog[d.class], d.class, d.startingLevel, d.subclass || null)) list.push('step_spells');
       }
     } catch (e) { /* undecided: no spells step */ }
     list.push('step_review');

@@ -122,9 +122,29 @@
     return chosen >= target;
   }
 
+  // The level whose spells the create step offers. The character is stored at level 1 and a
+  // chain of level-ups carries it to its starting level. A class that prepares chooses freely
+  // among every spell its starting level casts (each one is written when the chain reaches a
+  // level that casts it); any other class takes the spells of level 1 here and those of each
+  // later level at that level's level-up.
+  function createSpellLevel(classProg, classId, startingLevel, subclassId) {
+    const start = Math.min(20, Math.max(1, Math.floor(Number(startingLevel)) || 1));
+    return getCasterInfo(classProg, classId, start, subclassId).isPrepared ? start : 1;
+  }
+
+  // Caster information of the create step: whether it casts and the highest spell level it opens
+  // (`spellLevel`) at that level (`level`); the cantrips and the known spells to take are those of
+  // level 1, where the character is stored (the chain asks for the later ones).
+  function createCasterInfo(classProg, classId, startingLevel, subclassId) {
+    const level = createSpellLevel(classProg, classId, startingLevel, subclassId);
+    const first = getCasterInfo(classProg, classId, 1, subclassId);
+    const info = getCasterInfo(classProg, classId, level, subclassId);
+    return Object.assign(info, { cantrips: first.cantrips, spellsKnown: first.spellsKnown, level, spellLevel: maxSpellLevelForCaster(classProg, level, subclassId) });
+  }
+
   // Whether the create wizard needs the spells step for a class at a starting level.
-  function createNeedsSpells(classProg, classId, level, subclassId) {
-    return getCasterInfo(classProg, classId, level || 1, subclassId).isCaster;
+  function createNeedsSpells(classProg, classId, startingLevel, subclassId) {
+    return createCasterInfo(classProg, classId, startingLevel, subclassId).isCaster;
   }
 
   // Whether a level-up from → to needs the spells step. A preparing caster chooses its spells on
@@ -166,7 +186,7 @@
 
   W.SpellsPicker = {
     CASTER_TYPE, getCasterInfo, wizardSpellbookSize, maxSpellLevelForCaster, filterClassSpells,
-    spellStepTargets, isPickLocked, createNeedsSpells, levelupNeedsSpells, checkPicks, spellList,
+    spellStepTargets, isPickLocked, createSpellLevel, createCasterInfo, createNeedsSpells, levelupNeedsSpells, checkPicks, spellList,
     progressionRow, shortDescription, cutAtWord, knownOf, spellListOf, sameSpellSource, SUBCLASS_SPELL_LIST,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.SpellsPicker;

@@ -5,6 +5,7 @@
   const W = (root.NymraWizard = root.NymraWizard || {});
   const KEY = 'nymra-wizard-draft';
   const TARGET_KEY = 'nymra.wizard.targetLevel';
+  const CHAIN_SPELLS_KEY = 'nymra.wizard.chainSpells';
   const THROTTLE_MS = 500;
 
   let lastWrite = null;
@@ -71,10 +72,31 @@
   function writeTargetLevel(level) {
     try { storage().setItem(TARGET_KEY, String(level)); return true; } catch (e) { return false; }
   }
+  // Removing the target ends the chain, and with it the spells it still had to write.
   function removeTargetLevel() {
     try { storage().removeItem(TARGET_KEY); } catch (e) { /* storage unreachable */ }
+    writeChainSpells(null);
   }
 
-  W.State = { KEY, TARGET_KEY, load, save, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel };
+  // Spells chosen at creation that the chain writes when it reaches a level that casts them:
+  // {classId, ids}, or null when there are none (or the record is unreadable).
+  function readChainSpells() {
+    try {
+      const rec = JSON.parse(storage().getItem(CHAIN_SPELLS_KEY));
+      return rec && typeof rec.classId === 'string' && Array.isArray(rec.ids) && rec.ids.length
+        ? { classId: rec.classId, ids: rec.ids.filter((id) => typeof id === 'string') } : null;
+    } catch (e) { return null; }
+  }
+  function writeChainSpells(rec) {
+    try {
+      if (rec && Array.isArray(rec.ids) && rec.ids.length) storage().setItem(CHAIN_SPELLS_KEY, JSON.stringify({ classId: rec.classId, ids: rec.ids }));
+      else storage().removeItem(CHAIN_SPELLS_KEY);
+      return true;
+    } catch (e) { return false; }
+  }
+
+  W.State = {
+    KEY, TARGET_KEY, CHAIN_SPELLS_KEY, load, save, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel, readChainSpells, writeChainSpells,
+  };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.State;
 })(typeof window !== 'undefined' ? window : globalThis);

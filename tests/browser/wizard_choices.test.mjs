@@ -109,7 +109,7 @@ test('a character created above level 1 picks the spells of level 1; picks that 
   }) }, async ({ page }) => {
     await atStep(page, 'Класс');
     for (const label of ['Предыстория', 'Характеристики', 'Навыки', 'Снаряжение', 'Заклинания']) await next(page, label);
-    assert.match(await page.textContent('.wz-chain-spells'), /заклинания 1 уровня/);
+    assert.equal(await page.textContent('.wz-chain-spells'), 'Персонаж появится на 1 уровне: здесь — заговоры и заклинания 1 уровня; новые, которые приносит каждый следующий уровень, выберешь при его повышении.');
     const notice = await page.textContent('.wz-dropped-spells');
     for (const s of second) assert.ok(notice.includes(s.name_ru), `${s.name_ru} is named`);
     assert.match(await page.textContent('.wz-spell-head'), /Заклинаний: 8 \/ 6\./);

@@ -71,7 +71,7 @@ test('a resumed draft opens on its step, held within the step list; a restart dr
   });
 });
 
-test('the spells step follows whether the class casts at level 1, whatever the starting level', { skip }, async () => {
+test('the spells step follows whether the class casts at level 1, or, for a class that prepares, at its starting level', { skip }, async () => {
   await withPage(ctx.browser, ctx.server.url + '/wizard', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) } }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Класс');
@@ -82,6 +82,13 @@ test('the spells step follows whether the class casts at level 1, whatever the s
     assert.equal(await hasSpells(), 0, 'a ranger does not cast at level 1');
     await page.fill('#wz-starting-level', '2');
     // The character is stored at level 1; the level-up to 2 asks for the ranger's first spells.
+    // A paladin casts from level 2 and, as a class that prepares, picks the spells of its
+    // starting level at creation; a fighter casts nothing.
+    const spellsStep = (shown) => page.waitForFunction((on) => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')) === on, shown);
+    for (const [name, shown] of [['Паладин', true], ['Воин', false]]) {
+      await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: new RegExp(`^${name}$`) }) }).click();
+      await spellsStep(shown);
+    }
     await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Волшебник$/ }) }).click();
     await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Заклинания')));
     assert.equal(await page.inputValue('#wz-starting-level'), '2');

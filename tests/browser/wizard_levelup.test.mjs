@@ -145,27 +145,33 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     await page.locator('.nymra-item-picker .nip-card').first().click();
     await page.waitForSelector('.nymra-item-picker', { state: 'detached' });
     await next(page, 'Заклинания');
-    // The spells of level 1, at which the character is stored: its cantrips exactly, prepared
-    // spells freely (here every one of the first circle, more than it may prepare); the chain
-    // asks for what the later levels bring.
+    // The cantrips of level 1, at which the character is stored (the chain asks for the later
+    // ones), and prepared spells freely among those of level 5, of circles 1 to 3 (here more
+    // than it may prepare); each is written when the chain reaches a level that casts it.
     const progression = readArea('class_progression').cleric;
     const [row1, row5] = [1, 5].map((l) => progression.spell_slots.find((r) => r.level === l));
     const cantrips = await tickSpells(page, 'Заговоры');
     assert.equal(cantrips.length, row1.cantrips);
-    const spells = await tickSpells(page, 'Заклинания');
+    // The Life domain's spells up to level 5 are held, never picked.
+    const domain = (level) => progression.subclasses.life.always_prepared.filter((r) => r.level <= level).flatMap((r) => r.spells);
+    const ofCircle = (n, count) => readArea('spells').filter((s) => s.level === n && s.classes.includes('cleric') && !domain(5).includes(s.id)).slice(0, count).map((s) => s.id);
+    const spells = [...ofCircle(1, 6), ...ofCircle(2, 2), ...ofCircle(3, 2)];
+    for (const id of spells) {
+      await page.click(`input[data-spell="${id}"]`);
+      await page.waitForSelector(`input[data-spell="${id}"]:checked`);
+    }
     const offered = await page.textContent('.wz-spell-section:has(h3:text-is("Заклинания"))');
-    assert.ok(/Ур\. 1 · /.test(offered) && !/Ур\. 2 · /.test(offered), 'spells of the first circle only');
+    assert.ok(/Ур\. 3 · /.test(offered) && !/Ур\. 4 · /.test(offered), 'spells of circles 1 to 3');
     await next(page, 'Личность');
     assert.match(await page.textContent('#wz-main'), /Целевой уровень: 5\./);
     await page.fill('#wz-name', 'Сестра Ирма');
     await Promise.all([page.waitForURL(/\/wizard\?mode=levelup&autoTarget=5$/), page.click('#wz-next')]);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), '5');
     const created = await storedCharacter(page);
-    // The Life domain's spells of level 1 come with it, besides the picks.
-    const domain = (level) => progression.subclasses.life.always_prepared.filter((r) => r.level <= level).flatMap((r) => r.spells);
-    assert.deepEqual([created.identity.classes[0].level, created.spells.cantrips_known, created.spells.spells_known], [1, cantrips, spells.concat(domain(1))]);
+    // The Life domain's spells of level 1 come with it, besides the picks of the first circle.
+    assert.deepEqual([created.identity.classes[0].level, created.spells.cantrips_known, created.spells.spells_known], [1, cantrips, spells.slice(0, 6).concat(domain(1))],
+      'stored at level 1 with the spells of the first circle only, and the domain\'s');
     // WIS 16 at level 1 prepares 3 + 1, the first picked first, and the domain's beside them.
-    assert.ok(spells.length > 4, `${spells.length} spells picked`);
     assert.deepEqual(created.spells.spells_prepared, spells.slice(0, 4).concat(domain(1)));
 
     let newCantrip = null;
@@ -181,6 +187,11 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
         if (label === 'Характеристики') await page.click('.wz-asi-card[data-ability="WIS"]');
         if (label === 'Заклинания') [newCantrip] = await tickSpells(page, 'Заговоры');
       }
+      // Levels 3 and 5 open the second and the third circle: the apply step names their picks.
+      const due = { 3: spells.slice(6, 8), 5: spells.slice(8) }[from + 1];
+      const note = page.locator('.wz-chain-spells-due');
+      if (due) assert.equal(await note.textContent(), 'Заклинания, выбранные при создании, которые можно творить с этого уровня: ' + due.map((id) => readArea('spells').find((s) => s.id === id).name_ru).join(', ') + '.');
+      else assert.equal(await note.count(), 0, `level ${from + 1} writes no pick`);
       const end = from === 4 ? /\/play\?from=wizard&levelup=ok$/ : /\/wizard\?mode=levelup&autoTarget=5$/;
       await Promise.all([page.waitForURL(end), page.click('#wz-next')]);
     }
@@ -198,7 +209,9 @@ test('a cleric created at level 5 is carried up by four chained level-ups and la
     // WIS 18 at level 5 prepares 4 + 5, still the first picked, with the domain's spells of
     // levels 1, 3 and 5 beside them; the sheet counts the picks only.
     const picksPrepared = doc.spells.spells_prepared.filter((id) => !domain(5).includes(id));
-    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, doc.spells.spells_known, picksPrepared], ['WIS', cantrips.concat(newCantrip), spells.concat(domain(5)), spells.slice(0, 9)]);
+    // The chain writes each circle's picks and the domain's spells at the level that brings them.
+    const sorted = (ids) => [...ids].sort();
+    assert.deepEqual([doc.spells.ability, doc.spells.cantrips_known, sorted(doc.spells.spells_known), picksPrepared], ['WIS', cantrips.concat(newCantrip), sorted(spells.concat(domain(5))), spells.slice(0, 9)]);
     assert.deepEqual(domain(5).filter((id) => !doc.spells.spells_prepared.includes(id)), [], 'every domain spell up to level 5 is prepared');
     await page.waitForSelector('.spells-prepared');
     assert.equal(await page.textContent('.spells-prepared'), 'Подготовлено 9 из 9');
@@ -267,7 +280,7 @@ test('a cancelled level-up leaves the character as it was, ends the chain and go
   const doc = await fighter();
   const stored = JSON.stringify(doc);
   await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup&autoTarget=4', {
-    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4' },
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4', 'nymra.wizard.chainSpells': '{"classId":"fighter","ids":["x"]}' },
   }, async ({ page }) => {
     await atStep(page, 'Обзор');
     assert.equal(await page.isVisible('#wz-cancel'), true);
@@ -289,6 +302,7 @@ test('a cancelled level-up leaves the character as it was, ends the chain and go
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), stored);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.chainSpells')), null, 'the chain\'s spells end with it');
   });
 });
 

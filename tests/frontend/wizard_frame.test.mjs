@@ -32,11 +32,17 @@ test('a step-list rebuild that finishes after a newer one does not replace it', 
   assert.equal(W.Main.getDraft().step, 1, 'the change records the current position');
 });
 
-test('the create wizard asks for spells when the class casts at level 1, whatever the starting level', async () => {
-  const progression = { ranger: { spell_slots: [{ level: 1, slots: [0] }, { level: 2, spells_known: 2, slots: [2] }] }, wizard: { spell_slots: [{ level: 1, cantrips: 3, slots: [2] }] } };
+// A class that knows its spells takes those of level 1 at creation (the chain asks for the
+// rest); one that prepares takes those of its starting level.
+test('the create wizard asks for spells when the class casts at level 1, or, if it prepares, at its starting level', async () => {
+  const progression = {
+    ranger: { spell_slots: [{ level: 1, slots: [0] }, { level: 2, spells_known: 2, slots: [2] }] }, wizard: { spell_slots: [{ level: 1, cantrips: 3, slots: [2] }] },
+    paladin: { spell_slots: [{ level: 1, slots: [] }, { level: 2, slots: [2] }, { level: 5, slots: [4, 2] }] },
+  };
   globalThis.NymraAPI = { loadSRD: (area) => Promise.resolve(area === 'class_progression' ? progression : []) };
   W.SRD.resetCache();
-  for (const [cls, startingLevel, spells] of [['ranger', 1, false], ['ranger', 3, false], ['wizard', 1, true], ['wizard', 5, true]]) {
+  for (const [cls, startingLevel, spells] of [['ranger', 1, false], ['ranger', 3, false], ['wizard', 1, true], ['wizard', 5, true],
+    ['paladin', 1, false], ['paladin', 2, true], ['paladin', 5, true], ['paladin', 1, false]]) {
     W.Main.handleChange((d) => Object.assign({}, d, { data: { class: cls, startingLevel } }));
     await new Promise((r) => setTimeout(r, 10));
     assert.equal(W.Main.getSteps().includes('step_spells'), spells, `${cls} from level ${startingLevel}`);

@@ -92,7 +92,10 @@ function spellPicks(w, classProg, c, level, mode, known, subclass) {
 
 function skillPicks(pool, taken, n) { return pool.filter((id) => !taken.includes(id)).slice(0, n); }
 
-async function create(w, c) {
+// The create draft of a character that starts at `startingLevel`: the cantrips of level 1 and,
+// for a class that prepares, every spell open at the starting level (known casters take those
+// of level 1; the chain asks for the rest).
+function createDraft(w, c, startingLevel = 1) {
   const cls = w.classes.find((x) => x.id === c.cls);
   const bg = w.backgrounds.find((b) => b.id === c.bg);
   const race = w.races.find((r) => r.id === c.race);
@@ -105,18 +108,22 @@ async function create(w, c) {
   const racialPick = rg.cantripChoice ? 'light' : null;
   const known = SP.knownOf({ spells: { cantrips_known: rg.cantrips.concat(racialPick ? [racialPick] : []) } }, rg);
   const picks = spellPicks(w, classProg, c, 1, 'create', known, sub);
-  return F.assemble({ mode: 'create', data: {
-    race: c.race, subrace: c.subrace || null, class: c.cls, subclass: sub, background: c.bg, startingLevel: 1,
+  if (SP.getCasterInfo(classProg, c.cls, startingLevel, sub).isPrepared) picks.spells = spellPicks(w, classProg, c, startingLevel, 'create', known, sub).spells;
+  return { mode: 'create', data: {
+    race: c.race, subrace: c.subrace || null, class: c.cls, subclass: sub, background: c.bg, startingLevel,
     stats: baseScores(c.cls), statsMethod: 'standard_array',
     ability_bonus_pick: c.halfElf ? { STR: 0, DEX: 1, CON: 1, INT: 0, WIS: 0, CHA: 0 } : null,
     skillProficiencies: skillPicks(cls.skills.from, taken.concat(raceSkillPicks), cls.skills.choose),
     raceSkillPicks, raceCantripPick: racialPick, raceToolPick: rg.toolChoice ? rg.toolChoice[0] : null,
     equipmentChoices: [], cantripsKnownIds: picks.cantrips, spellsKnownIds: picks.spells,
     identity: { name: 'Проба', appearance: {} },
-  } });
+  } };
 }
 
-function levelUp(w, c, doc, toLevel) {
+const create = (w, c) => F.assemble(createDraft(w, c));
+
+// The level-up draft of the choices the wizard asks for at a level.
+function levelupDraft(w, c, doc, toLevel) {
   const cls = w.classes.find((x) => x.id === c.cls);
   const classProg = w.class_progression[c.cls];
   const entry = doc.identity.classes[0];
@@ -144,7 +151,14 @@ function levelUp(w, c, doc, toLevel) {
     draft.cantripsKnownIds = picks.cantrips;
     draft.spellsKnownIds = picks.spells;
   }
-  return F.applyLevelupDelta(doc, draft, { cls_data: cls, classProg, race, subrace });
+  return draft;
+}
+
+function levelUp(w, c, doc, toLevel) {
+  const race = w.races.find((r) => r.id === c.race);
+  const subrace = race.subraces ? race.subraces.find((s) => s.id === c.subrace) : null;
+  const cls = w.classes.find((x) => x.id === c.cls);
+  return F.applyLevelupDelta(doc, levelupDraft(w, c, doc, toLevel), { cls_data: cls, classProg: w.class_progression[c.cls], race, subrace });
 }
 
 // The SRD's row of a class at a level, and what the character should hold there.
@@ -292,6 +306,51 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       if (grown && grown[0] !== undefined) assert.ok(texts.includes(grown[1](grown[0])), `${at}: the texts read ${grown[1](grown[0])}`);
       if (c.cls === 'barbarian' && level === 20) assert.deepEqual([doc.stats.STR, doc.stats.CON], [Math.min(24, before.STR + 4), Math.min(24, before.CON + 4)], `${at}: Primal Champion`);
       before = doc.stats;
+    }
+  }
+});
+
+// A class that prepares, created above level 1, is stored at level 1 and carried up by the chain
+// of level-ups (`run`, then `runLevelup` level by level, as the pages do). It ends at its
+// starting level with every spell it picked there, each written at the first level of the chain
+// that casts it (no stored level holds a spell it cannot cast), prepared within the sheet's limit.
+test('classes that prepare, created at 2, 5, 11 and 20, end with the spells picked for their starting level', { skip, timeout: 60000 }, async () => {
+  const w = world();
+  const byId = new Map(w.spells.map((s) => [s.id, s]));
+  for (const cls of ['cleric', 'druid', 'artificer', 'paladin']) {
+    for (const startingLevel of [2, 5, 11, 20]) {
+      const c = CASES.find((x) => x.cls === cls);
+      const at = `${cls} from ${startingLevel}`;
+      const store = new Map();
+      globalThis.localStorage = { getItem: (k) => (store.has(k) ? store.get(k) : null), setItem: (k, v) => store.set(k, String(v)), removeItem: (k) => store.delete(k) };
+      let stored = null;
+      const visited = [];
+      globalThis.NymraAPI = { loadSRD: async (area) => readArea(area), loadCharacter: async () => structuredClone(stored), saveCharacter: async (d) => { stored = structuredClone(d); } };
+      F.env.go = (url) => visited.push(url);
+
+      const draft = createDraft(w, c, startingLevel);
+      const picked = draft.data.spellsKnownIds;
+      const classProg = w.class_progression[cls];
+      const top = SP.maxSpellLevelForCaster(classProg, startingLevel, null);
+      assert.ok(picked.some((id) => byId.get(id).level === top), `${at}: spells of circle ${top} are picked`);
+      await F.run(draft);
+      for (let level = 1; level <= startingLevel; level++) {
+        if (level > 1) await F.runLevelup(levelupDraft(w, c, stored, level));
+        const sp = stored.spells;
+        const castable = SP.maxSpellLevelForCaster(classProg, level, stored.identity.classes[0].subclass || null);
+        const missing = picked.filter((id) => byId.get(id).level <= castable && !sp.spells_known.includes(id));
+        const beyond = sp.spells_known.filter((id) => !(byId.get(id).level <= castable));
+        assert.deepEqual([missing, beyond], [[], []], `${at}, L${level}: every pick it casts (up to circle ${castable}) is written, none it cannot cast`);
+        const limit = globalThis.NymraSpellsKnown.preparedLimit(stored, W.PreparedSpells.castingScore(stored));
+        // The subclass's own spells are prepared besides the limit.
+        const always = alwaysPreparedAt(w, cls, stored.identity.classes[0].subclass, level);
+        const count = globalThis.NymraSpellsKnown.preparedCount(stored, always);
+        assert.ok(count <= limit && sp.spells_prepared.every((id) => sp.spells_known.includes(id)), `${at}, L${level}: ${count} prepared, limit ${limit}`);
+        assert.equal(count, Math.min(limit, sp.spells_known.filter((id) => !always.includes(id)).length), `${at}, L${level}: the room of the limit is filled`);
+      }
+      assert.equal(stored.identity.classes[0].level, startingLevel, at);
+      assert.equal(visited.at(-1), '/play?from=wizard&levelup=ok', at);
+      assert.deepEqual([store.get(W.State.TARGET_KEY), store.get(W.State.CHAIN_SPELLS_KEY)], [undefined, undefined], `${at}: the chain leaves nothing behind`);
     }
   }
 });

@@ -36,9 +36,32 @@ test('caster information and step targets per caster type', () => {
   assert.equal(S.wizardSpellbookSize(undefined), 0);
 });
 
+// The character is stored at level 1: cantrips and known spells are those of level 1, and a
+// class that prepares picks freely among the spells of its starting level.
+test('the create step: its level, the spells it opens and what it asks for, by starting level', () => {
+  const prog = {
+    ...PROG,
+    cleric: { spell_slots: [{ level: 1, cantrips: 3, slots: [2] }, { level: 5, cantrips: 4, slots: [4, 3, 2] }] },
+    paladin: { spell_slots: [{ level: 1, slots: [] }, { level: 2, slots: [2] }, { level: 5, slots: [4, 2] }] },
+  };
+  for (const [cls, start, want] of [
+    ['cleric', 1, { isCaster: true, level: 1, spellLevel: 1, cantrips: 3, spellsKnown: 0 }],
+    ['cleric', 5, { isCaster: true, level: 5, spellLevel: 3, cantrips: 3, spellsKnown: 0 }],
+    ['paladin', 1, { isCaster: false, level: 1, spellLevel: 0, cantrips: 0, spellsKnown: 0 }],
+    ['paladin', 5, { isCaster: true, level: 5, spellLevel: 2, cantrips: 0, spellsKnown: 0 }],
+    ['wizard', 3, { isCaster: true, level: 1, spellLevel: 1, cantrips: 3, spellsKnown: 6 }],
+    ['ranger', 2, { isCaster: false, level: 1, spellLevel: 0, cantrips: 0, spellsKnown: 0 }],
+    ['fighter', 5, { isCaster: false, level: 1, spellLevel: 0, cantrips: 0, spellsKnown: 0 }],
+  ]) {
+    const info = S.createCasterInfo(prog[cls], cls, start);
+    const got = { isCaster: info.isCaster, level: info.level, spellLevel: info.spellLevel, cantrips: info.cantrips, spellsKnown: info.spellsKnown };
+    assert.deepEqual(got, want, `${cls} created at ${start}`);
+    assert.equal(S.createNeedsSpells(prog[cls], cls, start), want.isCaster, `${cls} created at ${start}: the spells step`);
+  }
+  assert.equal(S.createSpellLevel(prog.cleric, 'cleric', 'x'), 1, 'an unreadable starting level counts as 1');
+});
+
 test('step presence, highest spell level, locks and the gate', () => {
-  assert.equal(S.createNeedsSpells(PROG.ranger, 'ranger', 1), false);
-  assert.equal(S.createNeedsSpells(PROG.ranger, 'ranger', 2), true);
   assert.equal(S.levelupNeedsSpells(PROG.warlock, 'warlock', 1, 3), true);
   assert.equal(S.levelupNeedsSpells(PROG.cleric, 'cleric', 1, 1), false, 'a preparing caster without new cantrips has no spells step');
   assert.equal(S.levelupNeedsSpells({ spell_slots: [{ level: 3, cantrips: 3, slots: [4, 2] }, { level: 4, cantrips: 4, slots: [4, 3] }] }, 'cleric', 3, 4), true, 'new cantrips of a preparing caster are chosen here');

@@ -58,3 +58,21 @@ test('draft load: missing, unreadable and unreachable storage count as no draft'
   quiet.mock.restore();
   delete globalThis.localStorage;
 });
+
+test('the chain\'s spells: written, read back, unreadable as none, and gone with the chain\'s target', () => {
+  const { store } = fakeStorage();
+  assert.equal(State.readChainSpells(), null);
+  State.writeTargetLevel(5);
+  assert.equal(State.writeChainSpells({ classId: 'cleric', ids: ['spirit_guardians', 'aid'] }), true);
+  assert.deepEqual(State.readChainSpells(), { classId: 'cleric', ids: ['spirit_guardians', 'aid'] });
+  State.writeChainSpells({ classId: 'cleric', ids: [] });
+  assert.equal(store.has(State.CHAIN_SPELLS_KEY), false, 'an empty list leaves no record');
+  for (const text of ['{', '[]', '{"classId":"cleric"}', '{"classId":7,"ids":["aid"]}']) {
+    store.set(State.CHAIN_SPELLS_KEY, text);
+    assert.equal(State.readChainSpells(), null, text);
+  }
+  State.writeChainSpells({ classId: 'cleric', ids: ['aid'] });
+  State.removeTargetLevel();
+  assert.deepEqual([store.has(State.TARGET_KEY), store.has(State.CHAIN_SPELLS_KEY)], [false, false], 'an ended chain writes no spell later');
+  delete globalThis.localStorage;
+});

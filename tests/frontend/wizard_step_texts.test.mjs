@@ -84,3 +84,22 @@ test('the identity summary lists every skill in Russian with its source', () => 
   ];
   for (const [name, groups, text] of cases) assert.equal(review.skillSummary(groups, skills), text, name);
 });
+
+// The spells step of a character created above level 1 says where each pick goes, by the kind
+// of caster: one that prepares gets the spells of its starting level as the chain reaches their
+// circles (new cantrips only when the chain brings some); one that knows its spells takes those
+// of level 1 and the rest at each level-up.
+test('spells texts: the hint of a creation above level 1 for each kind of caster', () => {
+  const prog = {
+    cleric: { spell_slots: [{ level: 1, cantrips: 3, slots: [2] }, { level: 5, cantrips: 4, slots: [4, 3, 2] }] },
+    paladin: { spell_slots: [{ level: 1, slots: [] }, { level: 2, slots: [2] }, { level: 5, slots: [4, 2] }] },
+    wizard: { spell_slots: [{ level: 1, cantrips: 3, slots: [2] }, { level: 3, cantrips: 3, slots: [4, 2] }] },
+  };
+  const hint = (classId, startingLevel) => W.Steps.step_spells.chainHint({ classId, startingLevel, subclass: null }, prog[classId], W.SpellsPicker.createCasterInfo(prog[classId], classId, startingLevel));
+  const prepared = (level, circles, rest) => `Персонаж появится на 1 уровне и дойдёт до уровня ${level} цепочкой повышений. Здесь — заклинания ${circles}, доступные на уровне ${level}:`
+    + ' каждое попадёт в лист на том уровне цепочки, с которого его можно творить. Подготовленными станут записанные раньше' + rest;
+  assert.equal(hint('cleric', 5), prepared(5, '1–3-го кругов', ' (младшие круги первыми), пока позволяет предел класса; остальные подготовишь в листе.'
+    + ' Заговоры здесь — для 1 уровня, новые выберешь при повышении, которое их даёт.'));
+  assert.equal(hint('paladin', 2), prepared(2, '1-го круга', ', пока позволяет предел класса; остальные подготовишь в листе.'), 'no cantrips, one circle');
+  assert.equal(hint('wizard', 3), 'Персонаж появится на 1 уровне: здесь — заговоры и заклинания 1 уровня; новые, которые приносит каждый следующий уровень, выберешь при его повышении.');
+});

@@ -31,9 +31,11 @@
     const prog = await SRD.getClassProgression();
     const cls = classes.find((c) => c && c.id === draft.forClassId) || { id: draft.forClassId };
     const classProg = prog[draft.forClassId] || null;
+    const anchorEntry = root.NymraCharacterMath.firstClass(anchor) || {};
+    const chain = await F.withChainSpells(draft, classProg, draft.subclass || anchorEntry.subclass || null);
     let next;
     try {
-      next = F.applyLevelupDelta(anchor, draft, Object.assign({ cls_data: cls, classProg }, await F.raceOf(anchor)));
+      next = F.applyLevelupDelta(anchor, chain.draft, Object.assign({ cls_data: cls, classProg }, await F.raceOf(anchor)));
     } catch (e) {
       content.appendChild(el('h2', { text: 'Применение' }));
       content.appendChild(el('p', { class: 'wz-error-line', text: 'Ошибка при расчёте предпросмотра: ' + Main.errorText(e) }));
@@ -88,6 +90,11 @@
       const tc = cantripsOf(to); const fc = from ? cantripsOf(from) : null;
       if (tc !== null && fc !== null && tc > fc) growth.push('+' + R.count(tc - fc, 'заговор', 'заговора', 'заговоров'));
       if (growth.length) content.appendChild(el('p', { class: 'wz-hint', text: 'Новых на уровне ' + draft.toLevel + ': ' + growth.join(', ') + '. Выбор сделан на шаге «Заклинания».' }));
+    }
+    if (chain.due.length) {
+      const byId = new Map(W.SpellsPicker.spellList(SRD.cached('spells')).map((sp) => [sp.id, sp]));
+      const names = chain.due.map((id) => (byId.has(id) ? byId.get(id).name_ru || byId.get(id).name_en || id : id));
+      content.appendChild(el('p', { class: 'wz-hint wz-chain-spells-due', text: 'Заклинания, выбранные при создании, которые можно творить с этого уровня: ' + names.join(', ') + '.' }));
     }
     content.appendChild(el('p', { class: 'wz-warn', id: 'wz-apply-note', text: applyNote(draft.toLevel, Main.getChainTarget()) }));
   }

@@ -1,5 +1,6 @@
-// Step "Заклинания": cantrips and spells of level 1 (create; a higher starting level chooses the
-// rest in its chain of level-ups) or of the new level (level-up).
+// Step "Заклинания": at creation the cantrips of level 1 and the spells of the level that
+// SpellsPicker.createSpellLevel names (the starting level for a class that prepares, else 1; the
+// chain of level-ups asks for the rest); in a level-up those of the new level.
 (function (root) {
   'use strict';
   const W = root.NymraWizard;
@@ -16,7 +17,7 @@
         cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
     }
     const d = (draft && draft.data) || {};
-    return { levelup, classId: d.class, subclass: d.subclass || null, level: 1, startingLevel: parseInt(d.startingLevel, 10) || 1, cantrips: d.cantripsKnownIds, spells: d.spellsKnownIds };
+    return { levelup, classId: d.class, subclass: d.subclass || null, startingLevel: parseInt(d.startingLevel, 10) || 1, cantrips: d.cantripsKnownIds, spells: d.spellsKnownIds };
   }
 
   // What the character knows before this step: the stored character's lists in a level-up,
@@ -37,11 +38,13 @@
     return { cantrips, spells: await alwaysOf(draft), counts: { c: 0, s: 0 } };
   }
 
-  // The spells the draft's subclass keeps prepared at the step's level.
+  // The spells the draft's subclass keeps prepared at the step's level (at creation, the starting
+  // level: the chain brings the later ones, so they are shown as held, never picked).
   async function alwaysOf(draft) {
     const c = context(draft);
     if (!c.classId) return [];
-    const character = { identity: { classes: [{ name: c.classId, level: c.level, subclass: c.subclass || '' }] } };
+    const level = c.levelup ? c.level : c.startingLevel;
+    const character = { identity: { classes: [{ name: c.classId, level, subclass: c.subclass || '' }] } };
     return root.NymraSpellsKnown.alwaysPrepared(character, await SRD.getClassProgression());
   }
 
@@ -60,7 +63,26 @@
     if (!c.classId) return { c, info: null };
     const prog = await SRD.getClassProgression();
     const classProg = prog[c.classId] || null;
-    return { c, classProg, info: SP.getCasterInfo(classProg, c.classId, c.level, c.subclass) };
+    if (c.levelup) return { c, classProg, info: SP.getCasterInfo(classProg, c.classId, c.level, c.subclass) };
+    const info = SP.createCasterInfo(classProg, c.classId, c.startingLevel, c.subclass);
+    c.level = info.level;
+    return { c, classProg, info };
+  }
+
+  const circles = (n) => (n <= 1 ? '1-го круга' : '1–' + n + '-го кругов');
+
+  // What happens to the picks of a character created above level 1, for the kind of caster it is.
+  function chainHint(c, classProg, info) {
+    if (!info.isPrepared) {
+      return 'Персонаж появится на 1 уровне: здесь — заговоры и заклинания 1 уровня; новые, которые приносит каждый следующий уровень, выберешь при его повышении.';
+    }
+    let text = 'Персонаж появится на 1 уровне и дойдёт до уровня ' + c.startingLevel + ' цепочкой повышений. Здесь — заклинания '
+      + circles(info.spellLevel) + ', доступные на уровне ' + c.startingLevel + ': каждое попадёт в лист на том уровне цепочки, с которого его можно творить.'
+      + ' Подготовленными станут записанные раньше' + (info.spellLevel > 1 ? ' (младшие круги первыми)' : '') + ', пока позволяет предел класса; остальные подготовишь в листе.';
+    if (SP.getCasterInfo(classProg, c.classId, c.startingLevel, c.subclass).cantrips > info.cantrips) {
+      text += ' Заговоры здесь — для 1 уровня, новые выберешь при повышении, которое их даёт.';
+    }
+    return text;
   }
 
   function store(levelup, cantrips, spells) {
@@ -121,9 +143,7 @@
       head.appendChild(el('div', {}, 'Заклинаний: ', el('b', { text: String(chosenS.length) }), ' / ', el('b', { text: String(t.targetSpells) }), suffix + '.'));
     }
     if (!info.isPrepared && t.targetCantrips === 0 && t.targetSpells === 0) head.appendChild(el('div', { text: 'На этом уровне новых заклинаний не положено — можно идти дальше.' }));
-    if (!c.levelup && c.startingLevel > 1) {
-      head.appendChild(el('div', { class: 'wz-hint wz-chain-spells', text: 'Персонаж появится на 1 уровне: здесь — заклинания 1 уровня, новые заклинания каждого следующего уровня выберешь при его повышении.' }));
-    }
+    if (!c.levelup && c.startingLevel > 1) head.appendChild(el('div', { class: 'wz-hint wz-chain-spells', text: chainHint(c, classProg, info) }));
     content.appendChild(head);
 
     const section = (title, list, chosen, knownIds, free, target, isCantrip) => {
@@ -166,5 +186,5 @@
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_spells = { title: 'Заклинания', render, validate: () => true, validateAsync };
+  W.Steps.step_spells = { title: 'Заклинания', render, validate: () => true, validateAsync, chainHint };
 })(typeof window !== 'undefined' ? window : globalThis);
