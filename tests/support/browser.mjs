@@ -123,6 +123,16 @@ export const initScript = (fn, arg) => ({ content: `(${fn})(${JSON.stringify(arg
 // Stops the clock of a page whose clock is installed (`page.clock.install()`): from here its
 // timers and animation frames run only when the test moves the clock on, so a state that
 // lasts a moment of the page's time stays until the test has read it.
+// The pause is a time ahead of the page's clock, read in an earlier round trip; on a busy
+// machine the clock may pass it in between, and playwright refuses a pause in the past. That
+// refused pause has stopped the clock all the same, so the next reading holds still.
 export async function pauseClock(page) {
-  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+      return;
+    } catch (error) {
+      if (attempt === 3 || !/Cannot fast-forward to the past/.test(error.message)) throw error;
+    }
+  }
 }
