@@ -13,10 +13,24 @@ const FLAGS = [
   '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
 ];
 
+// The bound of every wait of playwright's (a load, an element to click, a condition, the
+// browser's start). A wait ends as soon as what it waits for comes; the bound only ends one
+// that never will. Chromium starved on a loaded machine takes minutes where an idle one takes
+// a second, so the bound is far from playwright's own 30 s.
+export const PAGE_WAIT_MS = 300000;
+
+// A browser context whose waits all have the bound above.
+export async function newContext(browser, options) {
+  const context = await browser.newContext(options);
+  context.setDefaultTimeout(PAGE_WAIT_MS);
+  context.setDefaultNavigationTimeout(PAGE_WAIT_MS);
+  return context;
+}
+
 // options.webgl: true turns on software WebGL (for the 3D dice).
 export async function launchBrowser({ webgl = false } = {}) {
   const args = webgl ? [...FLAGS, '--enable-unsafe-swiftshader'] : FLAGS;
-  return chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium', headless: true, args });
+  return chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium', headless: true, args, timeout: PAGE_WAIT_MS });
 }
 
 // An init script that takes WebGL away from the page, so the dice roll as text.
@@ -34,7 +48,7 @@ export const NO_WEBGL = () => {
 // own tests install one, other tests would only have it precaching in the background of what
 // they look at. A page that fails to open closes its context again.
 async function openPage(browser, url, { localStorage: stored = {}, beforeLoad, context: contextOptions, setup, afterLoad } = {}) {
-  const context = await browser.newContext({ serviceWorkers: 'block', ...contextOptions });
+  const context = await newContext(browser, { serviceWorkers: 'block', ...contextOptions });
   try {
     if (setup) await setup(context);
     const page = await context.newPage();
