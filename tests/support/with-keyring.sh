@@ -19,12 +19,25 @@ remove_abandoned_sandboxes() {
   done
 }
 
+# The session's own services (the keyring daemon, the accessibility bus) end a moment after
+# the command and may still make or drop their sockets in the folder while it goes: removing
+# it is tried again for a while. It never changes the run's status; a folder still in use
+# after that is the next run's to remove.
+remove_sandbox() {
+  local attempt
+  for attempt in $(seq 150); do
+    rm -rf "$sandbox" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  echo "with-keyring: $sandbox is still in use; a later run removes it" >&2
+}
+
 if [ -n "${NYMRA_KEYRING_SANDBOX:-}" ]; then
   sandbox=$NYMRA_KEYRING_SANDBOX
 else
   remove_abandoned_sandboxes
   sandbox=$(mktemp -d /tmp/nymra-keyring.XXXXXX)
-  trap 'rm -rf "$sandbox"' EXIT
+  trap remove_sandbox EXIT
   # Held by this run and every process it starts (they inherit the descriptor). Taken under
   # another name first, so that no other run finds the lock free before it is held.
   exec 9>"$sandbox/.lock-taking"
