@@ -2,6 +2,8 @@
 // newer version is on offer, shows it in a banner along the bottom edge, and on "Обновить
 // сейчас" downloads and installs it with a progress read-out, then restarts the program.
 // "Позже" puts the update off: the next load of the play page installs it without asking.
+// An installed update whose restart fails says so, offers the restart again, and runs at
+// the program's next start anyway (the installed file is the new one).
 // In the browser (no updater in the bridge) it does nothing.
 (function (root) {
   const DEFER_KEY = 'nymra.update.defer';
@@ -15,6 +17,10 @@
     loadingPercent: (percent) => 'Загрузка ' + percent + '%',
     installing: 'Установка…',
     retry: 'Повторить',
+    restart: 'Перезапустить',
+    installed: 'Установлено обновление ',
+    restartFailed: 'Программа не перезапустилась. Нажмите «Перезапустить» или закройте программу и откройте ' +
+      'снова: запустится новая версия.',
   };
   // Why an update failed, in Russian, from the updater's English error texts (matched by their
   // stable parts; the first match wins). Anything unknown keeps the updater's own text.
@@ -30,6 +36,8 @@
     [/already being downloaded/, 'обновление уже загружается'],
     [/no update on offer|no downloaded update|no longer the one on offer/, 'предложение обновления устарело, перезапустите программу'],
   ];
+  // The updater's own text of an error, kept as a tooltip.
+  const ownText = (error) => (error && error.message !== undefined ? String(error.message) : String(error));
   function failureText(error) {
     const text = error && error.message !== undefined ? String(error.message) : String(error === undefined || error === null ? '' : error);
     const known = FAILURE_CAUSES.find(([pattern]) => pattern.test(text));
@@ -65,9 +73,7 @@
     }
 
     function relaunch() {
-      return Promise.resolve()
-        .then(() => bridge.process.relaunch())
-        .catch((error) => { log.warn('relaunch failed (installer may handle restart)', error); });
+      return Promise.resolve().then(() => bridge.process.relaunch());
     }
 
     // The progress callback: the label follows the received share of the announced total.
@@ -97,8 +103,9 @@
       return b;
     }
 
-    // `failure`: the error of an install that failed before the banner was shown.
-    function showBanner(offer, failure) {
+    // `failure`: the error of an install that failed before the banner was shown;
+    // `restartFailure`: the error of a restart that failed after an install.
+    function showBanner(offer, failure, restartFailure) {
       if (!doc || !doc.body || doc.getElementById(BANNER_ID)) return null;
       const banner = doc.createElement('div');
       banner.id = BANNER_ID;
@@ -118,22 +125,42 @@
       reason.hidden = true;
       function showFailure(error) {
         reason.textContent = failureText(error);
-        reason.title = error && error.message !== undefined ? String(error.message) : String(error);
+        reason.title = ownText(error);
         reason.hidden = false;
       }
       if (failure !== undefined) showFailure(failure);
+      // Installed, the update waits only for the restart: the button asks for that alone.
+      let installed = false;
+      function showRestartFailure(error) {
+        log.error('restart after the update failed', error);
+        installed = true;
+        later.hidden = true;
+        now.disabled = false;
+        now.textContent = TEXT.restart;
+        message.textContent = TEXT.installed + String(offer.version);
+        reason.textContent = TEXT.restartFailed;
+        reason.title = ownText(error);
+        reason.hidden = false;
+      }
+      if (restartFailure !== undefined) showRestartFailure(restartFailure);
 
       now.addEventListener('click', () => {
         now.disabled = true;
         later.disabled = true;
-        now.textContent = TEXT.loading;
         reason.hidden = true;
+        if (installed) {
+          relaunch().catch(showRestartFailure);
+          return;
+        }
+        now.textContent = TEXT.loading;
         const onEvent = progressLabeller((label) => { now.textContent = label; });
         let download;
         try { download = Promise.resolve(offer.downloadAndInstall(onEvent)); } catch (error) { download = Promise.reject(error); }
         download
-          .then(() => { clearDefer(); return relaunch(); })
-          .catch((error) => {
+          .then(() => {
+            clearDefer();
+            relaunch().catch(showRestartFailure);
+          }, (error) => {
             log.error('update install failed', error);
             now.disabled = false;
             later.disabled = false;
@@ -172,13 +199,19 @@
       if (readDefer()) {
         try {
           await offer.downloadAndInstall();
-          clearDefer();
-          await relaunch();
-          return 'installed';
         } catch (error) {
           log.error('silent update install failed', error);
-          clearDefer();  // a broken update is not retried without asking
           failure = error;
+        }
+        clearDefer();  // installed, or broken: a broken update is not retried without asking
+        if (failure === undefined) {
+          try {
+            await relaunch();
+            return 'installed';
+          } catch (error) {
+            showBanner(offer, undefined, error);
+            return 'not restarted';
+          }
         }
       }
       showBanner(offer, failure);

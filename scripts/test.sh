@@ -15,8 +15,9 @@ fi
 if compgen -G "tests/browser/*.test.*js" >/dev/null; then
   # Each file drives chromium of its own: half the cores, at least two files at a time.
   browser_jobs=$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))
-  # Every wait inside a test is bounded by playwright's own limit; this bound only ends a test
-  # that hangs elsewhere, so a stuck run fails instead of stalling.
-  node --test --test-concurrency="$browser_jobs" --test-timeout=600000 tests/browser/ || status=1
+  # Every wait inside a test has its own bound (tests/support/browser.mjs, PAGE_WAIT_MS); this
+  # one only ends a file that hangs elsewhere, so a stuck run fails instead of stalling. A file
+  # takes a few minutes on a loaded machine: the bound is far from that.
+  node --test --test-concurrency="$browser_jobs" --test-timeout=1800000 tests/browser/ || status=1
 fi
 exit $status

@@ -2,7 +2,9 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/context_thread.hpp"
@@ -117,8 +119,11 @@ int run(int argc, char** argv, const Settings& settings, const TestAdditions* te
     std::vector<char*> command_line;
     for (auto& argument : arguments) command_line.push_back(argument.data());
     command_line.push_back(nullptr);
-    execv(program ? program.value().c_str() : "/proc/self/exe", command_line.data());
-    std::fprintf(stderr, "restart failed\n");
+    const char* file = program ? program.value().c_str() : "/proc/self/exe";
+    execv(file, command_line.data());
+    // The window is gone: the terminal, if any, is the one place left to say so.
+    std::fprintf(stderr, "restart failed: cannot run %s: %s; the next start runs the installed program\n", file,
+                 std::strerror(errno));
     return 101;
   }
   return host.exit_code();

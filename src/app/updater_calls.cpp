@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/update_progress.hpp"
+
 namespace nymra {
 namespace {
 
@@ -20,11 +22,11 @@ Result<std::string> progress_channel(const CommandArgs& args) {
   return channel;
 }
 
-// The page's progress sink for the channel it named; none without a channel.
+// The page's progress sink for the channel it named (pieces added up); none without a channel.
 Result<UpdateProgress> page_progress(const AppHandle& app, const CommandArgs& args) {
   const std::string channel = TRY(progress_channel(args));
   if (channel.empty()) return UpdateProgress();
-  return UpdateProgress([app, channel](const nlohmann::json& event) {
+  return coalesced_progress([app, channel](const nlohmann::json& event) {
     app.run_on_main([app, channel, event] { app.host().emit_to_page(channel, event); });
   });
 }

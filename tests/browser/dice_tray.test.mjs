@@ -63,7 +63,7 @@ const seedFaces = (page, ...faces) => page.evaluate((list) => {
 }, faces);
 const logRecords = (page) => page.evaluate(() => NymraRollLog.RollLog.getAll());
 // A press starts its throw at once and marks the roll button busy until the throw ends.
-const throwEnded = (page) => page.waitForFunction(() => !document.getElementById('dt-btn-roll').hasAttribute('aria-busy'), null, { timeout: 30000 });
+const throwEnded = (page) => page.waitForFunction(() => !document.getElementById('dt-btn-roll').hasAttribute('aria-busy'));
 const pressed = (page, id) => page.getAttribute('#' + id, 'aria-pressed');
 
 test('text mode: picker, modifiers, roll, repeat, two-step clear, reset and a reload', async () => {
@@ -218,7 +218,7 @@ test('inspiration grants advantage to the next d20 throw once and is spent', asy
 
 test('3D dice with the real kit: the total follows the thrown faces; a second press is ignored', async () => {
   await withTray({ on: ctx.glBrowser, beforeLoad: WEB_MODE }, async ({ page }) => {
-    await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode !== 'init', null, { timeout: 30000 });
+    await page.waitForFunction(() => NymraDiceTray.DiceTray.getState().mode !== 'init');
     const mode = await page.evaluate(() => NymraDiceTray.DiceTray.getState().mode);
     assert.equal(mode, 'webgl', 'software WebGL runs the kit in chromium');
     assert.equal(await page.isVisible('#dice-box canvas'), true);
@@ -241,7 +241,7 @@ test('3D dice with the real kit: the total follows the thrown faces; a second pr
     await page.click('#dt-btn-roll');
     await page.click('#dt-btn-roll');
     await page.click('#dice-picker [data-sides="8"]');
-    await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 1, null, { timeout: 30000 });
+    await page.waitForFunction(() => NymraRollLog.RollLog.getAll().length === 1);
     await throwEnded(page);
     assert.deepEqual(await page.evaluate(() => window.__asked), [['2d20', '2d6']], 'one throw for two presses');
     const thrown = await page.evaluate(() => window.__thrown);

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { useServerAndBrowser, withPage } from '../support/browser.mjs';
+import { pauseClock, useServerAndBrowser, withPage } from '../support/browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -35,4 +35,35 @@ test('withPage fails a test whose page logged an error, naming it, and closes th
     'a failing body is reported as itself');
   await assert.rejects(withPage(browser, url, { ...broken, afterLoad: () => { throw new Error('не готова'); } }, async () => {}), /не готова/);
   assert.equal(browser.contexts().length, 0, 'no page is left open');
+});
+
+test('pauseClock stops the page clock even when the clock passed the pause while it was asked for', async () => {
+  const { server, browser } = ctx;
+  await withPage(browser, server.url + '/broken.html', {
+    setup: (context) => context.route('**/broken.html', (route) => route.fulfill({ contentType: 'text/html', body: '<p>часы</p>' })),
+  }, async ({ page }) => {
+    await page.clock.install();
+    // A busy machine, as the page sees it: two seconds of its time go by between the reading
+    // of its clock and the pause (once; the page's clock moves on, no real time is waited).
+    let stalls = 1;
+    const stalled = new Proxy(page, {
+      get(target, key) {
+        if (key !== 'evaluate') return typeof target[key] === 'function' ? target[key].bind(target) : target[key];
+        return async (...args) => {
+          const value = await target.evaluate(...args);
+          if (stalls-- > 0) await target.clock.runFor(2000);
+          return value;
+        };
+      },
+    });
+    await pauseClock(stalled);
+    const paused = await page.evaluate(() => { window.fired = false; setTimeout(() => { window.fired = true; }, 500); return Date.now(); });
+    const realStart = Date.now();
+    while (Date.now() - realStart < 100) await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(await page.evaluate(() => Date.now()), paused, 'the page clock stands still while real time goes on');
+    await page.clock.runFor(499);
+    assert.equal(await page.evaluate(() => window.fired), false, 'a timer waits for the clock');
+    await page.clock.runFor(1);
+    assert.equal(await page.evaluate(() => window.fired), true);
+  });
 });

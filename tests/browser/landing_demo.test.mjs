@@ -265,12 +265,12 @@ test('nothing of the demonstration is stored or read: the sheet afterwards has i
 test('3D dice with the real kit: the lab shows the dice box and a throw fills the history', async () => {
   await withDemo({ on: ctx.glBrowser, init: null }, async ({ page }) => {
     await waitLab(page);
-    await page.waitForSelector('#demo-dice-box canvas', { timeout: 30000 });
+    await page.waitForSelector('#demo-dice-box canvas');
     assert.equal(await page.isVisible('#demo-dice-box'), true);
     assert.equal(await page.isHidden('#demo-dice-text'), true);
     await tab(page, 'saves');
     await page.click('[data-demo-save="0"]');
-    await page.waitForFunction(() => document.querySelectorAll('[data-demo-log] .roll-log__item').length === 1, null, { timeout: 30000 });
+    await page.waitForFunction(() => document.querySelectorAll('[data-demo-log] .roll-log__item').length === 1);
     const [[label, formula, total]] = await historyRows(page);
     assert.deepEqual([label, formula], ['Спас. Сила', '1d20+3']);
     assert.ok(Number(total) >= 4 && Number(total) <= 23, total);

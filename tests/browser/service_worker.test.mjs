@@ -3,7 +3,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { NO_WEBGL, useServerAndBrowser } from '../support/browser.mjs';
+import { NO_WEBGL, newContext, useServerAndBrowser } from '../support/browser.mjs';
 import { routeStandIns } from '../support/landing_stand_ins.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
@@ -21,7 +21,7 @@ const errors = [];
 
 before(async () => {
   ({ server } = await ctx.ready);
-  const context = await ctx.browser.newContext();
+  const context = await newContext(ctx.browser);
   await routeStandIns(context);
   page = await context.newPage();
   page.on('pageerror', (e) => errors.push(String(e)));

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { startNymra, runNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 import { startWebServiceStandin, packContent, sha256Hex } from '../support/web_service_standin.mjs';
 
 const BIN = process.env.NYMRA_TEST_PROGRAM || path.resolve('build/tests/nymra_test_program');
@@ -39,7 +39,7 @@ function installFakeBrowser() {
     '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
 }
 
-async function waitFor(check, what, timeoutMs = 15000) {
+async function waitFor(check, what, timeoutMs = WAIT_MS) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();

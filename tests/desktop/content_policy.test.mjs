@@ -10,7 +10,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { startNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 import { startWebServiceStandin, packContent } from '../support/web_service_standin.mjs';
 import { waitInPage } from '../support/desktop_page.mjs';
 
@@ -72,17 +72,17 @@ test('the pages, their scripts and the dice kit run under the policy without one
   const dice = await app.evaluate(`
     const started = Date.now();
     while (!(window.NymraDiceTray && document.querySelector('#dice-picker .ndice'))) {
-      if (Date.now() - started > 15000) throw new Error('the tray never appeared');
+      if (Date.now() - started > ${WAIT_MS}) throw new Error('the tray never appeared');
       await new Promise((r) => setTimeout(r, 100));
     }
     await NymraDiceTray.DiceTray.init();
     document.querySelector('#dice-picker [data-sides="20"]').click();
     document.querySelector('#dt-btn-roll').click();
     while (NymraRollLog.RollLog.getAll().length < 1) {
-      if (Date.now() - started > 60000) throw new Error('the throw never landed');
+      if (Date.now() - started > ${WAIT_MS}) throw new Error('the throw never landed');
       await new Promise((r) => setTimeout(r, 100));
     }
-    return { mode: NymraDiceTray.DiceTray.getState().mode, webgl: NymraDiceTray.hasWebGL() };`, 90000);
+    return { mode: NymraDiceTray.DiceTray.getState().mode, webgl: NymraDiceTray.hasWebGL() };`);
   if (dice.webgl) assert.equal(dice.mode, 'webgl', 'with WebGL the kit throws 3D dice under the policy');
 
   for (const [page, ready] of [
@@ -93,7 +93,7 @@ test('the pages, their scripts and the dice kit run under the policy without one
     const start = app.lines.length;
     app.child.stdin.write(`navigate ${page}\n`);
     await app.waitForLine((l) => app.lines.lastIndexOf(l) >= start && l.startsWith(`nymra-test: load-finished ${ORIGIN}${page.split('?')[0]}`));
-    await waitInPage(app, ready, 30000);
+    await waitInPage(app, ready);
   }
   assert.deepEqual(refusals(), []);
 });
@@ -130,7 +130,7 @@ test('a theme pack still colours the sheet, but its @import, outside font and im
     const urls = window.__violations.map(([, url]) => url);
     const wanted = ['/import.css', '/font.woff2', '/bg.png', '/leak-s'];
     return wanted.every((p) => urls.some((u) => u.endsWith(p))) && window.__violations;
-  })()`, 20000);
+  })()`);
   assert.ok(refused.some(([d, u]) => d.startsWith('style-src') && u.endsWith('/import.css')), JSON.stringify(refused));
   assert.ok(refused.some(([d, u]) => d === 'font-src' && u.endsWith('/font.woff2')), JSON.stringify(refused));
   assert.ok(refused.some(([d, u]) => d === 'img-src' && u.endsWith('/leak-s')), JSON.stringify(refused));
@@ -154,7 +154,7 @@ test('page script reaches no other host and runs no inline script or eval', asyn
     frame.src = '${recorder.url}/frame.html';
     document.body.append(frame);
     const started = Date.now();
-    while (window.__violations.length < 6 && Date.now() - started < 10000) await new Promise((r) => setTimeout(r, 50));
+    while (window.__violations.length < 6 && Date.now() - started < ${WAIT_MS}) await new Promise((r) => setTimeout(r, 50));
     out.inline = window.__inline;
     out.directives = [...new Set(window.__violations.map(([d]) => d))].sort();
     frame.remove();

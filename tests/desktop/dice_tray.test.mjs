@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { startNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 
 // A character in the store, so that the window shows the sheet with its tray.
 const SEALER = path.join(process.env.NYMRA_BINARY_DIR || 'build', 'sheet_sealer');
@@ -30,7 +30,7 @@ test('the sheet\'s tray throws 3D dice from the embedded kit, or rolls as text w
   const state = await app.evaluate(`
     const started = Date.now();
     while (!(window.NymraDiceTray && document.querySelector('#dice-picker .ndice'))) {
-      if (Date.now() - started > 15000) throw new Error('the tray never appeared');
+      if (Date.now() - started > ${WAIT_MS}) throw new Error('the tray never appeared');
       await new Promise((r) => setTimeout(r, 100));
     }
     const box = await NymraDiceTray.DiceTray.init();
@@ -41,7 +41,7 @@ test('the sheet\'s tray throws 3D dice from the embedded kit, or rolls as text w
       box.roll = (groups) => { window.__asked.push(groups); return roll(groups).then((items) => { window.__faces.push(items.map((d) => [d.sides, d.value])); return items; }); };
     }
     const s = NymraDiceTray.DiceTray.getState();
-    return { mode: s.mode, notice: s.notice, webgl: NymraDiceTray.hasWebGL(), canvas: !!document.querySelector('#dice-box canvas') };`, 60000);
+    return { mode: s.mode, notice: s.notice, webgl: NymraDiceTray.hasWebGL(), canvas: !!document.querySelector('#dice-box canvas') };`);
   console.log('desktop dice tray:', JSON.stringify(state));
   assert.ok(['webgl', 'text'].includes(state.mode), state.mode);
   if (state.mode === 'text') assert.match(state.notice, /текстом/, 'a text fall-back says so');
@@ -56,12 +56,12 @@ test('the sheet\'s tray throws 3D dice from the embedded kit, or rolls as text w
     document.querySelector('#dt-btn-roll').click();
     document.querySelector('#dt-btn-roll').click();
     while (NymraRollLog.RollLog.getAll().length < 1) {
-      if (Date.now() - started > 40000) throw new Error('the throw never landed');
+      if (Date.now() - started > ${WAIT_MS}) throw new Error('the throw never landed');
       await new Promise((r) => setTimeout(r, 100));
     }
     while (NymraDiceTray.DiceTray.getState().rolling) await new Promise((r) => setTimeout(r, 50));
     return { ms: Date.now() - started, records: NymraRollLog.RollLog.getAll(), asked: window.__asked, faces: window.__faces,
-      mode: NymraDiceTray.DiceTray.getState().mode, text: document.querySelector('#dt-text-result').textContent };`, 60000);
+      mode: NymraDiceTray.DiceTray.getState().mode, text: document.querySelector('#dt-text-result').textContent };`);
   console.log('desktop throw:', JSON.stringify({ ms: outcome.ms, mode: outcome.mode, faces: outcome.faces, text: outcome.text }));
   assert.equal(outcome.records.length, 1, 'two presses, one throw');
   const [record] = outcome.records;

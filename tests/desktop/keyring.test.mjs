@@ -12,9 +12,9 @@ const app = startNymra([NYMRA_TEST_PROGRAM], {
   env: { NYMRA_KEYRING_SANDBOX: '', NYMRA_KEYRING_LOCKED: '1' },
 });
 // The program ends itself, so that its private session ends with it and takes the keyring
-// daemon along (a killed session would leave the daemon behind).
+// daemon along; a program that cannot be asked is told to end (the wrapper ends the session).
 after(async () => {
-  await app.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
+  await app.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => app.stop());
   await app.exited;
 });
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { startNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 import { sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
@@ -25,7 +25,7 @@ function start() {
 }
 
 // Polls the store until the stored document passes the check (an expression over `doc`).
-function waitStored(app, check, timeoutMs = 10000) {
+function waitStored(app, check, timeoutMs = WAIT_MS) {
   return app.evaluate(`
     const end = Date.now() + ${timeoutMs};
     for (;;) {
@@ -33,7 +33,7 @@ function waitStored(app, check, timeoutMs = 10000) {
       if (${check}) return doc;
       if (Date.now() > end) throw new Error('store never had: ' + ${JSON.stringify(check)});
       await new Promise((r) => setTimeout(r, 100));
-    }`, timeoutMs + 5000);
+    }`, timeoutMs + WAIT_MS);
 }
 
 const loadedUrl = (line) => line.slice('nymra-test: load-finished '.length);

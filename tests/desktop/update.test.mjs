@@ -26,8 +26,8 @@ after(async () => {
 const isPlayLoad = (line) => line === `nymra-test: load-finished ${ORIGIN}/play.html`;
 const playLoads = (app) => app.lines.filter(isPlayLoad).length;
 async function waitForPlayLoad(app, count) {
-  await app.waitForLine((line) => isPlayLoad(line) && playLoads(app) >= count, 60000);
-  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`, 20000);
+  await app.waitForLine((line) => isPlayLoad(line) && playLoads(app) >= count);
+  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`);
 }
 
 // Edits the character's name; the sheet saves it 800 ms later unless something writes it first.
@@ -38,7 +38,7 @@ const editName = (name) => `
   el.blur();`;
 const storedName = (app) => app.evaluate(`return (await window.__NYMRA__.invoke('load_character', { id: 'default' })).identity.name`);
 
-test('a signed update replaces the installed program and the relaunch keeps the pending save', { timeout: 300000 }, async () => {
+test('a signed update replaces the installed program and the relaunch keeps the pending save', async () => {
   const standin = await startWebServiceStandin();
   cleanups.push(() => standin.close());
 
@@ -73,10 +73,10 @@ test('a signed update replaces the installed program and the relaunch keeps the 
   assert.equal(await storedName(app), 'Ария до перезапуска');
 
   // The banner offers the checked version; the tampered download fails and changes nothing.
-  const offered = await waitInPage(app, `document.getElementById('nymra-update-banner') && document.getElementById('nymra-update-banner').textContent`, 20000);
+  const offered = await waitInPage(app, `document.getElementById('nymra-update-banner') && document.getElementById('nymra-update-banner').textContent`);
   assert.equal(offered, 'Доступно обновление 0.4.0Обновить сейчасПозже');
   await app.evaluate(`document.querySelector('#nymra-update-banner button').click(); return null;`);
-  assert.equal(await waitInPage(app, `(() => { const b = document.querySelector('#nymra-update-banner button'); return b.textContent === 'Повторить' && !b.disabled && b.textContent; })()`, 60000), 'Повторить');
+  assert.equal(await waitInPage(app, `(() => { const b = document.querySelector('#nymra-update-banner button'); return b.textContent === 'Повторить' && !b.disabled && b.textContent; })()`), 'Повторить');
   assert.ok(fs.readFileSync(installed).equals(original), 'the installed file is byte-identical');
   assert.deepEqual(fs.readdirSync(folder), ['nymra'], 'no temporary file is left');
 

@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { startNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 import { readArea } from '../support/wizard_node.mjs';
 
 const STORED = path.join(process.env.XDG_DATA_HOME || '', 'nymra-desktop', 'characters', 'default.json');
@@ -20,7 +20,7 @@ after(() => app.stop());
 const HELPERS = `
   window.__wz = {
     until: async (fn, what) => {
-      const end = Date.now() + 15000;
+      const end = Date.now() + ${WAIT_MS};
       for (;;) {
         const value = fn();
         if (value) return value;
@@ -78,7 +78,7 @@ test('without a character the window opens the wizard; a quick creation ends on 
     name.value = ${JSON.stringify(NAME)};
     name.dispatchEvent(new Event('input', { bubbles: true }));
     await w.until(() => !document.getElementById('wz-next').disabled && document.getElementById('wz-next').textContent === 'Завершить', 'the finish button');
-    return [...document.querySelectorAll('#wz-progress li')].map((li) => li.textContent);`, 60000);
+    return [...document.querySelectorAll('#wz-progress li')].map((li) => li.textContent);`);
   assert.deepEqual(steps, ['1. Раса', '2. Класс', '3. Предыстория', '4. Характеристики', '5. Навыки', '6. Снаряжение', '7. Личность']);
 
   // The finish leaves the page, so the click runs after this script has answered.
@@ -86,10 +86,10 @@ test('without a character the window opens the wizard; a quick creation ends on 
   const sheet = await app.waitForLine((l) => l.startsWith('nymra-test: load-finished ') && l.includes('/play?'));
   assert.equal(loadedUrl(sheet), `${ORIGIN}/play?from=wizard`);
   const shown = await app.evaluate(`
-    const end = Date.now() + 15000;
+    const end = Date.now() + ${WAIT_MS};
     const name = () => document.getElementById('char-name') && document.getElementById('char-name').textContent;
     while (name() !== ${JSON.stringify(NAME)} && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
-    return name();`, 20000);
+    return name();`);
   assert.equal(shown, NAME);
 
   // The character file is in the store, sealed (its text is not readable), and loads through the bridge.

@@ -245,13 +245,36 @@ test('a failed silent install drops the deferral and offers the banner instead',
     'the banner says why the silent install failed');
 });
 
-test('a refused restart is only a warning; broken storage reads as no deferral', async () => {
-  const s = setup({ offer: OFFER, relaunchFails: true });
-  await s.updater.start();
-  s.buttons()[0].click();
-  s.bridge.finishInstall();
+test('an installed update whose restart fails says so and offers the restart alone, from the button or the silent install', async () => {
+  const RESTART_FAILED = 'Программа не перезапустилась. Нажмите «Перезапустить» или закройте программу и откройте снова: запустится новая версия.';
+  const clicked = setup({ offer: OFFER, relaunchFails: true });
+  await clicked.updater.start();
+  clicked.buttons()[0].click();
+  clicked.bridge.finishInstall();
   await settle();
-  assert.deepEqual(s.console.lines, [['warn', 'relaunch failed (installer may handle restart)']]);
+  const silent = setup({ offer: OFFER, relaunchFails: true }, { [Updater.DEFER_KEY]: '0.10.0' });
+  const outcome = silent.updater.start();
+  await settle();
+  silent.bridge.finishInstall();
+  assert.equal(await outcome, 'not restarted');
+  for (const s of [clicked, silent]) {
+    const [now, later] = s.buttons();
+    assert.deepEqual([s.banner().children[0].textContent, now.textContent, now.disabled, later.hidden],
+      ['Установлено обновление 0.10.0', 'Перезапустить', false, true], 'the banner says the update is in, not on offer');
+    assert.deepEqual([s.reason().hidden, s.reason().textContent, s.reason().title], [false, RESTART_FAILED, 'restart refused']);
+    assert.deepEqual(s.console.lines, [['error', 'restart after the update failed']]);
+    assert.equal(s.storage.getItem(Updater.DEFER_KEY), null, 'nothing is left to put off');
+    // "Перезапустить" asks for the restart only: nothing is downloaded again.
+    const before = s.bridge.calls.length;
+    now.click();
+    assert.equal(now.disabled, true);
+    await settle();
+    assert.deepEqual(s.bridge.calls.slice(before), ['relaunch']);
+    assert.equal(now.disabled, false, 'a restart refused again can be asked once more');
+  }
+});
+
+test('broken storage reads as no deferral', async () => {
 
   const broken = { getItem() { throw new Error('denied'); }, setItem() { throw new Error('denied'); }, removeItem() { throw new Error('denied'); } };
   const document = fakeDocument();

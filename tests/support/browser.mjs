@@ -13,10 +13,24 @@ const FLAGS = [
   '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
 ];
 
+// The bound of every wait of playwright's (a load, an element to click, a condition, the
+// browser's start). A wait ends as soon as what it waits for comes; the bound only ends one
+// that never will. Chromium starved on a loaded machine takes minutes where an idle one takes
+// a second, so the bound is far from playwright's own 30 s.
+export const PAGE_WAIT_MS = 300000;
+
+// A browser context whose waits all have the bound above.
+export async function newContext(browser, options) {
+  const context = await browser.newContext(options);
+  context.setDefaultTimeout(PAGE_WAIT_MS);
+  context.setDefaultNavigationTimeout(PAGE_WAIT_MS);
+  return context;
+}
+
 // options.webgl: true turns on software WebGL (for the 3D dice).
 export async function launchBrowser({ webgl = false } = {}) {
   const args = webgl ? [...FLAGS, '--enable-unsafe-swiftshader'] : FLAGS;
-  return chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium', headless: true, args });
+  return chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium', headless: true, args, timeout: PAGE_WAIT_MS });
 }
 
 // An init script that takes WebGL away from the page, so the dice roll as text.
@@ -34,7 +48,7 @@ export const NO_WEBGL = () => {
 // own tests install one, other tests would only have it precaching in the background of what
 // they look at. A page that fails to open closes its context again.
 async function openPage(browser, url, { localStorage: stored = {}, beforeLoad, context: contextOptions, setup, afterLoad } = {}) {
-  const context = await browser.newContext({ serviceWorkers: 'block', ...contextOptions });
+  const context = await newContext(browser, { serviceWorkers: 'block', ...contextOptions });
   try {
     if (setup) await setup(context);
     const page = await context.newPage();
@@ -123,6 +137,16 @@ export const initScript = (fn, arg) => ({ content: `(${fn})(${JSON.stringify(arg
 // Stops the clock of a page whose clock is installed (`page.clock.install()`): from here its
 // timers and animation frames run only when the test moves the clock on, so a state that
 // lasts a moment of the page's time stays until the test has read it.
+// The pause is a time ahead of the page's clock, read in an earlier round trip; on a busy
+// machine the clock may pass it in between, and playwright refuses a pause in the past. That
+// refused pause has stopped the clock all the same, so the next reading holds still.
 export async function pauseClock(page) {
-  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+      return;
+    } catch (error) {
+      if (attempt === 3 || !/Cannot fast-forward to the past/.test(error.message)) throw error;
+    }
+  }
 }

@@ -1,19 +1,23 @@
-// Runs a command on a machine made busy on purpose: two spinning processes per core for as
-// long as the command runs, so tests can show they hold on a loaded machine. Prints the load
-// averages at the start, every 30 s and at the end, and the command's duration. Not part of
-// any test run. Usage: node tests/support/busy_machine.mjs <command> [args...]
+// Runs a command on a machine made busy on purpose: spinning processes, four per core unless
+// told otherwise, for as long as the command runs, so tests can show they hold on a loaded
+// machine. Prints the load averages at the start, every 30 s and at the end, and the
+// command's duration. Not part of any test run.
+// Usage: node tests/support/busy_machine.mjs [--per-core=N] <command> [args...]
 import { spawn } from 'node:child_process';
 import os from 'node:os';
 
-const command = process.argv.slice(2);
+const PER_CORE = /^--per-core=(\d+(?:\.\d+)?)$/;
+const args = process.argv.slice(2);
+const perCore = PER_CORE.test(args[0] || '') ? Number(args.shift().match(PER_CORE)[1]) : 4;
+const command = args;
 if (!command.length) {
-  console.error('usage: node tests/support/busy_machine.mjs <command> [args...]');
+  console.error('usage: node tests/support/busy_machine.mjs [--per-core=N] <command> [args...]');
   process.exit(2);
 }
 
 const cores = os.availableParallelism();
 const load = () => os.loadavg().map((n) => n.toFixed(2)).join(', ');
-const spinners = Array.from({ length: 2 * cores }, () =>
+const spinners = Array.from({ length: Math.round(perCore * cores) }, () =>
   spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
 const stopSpinners = () => { for (const child of spinners) if (child.exitCode === null) child.kill('SIGKILL'); };
 process.on('exit', stopSpinners);

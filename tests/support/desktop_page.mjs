@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import { after } from 'node:test';
-import { startNymra } from './nymra_process.mjs';
+import { startNymra, WAIT_MS } from './nymra_process.mjs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 
@@ -38,7 +38,7 @@ export function sealCharacter(doc, dir) {
 }
 
 // Polls a page expression until it is truthy and returns its value.
-export function waitInPage(app, expression, timeoutMs = 15000) {
+export function waitInPage(app, expression, timeoutMs = WAIT_MS) {
   return app.evaluate(`
     const end = Date.now() + ${timeoutMs};
     for (;;) {
@@ -46,7 +46,7 @@ export function waitInPage(app, expression, timeoutMs = 15000) {
       if (value) return value;
       if (Date.now() > end) throw new Error('timed out: ' + ${JSON.stringify(expression)});
       await new Promise((r) => setTimeout(r, 50));
-    }`, timeoutMs + 5000);
+    }`, timeoutMs + WAIT_MS);
 }
 
 const CLOSE_WINDOW = process.env.CLOSE_WINDOW_BIN || path.join(BINARY_DIR, 'tests', 'close_window');

@@ -10,7 +10,13 @@ import path from 'node:path';
 export const NYMRA_BIN = process.env.NYMRA_BIN || path.resolve('build/nymra');
 export const NYMRA_TEST_PROGRAM = process.env.NYMRA_TEST_PROGRAM || path.resolve('build/tests/nymra_test_program');
 export const ORIGIN = 'nymra-app://app.localhost';
+// The bound of every wait on the program and its page. A wait ends as soon as what it waits
+// for comes, or as soon as the program has ended (it cannot come any more); the bound only
+// ends a wait on a program that hangs. A window starved on a loaded machine takes minutes
+// where an idle one takes seconds, so the bound is far from an idle machine's times.
+export const WAIT_MS = 300000;
 const BLANK_PAGE = '/__test__/blank.html';
+const LOAD_FINISHED = 'nymra-test: load-finished ';
 
 // `bin` starts another build of the program (the test program, or a copy of it).
 export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {}) {
@@ -21,7 +27,12 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   const lines = [];
   const waiters = [];
   let stderr = '';
+  let ended = null;  // how the program ended, once its output is closed
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  child.on('close', (code, signal) => {
+    ended = signal ? `killed by ${signal}` : `exit ${code}`;
+    for (const waiter of [...waiters]) waiter.ended();
+  });
   // WebKit writes the page's console to standard error, our own lines go to standard output.
   function readLines(stream, onChunk) {
     // Decoded as one stream: a character split across two chunks stays whole.
@@ -42,21 +53,25 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   readLines(child.stdout, () => {});
   readLines(child.stderr, (chunk) => { stderr += chunk; });
 
-  // Resolves with the first line (already seen or still to come) that `match` accepts.
-  function waitForLine(match, timeoutMs = 20000) {
+  // Resolves with the first line (already seen or still to come) that `match` accepts; fails
+  // once the program has ended without it.
+  function waitForLine(match, timeoutMs = WAIT_MS) {
     const seen = lines.find(match);
     if (seen !== undefined) return Promise.resolve(seen);
+    const failure = (why) => new Error(`${why} waiting for output; output:\n${lines.join('\n')}`);
+    if (ended) return Promise.reject(failure(`the program ended (${ended})`));
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
-        waiters.splice(waiters.indexOf(check), 1);
-        reject(new Error(`timed out waiting for output; output:\n${lines.join('\n')}`));
-      }, timeoutMs);
-      function check(line) {
-        if (!match(line)) return;
+      const stop = () => {
         clearTimeout(timer);
         waiters.splice(waiters.indexOf(check), 1);
+      };
+      const timer = setTimeout(() => { stop(); reject(failure(`timed out after ${timeoutMs} ms`)); }, timeoutMs);
+      function check(line) {
+        if (!match(line)) return;
+        stop();
         resolve(line);
       }
+      check.ended = () => { stop(); reject(failure(`the program ended (${ended})`)); };
       waiters.push(check);
     });
   }
@@ -64,7 +79,7 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   let nextId = 1;
   // Runs `body` (the text of an async function body) in the page and resolves with what it
   // returns, or rejects with what it throws; the value travels as JSON through the console.
-  async function evaluate(body, timeoutMs = 20000) {
+  async function evaluate(body, timeoutMs = WAIT_MS) {
     const id = `r${nextId++}`;
     const script = `(async () => { ${body} })().then(
       (v) => console.log('nymra-eval ${id} ok ' + JSON.stringify(v === undefined ? null : v)),
@@ -81,24 +96,22 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   // later scripts do not race the pages' own navigation. The window is there once the blank
   // page has finished loading, a script answers from it, and no load has finished since. A
   // page's own navigation (the sheet sending the window to the wizard, say) may come over the
-  // request; then it is asked again. The bounds only end attempts that a navigation cut short.
+  // request: then another page finishes loading after it, and the blank page is asked again.
   async function gotoBlank() {
     const blank = `${ORIGIN}${BLANK_PAGE}`;
-    const finishedBlank = `nymra-test: load-finished ${blank}`;
-    const deadline = Date.now() + 60000;
+    const deadline = Date.now() + WAIT_MS;
     while (Date.now() < deadline) {
       const start = lines.length;
       child.stdin.write(`navigate ${BLANK_PAGE}\n`);
-      try {
-        await waitForLine((l) => l === finishedBlank && lines.lastIndexOf(l) >= start, 10000);
-        if (await evaluate('return location.href;', 10000) === blank && loads().at(-1) === blank) return;
-      } catch { /* a navigation came over the request: ask again */ }
+      const finished = await waitForLine((l) => l.startsWith(LOAD_FINISHED) && lines.lastIndexOf(l) >= start);
+      if (finished !== LOAD_FINISHED + blank) continue;
+      if (await evaluate('return location.href;') === blank && loads().at(-1) === blank) return;
     }
     throw new Error(`the window did not stay on the blank test page; loads: ${loads().join(', ')}`);
   }
 
-  const loads = () => lines.filter((l) => l.startsWith('nymra-test: load-finished ')).map((l) => l.split(' ').pop());
-  const waitForLoad = () => waitForLine((l) => l.startsWith('nymra-test: load-finished '));
+  const loads = () => lines.filter((l) => l.startsWith(LOAD_FINISHED)).map((l) => l.split(' ').pop());
+  const waitForLoad = () => waitForLine((l) => l.startsWith(LOAD_FINISHED));
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     return exited;
@@ -107,7 +120,7 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
 }
 
 // Runs the program to its end (for a later start that hands over).
-export function runNymra(args = [], { env = {}, timeoutMs = 20000, bin = NYMRA_BIN } = {}) {
+export function runNymra(args = [], { env = {}, timeoutMs = WAIT_MS, bin = NYMRA_BIN } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';

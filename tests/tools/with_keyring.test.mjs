@@ -1,0 +1,109 @@
+// The private keyring's wrapper (tests/support/with-keyring.sh) leaves no throwaway folder
+// behind: not after its command ends, not after it is told to end, and a folder of a run
+// killed outright goes with the next run. The command prints its home (inside the throwaway
+// folder) and its process id, then waits on its standard input.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawn, spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+
+const WRAPPER = fileURLToPath(new URL('../support/with-keyring.sh', import.meta.url));
+const COMMAND = ['sh', '-c', 'echo "$HOME $$"; read line; echo "read $line"; exit 7'];
+// Bounds for a run that hangs; a loaded machine starts a D-Bus session in seconds.
+const BOUND_MS = 120000;
+
+// Runs still going when the file ends (a test that failed half-way) are told to end.
+const runs = new Set();
+after(() => { for (const child of runs) child.kill('SIGTERM'); });
+
+// Starts the wrapper; `started` resolves with the sandbox and the command's process id.
+function startRun() {
+  const child = spawn(WRAPPER, COMMAND, { env: { ...process.env, NYMRA_KEYRING_SANDBOX: '' }, stdio: ['pipe', 'pipe', 'pipe'] });
+  let output = '';
+  let stdout = '';
+  child.stdout.setEncoding('utf8');
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  runs.add(child);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => { runs.delete(child); resolve({ code, signal }); }));
+  const started = new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      stdout += chunk;
+      const first = stdout.match(/^(\S+) (\d+)\n/);
+      if (first) resolve({ sandbox: path.dirname(first[1]), pid: Number(first[2]) });
+    });
+    exited.then(() => reject(new Error(`the run ended before its command started:\n${output}`)));
+  });
+  return { child, started, exited, output: () => output };
+}
+
+// Waits until `condition()` holds, or fails with `what` after the bound.
+async function until(condition, what) {
+  const deadline = Date.now() + BOUND_MS;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`still not so after ${BOUND_MS} ms: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const alive = (pid) => {
+  try { process.kill(pid, 0); return !fs.readFileSync(`/proc/${pid}/stat`, 'utf8').match(/\) Z /); } catch { return false; }
+};
+// The process group of a process (the fifth field of its stat line, after the name).
+const groupOf = (pid) => Number(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[2]);
+const lockFree = (sandbox) => spawnSync('flock', ['-n', path.join(sandbox, '.lock'), 'true']).status === 0;
+
+test('the throwaway folder is there while the command runs and gone when it ends; status and input pass through', { timeout: 2 * BOUND_MS }, async () => {
+  const run = startRun();
+  const { sandbox } = await run.started;
+  assert.ok(fs.existsSync(path.join(sandbox, 'home')), `the home is in the throwaway folder ${sandbox}`);
+  run.child.stdin.write('ping\n');
+  assert.deepEqual(await run.exited, { code: 7, signal: null }, run.output());
+  assert.match(run.output(), /^read ping$/m, 'the command read the wrapper\'s standard input');
+  assert.equal(fs.existsSync(sandbox), false, `${sandbox} is left behind`);
+});
+
+test('a run told to end (TERM, INT, HUP) ends its command and removes its folder', { timeout: 6 * BOUND_MS }, async () => {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    const run = startRun();
+    const { sandbox, pid } = await run.started;
+    run.child.kill(signal);
+    const ended = await run.exited;
+    assert.notEqual(ended.code, 0, `${signal}: the run reports that it was cut short`);
+    assert.equal(fs.existsSync(sandbox), false, `${signal}: ${sandbox} is left behind`);
+    await until(() => !alive(pid), `${signal}: the command ${pid} still runs`);
+  }
+});
+
+test('the folder of a run killed outright (as a time-out kills) goes with the next run', { timeout: 3 * BOUND_MS }, async () => {
+  const killed = startRun();
+  const { sandbox, pid } = await killed.started;
+  process.kill(-groupOf(pid), 'SIGKILL');
+  killed.child.kill('SIGKILL');
+  await killed.exited;
+  assert.ok(fs.existsSync(sandbox), 'nothing could clean up after SIGKILL');
+  // The keyring daemon ends with its D-Bus session; then nothing holds the folder's lock.
+  await until(() => lockFree(sandbox), `the lock of ${sandbox} is still held`);
+
+  const next = startRun();
+  const { sandbox: own } = await next.started;
+  assert.equal(fs.existsSync(sandbox), false, `${sandbox} of the killed run is still there`);
+  next.child.stdin.end('done\n');
+  await next.exited;
+  assert.equal(fs.existsSync(own), false);
+});
+
+test('a folder named by NYMRA_KEYRING_SANDBOX is kept for a later run', async () => {
+  const named = fs.mkdtempSync('/tmp/nymra-named-keyring-');
+  try {
+    const result = spawnSync(WRAPPER, ['sh', '-c', 'echo "$HOME"'], { env: { ...process.env, NYMRA_KEYRING_SANDBOX: named }, encoding: 'utf8', timeout: BOUND_MS });
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stdout.trim(), path.join(named, 'home'));
+    assert.ok(fs.existsSync(path.join(named, 'data')), 'the named folder keeps its keyring files');
+  } finally {
+    fs.rmSync(named, { recursive: true, force: true });
+  }
+});
