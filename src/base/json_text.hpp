@@ -17,7 +17,8 @@ using Json = nlohmann::json;
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
 // Parses one JSON value. A failure's text describes the fault and ends with
-// "at line L column C" where the position is known. A leading byte-order mark is refused.
+// "at line L column C" where the position is known. A leading byte-order mark is refused; a
+// \u escape of half a surrogate pair alone is read as U+FFFD (base/lone_surrogates.hpp).
 Result<Json> parse_json_text(std::string_view text);
 
 // The compact text of a value; refuses values nested deeper than the reader accepts, so
