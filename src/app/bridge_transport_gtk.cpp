@@ -192,7 +192,7 @@ std::string bridge_reply_text(const CommandResult& result) {
 }
 
 BridgeTransport::BridgeTransport(std::shared_ptr<Application> app, const CommandTable& commands)
-    : app_(std::move(app)), commands_(commands), reply_context_(jsc_context_new(), unref_gobject<JSCContext>) {}
+    : app_(std::move(app)), commands_(commands) {}
 
 Status BridgeTransport::connect(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
@@ -215,7 +215,9 @@ void BridgeTransport::take(std::shared_ptr<std::string> text, Channel channel, s
 gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                             WebKitScriptMessageReply* reply, gpointer self_ptr) {
   auto* self = static_cast<BridgeTransport*>(self_ptr);
-  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), self->reply_context_.get(), reply);
+  // Made at the first message, once WebKit has set the script engine up in this process.
+  if (!self->reply_context_) self->reply_context_.emplace(jsc_context_new(), unref_gobject<JSCContext>);
+  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), self->reply_context_->get(), reply);
 
   // Only pages of the program's own origin may call it.
   if (!self->page_is_own()) {

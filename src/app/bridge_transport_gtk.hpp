@@ -15,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/application.hpp"
 #include "app/command_dispatcher.hpp"
@@ -56,7 +57,7 @@ class BridgeTransport {
   const CommandTable& commands_;
   WebKitWebView* view_ = nullptr;
   // The script context in which replies are made, the bridge's own for the window's life.
-  MainLoopRef<JSCContext> reply_context_;
+  std::optional<MainLoopRef<JSCContext>> reply_context_;
   SerialWorker worker_;  // last: its jobs use the rest
 };
 

@@ -204,6 +204,11 @@ Result<Json> parse_json_text(std::string_view text) {
   }
 }
 
+Json read_json_any_depth(std::string_view text) {
+  const std::optional<std::string> mended = replace_lone_surrogate_escapes(text);
+  return Json::parse(mended ? std::string_view(*mended) : text, nullptr, false);
+}
+
 Status compact_json_into(const Json& value, std::string& out) {
   switch (CompactWriter(out).write(value)) {
     case CompactWriter::Outcome::written: return success();

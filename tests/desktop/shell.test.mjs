@@ -123,7 +123,6 @@ test('a request answers only the commands that load: markup alone cannot save or
       fetched: [fetched(${JSON.stringify(save)}), fetched(${JSON.stringify(remove)})],
       back: await window.__NYMRA__.invoke('load_character', { id: 'kept' }),
       list: await window.__NYMRA__.invoke('list_characters', {}),
-      // The same addresses asked by a script: the refusal's text.
       refusals: [await fetch(${JSON.stringify(save)}).then((r) => r.json()), await fetch(${JSON.stringify(remove)}).then((r) => r.json()),
         await fetch(${JSON.stringify(address({ cmd: 'plugin:process|exit', args: {} }))}).then((r) => r.json())],
     };`, 60000);
@@ -131,6 +130,7 @@ test('a request answers only the commands that load: markup alone cannot save or
   assert.deepEqual(answers.fetched, [1, 1], 'the image and the style sheet\'s image were both fetched');
   assert.deepEqual(answers.back, kept, 'the stored character is as it was');
   assert.ok(answers.list.some((entry) => JSON.stringify(entry).includes('kept')), JSON.stringify(answers.list));
+  // The same addresses asked by a script: the refusal's text.
   assert.deepEqual(answers.refusals, [
     { err: 'refused: save_character is not a request command' },
     { err: 'refused: delete_character is not a request command' },
