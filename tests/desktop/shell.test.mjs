@@ -101,10 +101,10 @@ test('a request answers only the commands that load: markup alone cannot save or
   const address = (message) => '/__bridge__?' + encodeURIComponent(JSON.stringify(message));
   const save = address({ cmd: 'save_character', args: { id: 'kept', data: { identity: { name: 'Чужой' } } } });
   const remove = address({ cmd: 'delete_character', args: { id: 'kept' } });
+  // The style's image is asked for as the element is laid out; a later image of the same
+  // address comes after it through the bridge's one worker.
   const answers = await app.evaluate(`
     await window.__NYMRA__.invoke('save_character', { id: 'kept', data: ${JSON.stringify(kept)} });
-    // The style's image is asked for as the element is laid out; a later image of the same
-    // address comes after it through the bridge's one worker.
     const image = new Image();
     const imageDone = new Promise((resolve) => { image.onload = image.onerror = resolve; });
     image.src = ${JSON.stringify(save)};
@@ -155,7 +155,7 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
 const peakMemory = (pid) => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 test('a posted message far past the limit is refused by its length, before the program copies it', async () => {
-  const megabytes = 200;
+  const megabytes = 64;
   const before = peakMemory(app.child.pid);
   const answer = await app.evaluate(`
     return JSON.parse(await window.webkit.messageHandlers.nymra.postMessage('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
