@@ -208,7 +208,7 @@ TEST(StoredJson, HalfASurrogatePairIsReadAsTheReplacementCharacter) {
   // Malformed text keeps its error and its position.
   auto broken = parse_json_text(R"(["\ud83d",])");
   ASSERT_FALSE(succeeded(broken));
-  EXPECT_TRUE(broken.error().ends_with("at line 1 column 12")) << broken.error();
+  EXPECT_TRUE(broken.error().ends_with("at line 1 column 11")) << broken.error();
 }
 
 }  // namespace
