@@ -8,6 +8,13 @@
 namespace nymra {
 namespace {
 
+// A value as the store's reader reads it (half a surrogate pair alone as U+FFFD); discarded
+// when malformed.
+nlohmann::json read_value(std::string_view text) {
+  auto value = parse_json_text(text);
+  return value ? std::move(value.value()) : nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
 std::size_t skip_space(std::string_view text, std::size_t at) {
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
   return at;
@@ -25,7 +32,7 @@ std::optional<std::size_t> for_each_member(std::string_view text, std::size_t at
     if (i >= text.size() || text[i] != '"') return std::nullopt;
     auto key_end = end_of_json_value(text, i);
     if (!key_end) return std::nullopt;
-    nlohmann::json key = nlohmann::json::parse(text.substr(i, *key_end - i), nullptr, false);
+    nlohmann::json key = read_value(text.substr(i, *key_end - i));
     if (!key.is_string()) return std::nullopt;
     i = skip_space(text, *key_end);
     if (i >= text.size() || text[i] != ':') return std::nullopt;
@@ -48,11 +55,11 @@ bool is_structured(std::string_view value) { return value.front() == '{' || valu
 // Scalars are read; arrays and objects stay text (checked already).
 nlohmann::json argument_value(std::string_view value) {
   if (is_structured(value)) return raw_json(value);
-  return nlohmann::json::parse(value, nullptr, false);
+  return read_value(value);
 }
 
 std::optional<nlohmann::json> read_args(std::string_view value) {
-  if (value.front() != '{') return nlohmann::json::parse(value, nullptr, false);
+  if (value.front() != '{') return read_value(value);
   nlohmann::json args = nlohmann::json::object();
   // A repeated key keeps its last value, as when the whole message is read into a value.
   if (!for_each_member(value, 0, [&](std::string key, std::string_view v) { args[std::move(key)] = argument_value(v); })) {
@@ -68,7 +75,7 @@ std::optional<BridgeMessage> read_bridge_message(std::string_view text) {
   std::optional<std::string_view> args;
   bool bytes = false;
   auto end = for_each_member(text, 0, [&](std::string key, std::string_view value) {
-    if (key == "cmd") command = nlohmann::json::parse(value, nullptr, false);
+    if (key == "cmd") command = read_value(value);
     if (key == "args") args = value;
     if (key == "bytes") bytes = true;
   });

@@ -1,5 +1,6 @@
 #include "app/bridge_transport_gtk.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "app/app_origin.hpp"
 #include "app/bridge_message.hpp"
+#include "app/main_loop_ref_gtk.hpp"
 #include "app/page_calls.hpp"
 #include "base/deflate.hpp"
 #include "base/url.hpp"
@@ -44,28 +46,28 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 
 namespace {
 
-// A reply to the script message handler: the text as a script value.
+// A reply to the script message handler: the text as a script value of the bridge's own
+// script context. Of the message's script objects none is kept past the handler: WebKit's
+// context for them is its own, let go on a timer of its own.
 class ScriptReply final : public PendingReply {
  public:
   ScriptReply(const AppHandle& app, JSCContext* js, WebKitScriptMessageReply* reply)
-      : PendingReply(app), js_(JSC_CONTEXT(g_object_ref(js))), reply_(webkit_script_message_reply_ref(reply)) {}
-  ~ScriptReply() override {
-    if (reply_) webkit_script_message_reply_unref(reply_);
-    if (js_) g_object_unref(js_);
-  }
+      : PendingReply(app),
+        js_(JSC_CONTEXT(g_object_ref(js)), unref_gobject<JSCContext>),
+        reply_(webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref) {}
 
  private:
   void hand_over(std::string text) override {
     if (!reply_) return;
-    JSCValue* value = jsc_value_new_string(js_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
+    JSCValue* value = jsc_value_new_string(js_.get(), text.c_str());
+    webkit_script_message_reply_return_value(reply_.get(), value);
     g_object_unref(value);
-    webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
-    g_object_unref(std::exchange(js_, nullptr));
+    reply_.reset();
+    js_.reset();
   }
 
-  JSCContext* js_;
-  WebKitScriptMessageReply* reply_;
+  MainLoopRef<JSCContext> js_;
+  MainLoopRef<WebKitScriptMessageReply> reply_;
 };
 
 // A reply to a request of the second channel: the text as the response body. WebKit hands a
@@ -76,10 +78,8 @@ constexpr std::size_t kDeflateFrom = 16 * 1024;
 class RequestReply final : public PendingReply {
  public:
   RequestReply(const AppHandle& app, WebKitURISchemeRequest* request)
-      : PendingReply(app), request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-  ~RequestReply() override {
-    if (request_) g_object_unref(request_);
-  }
+      : PendingReply(app),
+        request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), unref_gobject<WebKitURISchemeRequest>) {}
 
  private:
   std::string shape(std::string text) override {
@@ -103,14 +103,14 @@ class RequestReply final : public PendingReply {
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     if (deflated_) soup_message_headers_append(headers, "X-Nymra-Body", "deflate");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request_, response);
+    webkit_uri_scheme_request_finish_with_response(request_.get(), response);
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
-    g_object_unref(std::exchange(request_, nullptr));
+    request_.reset();
   }
 
-  WebKitURISchemeRequest* request_;
+  MainLoopRef<WebKitURISchemeRequest> request_;
   bool deflated_ = false;  // written on the answering thread before the hand-over is posted
 };
 
@@ -130,8 +130,15 @@ std::optional<std::string_view> request_query(WebKitURISchemeRequest* request) {
   return query.substr(0, query.find('#'));
 }
 
-// The message's call, on the bridge's worker.
-void run_message(const std::string& text, const AppHandle& app, const CommandTable& commands,
+bool is_request_command(const CommandTable& commands, std::string_view name) {
+  return std::any_of(commands.begin(), commands.end(),
+                     [&](const CommandRow& row) { return row.name == name && row.transport == Transport::Request; });
+}
+
+// The message's call, on the bridge's worker. A request answers only the rows sent that way
+// (the loads): any page can make the window fetch an address, by an image or a style sheet
+// alone, and such a fetch must not write.
+void run_message(const std::string& text, Channel channel, const AppHandle& app, const CommandTable& commands,
                  std::shared_ptr<PendingReply> pending) {
   if (text.size() > kMaxBridgeMessageBytes) {
     pending->answer(fail(kBridgeMessageTooLarge));
@@ -140,6 +147,10 @@ void run_message(const std::string& text, const AppHandle& app, const CommandTab
   auto message = read_bridge_message(text);
   if (!message) {
     pending->answer(fail("malformed bridge message"));
+    return;
+  }
+  if (channel == Channel::request && !is_request_command(commands, message->command)) {
+    pending->answer(fail("refused: " + message->command + " is not a request command"));
     return;
   }
   CommandCall call{std::move(message->command), std::move(message->args),
@@ -151,6 +162,17 @@ void run_message(const std::string& text, const AppHandle& app, const CommandTab
     return;
   }
   route_page_call(commands, app, std::move(call));
+}
+
+// The length of a script string in UTF-16 units, asked of the engine: the string is not
+// copied out. A string of more units than the limit has more UTF-8 bytes than it too.
+double script_string_length(JSCValue* string) {
+  JSCValue* length_of = jsc_context_evaluate(jsc_value_get_context(string), "(function (s) { return s.length; })", -1);
+  JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, string, G_TYPE_NONE);
+  const double units = jsc_value_to_double(length);
+  g_object_unref(length);
+  g_object_unref(length_of);
+  return units;
 }
 
 }  // namespace
@@ -184,16 +206,18 @@ Status BridgeTransport::connect(WebKitUserContentManager* manager, WebKitWebView
 
 bool BridgeTransport::page_is_own() const { return view_ && is_app_page(webkit_web_view_get_uri(view_)); }
 
-void BridgeTransport::take(std::shared_ptr<std::string> text, Escaping escaping, std::shared_ptr<PendingReply> pending) {
-  worker_.post([text, escaping, app = app_->handle(), &commands = commands_, pending] {
-    run_message(escaping == Escaping::percent ? percent_decode(*text, false) : *text, app, commands, pending);
+void BridgeTransport::take(std::shared_ptr<std::string> text, Channel channel, std::shared_ptr<PendingReply> pending) {
+  worker_.post([text, channel, app = app_->handle(), &commands = commands_, pending] {
+    run_message(channel == Channel::request ? percent_decode(*text, false) : *text, channel, app, commands, pending);
   });
 }
 
 gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                             WebKitScriptMessageReply* reply, gpointer self_ptr) {
   auto* self = static_cast<BridgeTransport*>(self_ptr);
-  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), jsc_value_get_context(value), reply);
+  // Made at the first message, once WebKit has set the script engine up in this process.
+  if (!self->reply_context_) self->reply_context_.emplace(jsc_context_new(), unref_gobject<JSCContext>);
+  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), self->reply_context_->get(), reply);
 
   // Only pages of the program's own origin may call it.
   if (!self->page_is_own()) {
@@ -204,10 +228,15 @@ gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue*
     pending->answer(fail("malformed bridge message"));
     return TRUE;
   }
+  // Measured before it is copied out; the worker checks the copy's bytes.
+  if (script_string_length(value) > static_cast<double>(kMaxBridgeMessageBytes)) {
+    pending->answer(fail(kBridgeMessageTooLarge));
+    return TRUE;
+  }
   char* raw = jsc_value_to_string(value);
   auto text = std::make_shared<std::string>(raw);
   g_free(raw);
-  self->take(std::move(text), Escaping::none, std::move(pending));
+  self->take(std::move(text), Channel::message, std::move(pending));
   return TRUE;
 }
 
@@ -228,7 +257,7 @@ void BridgeTransport::serve_request(WebKitURISchemeRequest* request) {
     pending->answer(fail(kBridgeMessageTooLarge));
     return;
   }
-  take(std::make_shared<std::string>(*query), Escaping::percent, std::move(pending));
+  take(std::make_shared<std::string>(*query), Channel::request, std::move(pending));
 }
 
 }  // namespace nymra

@@ -2,25 +2,33 @@
 // The page bridge's native end: the script message handler with reply that invoke() posts
 // to, and the second channel for the commands that load a document (a GET of kBridgePath with
 // the message as its query, whose response is the reply: its bytes never become a script value
-// on the main loop). A message past kMaxBridgeMessageBytes is refused unread. The main
-// loop only takes the message's text and hands it on; a worker thread of the
+// on the main loop); a request answers only the command table's Transport::Request rows. A
+// message past kMaxBridgeMessageBytes is refused unread (a posted one by its length, before
+// its text is copied out of the script value). The main loop only takes the message's text
+// and hands it on; a worker thread of the
 // bridge reads it and runs the call (the platform's own "plugin:" commands go back to the
 // main loop, which they need). Commands that run at once run on that worker, one after
 // another in the order the page sent them. A reply is written on the thread that answers
 // ({"ok": value} or {"err": text}; a raw_json value as its text, unread) and only handed to
-// the page on the main loop.
+// the page on the main loop. Every WebKit and script object is taken, used and let go on the
+// main loop (MainLoopRef); none of the message's is kept past its handler.
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/application.hpp"
 #include "app/command_dispatcher.hpp"
+#include "app/main_loop_ref_gtk.hpp"
 #include "app/serial_worker.hpp"
 #include "base/result.hpp"
 
 namespace nymra {
 
 class PendingReply;
+
+// The channel a message came by: posted to the script message handler, or a request's address.
+enum class Channel { message, request };
 
 class BridgeTransport {
  public:
@@ -43,12 +51,13 @@ class BridgeTransport {
   bool page_is_own() const;
   // Hands the message to the worker, in the order the page sent it; the worker undoes the
   // percent escapes of a message that came in an address.
-  enum class Escaping { none, percent };
-  void take(std::shared_ptr<std::string> text, Escaping escaping, std::shared_ptr<PendingReply> pending);
+  void take(std::shared_ptr<std::string> text, Channel channel, std::shared_ptr<PendingReply> pending);
 
   std::shared_ptr<Application> app_;
   const CommandTable& commands_;
   WebKitWebView* view_ = nullptr;
+  // The script context in which replies are made, the bridge's own for the window's life.
+  std::optional<MainLoopRef<JSCContext>> reply_context_;
   SerialWorker worker_;  // last: its jobs use the rest
 };
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/json_text.hpp"
 #include "base/raw_json.hpp"
 #include "context/capabilities.hpp"
 
@@ -72,7 +73,7 @@ std::optional<std::string> take_arguments(std::string_view command, const std::v
       if (args && args->is_object()) {
         if (auto it = args->find(spec.key); it != args->end()) {
           if (const auto raw = raw_json_view(*it)) {
-            nlohmann::json read = nlohmann::json::parse(*raw, nullptr, false);
+            nlohmann::json read = read_json_any_depth(*raw);
             if (read.is_discarded()) return invalid_args(spec.key, command, "malformed JSON text");
             *it = std::move(read);
           }
@@ -101,7 +102,7 @@ std::optional<std::string> take_arguments(std::string_view command, const std::v
     }
     if (spec.kind == ArgKind::AnyJson && raw) {
       // Well-formed already (the bridge checked the message): read it now, as deep as it goes.
-      nlohmann::json read = nlohmann::json::parse(*raw, nullptr, false);
+      nlohmann::json read = read_json_any_depth(*raw);
       if (read.is_discarded()) return invalid_args(spec.key, command, "malformed JSON text");
       *value = std::move(read);
     }

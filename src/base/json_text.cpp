@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json_string_bytes.hpp"
+#include "base/lone_surrogates.hpp"
 #include "base/utf8.hpp"
 
 namespace nymra {
@@ -191,14 +192,21 @@ Result<Json> parse_json_text(std::string_view text) {
   if (std::size_t deep = find_too_deep(text); deep != std::string_view::npos) {
     return fail(too_deep() + at_position(text, deep));
   }
+  // Half a surrogate pair alone is read as U+FFFD, which the value type's reader refuses.
+  const std::optional<std::string> mended = replace_lone_surrogate_escapes(text);
   try {
-    return Json::parse(text);
+    return Json::parse(mended ? std::string_view(*mended) : text);
   } catch (const nlohmann::json::parse_error& error) {
     const std::size_t index = error.byte > 0 ? error.byte - 1 : 0;
     return fail(description(error) + at_position(text, index));
   } catch (const nlohmann::json::exception& error) {
     return fail(description(error));
   }
+}
+
+Json read_json_any_depth(std::string_view text) {
+  const std::optional<std::string> mended = replace_lone_surrogate_escapes(text);
+  return Json::parse(mended ? std::string_view(*mended) : text, nullptr, false);
 }
 
 Status compact_json_into(const Json& value, std::string& out) {

@@ -17,8 +17,13 @@ using Json = nlohmann::json;
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
 // Parses one JSON value. A failure's text describes the fault and ends with
-// "at line L column C" where the position is known. A leading byte-order mark is refused.
+// "at line L column C" where the position is known. A leading byte-order mark is refused; a
+// \u escape of half a surrogate pair alone is read as U+FFFD (base/lone_surrogates.hpp).
 Result<Json> parse_json_text(std::string_view text);
+
+// The value of well-formed text however deep it is nested (the writer refuses what the reader
+// would not take back), a lone surrogate escape read as U+FFFD; discarded when malformed.
+Json read_json_any_depth(std::string_view text);
 
 // The compact text of a value; refuses values nested deeper than the reader accepts, so
 // that nothing is written that could not be read back.

@@ -8,6 +8,7 @@
 
 #include "base/json_string_bytes.hpp"
 #include "base/kept_buffer.hpp"
+#include "base/lone_surrogates.hpp"
 #include "base/utf8.hpp"
 
 namespace nymra {
@@ -21,25 +22,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The four hex digits at `at`, or -1.
-int read_hex4(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) return -1;
-  int value = 0;
-  for (std::size_t k = 0; k < 4; ++k) {
-    const int digit = hex_value(text[at + k]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
 
 // Is the code point of a \u escape one that the value type writes that way (a control
 // character without a short form, in lower-case hex)?
@@ -83,15 +65,10 @@ StringScan scan_string(std::string_view text, std::size_t at) {
       } else if (kind == 'u') {
         const int code = read_hex4(text, i + 2);
         if (code < 0) return scan;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-          // A high surrogate must be followed by a low one.
-          if (i + 7 >= text.size() || text[i + 6] != '\\' || text[i + 7] != 'u') return scan;
-          const int low = read_hex4(text, i + 8);
-          if (low < 0xDC00 || low > 0xDFFF) return scan;
+        if (const SurrogateEscape surrogate = surrogate_escape_at(text, i); surrogate != SurrogateEscape::none) {
+          // Written as its character (half a pair alone as U+FFFD) by the general reader.
           scan.stored = false;
-          i += 12;
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-          return scan;
+          i += surrogate == SurrogateEscape::pair ? 12 : 6;
         } else {
           if (!stored_unicode_escape(text.substr(i + 2, 4), code)) scan.stored = false;
           i += 6;

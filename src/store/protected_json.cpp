@@ -119,7 +119,7 @@ Status write_encrypted_json_text(const fs::path& path, std::string_view json_tex
   // Other forms are read as a value first (however deep: the writer refuses what the reader
   // would not take), so that they fail as writing that value would.
   // (A NUL byte would end the value type's reading early: the reader refuses it.)
-  Json value = Json::parse(json_text, nullptr, false);
+  Json value = read_json_any_depth(json_text);
   if (value.is_discarded() || json_text.find('\0') != std::string_view::npos) {
     auto refused = parse_json_text(json_text);
     return storage_failure(StorageError::json(refused ? std::string("not one JSON value") : refused.error()));

@@ -69,7 +69,8 @@ test('invoke reaches the command handler and its answers come back', async () =>
 test('a request to the bridge is read from its address only: no body a page can post ends the program', async () => {
   // WebKit ends the program when asked for a body with a Blob in it, whatever its type says.
   const answers = await app.evaluate(`
-    const message = JSON.stringify({ cmd: 'test_echo', args: { text: 'из запроса', extra: 1 } });
+    await window.__NYMRA__.invoke('test_channel_in', { data: { text: 'из запроса' } });
+    const message = JSON.stringify({ cmd: 'test_channel_out', args: {} });
     const post = (body, headers = {}) => fetch('/__bridge__', { method: 'POST', body, headers }).then((r) => r.json());
     const form = new FormData();
     form.append('file', new Blob([message], { type: 'text/plain' }));
@@ -86,11 +87,53 @@ test('a request to the bridge is read from its address only: no body a page can 
       await window.__NYMRA__.invoke('test_echo', { text: 'после', extra: 2 }),
     ];`, 120000);
   assert.deepEqual(answers, [
-    { ok: { text: 'из запроса', extra: 1 } },
+    { ok: { text: 'из запроса' } },
     ...Array(8).fill({ err: 'malformed bridge message' }),
     { text: 'после', extra: 2 },
   ]);
   assert.equal(app.child.exitCode, null, 'the program is still running');
+});
+
+test('a request answers only the commands that load: markup alone cannot save or delete through it', async () => {
+  // Any page can make the window fetch an address without a script: an image, a style sheet
+  // (a theme pack's CSS is one). Such a fetch of the bridge's address must change nothing.
+  const kept = { identity: { name: 'Хранимый' } };
+  const address = (message) => '/__bridge__?' + encodeURIComponent(JSON.stringify(message));
+  const save = address({ cmd: 'save_character', args: { id: 'kept', data: { identity: { name: 'Чужой' } } } });
+  const remove = address({ cmd: 'delete_character', args: { id: 'kept' } });
+  // The style's image is asked for as the element is laid out; a later image of the same
+  // address comes after it through the bridge's one worker.
+  const answers = await app.evaluate(`
+    await window.__NYMRA__.invoke('save_character', { id: 'kept', data: ${JSON.stringify(kept)} });
+    const image = new Image();
+    const imageDone = new Promise((resolve) => { image.onload = image.onerror = resolve; });
+    image.src = ${JSON.stringify(save)};
+    document.body.appendChild(image);
+    const styled = document.createElement('div');
+    styled.style.cssText = 'width: 10px; height: 10px; background-image: url("${remove}")';
+    document.body.appendChild(styled);
+    const shown = getComputedStyle(styled).backgroundImage + styled.offsetWidth;
+    await imageDone;
+    const after = new Image();
+    await new Promise((resolve) => { after.onload = after.onerror = resolve; after.src = ${JSON.stringify(remove)} + '&after'; });
+    return {
+      styled: shown.includes('delete_character'),
+      back: await window.__NYMRA__.invoke('load_character', { id: 'kept' }),
+      list: await window.__NYMRA__.invoke('list_characters', {}),
+      refusals: [await fetch(${JSON.stringify(save)}).then((r) => r.json()), await fetch(${JSON.stringify(remove)}).then((r) => r.json()),
+        await fetch(${JSON.stringify(address({ cmd: 'plugin:process|exit', args: {} }))}).then((r) => r.json())],
+    };`, 60000);
+  await app.evaluate(`return await window.__NYMRA__.invoke('delete_character', { id: 'kept' })`);
+  assert.ok(answers.styled, 'the style names the delete address');
+  assert.deepEqual(answers.back, kept, 'the stored character is as it was');
+  assert.ok(answers.list.some((entry) => JSON.stringify(entry).includes('kept')), JSON.stringify(answers.list));
+  // The same addresses asked by a script: the refusal's text.
+  assert.deepEqual(answers.refusals, [
+    { err: 'refused: save_character is not a request command' },
+    { err: 'refused: delete_character is not a request command' },
+    { err: 'refused: plugin:process|exit is not a request command' },
+  ]);
+  assert.equal(app.child.exitCode, null);
 });
 
 test('a message past 16 MiB is refused unread on either channel; one at the limit is read', async () => {
@@ -106,6 +149,21 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
     ];`, 120000);
   const tooLarge = { err: 'bridge message too large: the limit is 16 MiB' };
   assert.deepEqual(answers, [true, tooLarge, tooLarge]);
+});
+
+// The program's peak resident memory (kB).
+const peakMemory = (pid) => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+test('a posted message far past the limit is refused by its length, before the program copies it', async () => {
+  const megabytes = 64;
+  const before = peakMemory(app.child.pid);
+  const answer = await app.evaluate(`
+    return JSON.parse(await window.webkit.messageHandlers.nymra.postMessage('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
+  assert.deepEqual(answer, { err: 'bridge message too large: the limit is 16 MiB' });
+  // WebKit itself holds the message as it arrives and as a script string (a copy each); the
+  // program's own copies of it (its text, and that text's UTF-8 room) would come on top.
+  const grown = (peakMemory(app.child.pid) - before) / 1024;
+  assert.ok(grown < 2.5 * megabytes, `the peak grew by ${Math.round(grown)} MiB for a ${megabytes} MiB message`);
 });
 
 test('hostile page requests are answered with the landing page and nothing breaks', async () => {
@@ -188,6 +246,19 @@ test('a character of a megabyte goes through the page both ways as the store kee
   assert.deepEqual(repeated, [{ ok: null }, '{"a":{"k":[2]},"b":"Б"}', { err: 'malformed bridge message' }]);
 });
 
+test('a text holding half a surrogate pair saves through the window and loads back with U+FFFD in its place', async () => {
+  // JSON.stringify writes a lone surrogate as its escape; the page holds such a text when a
+  // name is cut inside an emoji.
+  const doc = { identity: { name: 'Ёжик \ud83d' }, notes: ['\ude00 хвост', 'целый 😀'], '\ud800': 1 };
+  const answers = await app.evaluate(`
+    const doc = ${JSON.stringify(doc)};
+    const saved = await window.__NYMRA__.invoke('save_character', { id: 'half', data: doc });
+    const echoed = await window.__NYMRA__.invoke('test_echo', { text: 'кусок \\ud83d', extra: ['\\udc00'] });
+    return [saved, await window.__NYMRA__.invoke('load_character', { id: 'half' }), echoed];`);
+  const mended = { '\ufffd': 1, identity: { name: 'Ёжик \ufffd' }, notes: ['\ufffd хвост', 'целый 😀'] };
+  assert.deepEqual(answers, [null, mended, { text: 'кусок \ufffd', extra: ['\ufffd'] }]);
+});
+
 test('a second start hands its nymra: link to the running instance and exits with 0', async () => {
   await app.evaluate(`window.__links = []; await window.__NYMRA__.listen('deep-link://new-url', (e) => window.__links.push(e.payload)); return null`);
   const later = await runNymra(['NYMRA://auth?state=s1&code=c1']);
@@ -206,6 +277,23 @@ test('closing the window ends the process with 0', async () => {
   execFileSync(process.env.CLOSE_WINDOW_BIN || 'build/tests/close_window', [id]);
   const { code } = await app.exited;
   assert.equal(code, 0);
+});
+
+test('after a restart the text saved with half a surrogate pair loads as it was saved', async () => {
+  const again = startNymra();
+  try {
+    await again.waitForLoad();
+    await again.gotoBlank();
+    const back = await again.evaluate(`
+      const back = await window.__NYMRA__.invoke('load_character', { id: 'half' });
+      await window.__NYMRA__.invoke('delete_character', { id: 'half' });
+      return back;`);
+    assert.deepEqual(back, { '\ufffd': 1, identity: { name: 'Ёжик \ufffd' }, notes: ['\ufffd хвост', 'целый 😀'] });
+    await again.evaluate(`window.__NYMRA__.process.exit(0); return null`).catch(() => {});
+    assert.equal((await again.exited).code, 0);
+  } finally {
+    await again.stop();
+  }
 });
 
 test('a first start keeps its link as the current link; the page can end the process', async () => {

@@ -40,6 +40,9 @@ TEST(BridgeMessage, ReadsAsTheWholeMessageWouldBeRead) {
       {R"({"cmd":"x","args":[1,2]})", "x", "[1,2]"},
       {R"({"cmd":"x","args":"text"})", "x", R"("text")"},
       {R"({"cmd":"x","other":{"deep":[[[]]]}})", "x", "{}"},
+      // half a surrogate pair alone, as JSON.stringify writes it: U+FFFD in a scalar, kept in a document
+      {R"({"cmd":"x\ud83d","args":{"id":"a\udc00","data":{"n":"\ud83d"}}})", "x\xEF\xBF\xBD",
+       R"({"data":"raw:{\"n\":\"\\ud83d\"}","id":"a)" "\xEF\xBF\xBD\"}"},
       // not a message
       {R"({"cmd":7})", std::nullopt, ""},
       {R"({"args":{}})", std::nullopt, ""},

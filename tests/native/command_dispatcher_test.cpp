@@ -128,6 +128,10 @@ TEST_F(CommandDispatch, ArgumentsLeftAsTextAreReadKeptOrRefusedByTheirKind) {
   auto read = call("save_character", json{{"id", "default"}, {"data", raw_json(R"({"b":[1,"é"],"a":{}})")}});
   ASSERT_TRUE(succeeded(read));
   EXPECT_EQ(read.value().dump(), R"({"data":{"a":{},"b":[1,"é"]},"id":"default"})");
+  // Half a surrogate pair alone, as JSON.stringify writes it, is read as U+FFFD.
+  auto half = call("save_character", json{{"id", "default"}, {"data", raw_json(R"(["\ud83d","\ud83d\ude00"])")}});
+  ASSERT_TRUE(succeeded(half)) << half.error();
+  EXPECT_EQ(half.value()["data"], json::parse("[\"\xEF\xBF\xBD\",\"\xF0\x9F\x98\x80\"]"));
 
   auto kept = call("keep_text", json{{"id", "default"}, {"data", raw_json(R"({"b":1, "a":2})")}});
   ASSERT_TRUE(succeeded(kept));

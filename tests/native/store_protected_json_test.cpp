@@ -76,6 +76,8 @@ TEST_F(ProtectedJsonTest, EachSaveHoldsItsOwnDocumentAfterLargerAndOtherForms) {
       {"small value", "", small},
       {"large text", large.dump(), large},
       {"text the one pass leaves to the general reader", R"({"a\/b" : [1, 2]})", Json{{"a/b", {1, 2}}}},
+      {"half a surrogate pair alone, read as U+FFFD", R"({"name":"\ud83d","\udc00":[1]})",
+       Json{{"name", "\xEF\xBF\xBD"}, {"\xEF\xBF\xBD", {1}}}},
       {"small value", "", small},
   };
   for (const Save& save : saves) {

@@ -76,7 +76,9 @@ TEST(StoredJson, EqualsTheGeneralReaderAndWriterOnEveryForm) {
       "null", "true", "false", "0", "\"text\"", "-12.5",
       // malformed: the general reader's own error texts
       "", " ", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "tru", "nul",
-      "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", "[\"a\nb\"]",
+      "[\"\\x\"]", "[\"\\u12\"]", "[\"a\nb\"]",
+      // half a surrogate pair alone: read as U+FFFD
+      "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", R"({"\ud83d":"\ude00\ud83d"})",
       "[\"\xc0\xaf\"]", "[\"\xed\xa0\x80\"]", "[\"\xf5\x80\x80\x80\"]", "[\"\xe2\x80\"]", "{\"a\":1} x",
       "\xEF\xBB\xBF{}", "[1] [2]", "{1:2}", "[1 2]",
   };
@@ -176,7 +178,37 @@ TEST(StoredJson, EndOfValueChecksWithoutALimit) {
   EXPECT_EQ(end_of_json_value(R"(  {"a":[1,"x\"y",{}]}  ,)", 0), std::size_t{21});
   EXPECT_EQ(end_of_json_value(R"({"a":[1}]})", 0), std::nullopt);
   EXPECT_EQ(end_of_json_value("\"\xff\"", 0), std::nullopt);
-  EXPECT_EQ(end_of_json_value("[\"\\ud800\"]", 0), std::nullopt);
+  EXPECT_EQ(end_of_json_value("[\"\\ud800\"]", 0), std::size_t{10});
+  EXPECT_EQ(end_of_json_value("[\"\\ud80\"]", 0), std::nullopt);
+}
+
+// A page's string cut inside an emoji holds half a surrogate pair, which JSON.stringify writes
+// as an escape of its own: the text is read with U+FFFD in its place, never refused whole.
+TEST(StoredJson, HalfASurrogatePairIsReadAsTheReplacementCharacter) {
+  struct Case {
+    std::string_view text;
+    std::string_view stored;
+  } cases[] = {
+      {R"(["\ud83d"])", "[\"\xEF\xBF\xBD\"]"},
+      {R"(["a\ud83db"])", "[\"a\xEF\xBF\xBD" "b\"]"},
+      {R"(["\ude00\ud83d"])", "[\"\xEF\xBF\xBD\xEF\xBF\xBD\"]"},
+      {R"(["\ud83d\u0041"])", "[\"\xEF\xBF\xBD" "A\"]"},
+      {R"(["\ud83d\ud83d\ude00"])", "[\"\xEF\xBF\xBD\xF0\x9F\x98\x80\"]"},
+      {R"(["\ud83d\ude00"])", "[\"\xF0\x9F\x98\x80\"]"},
+      {R"({"b":"\uDBFF","a\udfff":1})", "{\"a\xEF\xBF\xBD\":1,\"b\":\"\xEF\xBF\xBD\"}"},
+      // an escaped backslash before "ud83d" is text, not an escape
+      {R"(["\\ud83d","\\\ud83d"])", R"(["\\ud83d","\\)" "\xEF\xBF\xBD\"]"},
+  };
+  for (const Case& c : cases) {
+    auto stored = stored_json_text(c.text);
+    ASSERT_TRUE(succeeded(stored)) << c.text << ": " << stored.error();
+    EXPECT_EQ(stored.value(), c.stored) << c.text;
+    EXPECT_EQ(end_of_json_value(c.text, 0), c.text.size()) << c.text;
+  }
+  // Malformed text keeps its error and its position.
+  auto broken = parse_json_text(R"(["\ud83d",])");
+  ASSERT_FALSE(succeeded(broken));
+  EXPECT_TRUE(broken.error().ends_with("at line 1 column 11")) << broken.error();
 }
 
 }  // namespace
