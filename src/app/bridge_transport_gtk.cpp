@@ -46,9 +46,10 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 
 namespace {
 
-// A reply to the script message handler: the text as a script value of the bridge's own
-// script context. Of the message's script objects none is kept past the handler: WebKit's
-// context for them is its own, let go on a timer of its own.
+// A reply to the script message handler: the text as a script value of the message's own
+// context. (A script context of the program's own would be a second engine on the main
+// thread beside WebKit's: with one, the window died in the engine's teardown within a few
+// runs of the shell test.)
 class ScriptReply final : public PendingReply {
  public:
   ScriptReply(const AppHandle& app, JSCContext* js, WebKitScriptMessageReply* reply)
@@ -215,9 +216,7 @@ void BridgeTransport::take(std::shared_ptr<std::string> text, Channel channel, s
 gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                             WebKitScriptMessageReply* reply, gpointer self_ptr) {
   auto* self = static_cast<BridgeTransport*>(self_ptr);
-  // Made at the first message, once WebKit has set the script engine up in this process.
-  if (!self->reply_context_) self->reply_context_.emplace(jsc_context_new(), unref_gobject<JSCContext>);
-  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), self->reply_context_->get(), reply);
+  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), jsc_value_get_context(value), reply);
 
   // Only pages of the program's own origin may call it.
   if (!self->page_is_own()) {

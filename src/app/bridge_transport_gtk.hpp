@@ -11,7 +11,7 @@
 // another in the order the page sent them. A reply is written on the thread that answers
 // ({"ok": value} or {"err": text}; a raw_json value as its text, unread) and only handed to
 // the page on the main loop. Every WebKit and script object is taken, used and let go on the
-// main loop (MainLoopRef); none of the message's is kept past its handler.
+// main loop (MainLoopRef).
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -56,8 +56,6 @@ class BridgeTransport {
   std::shared_ptr<Application> app_;
   const CommandTable& commands_;
   WebKitWebView* view_ = nullptr;
-  // The script context in which replies are made, the bridge's own for the window's life.
-  std::optional<MainLoopRef<JSCContext>> reply_context_;
   SerialWorker worker_;  // last: its jobs use the rest
 };
 
