@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 #include <string_view>
 
 #include "app/app_origin.hpp"
@@ -46,10 +47,29 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 
 namespace {
 
-// A reply to the script message handler: the text as a script value of the message's own
-// context. (A script context of the program's own would be a second engine on the main
-// thread beside WebKit's: with one, the window died in the engine's teardown within a few
-// runs of the shell test.)
+// Texts cross the script message channel in pieces of at most this many bytes (or UTF-16
+// units): the program never makes or copies out one long string of WebKit's script engine.
+// While the program made and read strings of up to 16 MiB there, the window died now and
+// then in WebKit's teardown of that engine.
+constexpr std::size_t kScriptPiece = 64 * 1024;
+
+// The reply's text cut into pieces of kScriptPiece bytes or fewer, each ending on a
+// character's end, so each piece is UTF-8 of its own.
+std::vector<std::string> utf8_pieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.size(), start + kScriptPiece);
+    while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    pieces.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
+
+// A reply to the script message handler, as a script value of the message's own context: the
+// text itself, or a long text as an array of its pieces (the page joins them). (A script
+// context of the program's own would be a second engine on the main thread beside WebKit's:
+// with one, the window died in the engine's teardown within a few runs of the shell test.)
 class ScriptReply final : public PendingReply {
  public:
   ScriptReply(const AppHandle& app, JSCContext* js, WebKitScriptMessageReply* reply)
@@ -60,7 +80,16 @@ class ScriptReply final : public PendingReply {
  private:
   void hand_over(std::string text) override {
     if (!reply_) return;
-    JSCValue* value = jsc_value_new_string(js_.get(), text.c_str());
+    JSCValue* value = nullptr;
+    if (text.size() <= kScriptPiece) {
+      value = jsc_value_new_string(js_.get(), text.c_str());
+    } else {
+      const std::vector<std::string> pieces = utf8_pieces(text);
+      std::vector<const char*> strv;
+      for (const auto& piece : pieces) strv.push_back(piece.c_str());
+      strv.push_back(nullptr);
+      value = jsc_value_new_array_from_strv(js_.get(), strv.data());
+    }
     webkit_script_message_reply_return_value(reply_.get(), value);
     g_object_unref(value);
     reply_.reset();
@@ -165,15 +194,44 @@ void run_message(const std::string& text, Channel channel, const AppHandle& app,
   route_page_call(commands, app, std::move(call));
 }
 
+// Calls a function written in script on one script value and answers its result.
+JSCValue* call_script(JSCValue* argument, const char* function_text) {
+  JSCValue* function = jsc_context_evaluate(jsc_value_get_context(argument), function_text, -1);
+  JSCValue* result = jsc_value_function_call(function, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
+  g_object_unref(function);
+  return result;
+}
+
 // The length of a script string in UTF-16 units, asked of the engine: the string is not
 // copied out. A string of more units than the limit has more UTF-8 bytes than it too.
 double script_string_length(JSCValue* string) {
-  JSCValue* length_of = jsc_context_evaluate(jsc_value_get_context(string), "(function (s) { return s.length; })", -1);
-  JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, string, G_TYPE_NONE);
+  JSCValue* length = call_script(string, "(function (s) { return s.length; })");
   const double units = jsc_value_to_double(length);
   g_object_unref(length);
-  g_object_unref(length_of);
   return units;
+}
+
+// A script string's text, copied out in pieces that the engine cuts (a surrogate pair is
+// never cut in two), so that no long string is copied out of the engine at once.
+std::string script_string_text(JSCValue* string) {
+  JSCValue* pieces = call_script(string,
+                                 "(function (s) { var pieces = []; for (var i = 0; i < s.length;) {"
+                                 " var end = Math.min(s.length, i + 65536);"
+                                 " if (end < s.length && (s.charCodeAt(end - 1) & 0xFC00) === 0xD800) end--;"
+                                 " pieces.push(s.slice(i, end)); i = end; } return pieces; })");
+  JSCValue* count_value = jsc_value_object_get_property(pieces, "length");
+  const auto count = static_cast<unsigned>(jsc_value_to_int32(count_value));
+  g_object_unref(count_value);
+  std::string text;
+  for (unsigned index = 0; index < count; ++index) {
+    JSCValue* piece = jsc_value_object_get_property_at_index(pieces, index);
+    char* raw = jsc_value_to_string(piece);
+    if (raw) text += raw;
+    g_free(raw);
+    g_object_unref(piece);
+  }
+  g_object_unref(pieces);
+  return text;
 }
 
 }  // namespace
@@ -232,9 +290,7 @@ gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue*
     pending->answer(fail(kBridgeMessageTooLarge));
     return TRUE;
   }
-  char* raw = jsc_value_to_string(value);
-  auto text = std::make_shared<std::string>(raw);
-  g_free(raw);
+  auto text = std::make_shared<std::string>(script_string_text(value));
   self->take(std::move(text), Channel::message, std::move(pending));
   return TRUE;
 }

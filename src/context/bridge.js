@@ -5,7 +5,8 @@
 //
 // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
 // the script message handler "nymra" (or, for the commands that load a document, as the query
-// of a GET of /__bridge__) and gets back {"ok": value} or {"err": text}; an error
+// of a GET of /__bridge__) and gets back {"ok": value} or {"err": text} (a long reply to a
+// posted message comes as an array of its pieces, joined here); an error
 // text rejects the promise as the plain string. Events arrive through window.__NYMRA_EMIT__,
 // which the program calls; listeners receive {event, id, payload}. The program awaits
 // window.__NYMRA_BEFORE_CLOSE__() before it closes the window.
@@ -31,7 +32,11 @@
   window.addEventListener('pagehide', function () { leaving = true; });
   window.addEventListener('pageshow', function () { leaving = false; });
   function send(command, message) {
-    if (!REQUESTED.has(command) || leaving) return channel.postMessage(message);
+    if (!REQUESTED.has(command) || leaving) {
+      return channel.postMessage(message).then(function (reply) {
+        return Array.isArray(reply) ? reply.join('') : reply;
+      });
+    }
     return fetch('/__bridge__?' + encodeURIComponent(message), { cache: 'no-store' }).then(function (response) {
       // A large reply comes deflated: WebKit hands a response over in small costly chunks.
       if (response.headers.get('X-Nymra-Body') !== 'deflate') return response.text();

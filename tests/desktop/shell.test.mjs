@@ -141,7 +141,10 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
     const limit = 16 * 1024 * 1024;
     const padded = (bytes) => '{"cmd":"test_echo","args":{"text":"' + 'x'.repeat(bytes) + '","extra":1}}';
     const room = limit - padded(0).length;
-    const post = async (text) => JSON.parse(await window.webkit.messageHandlers.nymra.postMessage(text));
+    const post = async (text) => {
+      const reply = await window.webkit.messageHandlers.nymra.postMessage(text);
+      return JSON.parse(Array.isArray(reply) ? reply.join('') : reply);
+    };
     return [
       (await post(padded(room))).ok.text.length === room,
       await post(padded(room + 1)),
@@ -149,6 +152,26 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
     ];`, 120000);
   const tooLarge = { err: 'bridge message too large: the limit is 16 MiB' };
   assert.deepEqual(answers, [true, tooLarge, tooLarge]);
+});
+
+test('a long text crosses the message channel in pieces both ways and arrives whole', async () => {
+  // A surrogate pair sits across the first 64 Ki units of the message; the reply's pieces of
+  // 64 KiB fall inside characters of two, three and four UTF-8 bytes.
+  const answer = await app.evaluate(`
+    const head = '{"cmd":"test_echo","args":{"text":"';
+    const text = 'a'.repeat(65535 - head.length) + '😀' + 'ж€'.repeat(40000) + '😀'.repeat(40000);
+    const reply = await window.webkit.messageHandlers.nymra.postMessage(head + text + '","extra":1}}');
+    const encoder = new TextEncoder();
+    return {
+      pieces: Array.isArray(reply) ? reply.length : 0,
+      largest: Math.max(...[].concat(reply).map((piece) => encoder.encode(piece).length)),
+      answer: JSON.parse([].concat(reply).join('')),
+      text,
+    };`, 120000);
+  assert.ok(answer.pieces > 1, `the reply came as ${answer.pieces} pieces`);
+  assert.ok(answer.largest <= 64 * 1024, `a piece held ${answer.largest} bytes`);
+  assert.ok(answer.answer.ok, `the echo failed: ${answer.answer.err}`);
+  assert.ok(answer.answer.ok.text === answer.text, 'the echoed text differs from the text sent');
 });
 
 // The program's peak resident memory (kB).

@@ -65,6 +65,16 @@ test('without the message handler the page gets no bridge, and a second injectio
   assert.throws(() => { window.__NYMRA__ = {}; });
 });
 
+test('a long reply to a posted message comes in pieces and is joined before it is read', async () => {
+  const text = JSON.stringify({ ok: { name: 'Ёжик 😀', notes: 'x'.repeat(100) } });
+  const cut = text.indexOf('😀') + 1; // between the two halves of the pair
+  const { bridge } = loadBridge((m) => (m.cmd === 'save_character'
+    ? [text.slice(0, cut), text.slice(cut, 40), text.slice(40)]
+    : [JSON.stringify({ err: 'нет' })]));
+  assert.equal(JSON.stringify(await bridge.invoke('save_character', {})), JSON.stringify(JSON.parse(text).ok));
+  await assert.rejects(bridge.invoke('other'), (e) => e === 'нет');
+});
+
 test('invoke posts the command and its arguments and settles as the program answers', async () => {
   const { bridge, posted, fetched } = loadBridge((m) => {
     if (m.cmd === 'load_character') return JSON.stringify({ ok: { id: m.args.id } });
