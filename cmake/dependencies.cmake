@@ -8,16 +8,6 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(GTest)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-# GModule asks every program to export its symbols (for GtkBuilder's signal lookup, which the
-# program does not use). Exported, the program's own copies of libstdc++'s inline functions
-# would stand in for the ones WebKit's libraries call.
-foreach(target PkgConfig::GTK PkgConfig::WEBKIT)
-  get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
-  if(options)
-    list(REMOVE_ITEM options "-Wl,--export-dynamic")
-    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
-  endif()
-endforeach()
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)

@@ -49,8 +49,9 @@ namespace {
 
 // Texts cross the script message channel in pieces of at most this many bytes (or UTF-16
 // units): the program never makes or copies out one long string of WebKit's script engine.
-// While the program made and read strings of up to 16 MiB there, the window died now and
-// then in WebKit's teardown of that engine.
+// WebKit makes message strings atoms while that engine shares them, and the engine's atom
+// table can keep an entry for a freed one; with strings of up to 16 MiB made and read there,
+// the window died now and then when WebKit tore the engine down after an idle spell.
 constexpr std::size_t kScriptPiece = 64 * 1024;
 
 // The reply's text cut into pieces of kScriptPiece bytes or fewer, each ending on a
