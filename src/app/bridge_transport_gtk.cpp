@@ -1,16 +1,17 @@
 #include "app/bridge_transport_gtk.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 #include <string_view>
 
 #include "app/app_origin.hpp"
 #include "app/bridge_message.hpp"
 #include "app/main_loop_ref_gtk.hpp"
 #include "app/page_calls.hpp"
+#include "app/parked_replies.hpp"
 #include "base/deflate.hpp"
 #include "base/url.hpp"
 #include "base/raw_json.hpp"
@@ -47,76 +48,52 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 
 namespace {
 
-// Texts cross the script message channel in pieces of at most this many bytes (or UTF-16
-// units): the program never makes or copies out one long string of WebKit's script engine.
-// WebKit makes message strings atoms while that engine shares them, and the engine's atom
-// table can keep an entry for a freed one; with strings of up to 16 MiB made and read there,
-// the window died now and then when WebKit tore the engine down after an idle spell.
-constexpr std::size_t kScriptPiece = 64 * 1024;
-
-// The reply's text cut into pieces of kScriptPiece bytes or fewer, each ending on a
-// character's end, so each piece is UTF-8 of its own.
-std::vector<std::string> utf8_pieces(const std::string& text) {
-  std::vector<std::string> pieces;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = std::min(text.size(), start + kScriptPiece);
-    while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    pieces.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return pieces;
-}
-
-// A reply to the script message handler, as a script value of the message's own context: the
-// text itself, or a long text as an array of its pieces (the page joins them). (A script
-// context of the program's own would be a second engine on the main thread beside WebKit's:
-// with one, the window died in the engine's teardown within a few runs of the shell test.)
-class ScriptReply final : public PendingReply {
- public:
-  ScriptReply(const AppHandle& app, JSCContext* js, WebKitScriptMessageReply* reply)
-      : PendingReply(app),
-        js_(JSC_CONTEXT(g_object_ref(js)), unref_gobject<JSCContext>),
-        reply_(webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref) {}
-
- private:
-  void hand_over(std::string text) override {
-    if (!reply_) return;
-    JSCValue* value = nullptr;
-    if (text.size() <= kScriptPiece) {
-      value = jsc_value_new_string(js_.get(), text.c_str());
-    } else {
-      const std::vector<std::string> pieces = utf8_pieces(text);
-      std::vector<const char*> strv;
-      for (const auto& piece : pieces) strv.push_back(piece.c_str());
-      strv.push_back(nullptr);
-      value = jsc_value_new_array_from_strv(js_.get(), strv.data());
-    }
-    webkit_script_message_reply_return_value(reply_.get(), value);
-    g_object_unref(value);
-    reply_.reset();
-    js_.reset();
-  }
-
-  MainLoopRef<JSCContext> js_;
-  MainLoopRef<WebKitScriptMessageReply> reply_;
-};
-
-// A reply to a request of the second channel: the text as the response body. WebKit hands a
-// response to the page in chunks of a few kilobytes, each costly, so a large reply travels
-// deflated (about a tenth of the chunks) and the page inflates it.
+// A large body is deflated: WebKit hands a response to the page in chunks of a few kilobytes,
+// each costly, and a deflated one takes about a tenth of them; the page inflates it.
 constexpr std::size_t kDeflateFrom = 16 * 1024;
 
+ReplyBody request_body(std::string text) {
+  if (text.size() < kDeflateFrom) return ReplyBody{std::move(text), false};
+  return ReplyBody{deflate_fast(text), true};
+}
+
+// The answer to a posted message: parked under the message's ticket until the page fetches it.
+class ParkedReply final : public PendingReply {
+ public:
+  ParkedReply(const AppHandle& app, std::shared_ptr<ParkedReplies> replies, std::uint64_t ticket)
+      : PendingReply(app), replies_(std::move(replies)), ticket_(ticket) {}
+
+ private:
+  std::string shape(std::string text) override {
+    ReplyBody body = request_body(std::move(text));
+    deflated_ = body.deflated;
+    return std::move(body.bytes);
+  }
+  void hand_over(std::string text) override { replies_->answer(ticket_, ReplyBody{std::move(text), deflated_}); }
+
+  std::shared_ptr<ParkedReplies> replies_;
+  std::uint64_t ticket_;
+  bool deflated_ = false;  // written on the answering thread before the hand-over is posted
+};
+
+// A reply to a request of the second channel: the text as the response body.
 class RequestReply final : public PendingReply {
  public:
   RequestReply(const AppHandle& app, WebKitURISchemeRequest* request)
       : PendingReply(app),
         request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), unref_gobject<WebKitURISchemeRequest>) {}
 
+  // On the main loop: answers with a body shaped already (a parked answer).
+  void respond(ReplyBody body) {
+    deflated_ = body.deflated;
+    hand_over(std::move(body.bytes));
+  }
+
  private:
   std::string shape(std::string text) override {
-    if (text.size() < kDeflateFrom) return text;
-    deflated_ = true;
-    return deflate_fast(text);
+    ReplyBody body = request_body(std::move(text));
+    deflated_ = body.deflated;
+    return std::move(body.bytes);
   }
 
   void hand_over(std::string text) override {
@@ -195,44 +172,15 @@ void run_message(const std::string& text, Channel channel, const AppHandle& app,
   route_page_call(commands, app, std::move(call));
 }
 
-// Calls a function written in script on one script value and answers its result.
-JSCValue* call_script(JSCValue* argument, const char* function_text) {
-  JSCValue* function = jsc_context_evaluate(jsc_value_get_context(argument), function_text, -1);
-  JSCValue* result = jsc_value_function_call(function, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
-  g_object_unref(function);
-  return result;
-}
-
 // The length of a script string in UTF-16 units, asked of the engine: the string is not
 // copied out. A string of more units than the limit has more UTF-8 bytes than it too.
 double script_string_length(JSCValue* string) {
-  JSCValue* length = call_script(string, "(function (s) { return s.length; })");
+  JSCValue* length_of = jsc_context_evaluate(jsc_value_get_context(string), "(function (s) { return s.length; })", -1);
+  JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, string, G_TYPE_NONE);
   const double units = jsc_value_to_double(length);
   g_object_unref(length);
+  g_object_unref(length_of);
   return units;
-}
-
-// A script string's text, copied out in pieces that the engine cuts (a surrogate pair is
-// never cut in two), so that no long string is copied out of the engine at once.
-std::string script_string_text(JSCValue* string) {
-  JSCValue* pieces = call_script(string,
-                                 "(function (s) { var pieces = []; for (var i = 0; i < s.length;) {"
-                                 " var end = Math.min(s.length, i + 65536);"
-                                 " if (end < s.length && (s.charCodeAt(end - 1) & 0xFC00) === 0xD800) end--;"
-                                 " pieces.push(s.slice(i, end)); i = end; } return pieces; })");
-  JSCValue* count_value = jsc_value_object_get_property(pieces, "length");
-  const auto count = static_cast<unsigned>(jsc_value_to_int32(count_value));
-  g_object_unref(count_value);
-  std::string text;
-  for (unsigned index = 0; index < count; ++index) {
-    JSCValue* piece = jsc_value_object_get_property_at_index(pieces, index);
-    char* raw = jsc_value_to_string(piece);
-    if (raw) text += raw;
-    g_free(raw);
-    g_object_unref(piece);
-  }
-  g_object_unref(pieces);
-  return text;
 }
 
 }  // namespace
@@ -275,13 +223,19 @@ void BridgeTransport::take(std::shared_ptr<std::string> text, Channel channel, s
 gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                             WebKitScriptMessageReply* reply, gpointer self_ptr) {
   auto* self = static_cast<BridgeTransport*>(self_ptr);
-  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), jsc_value_get_context(value), reply);
-
-  // Only pages of the program's own origin may call it.
+  // Only pages of the program's own origin may call it (and fetch an answer).
   if (!self->page_is_own()) {
-    pending->answer(fail("refused: the page is not of the program's own origin"));
+    webkit_script_message_reply_return_error_message(reply, "refused: the page is not of the program's own origin");
     return TRUE;
   }
+  // The handler answers the ticket at once, a number: no string of the program's ever becomes
+  // a reply value, and no script object is held past this handler.
+  const std::uint64_t ticket = self->replies_->open();
+  JSCValue* number = jsc_value_new_number(jsc_value_get_context(value), static_cast<double>(ticket));
+  webkit_script_message_reply_return_value(reply, number);
+  g_object_unref(number);
+
+  auto pending = std::make_shared<ParkedReply>(self->app_->handle(), self->replies_, ticket);
   if (!jsc_value_is_string(value)) {
     pending->answer(fail("malformed bridge message"));
     return TRUE;
@@ -291,7 +245,9 @@ gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue*
     pending->answer(fail(kBridgeMessageTooLarge));
     return TRUE;
   }
-  auto text = std::make_shared<std::string>(script_string_text(value));
+  char* raw = jsc_value_to_string(value);
+  auto text = std::make_shared<std::string>(raw);
+  g_free(raw);
   self->take(std::move(text), Channel::message, std::move(pending));
   return TRUE;
 }
@@ -305,6 +261,10 @@ void BridgeTransport::serve_request(WebKitURISchemeRequest* request) {
   auto query = request_query(request);
   if (!query) {
     pending->answer(fail("malformed bridge message"));
+    return;
+  }
+  if (auto ticket = reply_ticket_of(*query)) {
+    replies_->fetch(*ticket, [pending](ReplyBody body) { pending->respond(std::move(body)); });
     return;
   }
   // Escaped, a message takes at most three bytes for each of its own: a longer address is

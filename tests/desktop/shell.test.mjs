@@ -10,6 +10,16 @@ import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
 const app = startNymra();
 after(() => app.stop());
 
+// A page script that posts a text by hand, as any page could, and fetches the answer by the
+// ticket the handler answers with (the answer's text, inflated when it came deflated).
+const POST_RAW = `const postRaw = async (text) => {
+  const ticket = await window.webkit.messageHandlers.nymra.postMessage(text);
+  if (typeof ticket !== 'number') throw new Error('the handler answered ' + typeof ticket + ', not a ticket');
+  const response = await fetch('/__bridge__?reply=' + ticket);
+  if (response.headers.get('X-Nymra-Body') !== 'deflate') return response.text();
+  return new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text();
+};`;
+
 function windowsNamedNymra() {
   try {
     return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Nymra$'], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
@@ -141,10 +151,8 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
     const limit = 16 * 1024 * 1024;
     const padded = (bytes) => '{"cmd":"test_echo","args":{"text":"' + 'x'.repeat(bytes) + '","extra":1}}';
     const room = limit - padded(0).length;
-    const post = async (text) => {
-      const reply = await window.webkit.messageHandlers.nymra.postMessage(text);
-      return JSON.parse(Array.isArray(reply) ? reply.join('') : reply);
-    };
+    ${POST_RAW}
+    const post = async (text) => JSON.parse(await postRaw(text));
     return [
       (await post(padded(room))).ok.text.length === room,
       await post(padded(room + 1)),
@@ -154,24 +162,16 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
   assert.deepEqual(answers, [true, tooLarge, tooLarge]);
 });
 
-test('a long text crosses the message channel in pieces both ways and arrives whole', async () => {
-  // A surrogate pair sits across the first 64 Ki units of the message; the reply's pieces of
-  // 64 KiB fall inside characters of two, three and four UTF-8 bytes.
-  const answer = await app.evaluate(`
-    const head = '{"cmd":"test_echo","args":{"text":"';
-    const text = 'a'.repeat(65535 - head.length) + '😀' + 'ж€'.repeat(40000) + '😀'.repeat(40000);
-    const reply = await window.webkit.messageHandlers.nymra.postMessage(head + text + '","extra":1}}');
-    const encoder = new TextEncoder();
-    return {
-      pieces: Array.isArray(reply) ? reply.length : 0,
-      largest: Math.max(...[].concat(reply).map((piece) => encoder.encode(piece).length)),
-      answer: JSON.parse([].concat(reply).join('')),
-      text,
-    };`, 120000);
-  assert.ok(answer.pieces > 1, `the reply came as ${answer.pieces} pieces`);
-  assert.ok(answer.largest <= 64 * 1024, `a piece held ${answer.largest} bytes`);
-  assert.ok(answer.answer.ok, `the echo failed: ${answer.answer.err}`);
-  assert.ok(answer.answer.ok.text === answer.text, 'the echoed text differs from the text sent');
+test('a posted message is answered by a ticket, and its answer is fetched by that ticket once', async () => {
+  const answers = await app.evaluate(`
+    const ticket = await window.webkit.messageHandlers.nymra.postMessage('{"cmd":"test_echo","args":{"text":"т","extra":1}}');
+    const get = async (query) => (await fetch('/__bridge__?' + query)).json();
+    const first = await get('reply=' + ticket);
+    return [Number.isSafeInteger(ticket) && ticket > 0, first, await get('reply=' + ticket), await get('reply=' + (ticket + 1)),
+      await get('reply=12ab'), await get('reply=')];`);
+  const unknown = { err: 'unknown reply ticket' };
+  assert.deepEqual(answers, [true, { ok: { text: 'т', extra: 1 } }, unknown, unknown,
+    { err: 'malformed bridge message' }, { err: 'malformed bridge message' }]);
 });
 
 // The program's peak resident memory (kB).
@@ -181,7 +181,8 @@ test('a posted message far past the limit is refused by its length, before the p
   const megabytes = 64;
   const before = peakMemory(app.child.pid);
   const answer = await app.evaluate(`
-    return JSON.parse(await window.webkit.messageHandlers.nymra.postMessage('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
+    ${POST_RAW}
+    return JSON.parse(await postRaw('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
   assert.deepEqual(answer, { err: 'bridge message too large: the limit is 16 MiB' });
   // WebKit itself holds the message as it arrives and as a script string (a copy each); the
   // program's own copies of it (its text, and that text's UTF-8 room) would come on top.
@@ -216,7 +217,8 @@ test('a raw page message nested without bound is answered with the nesting error
   // The page can post any text, not only what invoke() makes: a message nested far deeper
   // than any document gets the store's nesting error like one just past the limit.
   const answers = await app.evaluate(`
-    const post = (depth) => window.webkit.messageHandlers.nymra.postMessage(
+    ${POST_RAW}
+    const post = (depth) => postRaw(
       '{"cmd":"save_character","args":{"id":"deep","data":' + '['.repeat(depth) + ']'.repeat(depth) + '}}');
     return [JSON.parse(await post(200)), JSON.parse(await post(90000)), await window.__NYMRA__.invoke('list_characters', {})];`);
   assert.deepEqual(answers, [
@@ -261,7 +263,8 @@ test('a character of a megabyte goes through the page both ways as the store kee
 
   // A message written by hand: repeated keys keep their last value, white space is no matter.
   const repeated = await app.evaluate(`
-    const post = (text) => window.webkit.messageHandlers.nymra.postMessage(text);
+    ${POST_RAW}
+    const post = postRaw;
     const saved = JSON.parse(await post('{ "cmd" : "save_character", "args" : { "id" : "dup", "data" : { "b" : 1, "a" : { "k" : 1, "k" : [ 2 ] }, "b" : "Б" } } }'));
     const back = await window.__NYMRA__.invoke('load_character', { id: 'dup' });
     await window.__NYMRA__.invoke('delete_character', { id: 'dup' });

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the WebKit message-atom reproduction into a temporary folder and runs it under a
 # display of its own. Prints whether WebKit made the message and the reply strings atoms;
-# exits 0 when it made the reply string one (the behaviour that the page bridge keeps long
-# strings away from), 1 when it did not.
+# exits 0 when it made the reply string one (what the page bridge avoids by answering a posted
+# message with a number, a ticket), 1 when it did not.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 out=$(mktemp -d)
