@@ -46,13 +46,15 @@ for (const size of [144 * 1024, 1024 * 1024]) {
       }
       return total.map((t) => t / ${rounds});
     };
-    /* As invoke() sends them: a message in, posted; a reply out, as the response of a GET. */
-    const channelIn = (message) => window.webkit.messageHandlers.nymra.postMessage(JSON.stringify(message))
-      .then((text) => JSON.parse(text).ok);
-    const channelOut = (message) => fetch('/__bridge__?' + encodeURIComponent(JSON.stringify(message)), { cache: 'no-store' })
+    /* As invoke() sends them: a message in, posted, its answer fetched by the ticket the
+       handler answers; a reply out, as the response of a GET. */
+    const fetchReply = (query) => fetch('/__bridge__?' + query, { cache: 'no-store' })
       .then((response) => response.headers.get('X-Nymra-Body') !== 'deflate' ? response.text()
         : new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text())
       .then((text) => JSON.parse(text).ok);
+    const channelIn = (message) => window.webkit.messageHandlers.nymra.postMessage(JSON.stringify(message))
+      .then((ticket) => fetchReply('reply=' + ticket));
+    const channelOut = (message) => fetchReply(encodeURIComponent(JSON.stringify(message)));
     const out = {};
     out.idleStall = await watch(2000);
     await invoke('save_character', { id: 'bench-bridge', data: doc });

@@ -1,6 +1,7 @@
 #include "app/bridge_transport_gtk.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "app/bridge_message.hpp"
 #include "app/main_loop_ref_gtk.hpp"
 #include "app/page_calls.hpp"
+#include "app/parked_replies.hpp"
 #include "base/deflate.hpp"
 #include "base/url.hpp"
 #include "base/raw_json.hpp"
@@ -46,47 +48,52 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 
 namespace {
 
-// A reply to the script message handler: the text as a script value of the message's own
-// context. (A script context of the program's own would be a second engine on the main
-// thread beside WebKit's: with one, the window died in the engine's teardown within a few
-// runs of the shell test.)
-class ScriptReply final : public PendingReply {
- public:
-  ScriptReply(const AppHandle& app, JSCContext* js, WebKitScriptMessageReply* reply)
-      : PendingReply(app),
-        js_(JSC_CONTEXT(g_object_ref(js)), unref_gobject<JSCContext>),
-        reply_(webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref) {}
-
- private:
-  void hand_over(std::string text) override {
-    if (!reply_) return;
-    JSCValue* value = jsc_value_new_string(js_.get(), text.c_str());
-    webkit_script_message_reply_return_value(reply_.get(), value);
-    g_object_unref(value);
-    reply_.reset();
-    js_.reset();
-  }
-
-  MainLoopRef<JSCContext> js_;
-  MainLoopRef<WebKitScriptMessageReply> reply_;
-};
-
-// A reply to a request of the second channel: the text as the response body. WebKit hands a
-// response to the page in chunks of a few kilobytes, each costly, so a large reply travels
-// deflated (about a tenth of the chunks) and the page inflates it.
+// A large body is deflated: WebKit hands a response to the page in chunks of a few kilobytes,
+// each costly, and a deflated one takes about a tenth of them; the page inflates it.
 constexpr std::size_t kDeflateFrom = 16 * 1024;
 
+ReplyBody request_body(std::string text) {
+  if (text.size() < kDeflateFrom) return ReplyBody{std::move(text), false};
+  return ReplyBody{deflate_fast(text), true};
+}
+
+// The answer to a posted message: parked under the message's ticket until the page fetches it.
+class ParkedReply final : public PendingReply {
+ public:
+  ParkedReply(const AppHandle& app, std::shared_ptr<ParkedReplies> replies, std::uint64_t ticket)
+      : PendingReply(app), replies_(std::move(replies)), ticket_(ticket) {}
+
+ private:
+  std::string shape(std::string text) override {
+    ReplyBody body = request_body(std::move(text));
+    deflated_ = body.deflated;
+    return std::move(body.bytes);
+  }
+  void hand_over(std::string text) override { replies_->answer(ticket_, ReplyBody{std::move(text), deflated_}); }
+
+  std::shared_ptr<ParkedReplies> replies_;
+  std::uint64_t ticket_;
+  bool deflated_ = false;  // written on the answering thread before the hand-over is posted
+};
+
+// A reply to a request of the second channel: the text as the response body.
 class RequestReply final : public PendingReply {
  public:
   RequestReply(const AppHandle& app, WebKitURISchemeRequest* request)
       : PendingReply(app),
         request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), unref_gobject<WebKitURISchemeRequest>) {}
 
+  // On the main loop: answers with a body shaped already (a parked answer).
+  void respond(ReplyBody body) {
+    deflated_ = body.deflated;
+    hand_over(std::move(body.bytes));
+  }
+
  private:
   std::string shape(std::string text) override {
-    if (text.size() < kDeflateFrom) return text;
-    deflated_ = true;
-    return deflate_fast(text);
+    ReplyBody body = request_body(std::move(text));
+    deflated_ = body.deflated;
+    return std::move(body.bytes);
   }
 
   void hand_over(std::string text) override {
@@ -216,13 +223,19 @@ void BridgeTransport::take(std::shared_ptr<std::string> text, Channel channel, s
 gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                             WebKitScriptMessageReply* reply, gpointer self_ptr) {
   auto* self = static_cast<BridgeTransport*>(self_ptr);
-  auto pending = std::make_shared<ScriptReply>(self->app_->handle(), jsc_value_get_context(value), reply);
-
-  // Only pages of the program's own origin may call it.
+  // Only pages of the program's own origin may call it (and fetch an answer).
   if (!self->page_is_own()) {
-    pending->answer(fail("refused: the page is not of the program's own origin"));
+    webkit_script_message_reply_return_error_message(reply, "refused: the page is not of the program's own origin");
     return TRUE;
   }
+  // The handler answers the ticket at once, a number: no string of the program's ever becomes
+  // a reply value, and no script object is held past this handler.
+  const std::uint64_t ticket = self->replies_->open();
+  JSCValue* number = jsc_value_new_number(jsc_value_get_context(value), static_cast<double>(ticket));
+  webkit_script_message_reply_return_value(reply, number);
+  g_object_unref(number);
+
+  auto pending = std::make_shared<ParkedReply>(self->app_->handle(), self->replies_, ticket);
   if (!jsc_value_is_string(value)) {
     pending->answer(fail("malformed bridge message"));
     return TRUE;
@@ -248,6 +261,10 @@ void BridgeTransport::serve_request(WebKitURISchemeRequest* request) {
   auto query = request_query(request);
   if (!query) {
     pending->answer(fail("malformed bridge message"));
+    return;
+  }
+  if (auto ticket = reply_ticket_of(*query)) {
+    replies_->fetch(*ticket, [pending](ReplyBody body) { pending->respond(std::move(body)); });
     return;
   }
   // Escaped, a message takes at most three bytes for each of its own: a longer address is

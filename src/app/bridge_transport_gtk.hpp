@@ -2,7 +2,9 @@
 // The page bridge's native end: the script message handler with reply that invoke() posts
 // to, and the second channel for the commands that load a document (a GET of kBridgePath with
 // the message as its query, whose response is the reply: its bytes never become a script value
-// on the main loop); a request answers only the command table's Transport::Request rows. A
+// on the main loop); a request answers only the command table's Transport::Request rows. The
+// handler answers a posted message with a ticket, and the page fetches the answer by it on the
+// second channel ("reply=<ticket>"; ParkedReplies says why). A
 // message past kMaxBridgeMessageBytes is refused unread (a posted one by its length, before
 // its text is copied out of the script value). The main loop only takes the message's text
 // and hands it on; a worker thread of the
@@ -20,6 +22,7 @@
 #include "app/application.hpp"
 #include "app/command_dispatcher.hpp"
 #include "app/main_loop_ref_gtk.hpp"
+#include "app/parked_replies.hpp"
 #include "app/serial_worker.hpp"
 #include "base/result.hpp"
 
@@ -56,6 +59,7 @@ class BridgeTransport {
   std::shared_ptr<Application> app_;
   const CommandTable& commands_;
   WebKitWebView* view_ = nullptr;
+  std::shared_ptr<ParkedReplies> replies_ = std::make_shared<ParkedReplies>();
   SerialWorker worker_;  // last: its jobs use the rest
 };
 

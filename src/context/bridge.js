@@ -4,9 +4,10 @@
 // facilities.
 //
 // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
-// the script message handler "nymra" (or, for the commands that load a document, as the query
-// of a GET of /__bridge__) and gets back {"ok": value} or {"err": text}; an error
-// text rejects the promise as the plain string. Events arrive through window.__NYMRA_EMIT__,
+// the script message handler "nymra", which answers a ticket (a number), and fetches the
+// answer as the body of a GET of /__bridge__?reply=<ticket>; the commands that load a document
+// are asked as the query of such a GET at once. The answer is {"ok": value} or {"err": text};
+// an error text rejects the promise as the plain string. Events arrive through window.__NYMRA_EMIT__,
 // which the program calls; listeners receive {event, id, payload}. The program awaits
 // window.__NYMRA_BEFORE_CLOSE__() before it closes the window.
 (function () {
@@ -30,13 +31,18 @@
   window.addEventListener('beforeunload', function () { leaving = true; });
   window.addEventListener('pagehide', function () { leaving = true; });
   window.addEventListener('pageshow', function () { leaving = false; });
-  function send(command, message) {
-    if (!REQUESTED.has(command) || leaving) return channel.postMessage(message);
-    return fetch('/__bridge__?' + encodeURIComponent(message), { cache: 'no-store' }).then(function (response) {
+  function fetchReply(query) {
+    return fetch('/__bridge__?' + query, { cache: 'no-store' }).then(function (response) {
       // A large reply comes deflated: WebKit hands a response over in small costly chunks.
       if (response.headers.get('X-Nymra-Body') !== 'deflate') return response.text();
       return new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text();
     });
+  }
+  function send(command, message) {
+    if (REQUESTED.has(command) && !leaving) return fetchReply(encodeURIComponent(message));
+    // The program answers a posted message with a ticket, never with the answer's text
+    // (src/app/parked_replies.hpp says why).
+    return channel.postMessage(message).then(function (ticket) { return fetchReply('reply=' + ticket); });
   }
 
   function invoke(command, args) {

@@ -10,6 +10,16 @@ import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
 const app = startNymra();
 after(() => app.stop());
 
+// A page script that posts a text by hand, as any page could, and fetches the answer by the
+// ticket the handler answers with (the answer's text, inflated when it came deflated).
+const POST_RAW = `const postRaw = async (text) => {
+  const ticket = await window.webkit.messageHandlers.nymra.postMessage(text);
+  if (typeof ticket !== 'number') throw new Error('the handler answered ' + typeof ticket + ', not a ticket');
+  const response = await fetch('/__bridge__?reply=' + ticket);
+  if (response.headers.get('X-Nymra-Body') !== 'deflate') return response.text();
+  return new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text();
+};`;
+
 function windowsNamedNymra() {
   try {
     return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Nymra$'], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
@@ -141,7 +151,8 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
     const limit = 16 * 1024 * 1024;
     const padded = (bytes) => '{"cmd":"test_echo","args":{"text":"' + 'x'.repeat(bytes) + '","extra":1}}';
     const room = limit - padded(0).length;
-    const post = async (text) => JSON.parse(await window.webkit.messageHandlers.nymra.postMessage(text));
+    ${POST_RAW}
+    const post = async (text) => JSON.parse(await postRaw(text));
     return [
       (await post(padded(room))).ok.text.length === room,
       await post(padded(room + 1)),
@@ -151,6 +162,18 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
   assert.deepEqual(answers, [true, tooLarge, tooLarge]);
 });
 
+test('a posted message is answered by a ticket, and its answer is fetched by that ticket once', async () => {
+  const answers = await app.evaluate(`
+    const ticket = await window.webkit.messageHandlers.nymra.postMessage('{"cmd":"test_echo","args":{"text":"т","extra":1}}');
+    const get = async (query) => (await fetch('/__bridge__?' + query)).json();
+    const first = await get('reply=' + ticket);
+    return [Number.isSafeInteger(ticket) && ticket > 0, first, await get('reply=' + ticket), await get('reply=' + (ticket + 1)),
+      await get('reply=12ab'), await get('reply=')];`);
+  const unknown = { err: 'unknown reply ticket' };
+  assert.deepEqual(answers, [true, { ok: { text: 'т', extra: 1 } }, unknown, unknown,
+    { err: 'malformed bridge message' }, { err: 'malformed bridge message' }]);
+});
+
 // The program's peak resident memory (kB).
 const peakMemory = (pid) => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
@@ -158,7 +181,8 @@ test('a posted message far past the limit is refused by its length, before the p
   const megabytes = 64;
   const before = peakMemory(app.child.pid);
   const answer = await app.evaluate(`
-    return JSON.parse(await window.webkit.messageHandlers.nymra.postMessage('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
+    ${POST_RAW}
+    return JSON.parse(await postRaw('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
   assert.deepEqual(answer, { err: 'bridge message too large: the limit is 16 MiB' });
   // WebKit itself holds the message as it arrives and as a script string (a copy each); the
   // program's own copies of it (its text, and that text's UTF-8 room) would come on top.
@@ -193,7 +217,8 @@ test('a raw page message nested without bound is answered with the nesting error
   // The page can post any text, not only what invoke() makes: a message nested far deeper
   // than any document gets the store's nesting error like one just past the limit.
   const answers = await app.evaluate(`
-    const post = (depth) => window.webkit.messageHandlers.nymra.postMessage(
+    ${POST_RAW}
+    const post = (depth) => postRaw(
       '{"cmd":"save_character","args":{"id":"deep","data":' + '['.repeat(depth) + ']'.repeat(depth) + '}}');
     return [JSON.parse(await post(200)), JSON.parse(await post(90000)), await window.__NYMRA__.invoke('list_characters', {})];`);
   assert.deepEqual(answers, [
@@ -238,7 +263,8 @@ test('a character of a megabyte goes through the page both ways as the store kee
 
   // A message written by hand: repeated keys keep their last value, white space is no matter.
   const repeated = await app.evaluate(`
-    const post = (text) => window.webkit.messageHandlers.nymra.postMessage(text);
+    ${POST_RAW}
+    const post = postRaw;
     const saved = JSON.parse(await post('{ "cmd" : "save_character", "args" : { "id" : "dup", "data" : { "b" : 1, "a" : { "k" : 1, "k" : [ 2 ] }, "b" : "Б" } } }'));
     const back = await window.__NYMRA__.invoke('load_character', { id: 'dup' });
     await window.__NYMRA__.invoke('delete_character', { id: 'dup' });

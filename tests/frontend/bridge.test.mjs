@@ -12,11 +12,14 @@ const BRIDGE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 
 const code = fs.readFileSync(BRIDGE, 'utf8');
 
 // A window with the handler "nymra"; `answer(message)` gives the program's reply text (or
-// throws to make postMessage reject).
+// throws to make postMessage reject). As the program does, the handler answers a ticket and
+// keeps the answer until the page fetches it by that ticket.
 function loadBridge(answer = () => JSON.stringify({ ok: null })) {
   const posted = [];
   const errors = [];
   const pageEvents = new Map();
+  const parked = new Map();
+  let nextTicket = 9007199254740991; // the largest ticket the program draws
   const window = {
     addEventListener(type, handler) { pageEvents.set(type, [...(pageEvents.get(type) || []), handler]); },
     dispatch(type) { for (const handler of pageEvents.get(type) || []) handler({ type }); },
@@ -27,7 +30,10 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
             const message = JSON.parse(text);
             posted.push(message);
             try {
-              return Promise.resolve(answer(message));
+              const reply = answer(message);
+              const ticket = nextTicket--;
+              parked.set(String(ticket), reply);
+              return Promise.resolve(ticket);
             } catch (e) {
               return Promise.reject(e);
             }
@@ -37,21 +43,30 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
     },
   };
   // The commands that load a document are GETs of the program's own origin, the message
-  // the query.
+  // the query; so are the fetches of a posted message's answer, by its ticket.
   const fetched = [];
+  const replyFetches = [];
   // A reply of 16 KiB or more comes deflated, as the program sends it.
+  const respond = (reply) => (reply.length < 16384
+    ? Promise.resolve(new Response(reply))
+    : Promise.resolve(new Response(zlib.deflateSync(reply), { headers: { 'X-Nymra-Body': 'deflate' } })));
   const fetch = (url, init) => {
     const [where, query] = url.split('?');
+    if (query.startsWith('reply=')) {
+      const ticket = query.slice('reply='.length);
+      replyFetches.push(ticket);
+      const reply = parked.get(ticket);
+      parked.delete(ticket);
+      return respond(reply === undefined ? '{"err":"unknown reply ticket"}' : reply);
+    }
     const message = JSON.parse(decodeURIComponent(query));
     fetched.push({ url: where, method: init.method || 'GET', body: init.body, cmd: message.cmd });
     posted.push(message);
-    const reply = answer(message);
-    if (reply.length < 16384) return Promise.resolve(new Response(reply));
-    return Promise.resolve(new Response(zlib.deflateSync(reply), { headers: { 'X-Nymra-Body': 'deflate' } }));
+    return respond(answer(message));
   };
   const context = vm.createContext({ window, fetch, Response, DecompressionStream, console: { error: (e) => errors.push(e) } });
   vm.runInContext(code, context, { filename: 'bridge.js' });
-  return { window, bridge: window.__NYMRA__, posted, errors, fetched };
+  return { window, bridge: window.__NYMRA__, posted, errors, fetched, replyFetches, parked };
 }
 
 test('without the message handler the page gets no bridge, and a second injection keeps the first', () => {
@@ -63,6 +78,15 @@ test('without the message handler the page gets no bridge, and a second injectio
   vm.runInContext(code, vm.createContext({ window }));
   assert.equal(window.__NYMRA__, bridge);
   assert.throws(() => { window.__NYMRA__ = {}; });
+});
+
+test('a posted message is answered by a ticket, and the answer is fetched by that ticket as written', async () => {
+  const { bridge, replyFetches, parked, fetched } = loadBridge((m) => JSON.stringify({ ok: { echoed: m.args.text } }));
+  const text = 'ж'.repeat(20000); // an answer of more than 16 KiB comes deflated
+  assert.equal((await bridge.invoke('test_echo', { text })).echoed, text);
+  assert.deepEqual(replyFetches, ['9007199254740991'], 'the largest ticket must be fetched digit for digit');
+  assert.equal(parked.size, 0);
+  assert.deepEqual(fetched, [], 'a posted command is never sent as a query');
 });
 
 test('invoke posts the command and its arguments and settles as the program answers', async () => {
