@@ -18,17 +18,30 @@
 #include "context/bridge_script.hpp"
 
 namespace nymra {
+namespace {
 
-// The page's reply channel, answered once from any thread; the answer reaches the page on
-// the main loop, and the WebKit objects are let go there right after it.
+// A large body is deflated: WebKit hands a response to the page in chunks of a few kilobytes,
+// each costly, and a deflated one takes about a tenth of them; the page inflates it.
+constexpr std::size_t kDeflateFrom = 16 * 1024;
+
+ReplyBody response_body(std::string text) {
+  if (text.size() < kDeflateFrom) return ReplyBody{std::move(text), false};
+  return ReplyBody{deflate_fast(text), true};
+}
+
+}  // namespace
+
+// The page's reply channel, answered once from any thread. Every answer travels as a response
+// body: it is shaped (deflated when large) on the answering thread and reaches the page on the
+// main loop, where the WebKit objects are let go right after it.
 class PendingReply : public std::enable_shared_from_this<PendingReply> {
  public:
   explicit PendingReply(const AppHandle& app) : app_(app) {}
   virtual ~PendingReply() = default;
 
   void answer(const CommandResult& result) {
-    auto text = std::make_shared<std::string>(shape(bridge_reply_text(result)));
-    auto deliver = [self = shared_from_this(), text] { self->hand_over(std::move(*text)); };
+    auto body = std::make_shared<ReplyBody>(response_body(bridge_reply_text(result)));
+    auto deliver = [self = shared_from_this(), body] { self->hand_over(std::move(*body)); };
     if (app_.host().on_main_thread()) {
       deliver();
     } else {
@@ -37,25 +50,14 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   }
 
  protected:
-  // On the answering thread: the reply's text as it is to travel.
-  virtual std::string shape(std::string text) { return text; }
   // On the main loop, once: answers and lets the WebKit objects go.
-  virtual void hand_over(std::string text) = 0;
+  virtual void hand_over(ReplyBody body) = 0;
 
  private:
   AppHandle app_;
 };
 
 namespace {
-
-// A large body is deflated: WebKit hands a response to the page in chunks of a few kilobytes,
-// each costly, and a deflated one takes about a tenth of them; the page inflates it.
-constexpr std::size_t kDeflateFrom = 16 * 1024;
-
-ReplyBody request_body(std::string text) {
-  if (text.size() < kDeflateFrom) return ReplyBody{std::move(text), false};
-  return ReplyBody{deflate_fast(text), true};
-}
 
 // The answer to a posted message: parked under the message's ticket until the page fetches it.
 class ParkedReply final : public PendingReply {
@@ -64,16 +66,10 @@ class ParkedReply final : public PendingReply {
       : PendingReply(app), replies_(std::move(replies)), ticket_(ticket) {}
 
  private:
-  std::string shape(std::string text) override {
-    ReplyBody body = request_body(std::move(text));
-    deflated_ = body.deflated;
-    return std::move(body.bytes);
-  }
-  void hand_over(std::string text) override { replies_->answer(ticket_, ReplyBody{std::move(text), deflated_}); }
+  void hand_over(ReplyBody body) override { replies_->answer(ticket_, std::move(body)); }
 
   std::shared_ptr<ParkedReplies> replies_;
   std::uint64_t ticket_;
-  bool deflated_ = false;  // written on the answering thread before the hand-over is posted
 };
 
 // A reply to a request of the second channel: the text as the response body.
@@ -84,21 +80,12 @@ class RequestReply final : public PendingReply {
         request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), unref_gobject<WebKitURISchemeRequest>) {}
 
   // On the main loop: answers with a body shaped already (a parked answer).
-  void respond(ReplyBody body) {
-    deflated_ = body.deflated;
-    hand_over(std::move(body.bytes));
-  }
+  void respond(ReplyBody body) { hand_over(std::move(body)); }
 
  private:
-  std::string shape(std::string text) override {
-    ReplyBody body = request_body(std::move(text));
-    deflated_ = body.deflated;
-    return std::move(body.bytes);
-  }
-
-  void hand_over(std::string text) override {
+  void hand_over(ReplyBody reply) override {
     if (!request_) return;
-    auto* body = new std::string(std::move(text));
+    auto* body = new std::string(std::move(reply.bytes));
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                                [](gpointer data) { delete static_cast<std::string*>(data); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -109,7 +96,7 @@ class RequestReply final : public PendingReply {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", "application/json; charset=utf-8");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
-    if (deflated_) soup_message_headers_append(headers, "X-Nymra-Body", "deflate");
+    if (reply.deflated) soup_message_headers_append(headers, "X-Nymra-Body", "deflate");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request_.get(), response);
     g_object_unref(response);
@@ -119,7 +106,6 @@ class RequestReply final : public PendingReply {
   }
 
   MainLoopRef<WebKitURISchemeRequest> request_;
-  bool deflated_ = false;  // written on the answering thread before the hand-over is posted
 };
 
 // The message of a request of the second channel: the query of a GET's address, as
