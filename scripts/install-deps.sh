@@ -21,7 +21,7 @@ APT_PACKAGES=(
 if [ "$mode" = test ]; then
   APT_PACKAGES+=(
     libgtest-dev googletest
-    gnome-keyring dbus dbus-x11 libsecret-tools
+    gnome-keyring dbus dbus-x11 libsecret-tools libglib2.0-bin
     minisign
     xvfb xauth xdotool
     chromium

@@ -48,10 +48,28 @@ export HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" XDG_CONFIG_HOME="$sand
 export XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The keyring daemon runs in the foreground as a child of the session's shell, in the
+# command's process group: it is told to end once the command has ended (and awaited), and a
+# run told to end ends it with the group. Started with --start it would leave the session
+# (a daemon of its own, parent 1) and live on after it. The command starts once the daemon
+# owns the Secret Service's name on the session bus; before that a client would have D-Bus
+# start a second daemon.
 run_child dbus-run-session -- sh -c '
   if [ "${NYMRA_KEYRING_LOCKED:-}" = 1 ]; then
-    gnome-keyring-daemon --start --components=secrets >/dev/null
+    gnome-keyring-daemon --foreground --components=secrets </dev/null >/dev/null &
   else
-    printf "throwaway-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    printf "throwaway-test-password" >"$XDG_RUNTIME_DIR/.keyring-password"
+    gnome-keyring-daemon --foreground --unlock --components=secrets <"$XDG_RUNTIME_DIR/.keyring-password" >/dev/null &
   fi
-  exec "$@"' sh "$@"
+  daemon=$!
+  end_daemon() { kill "$daemon" 2>/dev/null; wait "$daemon" 2>/dev/null; }
+  if ! gdbus wait --session --timeout 120 org.freedesktop.secrets; then
+    echo "with-keyring: the keyring daemon did not come up" >&2
+    end_daemon
+    exit 1
+  fi
+  rm -f "$XDG_RUNTIME_DIR/.keyring-password"
+  status=0
+  "$@" || status=$?
+  end_daemon
+  exit "$status"' sh "$@"
