@@ -1,9 +1,23 @@
 #include "test_hooks_gtk.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace nymra {
+namespace {
+
+// Whether the bytes are UTF-8; a NUL is (GLib's check stops at one).
+bool is_utf8(std::string_view bytes) {
+  for (std::size_t at = 0; at <= bytes.size();) {
+    const std::size_t nul = std::min(bytes.find('\0', at), bytes.size());
+    if (!g_utf8_validate_len(bytes.data() + at, nul - at, nullptr)) return false;
+    at = nul + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<ServedFile> TestHooks::serve(std::string_view path) {
   if (path != kTestBlankPage) return std::nullopt;
@@ -19,6 +33,9 @@ void TestHooks::view_created(WebKitWebView* view) {
                              nullptr);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
   GIOChannel* input = g_io_channel_unix_new(0);
+  // Read as bytes: a line is handed on whole, a NUL or a byte that is not UTF-8 in it too
+  // (as text, GLib ends reading for good at the first such line).
+  g_io_channel_set_encoding(input, nullptr, nullptr);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, this);
   g_io_channel_unref(input);
 }
@@ -45,17 +62,24 @@ gboolean TestHooks::on_input(GIOChannel* channel, GIOCondition, gpointer self_pt
   auto* self = static_cast<TestHooks*>(self_ptr);
   gchar* line = nullptr;
   gsize length = 0;
-  if (g_io_channel_read_line(channel, &line, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
-    return G_SOURCE_REMOVE;  // end of input: the test keeps no more scripts for us
+  const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+  if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
+    g_free(line);
+    return G_SOURCE_REMOVE;  // end of input (or no input at all): the test keeps no more scripts for us
   }
-  std::string_view command(line, length);
+  std::string_view command(line ? line : "", line ? length : 0);
   while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.remove_suffix(1);
-  if (!self->view_) {
-    // no page to talk to
+  if (!self->view_ || command.empty()) {
+    // no page to talk to, or nothing to run
+  } else if (!is_utf8(command)) {
+    // A script that is not UTF-8 is not run; the lines after it are.
+    std::fprintf(stderr, "nymra-test: a script line that is not UTF-8 was skipped\n");
   } else if (command.starts_with("navigate ")) {
     webkit_web_view_load_uri(self->view_, (GtkHost::origin() + std::string(command.substr(9))).c_str());
   } else {
-    webkit_web_view_evaluate_javascript(self->view_, line, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // With its length: a NUL inside the line is part of the script, not its end.
+    webkit_web_view_evaluate_javascript(self->view_, command.data(), static_cast<gssize>(command.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
   g_free(line);
   return G_SOURCE_CONTINUE;

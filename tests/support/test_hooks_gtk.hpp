@@ -3,7 +3,7 @@
 // page load come out on standard output ("nymra-test: load-finished <uri>"; each navigation
 // the window is asked to decide on, "nymra-test: navigation-asked <uri>"), each line read
 // from standard input runs as a script in the current page ("navigate <path>" loads a page
-// instead), and an empty page of the program's origin is served at kTestBlankPage, so tests
+// instead; a line is read as bytes, so one with a NUL in it does not end the input), and an empty page of the program's origin is served at kTestBlankPage, so tests
 // need not race the front end.
 #include <string_view>
 
