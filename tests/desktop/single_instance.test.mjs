@@ -84,7 +84,7 @@ test('a start made while the window is closing opens its own window and keeps it
     assert.equal((await closing.exited).code, 0, closing.stderr());
     assert.equal(later.child.exitCode, null);
     await later.gotoBlank();
-    assert.equal(later.loads().at(-1), `${ORIGIN}/__test__/blank.html`);
+    assert.ok(later.loads().at(-1).startsWith(`${ORIGIN}/__test__/blank.html?`), later.loads().join(', '));
     assert.deepEqual(await later.evaluate(`return await window.__NYMRA__.deepLink.getCurrent()`), [link]);
     assert.equal(windowsNamedNymra().length, 1);
     // It is the running instance now: a start after it hands over.

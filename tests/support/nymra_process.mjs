@@ -93,19 +93,23 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
   }
 
   // Leaves the front end for an empty page of the same origin (test hooks only), so that
-  // later scripts do not race the pages' own navigation. The window is there once the blank
-  // page has finished loading, a script answers from it, and no load has finished since. A
-  // page's own navigation (the sheet sending the window to the wizard, say) may come over the
-  // request: then another page finishes loading after it, and the blank page is asked again.
+  // later scripts do not race the pages' own navigation. Each navigation asked for carries a
+  // number of its own, and only the load of the latest one counts: a navigation asked for
+  // earlier either finished before the latest was asked for or was cancelled by it, so none is
+  // still coming once that load has finished. The window is there once that load has finished,
+  // a script answers from it, and no load has finished since. A page's own navigation (the
+  // sheet sending the window to the wizard, say) may come over the request: then another page
+  // finishes loading first, and the blank page is asked for again.
+  let navigations = 0;
   async function gotoBlank() {
-    const blank = `${ORIGIN}${BLANK_PAGE}`;
     const deadline = Date.now() + WAIT_MS;
     while (Date.now() < deadline) {
       const start = lines.length;
-      child.stdin.write(`navigate ${BLANK_PAGE}\n`);
+      const page = `${BLANK_PAGE}?go=${++navigations}`;
+      child.stdin.write(`navigate ${page}\n`);
       const finished = await waitForLine((l) => l.startsWith(LOAD_FINISHED) && lines.lastIndexOf(l) >= start);
-      if (finished !== LOAD_FINISHED + blank) continue;
-      if (await evaluate('return location.href;') === blank && loads().at(-1) === blank) return;
+      if (finished !== LOAD_FINISHED + ORIGIN + page) continue;
+      if (await evaluate('return location.href;') === ORIGIN + page && loads().at(-1) === ORIGIN + page) return;
     }
     throw new Error(`the window did not stay on the blank test page; loads: ${loads().join(', ')}`);
   }
