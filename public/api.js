@@ -47,11 +47,25 @@
 
   const notPersisted = () => Promise.resolve({ ok: true, persisted: false });
 
-  // A failure of the desktop program as the player reads it: a known keyring failure in
-  // Russian (keyring_errors.js), anything else unchanged.
+  // The page bridge's own refusals that a player can meet (the program names them in
+  // English), as the player reads them.
+  const BRIDGE_REFUSALS = [
+    ['refused: too many calls wait for their answers',
+      'программа не приняла запрос: слишком много запросов ещё ждут ответа. Подождите немного и попробуйте ещё раз'],
+    ['bridge message too large',
+      'программа не приняла запрос: данные больше 16 МиБ, столько за один раз она не принимает'],
+  ];
+  function bridgeRefusal(text) {
+    const known = BRIDGE_REFUSALS.find(([phrase]) => text.startsWith(phrase));
+    return known ? known[1] : null;
+  }
+
+  // A failure of the desktop program as the player reads it: a known keyring failure
+  // (keyring_errors.js) or a refusal of the bridge in Russian, anything else unchanged.
   function forPlayer(reason) {
     const keyring = root.NymraKeyringErrors;
-    const text = keyring && keyring.playerText(rejectionText(reason));
+    const native = rejectionText(reason);
+    const text = (keyring && keyring.playerText(native)) || bridgeRefusal(native);
     return text || reason;
   }
 

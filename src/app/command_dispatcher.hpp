@@ -5,12 +5,11 @@
 // run at once on the main thread or as tasks.
 //
 // A row reads like the contract it implements:
-//   {"load_character", {text("id")}, Runs::AtOnce, Transport::Request,
+//   {"load_character", {text("id")}, Runs::AtOnce,
 //    [](const AppHandle& app, const CommandArgs& args) { return load_character(app, args.text("id")); }},
 //   {"plugin:process|restart", Grant::Window, {}, Runs::AtOnce, …},
 // A body that takes `const AppHandle&` gets the application handle; one that takes only
-// `const CommandArgs&` does not. The grant and the transport may be left out (none, and a
-// posted message).
+// `const CommandArgs&` does not. The grant may be left out (none).
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -51,12 +50,6 @@ enum class Grant { None, Window, WindowUrl };
 // thread of its own, for bodies that may wait on the network without end.
 enum class Runs { AtOnce, AsTask, Waiting };
 
-// How the page bridge sends the call (src/context/bridge.js). Message: posted to the script
-// message handler. Request: as the query of a GET of the program's own origin, whose response
-// carries the reply, so that a large reply never becomes a script value on the main loop (the
-// bridge's REQUESTED list names these rows; a leaving page posts them all the same).
-enum class Transport { Message, Request };
-
 // The arguments of one call, already taken and checked against the row.
 class CommandArgs {
  public:
@@ -84,20 +77,14 @@ using CommandBody = std::variant<AppCommandBody, PlainCommandBody>;
 
 struct CommandRow {
   CommandRow(std::string_view name, std::vector<ArgSpec> args, Runs runs, CommandBody body)
-      : CommandRow(name, Grant::None, std::move(args), runs, Transport::Message, std::move(body)) {}
-  CommandRow(std::string_view name, std::vector<ArgSpec> args, Runs runs, Transport transport, CommandBody body)
-      : CommandRow(name, Grant::None, std::move(args), runs, transport, std::move(body)) {}
+      : CommandRow(name, Grant::None, std::move(args), runs, std::move(body)) {}
   CommandRow(std::string_view name, Grant grant, std::vector<ArgSpec> args, Runs runs, CommandBody body)
-      : CommandRow(name, grant, std::move(args), runs, Transport::Message, std::move(body)) {}
-  CommandRow(std::string_view name, Grant grant, std::vector<ArgSpec> args, Runs runs, Transport transport,
-             CommandBody body)
-      : name(name), grant(grant), args(std::move(args)), runs(runs), transport(transport), body(std::move(body)) {}
+      : name(name), grant(grant), args(std::move(args)), runs(runs), body(std::move(body)) {}
 
   std::string_view name;
   Grant grant;
   std::vector<ArgSpec> args;  // in the order in which they are taken
   Runs runs;
-  Transport transport;
   CommandBody body;
 
   bool gets_app() const { return body.index() == 0; }

@@ -1,13 +1,12 @@
 // Every page command, one row each: the name, for a platform command ("plugin:…") the grant
 // the window has, the arguments in the order in which they are taken (text(key) for a JSON
 // string, any_json(key) for any value, optional(key) for a value that may be missing), where
-// the body runs, how the page bridge sends it when not posted as a message, and the body. A
-// body taking `const AppHandle&` gets the application handle.
+// the body runs, and the body. A body taking `const AppHandle&` gets the application handle.
 //
 // Only commands whose body exists are listed: any other name is refused by the bridge
 // ("Command {} not found", or not granted for a platform command). The page bridge
-// (src/context/bridge.js) follows the table: its REQUESTED list names the Transport::Request
-// rows, and its wrappers call granted rows only (tests/native/command_table_test.cpp).
+// (src/context/bridge.js) follows the table: its wrappers call granted rows only
+// (tests/native/command_table_test.cpp).
 #include "app/account_wiring.hpp"
 #include "app/command_dispatcher.hpp"
 #include "app/updater_calls.hpp"
@@ -62,12 +61,12 @@ const CommandTable& command_table() {
          if (auto text = args.raw_text("data")) return store::save_character_text(args.text("id"), *text);
          return store::save_character(args.text("id"), args.json("data"));
        }},
-      {"load_character", {text("id")}, Runs::AtOnce, Transport::Request,
+      {"load_character", {text("id")}, Runs::AtOnce,
        [](const AppHandle&, const CommandArgs& args) { return store::load_character_text(args.text("id")); }},
       {"list_characters", {}, Runs::AtOnce, [](const AppHandle&, const CommandArgs&) { return store::list_characters(); }},
       {"delete_character", {text("id")}, Runs::AtOnce,
        [](const AppHandle&, const CommandArgs& args) { return store::delete_character(args.text("id")); }},
-      {"load_srd_resource", {text("name")}, Runs::AtOnce, Transport::Request,
+      {"load_srd_resource", {text("name")}, Runs::AtOnce,
        [](const CommandArgs& args) -> CommandResult {
          return nlohmann::json(TRY(load_srd_resource(args.text("name"))));  // the text itself; the page parses it
        }},

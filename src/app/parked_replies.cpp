@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/sodium_init.hpp"
@@ -14,7 +13,8 @@ constexpr std::uint64_t kLargestExactNumber = (std::uint64_t{1} << 53) - 1;
 constexpr std::string_view kReplyQuery = "reply=";
 }  // namespace
 
-std::uint64_t ParkedReplies::open() {
+std::optional<std::uint64_t> ParkedReplies::open() {
+  if (tickets_.size() >= max_open_ || parked_bytes_ >= max_bytes_) return std::nullopt;
   ensure_sodium();
   std::uint64_t ticket = 0;
   while (ticket == 0 || tickets_.contains(ticket)) {
@@ -36,8 +36,6 @@ void ParkedReplies::answer(std::uint64_t ticket, ReplyBody body) {
   }
   parked_bytes_ += body.bytes.size();
   found->second.body = std::move(body);
-  parked_order_.push_back(ticket);
-  drop_oldest_answers();
 }
 
 void ParkedReplies::fetch(std::uint64_t ticket, Deliver deliver) {
@@ -50,20 +48,22 @@ void ParkedReplies::fetch(std::uint64_t ticket, Deliver deliver) {
     found->second.deliver = std::move(deliver);
     return;
   }
+  unpark(found->second);
   ReplyBody body = std::move(*found->second.body);
-  parked_bytes_ -= body.bytes.size();
-  parked_order_.erase(std::find(parked_order_.begin(), parked_order_.end(), ticket));
   tickets_.erase(found);
   deliver(std::move(body));
 }
 
-void ParkedReplies::drop_oldest_answers() {
-  while (!parked_order_.empty() && (parked_order_.size() > max_parked_ || parked_bytes_ > max_bytes_)) {
-    auto oldest = tickets_.find(parked_order_.front());
-    parked_bytes_ -= oldest->second.body->bytes.size();
-    tickets_.erase(oldest);
-    parked_order_.pop_front();
-  }
+void ParkedReplies::page_gone() {
+  std::erase_if(tickets_, [this](const auto& entry) {
+    if (entry.second.deliver) return false;
+    unpark(entry.second);
+    return true;
+  });
+}
+
+void ParkedReplies::unpark(const Ticket& ticket) {
+  if (ticket.body) parked_bytes_ -= ticket.body->bytes.size();
 }
 
 std::optional<std::uint64_t> reply_ticket_of(std::string_view query) {

@@ -6,10 +6,15 @@
 // while its shared script engine still holds that very string, and that engine's own atom table
 // can then keep an entry for a freed string, which ended the window when WebKit tore the
 // engine down after an idle spell (tests/repro/webkit_message_atoms shows the first half).
+//
+// An answer is kept while the page that sent its message is there, however many other calls
+// are in flight: its caller waits for it. The answers nobody can fetch any more go when their
+// page goes (page_gone). A page may still post calls and never fetch their answers; so that it
+// cannot make the program hold them without end, a call beyond the bounds is refused as it
+// comes, before its command runs (open answers nothing), never by dropping an answer.
 // Used on the main loop only.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,38 +32,48 @@ struct ReplyBody {
 // The body for a ticket that is not (or no longer) open.
 inline constexpr const char* kUnknownReplyTicket = "{\"err\":\"unknown reply ticket\"}";
 
+// The most calls of a page whose answers are not fetched yet (running, queued, or answered and
+// waiting for their fetch), and the most bytes their waiting answers may hold; a call past
+// either is refused. A page's real bursts are a few dozen calls of small answers.
+inline constexpr std::size_t kMaxOpenCalls = 10000;
+inline constexpr std::size_t kMaxParkedBytes = 256 * 1024 * 1024;
+
 class ParkedReplies {
  public:
   using Deliver = std::function<void(ReplyBody)>;
 
-  // An answer the page never fetches (it left) is dropped, oldest first, once more than
-  // `max_parked` answers or `max_bytes` bytes of them wait.
-  explicit ParkedReplies(std::size_t max_parked = 64, std::size_t max_bytes = 64 * 1024 * 1024)
-      : max_parked_(max_parked), max_bytes_(max_bytes) {}
+  explicit ParkedReplies(std::size_t max_open = kMaxOpenCalls, std::size_t max_bytes = kMaxParkedBytes)
+      : max_open_(max_open), max_bytes_(max_bytes) {}
 
   // A fresh ticket for a message just taken: random, above 0 and at most 2^53 - 1, so that the
   // page reads it exactly as a number, and not guessable by markup that makes the window fetch.
-  std::uint64_t open();
+  // Nothing when `max_open` calls are open already or their answers hold `max_bytes`: the call
+  // is to be refused.
+  std::optional<std::uint64_t> open();
   // The message's answer: handed to the fetch that waits for it, or kept for the one to come.
   void answer(std::uint64_t ticket, ReplyBody body);
   // A fetch of a ticket's answer: delivered at once when it is there, when it comes otherwise;
-  // a ticket that is not open (unknown, fetched already, dropped) or already fetched by another
-  // request is answered with kUnknownReplyTicket.
+  // a ticket that is not open (unknown, fetched already, dropped with its page) or already
+  // fetched by another request is answered with kUnknownReplyTicket.
   void fetch(std::uint64_t ticket, Deliver deliver);
+  // The page that sent the open calls is gone (another page, or none): their answers are
+  // dropped, now or as they come. A fetch that waits already is still answered (WebKit has
+  // ended its request with the page; its answer goes nowhere).
+  void page_gone();
 
   std::size_t waiting() const { return tickets_.size(); }
+  std::size_t parked_bytes() const { return parked_bytes_; }
 
  private:
   struct Ticket {
     std::optional<ReplyBody> body;  // the answer, once it came
     Deliver deliver;                // the fetch that waits for it, once it came
   };
-  void drop_oldest_answers();
+  void unpark(const Ticket& ticket);
 
-  std::size_t max_parked_;
+  std::size_t max_open_;
   std::size_t max_bytes_;
   std::map<std::uint64_t, Ticket> tickets_;
-  std::deque<std::uint64_t> parked_order_;  // answered tickets, oldest first
   std::size_t parked_bytes_ = 0;
 };
 

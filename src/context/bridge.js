@@ -5,32 +5,17 @@
 //
 // invoke() posts {cmd, args} (or {cmd, bytes: true} for a raw byte payload) as JSON text to
 // the script message handler "nymra", which answers a ticket (a number), and fetches the
-// answer as the body of a GET of /__bridge__?reply=<ticket>; the commands that load a document
-// are asked as the query of such a GET at once. The answer is {"ok": value} or {"err": text};
-// an error text rejects the promise as the plain string. Events arrive through window.__NYMRA_EMIT__,
-// which the program calls; listeners receive {event, id, payload}. The program awaits
-// window.__NYMRA_BEFORE_CLOSE__() before it closes the window.
+// answer as the body of a GET of /__bridge__?reply=<ticket>: every command goes this one way,
+// loads too. The answer is {"ok": value} or {"err": text}; an error text rejects the promise
+// as the plain string, and so does the handler's refusal of a call. Events arrive through
+// window.__NYMRA_EMIT__, which the program calls; listeners receive {event, id, payload}. The
+// program awaits window.__NYMRA_BEFORE_CLOSE__() before it closes the window.
 (function () {
   'use strict';
   if (window.__NYMRA__ || !window.webkit || !window.webkit.messageHandlers ||
       !window.webkit.messageHandlers.nymra) return;
   const channel = window.webkit.messageHandlers.nymra;
 
-  // The commands that load a document (the stored character, reference data) are asked as a
-  // GET of the program's own origin with the message as the query: the reply travels as the
-  // response's bytes and never becomes a script value on the program's main loop. Everything
-  // else, saves too, is posted to the message handler (the program never reads a request's
-  // body: WebKit cannot hand over one made of a Blob without ending the program). These are
-  // the command table's Transport::Request rows (src/app/command_table.cpp;
-  // tests/native/command_table_test.cpp holds the two together).
-  const REQUESTED = new Set(['load_character', 'load_srd_resource']);
-  // A request may go with a page that is leaving, but a posted message is on its way at once.
-  // The page's own calls run one after another in the order they reach the program, over
-  // either channel.
-  let leaving = false;
-  window.addEventListener('beforeunload', function () { leaving = true; });
-  window.addEventListener('pagehide', function () { leaving = true; });
-  window.addEventListener('pageshow', function () { leaving = false; });
   function fetchReply(query) {
     return fetch('/__bridge__?' + query, { cache: 'no-store' }).then(function (response) {
       // A large reply comes deflated: WebKit hands a response over in small costly chunks.
@@ -38,11 +23,11 @@
       return new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).text();
     });
   }
-  function send(command, message) {
-    if (REQUESTED.has(command) && !leaving) return fetchReply(encodeURIComponent(message));
-    // The program answers a posted message with a ticket, never with the answer's text
-    // (src/app/parked_replies.hpp says why).
-    return channel.postMessage(message).then(function (ticket) { return fetchReply('reply=' + ticket); });
+  // The program answers a posted message with a ticket, never with the answer's text
+  // (src/app/parked_replies.hpp says why), or refuses the call at once with a text.
+  function send(message) {
+    return channel.postMessage(message).then(function (ticket) { return fetchReply('reply=' + ticket); },
+      function (refusal) { throw String(refusal && refusal.message !== undefined ? refusal.message : refusal); });
   }
 
   function invoke(command, args) {
@@ -56,7 +41,7 @@
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }
-    return send(String(command), message).then(function (reply) {
+    return send(message).then(function (reply) {
       const answer = JSON.parse(reply);
       if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
       return answer.ok === undefined ? null : answer.ok;

@@ -76,35 +76,30 @@ test('invoke reaches the command handler and its answers come back', async () =>
   ]);
 });
 
+const NOT_A_TICKET = { err: 'refused: the bridge\'s address only hands over answers by their ticket' };
+
 test('a request to the bridge is read from its address only: no body a page can post ends the program', async () => {
   // WebKit ends the program when asked for a body with a Blob in it, whatever its type says.
   const answers = await app.evaluate(`
-    await window.__NYMRA__.invoke('test_channel_in', { data: { text: 'из запроса' } });
-    const message = JSON.stringify({ cmd: 'test_channel_out', args: {} });
+    const message = JSON.stringify({ cmd: 'test_echo', args: { text: 'x', extra: 1 } });
     const post = (body, headers = {}) => fetch('/__bridge__', { method: 'POST', body, headers }).then((r) => r.json());
     const form = new FormData();
     form.append('file', new Blob([message], { type: 'text/plain' }));
     return [
-      await fetch('/__bridge__?' + encodeURIComponent(message)).then((r) => r.json()),
       await post(new Blob([message], { type: 'text/plain' })),
       await post(new Blob([message]), { 'Content-Type': 'text/plain' }),
       await post(form),
       await post(new TextEncoder().encode(message).buffer, { 'Content-Type': 'text/plain' }),
       await post(message),
       await post('x'.repeat(128 * 1024 * 1024)),
-      await fetch('/__bridge__?' + encodeURIComponent('{"cmd":')).then((r) => r.json()),
       await fetch('/__bridge__').then((r) => r.json()),
       await window.__NYMRA__.invoke('test_echo', { text: 'после', extra: 2 }),
     ];`, 120000);
-  assert.deepEqual(answers, [
-    { ok: { text: 'из запроса' } },
-    ...Array(8).fill({ err: 'malformed bridge message' }),
-    { text: 'после', extra: 2 },
-  ]);
+  assert.deepEqual(answers, [...Array(7).fill(NOT_A_TICKET), { text: 'после', extra: 2 }]);
   assert.equal(app.child.exitCode, null, 'the program is still running');
 });
 
-test('a request answers only the commands that load: markup alone cannot save or delete through it', async () => {
+test('the bridge\'s address runs no command: markup alone, or a script, cannot reach one through it', async () => {
   // Any page can make the window fetch an address without a script: an image, a style sheet
   // (a theme pack's CSS is one). Such a fetch of the bridge's address must change nothing.
   const kept = { identity: { name: 'Хранимый' } };
@@ -112,7 +107,7 @@ test('a request answers only the commands that load: markup alone cannot save or
   const save = address({ cmd: 'save_character', args: { id: 'kept', data: { identity: { name: 'Чужой' } } } });
   const remove = address({ cmd: 'delete_character', args: { id: 'kept' } });
   // The style's image is asked for as the element is laid out; a later image of the same
-  // address comes after it through the bridge's one worker.
+  // address comes after it.
   const answers = await app.evaluate(`
     await window.__NYMRA__.invoke('save_character', { id: 'kept', data: ${JSON.stringify(kept)} });
     const image = new Image();
@@ -126,27 +121,89 @@ test('a request answers only the commands that load: markup alone cannot save or
     await imageDone;
     const after = new Image();
     await new Promise((resolve) => { after.onload = after.onerror = resolve; after.src = ${JSON.stringify(remove)} + '&after'; });
+    const ask = (message) => fetch(${JSON.stringify('/__bridge__?')} + encodeURIComponent(JSON.stringify(message))).then((r) => r.json());
     return {
       styled: shown.includes('delete_character'),
       back: await window.__NYMRA__.invoke('load_character', { id: 'kept' }),
       list: await window.__NYMRA__.invoke('list_characters', {}),
       refusals: [await fetch(${JSON.stringify(save)}).then((r) => r.json()), await fetch(${JSON.stringify(remove)}).then((r) => r.json()),
-        await fetch(${JSON.stringify(address({ cmd: 'plugin:process|exit', args: {} }))}).then((r) => r.json())],
+        await ask({ cmd: 'plugin:process|exit', args: {} }), await ask({ cmd: 'load_character', args: { id: 'kept' } }),
+        await ask({ cmd: 'test_echo', args: { text: 'x', extra: 1 } })],
     };`, 60000);
   await app.evaluate(`return await window.__NYMRA__.invoke('delete_character', { id: 'kept' })`);
   assert.ok(answers.styled, 'the style names the delete address');
   assert.deepEqual(answers.back, kept, 'the stored character is as it was');
   assert.ok(answers.list.some((entry) => JSON.stringify(entry).includes('kept')), JSON.stringify(answers.list));
-  // The same addresses asked by a script: the refusal's text.
-  assert.deepEqual(answers.refusals, [
-    { err: 'refused: save_character is not a request command' },
-    { err: 'refused: delete_character is not a request command' },
-    { err: 'refused: plugin:process|exit is not a request command' },
-  ]);
+  // The same addresses asked by a script, a load and an echo among them: the refusal's text.
+  assert.deepEqual(answers.refusals, Array(5).fill(NOT_A_TICKET));
   assert.equal(app.child.exitCode, null);
 });
 
-test('a message past 16 MiB is refused unread on either channel; one at the limit is read', async () => {
+test('a burst of a thousand calls with a save among them: every call gets its own answer', async () => {
+  const answers = await app.evaluate(`
+    const invoke = window.__NYMRA__.invoke;
+    const calls = [];
+    for (let i = 0; i < 1000; i++) {
+      if (i === 500) calls.push(invoke('save_character', { id: 'burst', data: { identity: { name: 'Посреди' } } }));
+      else if (i % 2) calls.push(invoke('list_characters', {}));
+      else calls.push(invoke('test_echo', { text: 'вызов ' + i, extra: i }));
+    }
+    const settled = await Promise.allSettled(calls);
+    const wrong = [];
+    settled.forEach((outcome, i) => {
+      const expected = i === 500 ? null : i % 2 ? undefined : { extra: i, text: 'вызов ' + i };
+      const ok = outcome.status === 'fulfilled' &&
+        (expected === undefined ? Array.isArray(outcome.value) : JSON.stringify(outcome.value) === JSON.stringify(expected));
+      if (!ok) wrong.push(i + ': ' + JSON.stringify(outcome));
+    });
+    const back = await invoke('load_character', { id: 'burst' });
+    await invoke('delete_character', { id: 'burst' });
+    return { wrong: wrong.slice(0, 10), count: wrong.length, back };`, 300000);
+  assert.deepEqual(answers, { wrong: [], count: 0, back: { identity: { name: 'Посреди' } } });
+});
+
+test('a page that posts past the bound of calls waiting is refused at once; its answers go with the page', async () => {
+  // Ten thousand calls whose answers this page never fetches: the next is refused before it
+  // runs, with the refusal's text. Another page can call again.
+  await app.gotoBlank();
+  const answers = await app.evaluate(`
+    const channel = window.webkit.messageHandlers.nymra;
+    const tickets = [];
+    for (let i = 0; i < 10000; i++) tickets.push(channel.postMessage('{"cmd":"test_echo","args":{"text":"x","extra":' + i + '}}'));
+    const settled = await Promise.allSettled(tickets);
+    const refusedEarly = settled.filter((s) => s.status !== 'fulfilled').length;
+    const refusal = await window.__NYMRA__.invoke('save_character', { id: 'refused', data: {} }).then(() => 'resolved', (e) => e);
+    const firstAnswer = await fetch('/__bridge__?reply=' + settled[0].value).then((r) => r.json());
+    return { refusedEarly, refusal, firstAnswer };`, 300000);
+  assert.deepEqual(answers, {
+    refusedEarly: 0,
+    refusal: 'refused: too many calls wait for their answers; try again once they are answered',
+    firstAnswer: { ok: { text: 'x', extra: 0 } },
+  });
+  await app.gotoBlank();
+  assert.deepEqual(await app.evaluate(`return [await window.__NYMRA__.invoke('list_characters', {}),
+    await window.__NYMRA__.invoke('test_echo', { text: 'снова', extra: 1 })]`), [[], { text: 'снова', extra: 1 }]);
+});
+
+test('a posted text is read with its length: a NUL inside it makes it malformed', async () => {
+  const answers = await app.evaluate(`
+    ${POST_RAW}
+    const post = async (text) => JSON.parse(await postRaw(text));
+    return [
+      await post('{"cmd":"list_characters","args":{}}\\u0000junk'),
+      await post('{"cmd":"list_characters","args":{}}\\u0000'),
+      await post('{"cmd":"test_echo","args":{"text":"a\\u0000b","extra":1}}'),
+      await post('{"cmd":"list_characters","args":{}} x'),
+      await post('{"cmd":"test_echo","args":{"text":"a\\\\u0000b","extra":1}}'),
+    ];`);
+  const malformed = { err: 'malformed bridge message' };
+  assert.deepEqual(answers, [malformed, malformed, malformed, malformed, { ok: { text: 'a\u0000b', extra: 1 } }]);
+  // The test program's own script input reads on after a line with a raw NUL byte in it.
+  app.child.stdin.write("window.__beforeNul = 'seen'; //\0 the rest of a comment\n");
+  assert.equal(await app.evaluate(`return window.__beforeNul`), 'seen');
+});
+
+test('a message past 16 MiB is refused unread; one at the limit is read; the address takes none', async () => {
   const answers = await app.evaluate(`
     const limit = 16 * 1024 * 1024;
     const padded = (bytes) => '{"cmd":"test_echo","args":{"text":"' + 'x'.repeat(bytes) + '","extra":1}}';
@@ -159,7 +216,7 @@ test('a message past 16 MiB is refused unread on either channel; one at the limi
       await fetch('/__bridge__?' + padded(room + 1)).then((r) => r.json()),
     ];`, 120000);
   const tooLarge = { err: 'bridge message too large: the limit is 16 MiB' };
-  assert.deepEqual(answers, [true, tooLarge, tooLarge]);
+  assert.deepEqual(answers, [true, tooLarge, NOT_A_TICKET]);
 });
 
 test('a posted message is answered by a ticket, and its answer is fetched by that ticket once', async () => {
@@ -170,8 +227,7 @@ test('a posted message is answered by a ticket, and its answer is fetched by tha
     return [Number.isSafeInteger(ticket) && ticket > 0, first, await get('reply=' + ticket), await get('reply=' + (ticket + 1)),
       await get('reply=12ab'), await get('reply=')];`);
   const unknown = { err: 'unknown reply ticket' };
-  assert.deepEqual(answers, [true, { ok: { text: 'т', extra: 1 } }, unknown, unknown,
-    { err: 'malformed bridge message' }, { err: 'malformed bridge message' }]);
+  assert.deepEqual(answers, [true, { ok: { text: 'т', extra: 1 } }, unknown, unknown, NOT_A_TICKET, NOT_A_TICKET]);
 });
 
 // The program's peak resident memory (kB).

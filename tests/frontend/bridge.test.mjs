@@ -12,8 +12,9 @@ const BRIDGE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 
 const code = fs.readFileSync(BRIDGE, 'utf8');
 
 // A window with the handler "nymra"; `answer(message)` gives the program's reply text (or
-// throws to make postMessage reject). As the program does, the handler answers a ticket and
-// keeps the answer until the page fetches it by that ticket.
+// throws to make postMessage reject, as the handler's refusal of a call does). As the program
+// does, the handler answers a ticket and keeps the answer until the page fetches it by that
+// ticket; the bridge's address hands over nothing else.
 function loadBridge(answer = () => JSON.stringify({ ok: null })) {
   const posted = [];
   const errors = [];
@@ -42,8 +43,8 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
       },
     },
   };
-  // The commands that load a document are GETs of the program's own origin, the message
-  // the query; so are the fetches of a posted message's answer, by its ticket.
+  // The fetches of a posted message's answer, by its ticket; anything else asked of the
+  // bridge's address is recorded and refused.
   const fetched = [];
   const replyFetches = [];
   // A reply of 16 KiB or more comes deflated, as the program sends it.
@@ -59,10 +60,8 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
       parked.delete(ticket);
       return respond(reply === undefined ? '{"err":"unknown reply ticket"}' : reply);
     }
-    const message = JSON.parse(decodeURIComponent(query));
-    fetched.push({ url: where, method: init.method || 'GET', body: init.body, cmd: message.cmd });
-    posted.push(message);
-    return respond(answer(message));
+    fetched.push({ url: where, query });
+    return respond('{"err":"refused: the bridge\'s address only hands over answers by their ticket"}');
   };
   const context = vm.createContext({ window, fetch, Response, DecompressionStream, console: { error: (e) => errors.push(e) } });
   vm.runInContext(code, context, { filename: 'bridge.js' });
@@ -108,31 +107,37 @@ test('invoke posts the command and its arguments and settles as the program answ
     { cmd: 'nope', args: {} },
     { cmd: 'nothing', bytes: true },
   ]);
-  assert.deepEqual(fetched, [{ url: '/__bridge__', method: 'GET', body: undefined, cmd: 'load_character' }]);
+  assert.deepEqual(fetched, [], 'every command is posted, loads too');
 });
 
-test('saves are always posted; loads are requests until the page leaves, then posted too', async () => {
+test('a call the program refuses as it comes rejects with the refusal as a plain text, and fetches nothing', async () => {
+  const refusal = 'refused: too many calls wait for their answers; try again once they are answered';
+  const { bridge, replyFetches, fetched } = loadBridge((m) => {
+    if (m.cmd === 'refused') throw new Error(refusal);  // WebKit rejects postMessage with an error of that message
+    if (m.cmd === 'refused text') throw refusal;
+    return JSON.stringify({ ok: 1 });
+  });
+  await assert.rejects(bridge.invoke('refused', {}), (e) => e === refusal);
+  await assert.rejects(bridge.invoke('refused text', {}), (e) => e === refusal);
+  assert.deepEqual([replyFetches, fetched], [[], []]);
+  assert.equal(await bridge.invoke('after', {}), 1);
+});
+
+test('a page that is leaving posts and fetches as any page: there is one way in', async () => {
   const { window, bridge, posted, fetched } = loadBridge(() => JSON.stringify({ ok: {} }));
-  const save = (name) => bridge.invoke('save_character', { id: 'a', data: { name } });
-  const load = (id) => bridge.invoke('load_character', { id });
-  await save('first');
-  await load('while staying');
   window.dispatch('beforeunload');
-  await load('while leaving');
-  window.dispatch('pageshow');  // the leave was called off, or the page came back from the cache
-  await load('back');
   window.dispatch('pagehide');
-  await save('last');
-  assert.deepEqual(posted.map((m) => (m.args.data ? m.args.data.name : m.args.id)),
-    ['first', 'while staying', 'while leaving', 'back', 'last']);
-  assert.deepEqual(fetched.map((f) => f.cmd + ' ' + f.url), ['load_character /__bridge__', 'load_character /__bridge__']);
+  await bridge.invoke('load_character', { id: 'while leaving' });
+  await bridge.invoke('save_character', { id: 'a', data: { name: 'last' } });
+  assert.deepEqual(posted.map((m) => m.cmd), ['load_character', 'save_character']);
+  assert.deepEqual(fetched, []);
 });
 
 test('a large reply arrives deflated and is read whole, every character intact', async () => {
   const doc = { name: 'Ёжик «😀»', notes: 'строка\n'.repeat(5000) };
-  const { bridge, fetched } = loadBridge(() => JSON.stringify({ ok: doc }));
+  const { bridge, replyFetches } = loadBridge(() => JSON.stringify({ ok: doc }));
   assert.equal(JSON.stringify(await bridge.invoke('load_character', { id: 'a' })), JSON.stringify(doc));
-  assert.equal(fetched.length, 1);
+  assert.equal(replyFetches.length, 1);
 });
 
 test('arguments that cannot become JSON reject with the reason and post nothing', async () => {

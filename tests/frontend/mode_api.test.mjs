@@ -98,6 +98,19 @@ test('desktop keyring failures reach the player in Russian, whatever command met
   }
 });
 
+test('the bridge\'s own refusals reach the player in Russian; other failures pass unchanged', async () => {
+  const cases = [
+    ['refused: too many calls wait for their answers; try again once they are answered', /^программа не приняла запрос: слишком много запросов/],
+    ['bridge message too large: the limit is 16 MiB', /^программа не приняла запрос: данные больше 16 МиБ/],
+    ['io: disk full', /^io: disk full$/],
+  ];
+  for (const [native, shown] of cases) {
+    const { api } = desktopWith(() => { throw native; });
+    await assert.rejects(api.saveCharacter({ combat: {} }), (e) => typeof e === 'string' && shown.test(e), native);
+    await assert.rejects(api.loadCharacter(), (e) => shown.test(e.message), native);
+  }
+});
+
 test('loadSettings gives a fresh copy every time', async () => {
   const api = API.create({ mode: { isPWA: true } });
   const first = await api.loadSettings();

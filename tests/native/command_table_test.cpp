@@ -1,7 +1,6 @@
 // The page bridge (src/context/bridge.js, as the program embeds it) follows the command table:
-// the commands it sends as requests are the Transport::Request rows, every platform command it
-// wraps is a granted row, and so is every row of a facility it wraps. A command added to one
-// side and not the other fails here.
+// every platform command it wraps is a granted row, and so is every row of a facility it
+// wraps. A command added to one side and not the other fails here.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -30,29 +29,13 @@ std::string facility(const std::string& platform_command) {
 // Where the bridge script and the table disagree, a line each; none when they agree.
 std::vector<std::string> disagreements(const CommandTable& table, const std::string& script) {
   std::vector<std::string> found;
-  std::set<std::string> requested_rows, granted_rows;
+  std::set<std::string> granted_rows;
   for (const CommandRow& row : table) {
     const std::string name(row.name);
     const bool platform = name.starts_with(kPlatformPrefix);
     if (platform && row.grant == Grant::None) found.push_back(name + ": a platform command without a grant");
     if (!platform && row.grant != Grant::None) found.push_back(name + ": a grant on a command of the program's own");
-    if (row.transport == Transport::Request) requested_rows.insert(name);
     if (row.grant != Grant::None) granted_rows.insert(name);
-  }
-
-  static const std::regex requested_list(R"(const REQUESTED = new Set\(\[([^\]]*)\]\))");
-  static const std::regex single_quoted(R"('([^']*)')");
-  std::smatch list;
-  if (!std::regex_search(script, list, requested_list)) {
-    found.push_back("the bridge script has no REQUESTED list");
-  } else {
-    const std::set<std::string> requested = quoted(list[1], single_quoted);
-    for (const auto& name : requested) {
-      if (!requested_rows.contains(name)) found.push_back(name + ": requested by the bridge, not a Transport::Request row");
-    }
-    for (const auto& name : requested_rows) {
-      if (!requested.contains(name)) found.push_back(name + ": a Transport::Request row the bridge does not request");
-    }
   }
 
   static const std::regex platform_command(R"('(plugin:[^']*)')");
@@ -78,42 +61,35 @@ TEST(CommandTable, TheBridgeFollowsTheTable) {
 TEST(CommandTable, ACommandOnOneSideOnlyIsFound) {
   const PlainCommandBody body = [](const CommandArgs&) -> CommandResult { return nlohmann::json(); };
   const CommandTable agreeing = {
-      {"load", {}, Runs::AtOnce, Transport::Request, body},
+      {"load", {}, Runs::AtOnce, body},
       {"list", {}, Runs::AtOnce, body},
       {"plugin:f|a", Grant::Window, {}, Runs::AtOnce, body},
       {"plugin:f|b", Grant::WindowUrl, {}, Runs::AtOnce, body},
       {"plugin:g|c", Grant::Window, {}, Runs::AtOnce, body},  // a facility the page invokes itself
   };
   const std::string wrappers = "invoke('plugin:f|a', {}); invoke('plugin:f|b', {});";
-  auto script = [&](const std::string& requested, const std::string& more) {
-    return "const REQUESTED = new Set([" + requested + "]);\n" + wrappers + more;
-  };
+  auto script = [&](const std::string& more) { return wrappers + more; };
   struct Case {
     const char* what;
     std::vector<CommandRow> rows;  // added to the agreeing table
-    std::string requested;
     std::string more_script;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"both sides agree", {}, "'load'", "", {}},
-      {"a requested row", {{"save", {}, Runs::AtOnce, Transport::Request, body}}, "'load'", "",
-       {"save: a Transport::Request row the bridge does not request"}},
-      {"a requested name", {}, "'load', 'list'", "", {"list: requested by the bridge, not a Transport::Request row"}},
-      {"a wrapper", {}, "'load'", "invoke('plugin:h|x', {});", {"plugin:h|x: wrapped by the bridge, not a granted row"}},
-      {"a row of a wrapped facility", {{"plugin:f|c", Grant::Window, {}, Runs::AtOnce, body}}, "'load'", "",
+      {"both sides agree", {}, "", {}},
+      {"a wrapper", {}, "invoke('plugin:h|x', {});", {"plugin:h|x: wrapped by the bridge, not a granted row"}},
+      {"a row of a wrapped facility", {{"plugin:f|c", Grant::Window, {}, Runs::AtOnce, body}}, "",
        {"plugin:f|c: a row of a facility the bridge wraps, without a wrapper"}},
-      {"a platform row without a grant", {{"plugin:g|d", {}, Runs::AtOnce, body}}, "'load'", "",
+      {"a platform row without a grant", {{"plugin:g|d", {}, Runs::AtOnce, body}}, "",
        {"plugin:g|d: a platform command without a grant"}},
-      {"a grant on an own row", {{"own", Grant::Window, {}, Runs::AtOnce, body}}, "'load'", "",
+      {"a grant on an own row", {{"own", Grant::Window, {}, Runs::AtOnce, body}}, "",
        {"own: a grant on a command of the program's own"}},
   };
   for (const Case& c : cases) {
     CommandTable table = agreeing;
     table.insert(table.end(), c.rows.begin(), c.rows.end());
-    EXPECT_EQ(disagreements(table, script(c.requested, c.more_script)), c.expected) << c.what;
+    EXPECT_EQ(disagreements(table, script(c.more_script)), c.expected) << c.what;
   }
-  EXPECT_EQ(disagreements(agreeing, wrappers), std::vector<std::string>{"the bridge script has no REQUESTED list"});
 }
 
 }  // namespace

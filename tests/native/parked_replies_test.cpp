@@ -21,8 +21,8 @@ struct Received {
 TEST(ParkedReplies, AnAnswerReachesItsFetchOnceWhicheverComesFirst) {
   ParkedReplies replies;
   Received received;
-  const auto early = replies.open();
-  const auto late = replies.open();
+  const auto early = *replies.open();
+  const auto late = *replies.open();
 
   replies.answer(early, {"early", false});  // answered, then fetched
   replies.fetch(early, received.into());
@@ -38,7 +38,7 @@ TEST(ParkedReplies, AnAnswerReachesItsFetchOnceWhicheverComesFirst) {
 TEST(ParkedReplies, UnknownTicketsAndASecondFetchOfAWaitingTicketAreRefused) {
   ParkedReplies replies;
   Received received;
-  const auto ticket = replies.open();
+  const auto ticket = *replies.open();
   replies.fetch(ticket + 1, received.into());
   replies.fetch(ticket, received.into());
   replies.fetch(ticket, received.into());  // another request for the same answer
@@ -47,24 +47,58 @@ TEST(ParkedReplies, UnknownTicketsAndASecondFetchOfAWaitingTicketAreRefused) {
   EXPECT_EQ(received.bodies, (std::vector<std::string>{kUnknownReplyTicket, kUnknownReplyTicket, "answer"}));
 }
 
-TEST(ParkedReplies, AnswersNeverFetchedAreDroppedOldestFirstByCountAndBytes) {
-  ParkedReplies replies(/*max_parked=*/3, /*max_bytes=*/10);
+TEST(ParkedReplies, EveryAnswerWaitsForItsFetchHoweverManyOthersWait) {
+  ParkedReplies replies;
   Received received;
-  const auto first = replies.open(), second = replies.open(), third = replies.open(), big = replies.open();
-  replies.answer(first, {"1", false});
-  replies.answer(second, {"2", false});
-  replies.answer(third, {"3", false});
-  replies.answer(big, {"123456789", false});  // four parked: the first goes; then 11 bytes: the second
-  for (auto ticket : {first, second, third, big}) replies.fetch(ticket, received.into());
+  std::vector<std::uint64_t> tickets;
+  for (int i = 0; i < 1000; ++i) tickets.push_back(*replies.open());
+  for (int i = 0; i < 1000; ++i) replies.answer(tickets[i], {std::to_string(i), false});
+  for (int i = 999; i >= 0; --i) replies.fetch(tickets[i], received.into());
+  ASSERT_EQ(received.bodies.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(received.bodies[999 - i], std::to_string(i)) << "the answer of call " << i;
+  EXPECT_EQ(replies.waiting(), 0u);
+  EXPECT_EQ(replies.parked_bytes(), 0u);
+}
+
+TEST(ParkedReplies, ACallPastTheBoundsIsRefusedAsItComesAndNoAnswerIsDropped) {
+  ParkedReplies replies(/*max_open=*/2, /*max_bytes=*/10);
+  Received received;
+  const auto first = replies.open(), second = replies.open();
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(replies.open()) << "a third open call is past the count";
+  replies.answer(*first, {"0123456789", false});  // 10 bytes wait: the byte bound is reached
+  replies.fetch(*second, received.into());         // a fetch on its way holds its ticket
+  replies.answer(*second, {"2", false});
+  EXPECT_FALSE(replies.open()) << "the waiting answer holds the byte bound";
+  replies.fetch(*first, received.into());
+  EXPECT_TRUE(replies.open()) << "a fetched answer makes room";
+  EXPECT_EQ(received.bodies, (std::vector<std::string>{"2", "0123456789"}));
+}
+
+TEST(ParkedReplies, WhenThePageGoesItsUnfetchedAnswersGoWithItButAWaitingFetchIsAnswered) {
+  ParkedReplies replies;
+  Received received;
+  const auto answered = *replies.open(), running = *replies.open(), fetching = *replies.open();
+  replies.answer(answered, {"never fetched", false});
+  replies.fetch(fetching, received.into());
+  replies.page_gone();
+  EXPECT_EQ(replies.waiting(), 1u) << "only the ticket whose fetch waits is left";
+  EXPECT_EQ(replies.parked_bytes(), 0u);
+  replies.answer(running, {"after the page went", false});  // dropped as it comes
+  replies.answer(fetching, {"fetched", false});
+  const auto next = *replies.open();  // the next page's call
+  replies.answer(next, {"next page", false});
+  for (auto ticket : {answered, running, next}) replies.fetch(ticket, received.into());
   EXPECT_EQ(received.bodies,
-            (std::vector<std::string>{kUnknownReplyTicket, kUnknownReplyTicket, "3", "123456789"}));
+            (std::vector<std::string>{"fetched", kUnknownReplyTicket, kUnknownReplyTicket, "next page"}));
+  EXPECT_EQ(replies.waiting(), 0u);
 }
 
 TEST(ParkedReplies, TicketsAreDistinctNumbersAPageReadsExactly) {
   ParkedReplies replies;
   std::set<std::uint64_t> seen;
   for (int i = 0; i < 1000; ++i) {
-    const auto ticket = replies.open();
+    const auto ticket = *replies.open();
     EXPECT_GT(ticket, 0u);
     EXPECT_LE(ticket, (std::uint64_t{1} << 53) - 1) << "a larger number loses digits as a script number";
     seen.insert(ticket);

@@ -83,14 +83,14 @@ CommandTable test_commands() {
                    }});
   // For the bridge benchmark: the channel alone, the same bytes both ways with no store
   // between. The document handed in is kept as the page wrote it and handed back as it stands
-  // (one call at a time on the bridge's worker), by a request as the loads are.
+  // (one call at a time on the bridge's worker), as a load's answer is.
   auto kept = std::make_shared<std::string>("null");
   table.push_back({"test_channel_in", {json_text("data")}, Runs::AtOnce, [kept](const CommandArgs& args) -> CommandResult {
                      auto raw = args.raw_text("data");
                      *kept = raw ? std::string(*raw) : args.json("data").dump();
                      return nlohmann::json();
                    }});
-  table.push_back({"test_channel_out", {}, Runs::AtOnce, Transport::Request,
+  table.push_back({"test_channel_out", {}, Runs::AtOnce,
                    [kept](const CommandArgs&) -> CommandResult { return raw_json(*kept); }});
   return table;
 }
