@@ -1,12 +1,13 @@
 #pragma once
-// A reference to a WebKit or script object (JSCContext, JSCValue, a WebKit GObject or boxed
-// type) that is taken, used and let go on the main loop only. Neither WebKit's objects nor
-// the script engine behind them may be touched from another thread: a script string let go
-// there leaves the engine's per-thread string table pointing at freed memory, which ends the
-// program later inside the engine's own teardown. The holder itself may end anywhere (a
-// reply held by the bridge's worker): when it ends off the thread that took the reference,
-// the reference is let go on the main loop. A debug build asserts every use and every
-// release on the taking thread.
+// A reference to a WebKit object (a GObject or boxed type; today the scheme request of a fetch
+// that waits for a parked answer) that is taken, used and let go on the main loop only. WebKit's
+// objects, and the script engine behind their script values, may not be touched from another
+// thread: a script string let go there leaves the engine's per-thread string table pointing at
+// freed memory, which ends the program later inside the engine's own teardown. The holder
+// itself may end anywhere (a waiting fetch, let go with the parked answers by the last call
+// that held them, on its thread): when it ends off the thread that took the reference, the
+// reference is let go on the main loop. A debug build asserts every use and every release on
+// the taking thread.
 #include <glib.h>
 
 #include <cassert>
@@ -68,7 +69,7 @@ class MainLoopRef {
   std::thread::id owner_ = std::this_thread::get_id();
 };
 
-// For a GObject: MainLoopRef<JSCContext>(g_object_ref(context), unref_gobject<JSCContext>).
+// For a GObject: MainLoopRef<WebKitURISchemeRequest>(g_object_ref(request), unref_gobject<WebKitURISchemeRequest>).
 template <typename T>
 void unref_gobject(T* object) {
   g_object_unref(object);
