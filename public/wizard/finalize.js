@@ -446,6 +446,10 @@
       }
     }
 
+    // The land of the Circle of the Land, kept with the class: its circle spells follow it.
+    const lands = R.subclassLands([cls], entry.name, entry.subclass || null);
+    if (typeof draft.land === 'string' && lands.some((l) => l.id === draft.land)) entry.land = draft.land;
+
     if (!doc.stats || typeof doc.stats !== 'object') doc.stats = {};
     const conBefore = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
     const statsBefore = doc.stats;
@@ -531,6 +535,16 @@
 
     const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);
     if (slots) ensureSpells().slots = slots.map((s) => ({ level: s.level, max: s.max, current: s.max }));
+
+    // The spells of class features (the mystic arcanum) this level reaches or an older character
+    // lacks, one for each circle, as the player picked them.
+    const picks = draft.featureSpellPicks && typeof draft.featureSpellPicks === 'object' ? draft.featureSpellPicks : {};
+    for (const missing of W.SpellsPicker.missingFeatureSpells(doc, classProg, toLevel)) {
+      const id = picks[missing.level];
+      if (typeof id !== 'string' || !id) continue;
+      const sp = ensureSpells();
+      sp.arcanum = (Array.isArray(sp.arcanum) ? sp.arcanum : []).concat([{ level: missing.level, id }]);
+    }
 
     const newCantrips = Array.isArray(draft.cantripsKnownIds) ? draft.cantripsKnownIds : [];
     const newSpells = Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [];

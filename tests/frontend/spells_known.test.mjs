@@ -92,6 +92,14 @@ test('always-prepared spells: the subclass rows reached by the class level, read
   }
   assert.deepEqual(Known.alwaysPrepared(cleric(1, 'life'), null), [], 'no progression loaded: none');
 
+  // The Circle of the Land: the rows of the land the class entry keeps, none without a land.
+  const lands = { druid: { subclasses: { land: { always_prepared: [
+    { level: 3, land: 'arctic', spells: ['hold_person'] }, { level: 3, land: 'coast', spells: ['misty_step'] }, { level: 5, land: 'coast', spells: ['water_walk'] }] } } } };
+  const druid = (level, land) => ({ identity: { classes: [{ name: 'druid', level, subclass: 'land', land }] } });
+  for (const [doc, want] of [[druid(5, 'coast'), ['misty_step', 'water_walk']], [druid(4, 'coast'), ['misty_step']], [druid(5, 'arctic'), ['hold_person']], [druid(9), []], [druid(2, 'coast'), []]]) {
+    assert.deepEqual(Known.alwaysPrepared(doc, lands), want, JSON.stringify(doc.identity));
+  }
+
   // A Life cleric stored before: its domain spells among the prepared ones.
   const stored = cleric(1, 'life', { spells_known: ['bless', 'sanctuary', 'healing_word', 'cure_wounds'], spells_prepared: ['bless', 'sanctuary', 'healing_word', 'cure_wounds'] });
   const always = Known.alwaysPrepared(stored, progression);
