@@ -23,12 +23,12 @@
     const index = new Map();
     for (const spell of list(allSpells)) if (spell && spell.id != null) index.set(spell.id, spell);
     const groups = new Map();
-    const seen = new Set();
-    const arcanum = list(spells.arcanum).map((r) => r && r.id);
-    for (const id of list(spells.cantrips_known).concat(list(spells.spells_known), arcanum)) {
+    const known = list(spells.cantrips_known).concat(list(spells.spells_known));
+    // The spells of class features (the mystic arcanum) are listed too, once.
+    const granted = list(spells.arcanum).map((r) => r && r.id).filter((id, i, all) => !known.includes(id) && all.indexOf(id) === i);
+    for (const id of known.concat(granted)) {
       const spell = index.get(id);
-      if (!spell || seen.has(id)) continue;
-      seen.add(id);
+      if (!spell) continue;
       const level = levelOf(spell);
       if (!groups.has(level)) groups.set(level, []);
       groups.get(level).push(spell);
