@@ -386,7 +386,10 @@
     const cancel = $('wz-cancel');
     cancel.hidden = false;
     cancel.addEventListener('click', () => {
-      if (!root.confirm('Уверены? Все изменения повышения уровня будут отменены.')) return;
+      // Spells chosen at creation that still wait are kept for the level that casts them.
+      const waiting = W.Finalize.chainSpellsOf(anchor, entry.name);
+      const kept = waiting ? ' Заклинания, выбранные при создании (ещё ' + waiting.ids.length + '), не пропадут: они попадут в лист при повышении до уровня, с которого их можно творить.' : '';
+      if (!root.confirm('Уверены? Все изменения повышения уровня будут отменены.' + kept)) return;
       State.clear();
       State.removeTargetLevel();
       W.Finalize.env.go('/play');

@@ -32,7 +32,7 @@
     const cls = classes.find((c) => c && c.id === draft.forClassId) || { id: draft.forClassId };
     const classProg = prog[draft.forClassId] || null;
     const anchorEntry = root.NymraCharacterMath.firstClass(anchor) || {};
-    const chain = await F.withChainSpells(draft, classProg, draft.subclass || anchorEntry.subclass || null);
+    const chain = await F.withChainSpells(draft, classProg, draft.subclass || anchorEntry.subclass || null, anchor);
     let next;
     try {
       next = F.applyLevelupDelta(anchor, chain.draft, Object.assign({ cls_data: cls, classProg }, await F.raceOf(anchor)));
