@@ -35,6 +35,13 @@ function topCircle(cls, level) {
   return row ? row.slots.reduce((top, n, i) => (n > 0 ? i + 1 : top), 0) : 0;
 }
 
+// The label of the step after the current one, or null on the last.
+async function nextLabel(page) {
+  const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
+  const at = await page.locator('#wz-progress li').evaluateAll((lis) => lis.findIndex((li) => li.classList.contains('active')));
+  return at < labels.length - 1 ? labels[at + 1] : null;
+}
+
 async function tickIds(page, ids) {
   for (const id of ids) {
     await page.click(`input[data-spell="${id}"]`);
@@ -77,8 +84,8 @@ for (const c of CLASSES) {
         for (let level = 1; level <= startingLevel; level++) {
           if (level > 1) {
             await atStep(page, 'Обзор');
-            const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
-            for (const label of labels.slice(1)) {
+            // The list is read again at each step: the circle adds the step of its land.
+            for (let label = await nextLabel(page); label; label = await nextLabel(page)) {
               await next(page, label);
               if (label === 'Характеристики') await page.click(`.wz-asi-card[data-ability="${c.main}"]`);
               if (label === 'Архетип') await page.click(`.wz-card[data-subclass="${c.sub}"]`);
