@@ -100,13 +100,20 @@ test('the spells step follows whether the class casts at level 1, or, for a clas
   });
 });
 
-test('a refused starting level holds the class step with its reason; a good one lets it go', { skip }, async () => {
-  await withPage(ctx.browser, ctx.server.url + '/wizard', {
+// The fighter's draft resumed at the class step, on the test's clock.
+function atClassStep(body) {
+  return withPage(ctx.browser, ctx.server.url + '/wizard', {
     beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) }, setup: (context) => context.clock.install(),
   }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Класс');
     await page.waitForSelector('#wz-starting-level');
+    await body(page);
+  });
+}
+
+test('a refused starting level holds the class step with its reason; a good one lets it go', { skip }, async () => {
+  await atClassStep(async (page) => {
     await page.fill('#wz-starting-level', '2');
     const refusals = [
       ['25', 'Стартовый уровень: не больше 20.'],
@@ -132,12 +139,7 @@ test('a refused starting level holds the class step with its reason; a good one 
 
 // The refusal outlives a redraw of the step: another class chosen, "Назад" and back, a reload.
 test('a refused starting level stays refused through a class change, "Назад" and a reload', { skip }, async () => {
-  await withPage(ctx.browser, ctx.server.url + '/wizard', {
-    beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) }, setup: (context) => context.clock.install(),
-  }, async ({ page }) => {
-    await page.click('#wz-resume-continue');
-    await atStep(page, 'Класс');
-    await page.waitForSelector('#wz-starting-level');
+  await atClassStep(async (page) => {
     const held = async (typed, message, why) => {
       await page.waitForSelector('#wz-starting-level');
       assert.equal(await page.inputValue('#wz-starting-level'), typed, why + ': the refused text stays in the field');
