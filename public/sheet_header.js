@@ -30,8 +30,7 @@
       const srdClass = byId(srd.classes, cls.name);
       parts.push({ text: (srdClass && srdClass.name_ru) || String(cls.name) });
       if (cls.subclass) {
-        const sub = srdClass ? byId(srdClass.subclasses, cls.subclass) : null;
-        parts.push({ text: (sub && sub.name_ru) || String(cls.subclass) });
+        parts.push({ text: root.NymraText.subclassName(cls, srdClass) });
       }
     }
     if (identity.background) {

@@ -38,12 +38,18 @@
     return root.NymraSpellScaling.scaledFormula(spell, (ctx || {}).characterLevel, slotLevel);
   }
 
-  function castButtonsFor(ch, spell) {
+  // `granted`: the spell's entry of NymraSpellsKnown.featureSpells when a class feature gives
+  // it (the mystic arcanum): its cast spends the feature's use, at the spell's own level.
+  function castButtonsFor(ch, spell, granted) {
     if (!spell) return [];
     if (!(Number(spell.level) > 0)) return [{ label: 'Каст', slotLevel: 0, kind: 'cast' }];
-    return logic().availableSlotsFor(ch, spell).map((slot) => ({
+    const out = logic().availableSlotsFor(ch, spell).map((slot) => ({
       label: 'Каст (' + slot.level + ' ур.)', slotLevel: slot.level, kind: 'cast',
     }));
+    if (granted && granted.feature >= 0 && granted.uses && granted.uses.current > 0) {
+      out.push({ label: 'Каст (арканум)', slotLevel: Number(spell.level), kind: 'cast', feature: granted.feature });
+    }
+    return out;
   }
 
   function primaryDiceFor(spell, slotLevel, ctx) {

@@ -84,6 +84,22 @@
     return Object.assign({}, ch, { spells, combat });
   }
 
+  // A spell cast with the use of a class feature instead of a slot (a warlock's mystic
+  // arcanum): the feature at `featureIndex` of the character's features spends one use.
+  function castWithFeature(ch, spell, featureIndex) {
+    if (!ch || !spell || !Array.isArray(ch.features)) return ch;
+    const feature = ch.features[featureIndex];
+    const uses = feature && feature.uses && typeof feature.uses === 'object' ? feature.uses : null;
+    if (!uses || typeof uses.max !== 'number') return ch;
+    const current = typeof uses.current === 'number' && Number.isFinite(uses.current) ? uses.current : uses.max;
+    if (!(current > 0)) return ch;
+    const features = ch.features.slice();
+    features[featureIndex] = Object.assign({}, feature, { uses: Object.assign({}, uses, { current: Math.min(uses.max, current) - 1 }) });
+    const combat = Object.assign({}, ch.combat || {});
+    if (spell.concentration) combat.concentration = displayName(spell);
+    return Object.assign({}, ch, { features, combat });
+  }
+
   function clearConcentration(ch) {
     if (!ch) return ch;
     return Object.assign({}, ch, { combat: Object.assign({}, ch.combat || {}, { concentration: null }) });
@@ -126,6 +142,7 @@
     concentrationDc,
     availableSlotsFor,
     castSpell,
+    castWithFeature,
     clearConcentration,
     restoreAllSlots,
     restorePactSlots,

@@ -7,6 +7,7 @@
 
   const EMPTY_TEXT = 'У персонажа пока нет заклинаний. Нажмите «Книга заклинаний», чтобы выбрать.';
   const ALWAYS_TIP = 'Всегда подготовлено подклассом — не входит в число подготовленных';
+  const GRANTED_TIP = 'Таинственный арканум: творится без ячейки, одно использование между длинными отдыхами';
 
   const $ = (id) => document.getElementById(id);
   const asList = (area) => (Array.isArray(area) ? area : (area && typeof area === 'object' ? Object.values(area) : []));
@@ -174,6 +175,12 @@
   const attrs = (map) => Object.entries(map).map(([k, v]) => ' ' + k + '="' + esc(v) + '"').join('');
   const buttonHtml = (cls, text, more) => '<button type="button" class="' + cls + '"' + attrs(more || {}) + '>' + esc(text) + '</button>';
 
+  // The use of a spell a class feature gives, as its row tells it.
+  function grantedText(granted) {
+    if (!granted.uses) return 'Арканум: использование не найдено в особенностях';
+    return 'Арканум: ' + (granted.uses.current > 0 ? 'доступен' : 'потрачен до длинного отдыха') + ' (' + granted.uses.current + '/' + granted.uses.max + ')';
+  }
+
   // One row as markup (texts escaped): a few hundred rows are parsed at once, much faster
   // than building their elements one by one.
   function spellRowHtml(shown) {
@@ -181,6 +188,8 @@
     let html = '<div class="spell-row' + (prepared ? ' spell-row--prepared' : '') + '" data-id="' + esc(spell.id) + '"><div class="spell-row__head">';
     if (cantrip) {
       html += '<span class="spell-row__star" data-tip="Заговор всегда подготовлен">★</span>';
+    } else if (shown.granted) {
+      html += '<span class="spell-row__star spell-row__star--always" data-tip="' + esc(GRANTED_TIP) + '">★</span>';
     } else if (shown.always) {
       html += '<span class="spell-row__star spell-row__star--always" data-tip="' + esc(ALWAYS_TIP) + '">★</span>';
     } else {
@@ -192,12 +201,15 @@
     const Book = root.NymraSpellbook;
     const school = Book ? Book.schoolLabel(spell.school) : String(spell.school || '');
     html += '<div class="spell-row__title"><div class="spell-row__name">' + esc(spell.name_ru || spell.name_en || '') + '</div>'
-      + '<div class="spell-row__meta">' + esc(school + (spell.concentration ? ' · Концентрация' : '')) + '</div></div>'
+      + '<div class="spell-row__meta">' + esc(school + (spell.concentration ? ' · Концентрация' : '')) + '</div>'
+      + (shown.granted ? '<div class="spell-row__granted">' + esc(grantedText(shown.granted)) + '</div>' : '') + '</div>'
       + buttonHtml('spell-row__more', 'Подробнее', { 'data-action': 'details' }) + '</div>';
     if (prepared && (shown.casts.length || shown.rolls.length)) {
       html += '<div class="spell-row__actions">';
       for (const cast of shown.casts) {
-        html += buttonHtml('spell-btn spell-btn--cast', cast.label, { 'data-action': 'cast', 'data-slot': String(cast.slotLevel) });
+        const more = { 'data-action': 'cast', 'data-slot': String(cast.slotLevel) };
+        if (cast.feature !== undefined) more['data-feature'] = String(cast.feature);
+        html += buttonHtml('spell-btn spell-btn--cast', cast.label, more);
       }
       shown.rolls.forEach((roll, index) => {
         html += buttonHtml('spell-btn spell-btn--' + roll.kind, roll.label, { 'data-action': 'roll', 'data-index': String(index) });
@@ -312,11 +324,12 @@
     if (entry) root.NymraDiceTray.DiceTray.add(entry);
   }
 
-  function doCastSpell(sheet, spell, slotLevel) {
+  // `feature`: the index of the class feature whose use pays for the cast instead of a slot.
+  function doCastSpell(sheet, spell, slotLevel, feature) {
     const Logic = root.NymraSpellLogic;
     const Cast = root.NymraSpellCast;
     const doc = sheet.base;
-    const next = Logic.castSpell(doc, spell, slotLevel);
+    const next = feature >= 0 ? Logic.castWithFeature(doc, spell, feature) : Logic.castSpell(doc, spell, slotLevel);
     if (next === doc) return;
     sheet.setBase(next);
     if (Number(spell.level) > 0 && slotLevel > 0) {
@@ -329,7 +342,7 @@
     sheet.redraw();
   }
 
-  function showConcSwapModal(sheet, spell, slotLevel) {
+  function showConcSwapModal(sheet, spell, slotLevel, feature) {
     const modal = $('conc-swap-modal');
     const text = $('conc-swap-text');
     if (!modal || !$('conc-swap-yes')) return false;
@@ -337,16 +350,16 @@
       text.textContent = 'Сменить концентрацию с «' + sheet.state.concentration + '» на «' + displayName(spell)
         + '»? Старое заклинание перестанет действовать.';
     }
-    pendingCast = { spell, slotLevel };
+    pendingCast = { spell, slotLevel, feature };
     modal.classList.add('show');
     return true;
   }
 
-  function castSpellFromRow(sheet, spell, slotLevel) {
+  function castSpellFromRow(sheet, spell, slotLevel, feature) {
     const currentConc = (sheet.state && sheet.state.concentration) || '';
     if (spell.concentration && currentConc && currentConc !== displayName(spell)
-        && showConcSwapModal(sheet, spell, slotLevel)) return;
-    doCastSpell(sheet, spell, slotLevel);
+        && showConcSwapModal(sheet, spell, slotLevel, feature)) return;
+    doCastSpell(sheet, spell, slotLevel, feature);
   }
 
   // Queues the roll the row's button shows.
@@ -382,7 +395,8 @@
       sheet.queueSave();
       sheet.redraw();
     } else if (action === 'cast') {
-      castSpellFromRow(sheet, spell, Number(control.dataset.slot) || 0);
+      const feature = control.dataset.feature === undefined ? -1 : Number(control.dataset.feature);
+      castSpellFromRow(sheet, spell, Number(control.dataset.slot) || 0, Number.isInteger(feature) ? feature : -1);
     } else if (action === 'roll') {
       rollSpellDice(sheet, spell, Number(control.dataset.index));
     }
@@ -398,7 +412,7 @@
         const cast = pendingCast;
         pendingCast = null;
         if (modal) modal.classList.remove('show');
-        if (cast) doCastSpell(sheet, cast.spell, cast.slotLevel);
+        if (cast) doCastSpell(sheet, cast.spell, cast.slotLevel, cast.feature);
       });
     }
     if (modal) {

@@ -23,7 +23,10 @@
     const index = new Map();
     for (const spell of list(allSpells)) if (spell && spell.id != null) index.set(spell.id, spell);
     const groups = new Map();
-    for (const id of list(spells.cantrips_known).concat(list(spells.spells_known))) {
+    const known = list(spells.cantrips_known).concat(list(spells.spells_known));
+    // The spells of class features (the mystic arcanum) are listed too, once.
+    const granted = list(spells.arcanum).map((r) => r && r.id).filter((id, i, all) => !known.includes(id) && all.indexOf(id) === i);
+    for (const id of known.concat(granted)) {
       const spell = index.get(id);
       if (!spell) continue;
       const level = levelOf(spell);
@@ -40,7 +43,9 @@
   // spells, a paladin's oath spells, an artificer's speciality spells), from the subclass's
   // `always_prepared` rows of the class progression area (an object keyed by class id). They
   // are read from the reference data, never from a mark in the document, so a character stored
-  // before the mark existed is read the same way. [] without such a subclass or without data.
+  // before the mark existed is read the same way. A row of a land (the Circle of the Land's
+  // circle spells) counts when the class entry keeps that `land`. [] without such a subclass or
+  // without data.
   function alwaysPrepared(ch, progression) {
     const cls = M.firstClass(ch);
     const entry = cls && progression && typeof progression === 'object' ? progression[cls.name] : null;
@@ -49,9 +54,33 @@
     const out = [];
     for (const row of list(sub && sub.always_prepared)) {
       if (!row || !(Number(row.level) <= level)) continue;
+      if (row.land !== undefined && row.land !== cls.land) continue;
       for (const id of list(row.spells)) if (!out.includes(id)) out.push(id);
     }
     return out;
+  }
+
+  // The spells that class features give (a warlock's mystic arcanum, kept as `spells.arcanum`:
+  // [{level, id}]), each cast with the uses of its feature instead of a slot: the class
+  // progression's feature whose `spell_pick` names that circle, found in the character's
+  // features by its name. [{id, level, feature: index in `features` or -1, uses: {current, max}
+  // or null, recovery}]; without the progression no feature is found.
+  function featureSpells(ch, progression) {
+    const cls = M.firstClass(ch);
+    const entry = cls && progression && typeof progression === 'object' ? progression[cls.name] : null;
+    const features = list(ch && ch.features);
+    return list(ch && ch.spells && ch.spells.arcanum).filter((r) => r && typeof r.id === 'string').map((r) => {
+      const data = list(entry && entry.features).find((f) => f && f.spell_pick && Number(f.spell_pick.level) === Number(r.level));
+      const names = data ? [data.name_ru, data.name_en].filter(Boolean) : [];
+      const index = names.length ? features.findIndex((f) => f && names.includes(f.name) && f.uses && typeof f.uses.max === 'number') : -1;
+      const uses = index >= 0 ? features[index].uses : null;
+      const current = uses ? (typeof uses.current === 'number' && Number.isFinite(uses.current) ? uses.current : uses.max) : 0;
+      return {
+        id: r.id, level: Number(r.level), feature: index,
+        uses: uses ? { current: Math.max(0, Math.min(uses.max, current)), max: uses.max } : null,
+        recovery: uses ? uses.recovery || uses.refresh || null : null,
+      };
+    });
   }
 
   // `always`: the ids of `alwaysPrepared` (prepared whatever the list says).
@@ -95,7 +124,7 @@
     return new Set(list(spells.spells_prepared).filter((id) => known.has(id) && !free.has(id))).size;
   }
 
-  const NymraSpellsKnown = { hasSpellcasting, groupSpellsByLevel, alwaysPrepared, isPrepared, togglePrepared, preparedLimit, preparedCount };
+  const NymraSpellsKnown = { hasSpellcasting, groupSpellsByLevel, alwaysPrepared, featureSpells, isPrepared, togglePrepared, preparedLimit, preparedCount };
 
   root.NymraSpellsKnown = NymraSpellsKnown;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraSpellsKnown;

@@ -117,6 +117,7 @@ function subclassEntry(sc) {
     level: sc.level,
     description_ru: sc.description_ru,
     description_en: sc.description_en,
+    ...(sc.lands ? { lands: sc.lands.map((l) => ({ id: l.id, name_ru: l.name_ru, name_en: l.name_en })) } : {}),
   };
 }
 
@@ -145,20 +146,33 @@ function buildClass(tables, facts) {
   return entry;
 }
 
-// The spells a SRD subclass of a preparing class always has prepared, by the class level that brings them:
-// [{level, spells: [spell ids]}]. Spells that come with a further choice (the Circle of the
-// Land's terrain) are left out: the character stores no such choice. Null when there are none.
-function srdAlwaysPrepared(srdSubclass) {
-  const byLevel = new Map();
+// The spells a SRD subclass of a preparing class always has prepared, by the class level that
+// brings them: [{level, spells: [spell ids]}]. Spells that come with the Circle of the Land's
+// land are rows of their own, `land` naming it (one of the subclass's `lands`). Null when there
+// are none.
+function srdAlwaysPrepared(srdSubclass, lands) {
+  const rows = new Map();
   for (const entry of (srdSubclass && srdSubclass.spells) || []) {
     const pre = entry.prerequisites || [];
-    if (!pre.length || !pre.every((p) => p.type === 'level')) continue;
-    const level = Number(pre[0].index.split('-').pop());
-    if (!byLevel.has(level)) byLevel.set(level, []);
-    byLevel.get(level).push(entry.spell.index.replace(/-/g, '_'));
+    const level = pre.find((p) => p.type === 'level');
+    const others = pre.filter((p) => p.type !== 'level');
+    if (!level) continue;
+    let land = null;
+    if (others.length) {
+      const m = others.length === 1 && /^circle-of-the-land-([a-z]+)$/.exec(others[0].index);
+      if (!m) continue;
+      land = m[1];
+      if (!(lands || []).some((l) => l.id === land)) throw new Error(`${srdSubclass.index}: land ${land} is not in the table's lands`);
+    }
+    const at = Number(level.index.split('-').pop());
+    const key = `${land || ''}:${at}`;
+    if (!rows.has(key)) rows.set(key, land ? { level: at, land, spells: [] } : { level: at, spells: [] });
+    rows.get(key).spells.push(entry.spell.index.replace(/-/g, '_'));
   }
-  const rows = [...byLevel.keys()].sort((a, b) => a - b).map((level) => ({ level, spells: byLevel.get(level) }));
-  return rows.length ? rows : null;
+  const order = (lands || []).map((l) => l.id);
+  const list = [...rows.values()].sort((a, b) => (order.indexOf(a.land) - order.indexOf(b.land)) || a.level - b.level);
+  for (const l of lands || []) if (!list.some((r) => r.land === l.id)) throw new Error(`${srdSubclass.index}: no spells of land ${l.id}`);
+  return list.length ? list : null;
 }
 
 function buildProgression(tables, spellRows, srdSubclasses) {
@@ -171,7 +185,7 @@ function buildProgression(tables, spellRows, srdSubclasses) {
     if (sc.spell_slots) out.spell_slots = sc.spell_slots;
     // A class that knows its spells gets a subclass's spells as a longer list to learn from
     // (the fiend's), not as spells always prepared.
-    const always = sc.always_prepared || (tables.knowsSpells ? null : srdAlwaysPrepared(srdSubclasses[sc.id]));
+    const always = sc.always_prepared || (tables.knowsSpells ? null : srdAlwaysPrepared(srdSubclasses[sc.id], sc.lands));
     if (always) out.always_prepared = always;
     prog.subclasses[sc.id] = out;
   }

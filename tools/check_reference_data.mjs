@@ -327,6 +327,7 @@ function checkClasses(value, { areas, dicts, equipMap }) {
     for (const [sat, s] of c.subclasses === undefined ? [] : p.records(`${at}.subclasses`, c.subclasses)) {
       p.russian(sat, s, 'name_ru');
       p.require(sat, isInt(s.level) && s.level >= 1 && s.level <= 20, 'level must be 1 to 20');
+      for (const [lat, land] of s.lands === undefined ? [] : p.records(`${sat}.lands`, s.lands)) p.russian(lat, land, 'name_ru');
     }
     if (progression && isObject(progression[c.id])) {
       const own = Object.keys(progression[c.id].subclasses ?? {}).sort();
@@ -354,6 +355,10 @@ function checkFeatures(p, at, features) {
     p.text(fat, f, 'id');
     p.require(fat, isInt(Number(f?.level)) && f.level >= 1 && f.level <= 20, 'level must be 1 to 20');
     p.russian(fat, f, 'name_ru');
+    if (f?.spell_pick !== undefined) {
+      p.require(fat, isInt(f.spell_pick?.level) && f.spell_pick.level >= 1 && f.spell_pick.level <= 9, 'spell_pick needs a circle 1 to 9');
+      p.require(fat, isObject(f.uses) && isInt(f.uses.max), 'spell_pick needs the uses its spell is cast with');
+    }
   });
 }
 
@@ -368,16 +373,24 @@ function checkSlotRows(p, at, rows) {
   }
 }
 
-// A subclass's always-prepared spells: [{level, spells: [spell ids]}], each id a spell of the
-// spells area when that area is there.
-function checkAlwaysPrepared(p, at, rows, spellIds) {
-  if (rows === undefined) return;
+// A subclass's always-prepared spells: [{level, land?, spells: [spell ids]}], each id a spell of
+// the spells area when that area is there. A row with `land` counts for a character of that
+// land only: it names one of the subclass's `lands` in the classes area, and each of those
+// lands has rows (`lands`: the ids, or null without the classes area).
+function checkAlwaysPrepared(p, at, rows, spellIds, lands) {
+  if (rows === undefined) {
+    p.require(at, !lands || !lands.size, 'a subclass with lands needs their always_prepared rows');
+    return;
+  }
   if (!p.require(at, Array.isArray(rows), 'always_prepared must be an array')) return;
   for (const row of rows) {
     if (!p.require(at, isInt(row?.level) && row.level >= 1 && row.level <= 20, `always_prepared row ${JSON.stringify(row?.level)} needs a level 1 to 20`)) continue;
-    if (spellIds) p.members(at, row.spells, `always_prepared[${row.level}].spells`, spellIds, 'a spell id');
-    else p.require(at, Array.isArray(row.spells), `always_prepared[${row.level}].spells must be an array`);
+    const name = row.land === undefined ? row.level : `${row.land} ${row.level}`;
+    if (row.land !== undefined && lands) p.require(at, lands.has(row.land), `always_prepared row ${name} names no land of the subclass`);
+    if (spellIds) p.members(at, row.spells, `always_prepared[${name}].spells`, spellIds, 'a spell id');
+    else p.require(at, Array.isArray(row.spells), `always_prepared[${name}].spells must be an array`);
   }
+  for (const land of lands || []) p.require(at, rows.some((r) => r?.land === land), `land ${land} has no always_prepared rows`);
 }
 
 function checkClassProgression(value, { areas }) {
@@ -396,7 +409,9 @@ function checkClassProgression(value, { areas }) {
       p.russian(sat, sub, 'name_ru');
       checkFeatures(p, sat, sub.features);
       checkSlotRows(p, sat, sub.spell_slots);
-      checkAlwaysPrepared(p, sat, sub.always_prepared, spellIds);
+      const listed = areas.classes ? recordsOf(areas.classes).find((c) => c?.id === id)?.subclasses?.find((x) => x?.id === sid) : null;
+      const lands = areas.classes ? new Set((Array.isArray(listed?.lands) ? listed.lands : []).map((l) => l?.id)) : null;
+      checkAlwaysPrepared(p, sat, sub.always_prepared, spellIds, lands);
     }
   }
   return p.list;

@@ -14,7 +14,8 @@
 //   attacks: [{kind, index, attack, hit, dmg, bonusText, bonusTip, damageText, damageTip}],
 //   carry: {total, capacity, percent, text}, attuned,
 //   spells: {casts, ability, mod, attack, saveDc, ctx, slots, pactSlots,
-//            prepared: {count, limit, over} | null, groups: [{level, rows}] | null},
+//            prepared: {count, limit, over} | null, groups: [{level, rows}] | null
+//            (a row of a spell a class feature gives carries `granted: {uses}`)},
 //   xp: {level, next, nextText, percent, toNext, known, max (the last level's experience | null), levelUpReady},
 //   features: [{index, uses: {current, max} | null}],
 //   hp: {cur, max, temp, text, tempText, barPercent, full, low, dying},
@@ -152,18 +153,22 @@
 
   // `castSlots`: spell id → the slot of its last cast on the page; the row's damage follows it.
   // `always`: the ids the subclass keeps prepared (their rows carry a fixed mark).
-  function spellRows(doc, spells, ctx, castSlots, always) {
+  // `granted`: the spells class features give (NymraSpellsKnown.featureSpells), ready at
+  // once and cast with their feature's use; their rows show that use.
+  function spellRows(doc, spells, ctx, castSlots, always, granted) {
     if (!Array.isArray(spells)) return null;
     const slotsCast = castSlots || {};
-    const key = JSON.stringify([doc.spells, ctx, slotsCast, always]);
+    const key = JSON.stringify([doc.spells, ctx, slotsCast, always, granted]);
     if (lastRows.spells === spells && lastRows.key === key) return lastRows.rows;
     const rows = Known.groupSpellsByLevel(doc, spells).map((group) => ({
       level: group.level,
       rows: group.spells.map((spell) => {
-        const prepared = Known.isPrepared(doc, spell, always);
+        const grant = granted.find((g) => g.id === spell.id) || null;
+        const prepared = !!grant || Known.isPrepared(doc, spell, always);
         return {
           id: String(spell.id), spell, prepared, cantrip: !(Number(spell.level) > 0), always: Number(spell.level) > 0 && always.includes(spell.id),
-          casts: prepared ? Cast.castButtonsFor(doc, spell) : [],
+          granted: grant ? { uses: grant.uses } : null,
+          casts: prepared ? Cast.castButtonsFor(doc, spell, grant) : [],
           rolls: prepared ? Cast.damageButtonsFor(spell, ctx, slotsCast[spell.id]) : [],
         };
       }),
@@ -190,6 +195,7 @@
     const attack = Cast.attackBonus(ctx);
     const limit = Known.preparedLimit(doc, score);
     const always = Known.alwaysPrepared(doc, refs.classProgression);
+    const granted = Known.featureSpells(doc, refs.classProgression);
     const count = Known.preparedCount(doc, always);
     const cls = M.firstClass(doc);
     return {
@@ -198,7 +204,7 @@
       slots: slotRows(doc),
       pactSlots: !!cls && cls.name === 'warlock',
       prepared: limit === null ? null : { count, limit, over: count > limit },
-      groups: spellRows(doc, refs.spells, ctx, refs.castSlots, always),
+      groups: spellRows(doc, refs.spells, ctx, refs.castSlots, always, granted),
     };
   }
 

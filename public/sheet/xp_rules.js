@@ -5,6 +5,7 @@
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
   const Input = root.NymraInput || require('../input_readers.js');
+  const Text = root.NymraText || require('../sheet_text.js');
 
   const MAX_LEVEL = M.MAX_LEVEL;
   const DEFAULT_ASI_LEVELS = [4, 8, 12, 16, 19];
@@ -73,8 +74,7 @@
     const srd = byId(srdClasses, cls.name);
     let line = (srd && srd.name_ru) || String(cls.name);
     if (cls.subclass) {
-      const sub = srd ? byId(srd.subclasses, cls.subclass) : null;
-      line += ' · ' + ((sub && sub.name_ru) || String(cls.subclass));
+      line += ' · ' + Text.subclassName(cls, srd);
     }
     return line + ' · уровень ' + (classLevel(doc) || 1);
   }

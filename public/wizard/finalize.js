@@ -167,11 +167,19 @@
     return (await openPicks(d.spellsKnownIds, d.class, classProg, level, subclass, Infinity)).filter((id) => !held.includes(id));
   }
 
+  // The waiting spells chosen at the creation of `character`, or null: a record of another
+  // character (or class) is none of its own.
+  function chainSpellsOf(character, classId) {
+    const rec = W.State.readChainSpells();
+    const uid = character && typeof character.uid === 'string' ? character.uid : null;
+    return rec && rec.classId === classId && (!rec.uid || rec.uid === uid) ? rec : null;
+  }
+
   // The level-up draft with the chain's spells that its new level casts added to its new spells
   // (`due`); `rest` waits for a later level. Unreadable spells keep them all waiting.
-  async function withChainSpells(draft, classProg, subclassId) {
-    const rec = W.State.readChainSpells();
-    if (!rec || rec.classId !== draft.forClassId) return { draft, due: [], rest: [] };
+  async function withChainSpells(draft, classProg, subclassId, character) {
+    const rec = chainSpellsOf(character, draft.forClassId);
+    if (!rec) return { draft, due: [], rest: [] };
     let open;
     try { open = openIds(await W.SRD.loadFile('spells'), draft.forClassId, classProg, Number(draft.toLevel), subclassId); } catch (e) { open = new Set(); }
     const due = rec.ids.filter((id) => open.has(id));
@@ -384,7 +392,7 @@
     await save(doc);
     W.State.clear();
     const level = parseInt(draft && draft.data && draft.data.startingLevel, 10);
-    W.State.writeChainSpells(level > 1 ? { classId: doc.identity.classes[0].name, ids: later } : null);
+    W.State.writeChainSpells(level > 1 ? { classId: doc.identity.classes[0].name, uid: doc.uid, ids: later } : null);
     if (level > 1) {
       W.State.writeTargetLevel(level);
       env.go('/wizard?mode=levelup&autoTarget=' + level);
@@ -445,6 +453,10 @@
         ensureSpells().ability = 'INT';
       }
     }
+
+    // The land of the Circle of the Land, kept with the class: its circle spells follow it.
+    const lands = R.subclassLands([cls], entry.name, entry.subclass || null);
+    if (typeof draft.land === 'string' && lands.some((l) => l.id === draft.land)) entry.land = draft.land;
 
     if (!doc.stats || typeof doc.stats !== 'object') doc.stats = {};
     const conBefore = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
@@ -532,6 +544,16 @@
     const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);
     if (slots) ensureSpells().slots = slots.map((s) => ({ level: s.level, max: s.max, current: s.max }));
 
+    // The spells of class features (the mystic arcanum) this level reaches or an older character
+    // lacks, one for each circle, as the player picked them.
+    const picks = draft.featureSpellPicks && typeof draft.featureSpellPicks === 'object' ? draft.featureSpellPicks : {};
+    for (const missing of W.SpellsPicker.missingFeatureSpells(doc, classProg, toLevel)) {
+      const id = picks[missing.level];
+      if (typeof id !== 'string' || !id) continue;
+      const sp = ensureSpells();
+      sp.arcanum = (Array.isArray(sp.arcanum) ? sp.arcanum : []).concat([{ level: missing.level, id }]);
+    }
+
     const newCantrips = Array.isArray(draft.cantripsKnownIds) ? draft.cantripsKnownIds : [];
     const newSpells = Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [];
     if (newCantrips.length) {
@@ -599,11 +621,13 @@
     const progression = await W.SRD.getClassProgression();
     const classProg = progression[entry.name];
     if (!classProg) throw new Error('Прогрессия класса ' + entry.name + ' не найдена в class_progression.json.');
-    const chain = await withChainSpells(draft, classProg, draft.subclass || entry.subclass || null);
+    const chain = await withChainSpells(draft, classProg, draft.subclass || entry.subclass || null, doc);
     const next = applyLevelupDelta(doc, chain.draft, Object.assign({ cls_data: cls, classProg, xpTable: await W.SRD.loadFile('xp_to_level') }, await raceOf(doc)));
     await save(next);
     W.State.clear();
-    if (chain.due.length) W.State.writeChainSpells({ classId: entry.name, ids: chain.rest });
+    if (chain.due.length) W.State.writeChainSpells({ classId: entry.name, uid: doc.uid, ids: chain.rest });
+    // Waiting spells of a character no longer here (another one was created elsewhere) go.
+    else if (W.State.readChainSpells() && !chainSpellsOf(doc, entry.name)) W.State.writeChainSpells(null);
     const stored = W.State.readTargetLevel();
     // Storage that refused the target level (or lost it) falls back to the address's target.
     const target = stored > 0 ? stored : addressTarget();
@@ -619,7 +643,7 @@
   }
 
   W.Finalize = {
-    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, withChainSpells, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -9,7 +9,7 @@
   const STEP_LABELS = {
     step_race: 'Раса', step_class: 'Класс', step_background: 'Предыстория', step_abilities: 'Характеристики',
     step_skills: 'Навыки', step_equipment: 'Снаряжение', step_spells: 'Заклинания', step_review: 'Личность',
-    step_confirm: 'Обзор', step_hp: 'Хиты', step_asi: 'Характеристики', step_subclass: 'Архетип', step_features: 'Умения',
+    step_confirm: 'Обзор', step_hp: 'Хиты', step_asi: 'Характеристики', step_subclass: 'Архетип', step_land: 'Местность', step_arcanum: 'Арканум', step_features: 'Умения',
     step_review_lvl: 'Применить',
   };
   // The last step's button, named by the texts that tell what it does.
@@ -112,9 +112,15 @@
     if (!entry.subclass && R.subclassUnlockLevels(classId, classProg).includes(draft.toLevel)) list.push('step_subclass');
     // A subclass chosen in this level-up may bring spells of its own (the eldritch knight).
     const subclass = draft.subclass || entry.subclass || null;
+    // The land of the Circle of the Land is asked with the circle, or at the next level-up of a
+    // druid stored without one.
+    const lands = R.subclassLands(classes, classId, subclass);
+    if (lands.length && !(entry.subclass === subclass && lands.some((l) => l.id === entry.land))) list.push('step_land');
     try {
       if (SP.levelupNeedsSpells(classProg, classId, draft.fromLevel, draft.toLevel, subclass)) list.push('step_spells');
     } catch (e) { /* undecided: no spells step */ }
+    // A spell a class feature gives (the mystic arcanum), at its level or missed before.
+    if (SP.missingFeatureSpells(anchor, classProg, draft.toLevel).length) list.push('step_arcanum');
     list.push('step_features', 'step_review_lvl');
     return list;
   }
@@ -380,7 +386,10 @@
     const cancel = $('wz-cancel');
     cancel.hidden = false;
     cancel.addEventListener('click', () => {
-      if (!root.confirm('Уверены? Все изменения повышения уровня будут отменены.')) return;
+      // Spells chosen at creation that still wait are kept for the level that casts them.
+      const waiting = W.Finalize.chainSpellsOf(anchor, entry.name);
+      const kept = waiting ? ' Заклинания, выбранные при создании (ещё ' + waiting.ids.length + '), не пропадут: они попадут в лист при повышении до уровня, с которого их можно творить.' : '';
+      if (!root.confirm('Уверены? Все изменения повышения уровня будут отменены.' + kept)) return;
       State.clear();
       State.removeTargetLevel();
       W.Finalize.env.go('/play');

@@ -127,6 +127,14 @@
   function spellcastingAbility(classId) { return SPELLCASTING_ABILITY[classId] || null; }
 
   // Levels at which a class takes its subclass: the progression's own unlock levels, else the table.
+  // The lands a subclass asks for when it is taken (the Circle of the Land's), from the classes
+  // area's subclass entry: [{id, name_ru, …}], [] for any other subclass.
+  function subclassLands(classes, classId, subclassId) {
+    const cls = asList(classes).find((c) => c && c.id === classId);
+    const sub = cls && Array.isArray(cls.subclasses) ? cls.subclasses.find((s) => s && s.id === subclassId) : null;
+    return sub && Array.isArray(sub.lands) ? sub.lands.filter((l) => l && typeof l.id === 'string') : [];
+  }
+
   function subclassUnlockLevels(classId, classProg) {
     const subs = classProg && classProg.subclasses;
     const levels = [];
@@ -257,7 +265,7 @@
     ABILITY_KEYS, ABILITY_LABELS, ABILITY_NAME_TO_KEY, POINT_BUY_COSTS, SPELLCASTING_ABILITY,
     SUBCLASS_UNLOCK_FALLBACK, DEFAULT_HIT_DIE, EQUIP_MAP,
     escapeHtml, plural, count, statMod, signed, profBonus, pointBuyCost, abilityKey, abilityKeyLoose, abilityLabel, applyRacialBonus,
-    maxHpAtLevel1, hitDieOf, choiceKeys, xpForLevel, spellcastingAbility, subclassUnlockLevels, itemQty,
+    maxHpAtLevel1, hitDieOf, choiceKeys, xpForLevel, spellcastingAbility, subclassUnlockLevels, subclassLands, itemQty,
     resolveEquipmentId, matchesFilter, filterByCategory, asList, classNames,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Rules;

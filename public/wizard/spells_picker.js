@@ -166,6 +166,27 @@
     return null;
   }
 
+  // The spells that class features give (a warlock's mystic arcanum): the class's features with
+  // `spell_pick` that `level` has reached, as [{level: the spell's circle, featureLevel, name}].
+  function featureSpellPicks(classProg, level) {
+    const features = classProg && Array.isArray(classProg.features) ? classProg.features : [];
+    return features.filter((f) => f && f.spell_pick && Number(f.level) <= Number(level) && Number(f.spell_pick.level) > 0)
+      .map((f) => ({ level: Number(f.spell_pick.level), featureLevel: Number(f.level), name: f.name_ru || f.name_en || f.id }));
+  }
+
+  // The spells of such features a character holds (`spells.arcanum`: [{level, id}]).
+  function heldFeatureSpells(character) {
+    const list = character && character.spells && Array.isArray(character.spells.arcanum) ? character.spells.arcanum : [];
+    return list.filter((r) => r && typeof r.id === 'string' && Number(r.level) > 0);
+  }
+
+  // The picks of those features that a character at `level` still lacks: the level's own, and
+  // those of earlier levels that a character stored before them never made.
+  function missingFeatureSpells(character, classProg, level) {
+    const held = heldFeatureSpells(character).map((r) => Number(r.level));
+    return featureSpellPicks(classProg, level).filter((p) => !held.includes(p.level));
+  }
+
   function shortDescription(spell) {
     let text = String((spell && (spell.description_ru || spell.description_en)) || '');
     const nl = text.indexOf('\n');
@@ -188,6 +209,7 @@
     CASTER_TYPE, getCasterInfo, wizardSpellbookSize, maxSpellLevelForCaster, filterClassSpells,
     spellStepTargets, isPickLocked, createSpellLevel, createCasterInfo, createNeedsSpells, levelupNeedsSpells, checkPicks, spellList,
     progressionRow, shortDescription, cutAtWord, knownOf, spellListOf, sameSpellSource, SUBCLASS_SPELL_LIST,
+    featureSpellPicks, heldFeatureSpells, missingFeatureSpells,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.SpellsPicker;
 })(typeof window !== 'undefined' ? window : globalThis);

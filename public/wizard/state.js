@@ -72,24 +72,26 @@
   function writeTargetLevel(level) {
     try { storage().setItem(TARGET_KEY, String(level)); return true; } catch (e) { return false; }
   }
-  // Removing the target ends the chain, and with it the spells it still had to write.
+  // Removing the target ends the chain. The spells it still had to write stay: they belong to
+  // the character they were chosen for, and its level-up that reaches a level casting them
+  // writes them (a chain taken up again from the history, or a level-up started by hand).
   function removeTargetLevel() {
     try { storage().removeItem(TARGET_KEY); } catch (e) { /* storage unreachable */ }
-    writeChainSpells(null);
   }
 
-  // Spells chosen at creation that the chain writes when it reaches a level that casts them:
-  // {classId, ids}, or null when there are none (or the record is unreadable).
+  // Spells chosen at creation that a level-up writes when it reaches a level that casts them:
+  // {classId, uid, ids} (`uid`: the character's own id, so no other character gets them), or
+  // null when there are none (or the record is unreadable).
   function readChainSpells() {
     try {
       const rec = JSON.parse(storage().getItem(CHAIN_SPELLS_KEY));
       return rec && typeof rec.classId === 'string' && Array.isArray(rec.ids) && rec.ids.length
-        ? { classId: rec.classId, ids: rec.ids.filter((id) => typeof id === 'string') } : null;
+        ? { classId: rec.classId, uid: typeof rec.uid === 'string' ? rec.uid : null, ids: rec.ids.filter((id) => typeof id === 'string') } : null;
     } catch (e) { return null; }
   }
   function writeChainSpells(rec) {
     try {
-      if (rec && Array.isArray(rec.ids) && rec.ids.length) storage().setItem(CHAIN_SPELLS_KEY, JSON.stringify({ classId: rec.classId, ids: rec.ids }));
+      if (rec && Array.isArray(rec.ids) && rec.ids.length) storage().setItem(CHAIN_SPELLS_KEY, JSON.stringify({ classId: rec.classId, uid: rec.uid || null, ids: rec.ids }));
       else storage().removeItem(CHAIN_SPELLS_KEY);
       return true;
     } catch (e) { return false; }

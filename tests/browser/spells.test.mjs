@@ -366,6 +366,39 @@ test('rests: a warlock gets its pact slots back on a short rest, a wizard only o
   }
 });
 
+test('a mystic arcanum: listed with its circle, cast once with its own use instead of a slot, kept spent by a short rest, back after a long one', async () => {
+  const doc = wizardDoc({ slots: [{ level: 5, max: 3, current: 3 }], cantrips_known: [], spells_known: ['hold_monster'], spells_prepared: ['hold_monster'],
+    arcanum: [{ level: 6, id: 'eyebite' }, { level: 7, id: 'finger_of_death' }] });
+  doc.identity.classes = [{ name: 'warlock', level: 13, subclass: 'fiend' }];
+  doc.spells.ability = 'CHA';
+  doc.features = [
+    { source: 'class', name: 'Таинственный арканум (6 круг)', description: 'Круг 6.', uses: { max: 1, recovery: 'long_rest' }, active: true },
+    { source: 'class', name: 'Таинственный арканум (7 круг)', description: 'Круг 7.', uses: { max: 1, current: 0, recovery: 'long_rest' }, active: true },
+  ];
+  await withSheet(doc, async ({ page }) => {
+    const cast = '.spell-row[data-id="eyebite"] [data-action="cast"]';
+    await page.waitForSelector(cast);
+    assert.deepEqual(await page.$$eval('.spell-group__head', (h) => h.map((e) => e.textContent)), ['5 уровень', '6 уровень', '7 уровень']);
+    assert.equal(await page.textContent(cast), 'Каст (арканум)', 'the pact slots of circle 5 cannot pay for it: only the arcanum');
+    assert.equal(await page.textContent('.spell-row[data-id="eyebite"] .spell-row__granted'), 'Арканум: доступен (1/1)');
+    assert.equal(await page.$('.spell-row[data-id="finger_of_death"] [data-action="cast"]'), null, 'a spent arcanum casts nothing');
+    assert.equal(await page.textContent('.spell-row[data-id="finger_of_death"] .spell-row__granted'), 'Арканум: потрачен до длинного отдыха (0/1)');
+    await page.click(cast);
+    assert.deepEqual(await slotCounts(page), ['3/3'], 'no slot spent');
+    assert.equal(await page.$(cast), null);
+    assert.equal(await page.textContent('#topbar-conc'), 'Разящее око', 'the arcanum concentrates like any cast');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).features[0].uses.current === 0);
+    await page.click('#short-rest-btn');
+    await page.click('#confirm-rest');
+    assert.equal(await page.$(cast), null, 'a short rest leaves the arcanum spent');
+    await page.click('#long-rest-btn');
+    await page.click('#confirm-rest');
+    await page.waitForSelector(cast);
+    await page.waitForSelector('.spell-row[data-id="finger_of_death"] [data-action="cast"]');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).features.every((f) => f.uses.current === 1));
+  });
+});
+
 test('an Intelligence edit on the sheet redraws the spell attack labels', async () => {
   await withSheet(wizardDoc(), async ({ page }) => {
     await page.waitForSelector('.spell-row[data-id="fire_bolt"]');

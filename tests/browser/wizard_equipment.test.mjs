@@ -100,13 +100,20 @@ test('the spells step follows whether the class casts at level 1, or, for a clas
   });
 });
 
-test('a refused starting level holds the class step with its reason; a good one lets it go', { skip }, async () => {
-  await withPage(ctx.browser, ctx.server.url + '/wizard', {
+// The fighter's draft resumed at the class step, on the test's clock.
+function atClassStep(body) {
+  return withPage(ctx.browser, ctx.server.url + '/wizard', {
     beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': fighterDraft(2) }, setup: (context) => context.clock.install(),
   }, async ({ page }) => {
     await page.click('#wz-resume-continue');
     await atStep(page, 'Класс');
     await page.waitForSelector('#wz-starting-level');
+    await body(page);
+  });
+}
+
+test('a refused starting level holds the class step with its reason; a good one lets it go', { skip }, async () => {
+  await atClassStep(async (page) => {
     await page.fill('#wz-starting-level', '2');
     const refusals = [
       ['25', 'Стартовый уровень: не больше 20.'],
@@ -127,5 +134,45 @@ test('a refused starting level holds the class step with its reason; a good one 
     assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), true, 'a good level clears the reason');
     await next(page, 'Предыстория');
     assert.equal((await draftIn(page)).startingLevel, 3, 'the level that let the step go is the one stored');
+  });
+});
+
+// The refusal outlives a redraw of the step: another class chosen, "Назад" and back, a reload.
+test('a refused starting level stays refused through a class change, "Назад" and a reload', { skip }, async () => {
+  await atClassStep(async (page) => {
+    const held = async (typed, message, why) => {
+      await page.waitForSelector('#wz-starting-level');
+      assert.equal(await page.inputValue('#wz-starting-level'), typed, why + ': the refused text stays in the field');
+      assert.equal(await page.textContent('#wz-level-error'), message, why + ': the reason is shown');
+      assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), false, why + ': the reason stays in view');
+      assert.equal(await gateText(page), message, why + ': "Далее" refuses with the reason');
+      assert.equal(await stepLabel(page), 'Класс', why + ': the step is held');
+    };
+    await page.fill('#wz-starting-level', '5');
+    await page.fill('#wz-starting-level', '25');
+    await page.locator('.wz-card', { has: page.locator('.wz-card-title', { hasText: /^Жрец$/ }) }).click();
+    await page.waitForSelector('.wz-cards-sub');
+    await held('25', 'Стартовый уровень: не больше 20.', 'another class chosen');
+    await page.locator('.wz-cards-sub .wz-card').first().click();
+    await held('25', 'Стартовый уровень: не больше 20.', 'a domain chosen');
+
+    await page.fill('#wz-starting-level', '7');
+    await page.fill('#wz-starting-level', '0');
+    await page.click('#wz-back');
+    await atStep(page, 'Раса');
+    await next(page, 'Класс');
+    await held('0', 'Стартовый уровень: не меньше 1.', '"Назад" and "Далее"');
+
+    await page.clock.fastForward(600);
+    await page.reload();
+    await page.click('#wz-resume-continue');
+    await atStep(page, 'Класс');
+    await held('0', 'Стартовый уровень: не меньше 1.', 'a reload');
+
+    await page.fill('#wz-starting-level', '4');
+    assert.equal(await page.$eval('#wz-level-error', (n) => n.hidden), true, 'a good level clears the reason');
+    await next(page, 'Предыстория');
+    const draft = await draftIn(page);
+    assert.deepEqual([draft.startingLevel, draft.startingLevelText], [4, null], 'the level that let the step go is the one stored');
   });
 });

@@ -276,11 +276,12 @@ test('a warlock created at level 5: every document of the chain is right for its
   });
 });
 
-test('a cancelled level-up leaves the character as it was, ends the chain and goes back to the sheet', { skip }, async () => {
+test('a cancelled level-up leaves the character as it was, ends the chain, keeps the spells waiting for the character and goes back to the sheet', { skip }, async () => {
   const doc = await fighter();
   const stored = JSON.stringify(doc);
+  const waiting = JSON.stringify({ classId: 'fighter', uid: doc.uid, ids: ['x'] });
   await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup&autoTarget=4', {
-    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4', 'nymra.wizard.chainSpells': '{"classId":"fighter","ids":["x"]}' },
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': stored, 'nymra.wizard.targetLevel': '4', 'nymra.wizard.chainSpells': waiting },
   }, async ({ page }) => {
     await atStep(page, 'Обзор');
     assert.equal(await page.isVisible('#wz-cancel'), true);
@@ -297,12 +298,13 @@ test('a cancelled level-up leaves the character as it was, ends the chain and go
     // Accepted: the draft and the chain's target go, the character stays as stored.
     page.once('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
     await Promise.all([page.waitForURL(/\/play$/), page.click('#wz-cancel')]);
-    assert.deepEqual(dialogs, ['Уверены? Все изменения повышения уровня будут отменены.', 'Уверены? Все изменения повышения уровня будут отменены.']);
+    const question = 'Уверены? Все изменения повышения уровня будут отменены. Заклинания, выбранные при создании (ещё 1), не пропадут: они попадут в лист при повышении до уровня, с которого их можно творить.';
+    assert.deepEqual(dialogs, [question, question]);
     await page.waitForFunction(() => document.getElementById('char-name') && document.getElementById('char-name').textContent === 'Брон');
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.character')), stored);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
     assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.targetLevel')), null);
-    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.chainSpells')), null, 'the chain\'s spells end with it');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.chainSpells')), waiting, 'the spells wait for the level that casts them');
   });
 });
 
@@ -342,5 +344,115 @@ test('a known-spell caster picks exactly its new spell at a level-up; slots foll
     assert.deepEqual(after.spells.spells_known, ['hellish_rebuke', 'charm_person', 'unseen_servant']);
     assert.ok(after.spells.spells_prepared.includes('unseen_servant'));
     assert.deepEqual(after.spells.slots, [{ level: 1, max: 2, current: 2 }]);
+  });
+});
+
+// A character of the class assembled at level 1 and raised in node to `level` by the wizard's
+// own level-up (average hit points, no picks), with `patch` on its class entry.
+async function raised(cls, level, patch = {}) {
+  const W = loadWizard();
+  let doc = await W.Finalize.assemble({ mode: 'create', data: {
+    race: 'human', class: cls, subclass: cls === 'warlock' ? 'fiend' : null, background: 'acolyte', startingLevel: 1,
+    stats: { STR: 10, DEX: 14, CON: 13, INT: 10, WIS: 15, CHA: 15 }, equipmentChoices: [], identity: { name: 'Ива', appearance: {} },
+  } });
+  const progression = readArea('class_progression');
+  const clsData = readArea('classes').find((c) => c.id === cls);
+  for (let to = 2; to <= level; to++) {
+    doc = W.Finalize.applyLevelupDelta(doc, { forClassId: cls, fromLevel: to - 1, toLevel: to, hp: { method: 'average' } }, { cls_data: clsData, classProg: progression[cls] });
+  }
+  Object.assign(doc.identity.classes[0], patch);
+  return doc;
+}
+
+// Goes through the open level-up's steps as the player would (CON at an increase, the offered
+// cantrips and spells), reading the step list afresh at each step (a subclass may add one);
+// stops on the step `stopAt`, or on the last one without it.
+async function walkTo(page, stopAt = null) {
+  await page.waitForSelector('#wz-progress li.active');
+  for (;;) {
+    const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
+    const at = await page.locator('#wz-progress li').evaluateAll((lis) => lis.findIndex((li) => li.classList.contains('active')));
+    if (labels[at] === stopAt || at === labels.length - 1) return labels;
+    const step = labels[at + 1];
+    await next(page, step);
+    if (step === stopAt) return labels;
+    if (step === 'Характеристики') await page.click('.wz-asi-card[data-ability="CON"]');
+    if (step === 'Заклинания') { await tickSpells(page, 'Заговоры'); await tickSpells(page, 'Заклинания'); }
+    if (step === 'Умения' && await page.locator('#wz-subclass-cantrip').count()) await page.selectOption('#wz-subclass-cantrip', { index: 1 });
+  }
+}
+
+async function applyTo(page) {
+  await walkTo(page);
+  await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
+}
+
+test('a Land druid chooses its land with the circle; one stored without a land is asked at its next level-up; the circle spells follow', { skip: skip || missingAreas('spells') }, async () => {
+  const circle = (land, level) => readArea('class_progression').druid.subclasses.land.always_prepared.filter((r) => r.land === land && r.level <= level).flatMap((r) => r.spells);
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(await raised('druid', 1)) },
+  }, async ({ page }) => {
+    await walkTo(page, 'Архетип');
+    await page.click('.wz-card[data-subclass="land"]');
+    await page.waitForFunction(() => [...document.querySelectorAll('#wz-progress li')].some((li) => li.textContent.endsWith('Местность')));
+    await next(page, 'Местность');
+    assert.equal(await gateText(page), 'Выбери местность круга, чтобы продолжить.');
+    assert.equal(await page.locator('.wz-lands .wz-card').count(), 7);
+    assert.match(await page.textContent('.wz-lands .wz-card:has-text("Лес")'), /Уровни 3: Дубовая кора, Паучье лазание; 5: /);
+    await clickCard(page, 'Лес');
+    await applyTo(page);
+    let doc = await storedCharacter(page);
+    assert.deepEqual([doc.identity.classes[0].subclass, doc.identity.classes[0].land], ['land', 'forest']);
+    await page.waitForFunction(() => document.querySelector('#char-sub') && document.querySelector('#char-sub').textContent.includes('Круг земли (Лес)'));
+
+    await page.goto(ctx.server.url + '/wizard?mode=levelup');
+    await atStep(page, 'Обзор');
+    assert.ok(!(await page.locator('#wz-progress li').allTextContents()).some((l) => l.endsWith('Местность')), 'a land kept is not asked again');
+    await applyTo(page);
+    doc = await storedCharacter(page);
+    assert.deepEqual(circle('forest', 3).filter((id) => !doc.spells.spells_known.includes(id) || !doc.spells.spells_prepared.includes(id)), [], 'the circle spells of 3 arrive prepared');
+  });
+
+  // Stored at 4 in the circle before lands were kept: asked now, and the spells of 3 and 5 come.
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(await raised('druid', 4, { subclass: 'land' })) },
+  }, async ({ page }) => {
+    await walkTo(page, 'Местность');
+    assert.match(await page.textContent('#wz-main'), /не записана местность/);
+    await clickCard(page, 'Болото');
+    await applyTo(page);
+    const doc = await storedCharacter(page);
+    assert.equal(doc.identity.classes[0].land, 'swamp');
+    assert.deepEqual(circle('swamp', 5).filter((id) => !doc.spells.spells_known.includes(id) || !doc.spells.spells_prepared.includes(id)), [], 'the circle spells of 3 and 5 arrive');
+  });
+});
+
+test('a warlock picks its mystic arcanum at 11; one stored at 12 without it picks the 6th and the 7th at 13; the sheet casts it with its own use', { skip: skip || missingAreas('spells') }, async () => {
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(await raised('warlock', 10)) },
+  }, async ({ page }) => {
+    await walkTo(page, 'Арканум');
+    assert.equal(await gateText(page), 'Выбери заклинание арканума 6 круга.');
+    const offered = await page.locator('.wz-arcanum[data-circle="6"] input').evaluateAll((els) => els.map((e) => e.dataset.spell));
+    const warlock6 = readArea('spells').filter((s) => s.level === 6 && s.classes.includes('warlock')).map((s) => s.id);
+    assert.deepEqual([...offered].sort(), [...warlock6].sort(), 'the warlock spells of the 6th circle');
+    await page.check('input[data-spell="true_seeing"]');
+    await applyTo(page);
+    const doc = await storedCharacter(page);
+    assert.deepEqual(doc.spells.arcanum, [{ level: 6, id: 'true_seeing' }]);
+    assert.ok(!doc.spells.spells_known.includes('true_seeing'), 'outside the spells it knows');
+    await page.waitForSelector('.spell-row[data-id="true_seeing"] [data-action="cast"]');
+    assert.equal(await page.textContent('.spell-row[data-id="true_seeing"] [data-action="cast"]'), 'Каст (арканум)');
+  });
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(await raised('warlock', 12)) },
+  }, async ({ page }) => {
+    await walkTo(page, 'Арканум');
+    assert.deepEqual(await page.locator('.wz-arcanum h3').allTextContents(), ['Таинственный арканум (6 круг)', 'Таинственный арканум (7 круг)']);
+    await page.check('input[data-spell="eyebite"]');
+    assert.equal(await gateText(page), 'Выбери заклинание арканума 7 круга.');
+    await page.check('input[data-spell="finger_of_death"]');
+    await applyTo(page);
+    assert.deepEqual((await storedCharacter(page)).spells.arcanum, [{ level: 6, id: 'eyebite' }, { level: 7, id: 'finger_of_death' }]);
   });
 });

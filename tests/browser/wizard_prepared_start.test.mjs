@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
 import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
-import { BROWSER_MODE, atStep, next, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
+import { BROWSER_MODE, atStep, clickCard, next, storedCharacter, tickSpells } from '../support/wizard_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
@@ -14,7 +14,7 @@ const skip = missingAreas('races', 'classes', 'backgrounds', 'skills', 'srd_equi
 
 const CLASSES = [
   { cls: 'cleric', sub: 'life', bg: 'acolyte', main: 'WIS' },
-  { cls: 'druid', sub: 'land', bg: 'hermit', main: 'WIS' },
+  { cls: 'druid', sub: 'land', land: 'coast', landName: 'Берег', bg: 'hermit', main: 'WIS' },
   { cls: 'artificer', sub: 'alchemist', bg: 'sage', main: 'INT' },
   { cls: 'paladin', sub: 'devotion', bg: 'noble', main: 'CHA' },
 ];
@@ -35,6 +35,13 @@ function topCircle(cls, level) {
   return row ? row.slots.reduce((top, n, i) => (n > 0 ? i + 1 : top), 0) : 0;
 }
 
+// The label of the step after the current one, or null on the last.
+async function nextLabel(page) {
+  const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
+  const at = await page.locator('#wz-progress li').evaluateAll((lis) => lis.findIndex((li) => li.classList.contains('active')));
+  return at < labels.length - 1 ? labels[at + 1] : null;
+}
+
 async function tickIds(page, ids) {
   for (const id of ids) {
     await page.click(`input[data-spell="${id}"]`);
@@ -52,7 +59,7 @@ for (const c of CLASSES) {
       const top = topCircle(c.cls, startingLevel);
       // The subclass's own spells up to the starting level are held, never picked.
       const sub = c.sub && progression[c.cls].subclasses[c.sub];
-      const always = (level) => ((sub && sub.always_prepared) || []).filter((r) => r.level <= level).flatMap((r) => r.spells);
+      const always = (level) => ((sub && sub.always_prepared) || []).filter((r) => r.level <= level && (r.land === undefined || r.land === c.land)).flatMap((r) => r.spells);
       // Four spells of every circle it casts at the starting level: more than it may prepare.
       const picks = [];
       for (let circle = 1; circle <= top; circle++) {
@@ -77,11 +84,12 @@ for (const c of CLASSES) {
         for (let level = 1; level <= startingLevel; level++) {
           if (level > 1) {
             await atStep(page, 'Обзор');
-            const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
-            for (const label of labels.slice(1)) {
+            // The list is read again at each step: the circle adds the step of its land.
+            for (let label = await nextLabel(page); label; label = await nextLabel(page)) {
               await next(page, label);
               if (label === 'Характеристики') await page.click(`.wz-asi-card[data-ability="${c.main}"]`);
               if (label === 'Архетип') await page.click(`.wz-card[data-subclass="${c.sub}"]`);
+              if (label === 'Местность') await clickCard(page, c.landName);
               if (label === 'Заклинания') await tickSpells(page, 'Заговоры');
               if (label === 'Умения' && await page.locator('#wz-subclass-cantrip').count()) {
                 await page.selectOption('#wz-subclass-cantrip', { index: 1 });
@@ -154,5 +162,52 @@ test('a cleric created at 1 and raised to 5 by hand adds a spell of the third ci
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).spells.spells_prepared.includes('spirit_guardians'));
     const slots = (await storedCharacter(page)).spells.slots.map((sl) => sl.level);
     assert.ok(slots.includes(3), 'a slot of the third circle to cast it with');
+  });
+});
+
+// Walks the open level-up's steps from "Обзор" as the player would (the main ability at an
+// increase, cantrips where offered); stops at `stopAt` when the level-up has that step, else
+// applies it and waits for `then`.
+async function walkLevelup(page, c, { stopAt = null, then } = {}) {
+  await atStep(page, 'Обзор');
+  const labels = (await page.locator('#wz-progress li').allTextContents()).map((l) => l.replace(/^\d+\.\s*/, ''));
+  for (const label of labels.slice(1)) {
+    await next(page, label);
+    if (label === stopAt) return true;
+    if (label === 'Характеристики') await page.click(`.wz-asi-card[data-ability="${c.main}"]`);
+    if (label === 'Заклинания') await tickSpells(page, 'Заговоры');
+  }
+  await Promise.all([page.waitForURL(then), page.click('#wz-next')]);
+  return false;
+}
+
+test('a chain cancelled at «Заклинания» and taken up again from the history still writes the spells picked at creation', { skip }, async () => {
+  const c = CLASSES[0];
+  const picks = ['aid', 'animate_dead', 'daylight'];
+  await withPage(ctx.browser, ctx.server.url + '/wizard', {
+    beforeLoad: BROWSER_MODE, localStorage: { 'nymra-wizard-draft': createDraft(c, 5) }, afterLoad: (page) => page.click('#wz-resume-continue'),
+  }, async ({ page }) => {
+    await atStep(page, 'Заклинания');
+    await tickSpells(page, 'Заговоры');
+    await tickIds(page, picks);
+    await next(page, 'Личность');
+    const chain = /\/wizard\?mode=levelup&autoTarget=5$/;
+    await Promise.all([page.waitForURL(chain), page.click('#wz-next')]);
+    await walkLevelup(page, c, { then: chain });
+    await walkLevelup(page, c, { then: chain });
+    assert.equal(await walkLevelup(page, c, { stopAt: 'Заклинания' }), true, 'the level-up 3 → 4 has new cantrips');
+    let question = '';
+    page.once('dialog', (dialog) => { question = dialog.message(); dialog.accept(); });
+    await Promise.all([page.waitForURL(/\/play$/), page.click('#wz-cancel')]);
+    assert.match(question, /Заклинания, выбранные при создании \(ещё 2\), не пропадут/, 'the question says the picks are kept');
+    assert.equal((await storedCharacter(page)).identity.classes[0].level, 3);
+
+    await Promise.all([page.waitForURL(chain), page.goBack()]);
+    await walkLevelup(page, c, { then: chain });
+    await walkLevelup(page, c, { then: /\/play\?from=wizard&levelup=ok$/ });
+    const doc = await storedCharacter(page);
+    assert.equal(doc.identity.classes[0].level, 5);
+    assert.deepEqual(picks.filter((id) => !doc.spells.spells_known.includes(id)), [], 'every pick is written');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra.wizard.chainSpells')), null, 'nothing waits any more');
   });
 });

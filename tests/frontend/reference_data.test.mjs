@@ -61,6 +61,11 @@ const faults = [
   ['class_progression', { cleric: { features: [], subclasses: { life: { name_ru: 'Домен жизни', always_prepared: [{ level: 1, spells: ['bless'] }] } } } }, null],
   ['class_progression', { cleric: { features: [], subclasses: { life: { name_ru: 'Домен жизни', always_prepared: [{ level: 1, spells: ['blessing'] }] } } } }, /always_prepared\[1\]\.spells: "blessing" is not a spell id/],
   ['class_progression', { cleric: { features: [], subclasses: { life: { name_ru: 'Домен жизни', always_prepared: [{ level: 0, spells: ['bless'] }] } } } }, /always_prepared row 0 needs a level/],
+  // A land's rows name a land of the subclass, and every land has rows.
+  ['class_progression', { druid: { features: [], subclasses: { land: { name_ru: 'Круг земли', always_prepared: [{ level: 3, land: 'arctic', spells: ['bless'] }, { level: 3, land: 'moon', spells: ['bless'] }] } } } },
+    /always_prepared row moon 3 names no land[\s\S]*land coast has no always_prepared rows/],
+  ['class_progression', { warlock: { features: [{ id: 'arcanum', level: 11, name_ru: 'Арканум', spell_pick: { level: 10 } }], subclasses: {} } },
+    /spell_pick needs a circle 1 to 9[\s\S]*spell_pick needs the uses/],
 ];
 
 test('the checker reports each fault of the fixtures', () => {

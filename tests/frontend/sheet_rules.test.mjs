@@ -261,6 +261,12 @@ test('experience: levels, progress, glow and the level-up help', () => {
   assert.match(XP.levelUpSteps(at(20), 'd10', [])[0].text, /После повышения: 20\. \(сейчас БМ \+6\)$/);
   assert.equal(XP.classLine({ identity: { classes: [{ name: 'fighter', level: 5, subclass: 'champion' }] } }, classes), 'Воин · Чемпион · уровень 5');
   assert.equal(XP.classLine({ identity: { classes: [] } }, classes), '— класс не выбран — повышай вручную');
+  // The land of a Circle of the Land is named with the circle; an unknown one as stored.
+  const druid = [{ id: 'druid', name_ru: 'Друид', subclasses: [{ id: 'land', name_ru: 'Круг земли', lands: [{ id: 'forest', name_ru: 'Лес' }] }] }];
+  const land = (id) => ({ identity: { classes: [{ name: 'druid', level: 3, subclass: 'land', land: id }] } });
+  assert.equal(XP.classLine(land('forest'), druid), 'Друид · Круг земли (Лес) · уровень 3');
+  assert.equal(XP.classLine(land('moon'), druid), 'Друид · Круг земли (moon) · уровень 3');
+  assert.equal(XP.classLine(land(undefined), druid), 'Друид · Круг земли · уровень 3');
 });
 
 test('features: groups in first-seen order, labels, odd sources, use counters', () => {

@@ -92,6 +92,14 @@ test('always-prepared spells: the subclass rows reached by the class level, read
   }
   assert.deepEqual(Known.alwaysPrepared(cleric(1, 'life'), null), [], 'no progression loaded: none');
 
+  // The Circle of the Land: the rows of the land the class entry keeps, none without a land.
+  const lands = { druid: { subclasses: { land: { always_prepared: [
+    { level: 3, land: 'arctic', spells: ['hold_person'] }, { level: 3, land: 'coast', spells: ['misty_step'] }, { level: 5, land: 'coast', spells: ['water_walk'] }] } } } };
+  const druid = (level, land) => ({ identity: { classes: [{ name: 'druid', level, subclass: 'land', land }] } });
+  for (const [doc, want] of [[druid(5, 'coast'), ['misty_step', 'water_walk']], [druid(4, 'coast'), ['misty_step']], [druid(5, 'arctic'), ['hold_person']], [druid(9), []], [druid(2, 'coast'), []]]) {
+    assert.deepEqual(Known.alwaysPrepared(doc, lands), want, JSON.stringify(doc.identity));
+  }
+
   // A Life cleric stored before: its domain spells among the prepared ones.
   const stored = cleric(1, 'life', { spells_known: ['bless', 'sanctuary', 'healing_word', 'cure_wounds'], spells_prepared: ['bless', 'sanctuary', 'healing_word', 'cure_wounds'] });
   const always = Known.alwaysPrepared(stored, progression);
@@ -101,4 +109,23 @@ test('always-prepared spells: the subclass rows reached by the class level, read
   assert.equal(Known.isPrepared(unmarked, { id: 'bless', level: 1 }, always), true, 'a domain spell is prepared whatever the list says');
   assert.equal(Known.isPrepared(unmarked, { id: 'bless', level: 1 }), false);
   assert.equal(Known.isPrepared(unmarked, { id: 'sanctuary', level: 1 }, always), false);
+});
+
+test('spells of class features: each arcanum with the feature whose use pays for it, listed once among the groups', () => {
+  const progression = { warlock: { features: [
+    { id: 'mystic_arcanum_6', level: 11, name_ru: 'Таинственный арканум (6 круг)', spell_pick: { level: 6 } },
+    { id: 'mystic_arcanum_7', level: 13, name_ru: 'Таинственный арканум (7 круг)', spell_pick: { level: 7 } }] } };
+  const doc = {
+    identity: { classes: [{ name: 'warlock', level: 13 }] },
+    spells: { spells_known: ['shield'], arcanum: [{ level: 6, id: 'eyebite' }, { level: 7, id: 'forcecage' }, { level: 6, id: 'eyebite' }, { id: 7 }] },
+    features: [{ name: 'Другое', uses: { max: 1 } }, { name: 'Таинственный арканум (7 круг)', uses: { max: 1, current: 5, recovery: 'long_rest' } }],
+  };
+  assert.deepEqual(Known.featureSpells(doc, progression), [
+    { id: 'eyebite', level: 6, feature: -1, uses: null, recovery: null },
+    { id: 'forcecage', level: 7, feature: 1, uses: { current: 1, max: 1 }, recovery: 'long_rest' },
+    { id: 'eyebite', level: 6, feature: -1, uses: null, recovery: null },
+  ]);
+  assert.deepEqual(Known.featureSpells(doc, null).map((g) => g.feature), [-1, -1, -1], 'no progression: no feature found');
+  const spells = [{ id: 'shield', level: 1 }, { id: 'eyebite', level: 6 }, { id: 'forcecage', level: 7 }];
+  assert.deepEqual(Known.groupSpellsByLevel(doc, spells).map((g) => [g.level, g.spells.map((s) => s.id)]), [[1, ['shield']], [6, ['eyebite']], [7, ['forcecage']]]);
 });

@@ -46,7 +46,7 @@ const CASES = [
   { cls: 'barbarian', race: 'half-orc', bg: 'outlander', sub: 'berserker', raise: ['CON', 'STR'] },
   { cls: 'bard', race: 'half-elf', bg: 'entertainer', sub: 'lore', raise: ['CHA', 'CON'], halfElf: true },
   { cls: 'cleric', race: 'dwarf', subrace: 'hill', bg: 'acolyte', sub: 'life', raise: ['WIS', 'CON'] },
-  { cls: 'druid', race: 'elf', subrace: 'wood', bg: 'hermit', sub: 'land', raise: ['WIS', 'CON'] },
+  { cls: 'druid', race: 'elf', subrace: 'wood', bg: 'hermit', sub: 'land', land: 'forest', raise: ['WIS', 'CON'] },
   { cls: 'fighter', race: 'human', bg: 'soldier', sub: 'eldritch_knight', raise: ['CON', 'STR'] },
   { cls: 'monk', race: 'human', bg: 'acolyte', sub: 'open_hand', raise: ['CON', 'DEX'] },
   { cls: 'paladin', race: 'dragonborn', subrace: 'red', bg: 'noble', sub: 'devotion', raise: ['CHA', 'CON'] },
@@ -69,7 +69,8 @@ function world() {
   const srd = (file) => (SRD_DIR ? JSON.parse(fs.readFileSync(path.join(SRD_DIR, file), 'utf8')) : []);
   const levels = srd('Levels.json');
   const srdClasses = srd('Classes.json');
-  return { ...areas, levels, srdClasses };
+  const srdSubclasses = srd('Subclasses.json');
+  return { ...areas, levels, srdClasses, srdSubclasses };
 }
 
 // 15 goes to the class's main ability.
@@ -138,6 +139,13 @@ function levelupDraft(w, c, doc, toLevel) {
   }
   if (!entry.subclass && R.subclassUnlockLevels(c.cls, classProg).includes(toLevel)) draft.subclass = c.sub;
   const subclass = draft.subclass || entry.subclass || null;
+  // The land of the circle, asked with it (or from a druid stored without one).
+  if (R.subclassLands(w.classes, c.cls, subclass).length && !entry.land) draft.land = c.land;
+  // The spell of each mystic arcanum reached and not chosen yet: the first of its circle.
+  for (const pick of SP.missingFeatureSpells(doc, classProg, toLevel)) {
+    const spell = w.spells.find((s) => s.level === pick.level && s.classes.includes(c.cls));
+    draft.featureSpellPicks = Object.assign({}, draft.featureSpellPicks, { [pick.level]: spell.id });
+  }
   const sg = G.subclassGrants(subclass, toLevel);
   if (G.subclassGrantsArriveAt(subclass, toLevel) && sg.skillChoice) {
     draft.skillPicks = Object.keys(doc.skills).filter((id) => doc.skills[id].proficiency === 'none').slice(0, sg.skillChoice);
@@ -213,10 +221,61 @@ function keptTexts(w, c, level, subclass) {
   return all.filter((f) => !replaced(f.id)).map((f) => [f.id, W.FeatureUses.textAt(f, level)]);
 }
 
-// The spells the subclass keeps prepared by a class level, from the class data's rows.
-function alwaysPreparedAt(w, cls, subclass, level) {
+// The spells the subclass keeps prepared by a class level, from the class data's rows (those of
+// the character's land only).
+function alwaysPreparedAt(w, cls, subclass, level, land) {
   const sub = subclass ? w.class_progression[cls].subclasses[subclass] : null;
-  return ((sub && sub.always_prepared) || []).filter((r) => r.level <= level).flatMap((r) => r.spells);
+  return [...new Set(((sub && sub.always_prepared) || []).filter((r) => r.level <= level && (r.land === undefined || r.land === land)).flatMap((r) => r.spells))];
+}
+
+// The SRD's circle spells of a land that a druid of the level has (our class data's rows
+// without the SRD files).
+function circleSpellsAt(w, land, level) {
+  const srd = w.srdSubclasses.find((s) => s.index === 'land');
+  if (!srd) return alwaysPreparedAt(w, 'druid', 'land', level, land);
+  const ids = srd.spells.filter((e) => e.prerequisites.some((p) => p.index === 'circle-of-the-land-' + land)
+    && e.prerequisites.some((p) => p.type === 'level' && Number(p.index.split('-').pop()) <= level)).map((e) => e.spell.index.replace(/-/g, '_'));
+  return [...new Set(ids)];
+}
+
+// The circles of the mystic arcanum a warlock of the level has, by the SRD's level table (our
+// class data's features without it).
+function arcanumCirclesAt(w, level) {
+  const row = w.levels.find((l) => l.class.index === 'warlock' && l.level === level && !l.subclass);
+  if (row) return [6, 7, 8, 9].filter((n) => row.class_specific['mystic_arcanum_level_' + n] > 0);
+  return w.class_progression.warlock.features.filter((f) => f.spell_pick && f.level <= level).map((f) => f.spell_pick.level);
+}
+
+// The spells class features give, against the rules at the level: a warlock holds one spell of
+// each arcanum circle reached (a warlock spell of that circle, outside its known spells), cast
+// with the arcanum's own use (one, regained on a long rest); a Land druid has its land's circle
+// spells known and prepared, outside the limit. Gives the faults found.
+function featureSpellFaults(w, c, doc, level) {
+  const at = `${c.cls}${c.land ? ' (' + c.land + ')' : ''} L${level}`;
+  const faults = [];
+  const held = (doc.spells && doc.spells.arcanum) || [];
+  if (c.cls === 'warlock') {
+    const circles = arcanumCirclesAt(w, level);
+    if (JSON.stringify(held.map((r) => r.level)) !== JSON.stringify(circles)) faults.push(`${at}: arcanum circles ${held.map((r) => r.level)}, the rules ${circles}`);
+    for (const r of held) {
+      const spell = w.spells.find((s) => s.id === r.id);
+      if (!spell || spell.level !== r.level || !spell.classes.includes('warlock')) faults.push(`${at}: arcanum ${r.id} is no warlock spell of circle ${r.level}`);
+      if (doc.spells.spells_known.includes(r.id)) faults.push(`${at}: arcanum ${r.id} counted among the known spells`);
+      const feature = w.class_progression.warlock.features.find((f) => f.spell_pick && f.spell_pick.level === r.level);
+      const use = globalThis.NymraSpellsKnown.featureSpells(doc, w.class_progression).find((x) => x.id === r.id);
+      if (!feature || !use || !use.uses || use.uses.max !== 1 || use.recovery !== 'long_rest') faults.push(`${at}: arcanum ${r.id} has no use of its own: ${JSON.stringify(use)}`);
+    }
+  } else if (held.length) faults.push(`${at}: an arcanum ${JSON.stringify(held)}`);
+  if (c.sub === 'land' && doc.identity.classes[0].subclass === 'land') {
+    if (doc.identity.classes[0].land !== c.land) faults.push(`${at}: land ${doc.identity.classes[0].land}`);
+    const want = circleSpellsAt(w, c.land, level);
+    const sp = doc.spells;
+    const lacking = want.filter((id) => !sp.spells_known.includes(id) || !sp.spells_prepared.includes(id));
+    if (lacking.length) faults.push(`${at}: circle spells ${lacking} not known and prepared`);
+    const always = globalThis.NymraSpellsKnown.alwaysPrepared(doc, w.class_progression);
+    if (JSON.stringify([...always].sort()) !== JSON.stringify([...want].sort())) faults.push(`${at}: outside the limit ${always}, the rules ${want}`);
+  }
+  return faults;
 }
 
 function tracker(w, c, doc, rootId) {
@@ -264,8 +323,9 @@ test('thirteen classes from level 1 to 20: hit points, bonus, saves, skills, slo
       // at least 1), the first picked first, and its subclass's spells of the levels reached
       // known and prepared beside them; any other class has every known spell ready.
       const book = doc.spells.spells_known;
+      assert.deepEqual(featureSpellFaults(w, c, doc, level), [], `${at}: the spells of class features`);
       if (PREPARES[c.cls]) {
-        const always = alwaysPreparedAt(w, c.cls, doc.identity.classes[0].subclass, level);
+        const always = alwaysPreparedAt(w, c.cls, doc.identity.classes[0].subclass, level, doc.identity.classes[0].land);
         const prepared = doc.spells.spells_prepared;
         assert.deepEqual(always.filter((id) => !book.includes(id) || !prepared.includes(id)), [], `${at}: the subclass's spells are known and prepared`);
         const limit = Math.max(1, R.statMod(doc.stats[PRIMARY[c.cls]]) + Math.floor(level * PREPARES[c.cls]));
@@ -343,7 +403,7 @@ test('classes that prepare, created at 2, 5, 11 and 20, end with the spells pick
         assert.deepEqual([missing, beyond], [[], []], `${at}, L${level}: every pick it casts (up to circle ${castable}) is written, none it cannot cast`);
         const limit = globalThis.NymraSpellsKnown.preparedLimit(stored, W.PreparedSpells.castingScore(stored));
         // The subclass's own spells are prepared besides the limit.
-        const always = alwaysPreparedAt(w, cls, stored.identity.classes[0].subclass, level);
+        const always = alwaysPreparedAt(w, cls, stored.identity.classes[0].subclass, level, stored.identity.classes[0].land);
         const count = globalThis.NymraSpellsKnown.preparedCount(stored, always);
         assert.ok(count <= limit && sp.spells_prepared.every((id) => sp.spells_known.includes(id)), `${at}, L${level}: ${count} prepared, limit ${limit}`);
         assert.equal(count, Math.min(limit, sp.spells_known.filter((id) => !always.includes(id)).length), `${at}, L${level}: the room of the limit is filled`);
@@ -353,4 +413,32 @@ test('classes that prepare, created at 2, 5, 11 and 20, end with the spells pick
       assert.deepEqual([store.get(W.State.TARGET_KEY), store.get(W.State.CHAIN_SPELLS_KEY)], [undefined, undefined], `${at}: the chain leaves nothing behind`);
     }
   }
+});
+
+// A warlock and a Land druid of each land, created at every starting level 1–20 (stored at 1 and
+// carried up by the chain of level-ups, as the pages do) and levelled on by hand to 20: at every
+// level the arcanum and the circle spells are those of the rules.
+test('the spells of class features: a warlock and a Land druid of each land, created at every level and levelled to 20', { skip, timeout: 300000 }, async () => {
+  const w = world();
+  const lands = w.classes.find((x) => x.id === 'druid').subclasses.find((s) => s.id === 'land').lands.map((l) => l.id);
+  assert.deepEqual([...lands].sort(), ['arctic', 'coast', 'desert', 'forest', 'grassland', 'mountain', 'swamp']);
+  const cases = [CASES.find((x) => x.cls === 'warlock')].concat(lands.map((land) => Object.assign({}, CASES.find((x) => x.cls === 'druid'), { land })));
+  const faults = [];
+  let levelUps = 0;
+  for (const c of cases) {
+    for (let startingLevel = 1; startingLevel <= 20; startingLevel++) {
+      const store = new Map();
+      globalThis.localStorage = { getItem: (k) => (store.has(k) ? store.get(k) : null), setItem: (k, v) => store.set(k, String(v)), removeItem: (k) => store.delete(k) };
+      let stored = null;
+      globalThis.NymraAPI = { loadSRD: async (area) => readArea(area), loadCharacter: async () => structuredClone(stored), saveCharacter: async (d) => { stored = structuredClone(d); } };
+      F.env.go = () => {};
+      await F.run(createDraft(w, c, startingLevel));
+      for (let level = 1; level <= 20; level++) {
+        if (level > 1) { await F.runLevelup(levelupDraft(w, c, stored, level)); levelUps++; }
+        faults.push(...featureSpellFaults(w, c, stored, level).map((f) => `from ${startingLevel}, ${f}`));
+      }
+    }
+  }
+  assert.equal(levelUps, cases.length * 20 * 19);
+  assert.deepEqual(faults, []);
 });

@@ -59,12 +59,12 @@ test('draft load: missing, unreadable and unreachable storage count as no draft'
   delete globalThis.localStorage;
 });
 
-test('the chain\'s spells: written, read back, unreadable as none, and gone with the chain\'s target', () => {
+test('the chain\'s spells: written, read back, unreadable as none, and kept when the chain\'s target goes', () => {
   const { store } = fakeStorage();
   assert.equal(State.readChainSpells(), null);
   State.writeTargetLevel(5);
-  assert.equal(State.writeChainSpells({ classId: 'cleric', ids: ['spirit_guardians', 'aid'] }), true);
-  assert.deepEqual(State.readChainSpells(), { classId: 'cleric', ids: ['spirit_guardians', 'aid'] });
+  assert.equal(State.writeChainSpells({ classId: 'cleric', uid: 'u-1', ids: ['spirit_guardians', 'aid'] }), true);
+  assert.deepEqual(State.readChainSpells(), { classId: 'cleric', uid: 'u-1', ids: ['spirit_guardians', 'aid'] });
   State.writeChainSpells({ classId: 'cleric', ids: [] });
   assert.equal(store.has(State.CHAIN_SPELLS_KEY), false, 'an empty list leaves no record');
   for (const text of ['{', '[]', '{"classId":"cleric"}', '{"classId":7,"ids":["aid"]}']) {
@@ -72,7 +72,8 @@ test('the chain\'s spells: written, read back, unreadable as none, and gone with
     assert.equal(State.readChainSpells(), null, text);
   }
   State.writeChainSpells({ classId: 'cleric', ids: ['aid'] });
+  assert.deepEqual(State.readChainSpells(), { classId: 'cleric', uid: null, ids: ['aid'] }, 'a record of before without the character\'s id');
   State.removeTargetLevel();
-  assert.deepEqual([store.has(State.TARGET_KEY), store.has(State.CHAIN_SPELLS_KEY)], [false, false], 'an ended chain writes no spell later');
+  assert.deepEqual([store.has(State.TARGET_KEY), store.has(State.CHAIN_SPELLS_KEY)], [false, true], 'the character\'s waiting spells outlive its chain');
   delete globalThis.localStorage;
 });

@@ -31,10 +31,21 @@ export default {
       id: 'land', name_ru: 'Круг земли', name_en: 'Circle of the Land', level: 2,
       description_ru: 'Мистики, связанные с одной местностью; их сила — в дополнительных заклинаниях и восстановлении магии.',
       description_en: 'Mystics bound to a kind of land, with extra spells and restored magic.',
+      // The land where the druid joined the circle, chosen with it and kept with the class: its
+      // circle spells come from the SRD's lists by these ids (circle-of-the-land-<id>).
+      lands: [
+        { id: 'arctic', name_ru: 'Арктика', name_en: 'Arctic' },
+        { id: 'coast', name_ru: 'Берег', name_en: 'Coast' },
+        { id: 'desert', name_ru: 'Пустыня', name_en: 'Desert' },
+        { id: 'forest', name_ru: 'Лес', name_en: 'Forest' },
+        { id: 'grassland', name_ru: 'Луг', name_en: 'Grassland' },
+        { id: 'mountain', name_ru: 'Гора', name_en: 'Mountain' },
+        { id: 'swamp', name_ru: 'Болото', name_en: 'Swamp' },
+      ],
       features: [
         [2, 'bonus_cantrip', 'Дополнительный заговор', 'Bonus Cantrip', 'Вы узнаёте один дополнительный заговор друида.'],
         [2, 'natural_recovery', 'Естественное восстановление', 'Natural Recovery', 'Во время короткого отдыха вы восстанавливаете ячейки заклинаний суммарного круга не выше половины уровня друида (с округлением вверх); ячейки 6 круга и выше не восстанавливаются.', { uses: '1/long_rest' }],
-        [3, 'circle_spells', 'Заклинания круга', 'Circle Spells', 'Выберите местность (арктика, берег, болото, гора, луг, лес, пустыня, Подземье). На 3, 5, 7 и 9 уровнях вы получаете по два заклинания этой местности; они всегда подготовлены.'],
+        [3, 'circle_spells', 'Заклинания круга', 'Circle Spells', 'Местность, где вы вступили в круг (арктика, берег, пустыня, лес, луг, гора или болото), даёт по два заклинания на 3, 5, 7 и 9 уровнях. Они всегда подготовлены и не входят в число подготовленных; заклинание не из списка друида для вас всё равно заклинание друида.'],
         [6, 'lands_stride', 'Тропой земли', 'Land’s Stride', 'Немагическая труднопроходимая местность не замедляет вас, а немагические растения не мешают и не ранят. Преимущество на спасброски от магических растений.'],
         [10, 'natures_ward', 'Природная защита', 'Nature’s Ward', 'Элементали и феи не могут вас очаровать или испугать; вы невосприимчивы к ядам и болезням.'],
         [14, 'natures_sanctuary', 'Природное святилище', 'Nature’s Sanctuary', 'Звери и растения, атакующие вас, должны пройти спасбросок Мудрости, иначе выбирают другую цель.'],

@@ -7,6 +7,9 @@
 //   text_by_level: [from, [level, text], …]: a number in the text that grows with the level
 //         (the rage's damage bonus): `from` as the text has it at the feature's own level,
 //         `text` in its place from each later `level` on;
+//   spell_pick: {level}: the feature gives one spell of that circle from the class's list,
+//         chosen when the feature comes and cast with the feature's uses instead of a slot
+//         (a warlock's mystic arcanum);
 //   en: a short English summary.
 
 export function parseUses(uses) {
@@ -35,6 +38,7 @@ export function expandFeatures(rows) {
     const uses = parseUses(opts.uses);
     if (uses) feature.uses = uses;
     if (opts.upgrades) feature.upgrades = opts.upgrades;
+    if (opts.spell_pick) feature.spell_pick = { level: opts.spell_pick.level };
     if (opts.text_by_level) feature.text_by_level = textByLevel(id, descRu, opts.text_by_level);
     return feature;
   });

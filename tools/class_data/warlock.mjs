@@ -1,6 +1,8 @@
 import { ASI_STANDARD } from './index.mjs';
 
 // Eldritch invocations known grow at these levels (count after the step).
+const PLURAL = new Intl.PluralRules('ru');
+const invocations = (n) => ({ one: 'воззвание', few: 'воззвания' }[PLURAL.select(n)] || 'воззваний');
 const INVOCATION_STEPS = [[5, 3], [7, 4], [9, 5], [12, 6], [15, 7], [18, 8]];
 
 const features = [
@@ -8,11 +10,11 @@ const features = [
   [1, 'pact_magic', 'Магия договора', 'Pact Magic', 'Вы колдуете заклинания колдуна, используя Харизму. Все ячейки одного круга, который растёт с уровнем, и они восстанавливаются после короткого или длинного отдыха.'],
   [2, 'eldritch_invocations', 'Таинственные воззвания', 'Eldritch Invocations', 'Вы знаете два воззвания — тайных умения, дающих постоянные способности или заклинания по желанию. При повышении уровня одно воззвание можно заменить.'],
   [3, 'pact_boon', 'Предмет договора', 'Pact Boon', 'Покровитель дарит вам договор цепи (особый фамильяр), клинка (призываемое оружие договора) или гримуара (книга теней с тремя заговорами любых классов).'],
-  ...INVOCATION_STEPS.map(([level, count]) => [level, `eldritch_invocations_${count}`, `Таинственные воззвания: ${count}`, `Eldritch Invocations (${count})`, `Вы знаете ${count} воззваний; выберите новое.`, { upgrades: 'eldritch_invocations' }]),
-  [11, 'mystic_arcanum_6', 'Таинственный арканум (6 круг)', 'Mystic Arcanum (6th level)', 'Выберите заклинание колдуна 6 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest' }],
-  [13, 'mystic_arcanum_7', 'Таинственный арканум (7 круг)', 'Mystic Arcanum (7th level)', 'Выберите заклинание колдуна 7 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest' }],
-  [15, 'mystic_arcanum_8', 'Таинственный арканум (8 круг)', 'Mystic Arcanum (8th level)', 'Выберите заклинание колдуна 8 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest' }],
-  [17, 'mystic_arcanum_9', 'Таинственный арканум (9 круг)', 'Mystic Arcanum (9th level)', 'Выберите заклинание колдуна 9 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest' }],
+  ...INVOCATION_STEPS.map(([level, count]) => [level, `eldritch_invocations_${count}`, `Таинственные воззвания: ${count}`, `Eldritch Invocations (${count})`, `Вы знаете ${count} ${invocations(count)}; выберите новое.`, { upgrades: 'eldritch_invocations' }]),
+  [11, 'mystic_arcanum_6', 'Таинственный арканум (6 круг)', 'Mystic Arcanum (6th level)', 'Выберите заклинание колдуна 6 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest', spell_pick: { level: 6 } }],
+  [13, 'mystic_arcanum_7', 'Таинственный арканум (7 круг)', 'Mystic Arcanum (7th level)', 'Выберите заклинание колдуна 7 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest', spell_pick: { level: 7 } }],
+  [15, 'mystic_arcanum_8', 'Таинственный арканум (8 круг)', 'Mystic Arcanum (8th level)', 'Выберите заклинание колдуна 8 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest', spell_pick: { level: 8 } }],
+  [17, 'mystic_arcanum_9', 'Таинственный арканум (9 круг)', 'Mystic Arcanum (9th level)', 'Выберите заклинание колдуна 9 круга: вы колдуете его без ячейки один раз между длинными отдыхами.', { uses: '1/long_rest', spell_pick: { level: 9 } }],
   [20, 'eldritch_master', 'Таинственный мастер', 'Eldritch Master', 'За минуту мольбы к покровителю вы восстанавливаете все потраченные ячейки магии договора.', { uses: '1/long_rest' }],
 ].sort((a, b) => a[0] - b[0]);
 

@@ -5,9 +5,17 @@
   const { Rules: R, SRD, Main, Progression: P, Finalize: F } = W;
   const { el, card, collapsible, line } = Main.ui;
   let classes = null;
-  // Why the starting level typed into the field is refused, or null: the draft keeps the last
-  // good level, so the gate asks here whether the field holds one.
-  let levelRefusal = null;
+  const LEVEL_FIELD = { label: 'Стартовый уровень', min: 1, max: 20, example: 3 };
+
+  // Why the starting level typed into the field is refused, or null. The draft keeps the last
+  // good level (`startingLevel`) and, while the field holds a refused text, that text
+  // (`startingLevelText`): a redraw of the step (another class or subclass chosen), "Назад" and
+  // back, or a reload show the text and its reason again, and the step is held until it is
+  // mended.
+  function levelRefusal(d) {
+    if (!d || typeof d.startingLevelText !== 'string') return null;
+    return root.NymraInput.readNumber(d.startingLevelText, LEVEL_FIELD).error || null;
+  }
 
   function levelWord(n) { return R.plural(n, 'повышение', 'повышения', 'повышений'); }
   function levelHint(level) {
@@ -79,19 +87,18 @@
     if (!cls) return;
 
     const start = readLevel(d.startingLevel === undefined || d.startingLevel === null ? 1 : d.startingLevel);
+    const held = levelRefusal(d);
     const hint = el('div', { class: 'wz-hint', id: 'wz-level-hint', text: levelHint(start) });
-    const input = el('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off', id: 'wz-starting-level', value: String(start) });
-    const refusal = el('div', { class: 'wz-error-line', id: 'wz-level-error', role: 'alert', hidden: true });
-    levelRefusal = null;
+    const input = el('input', { type: 'text', inputmode: 'numeric', autocomplete: 'off', id: 'wz-starting-level', value: held ? d.startingLevelText : String(start) });
+    const refusal = el('div', { class: 'wz-error-line', id: 'wz-level-error', role: 'alert', hidden: !held, text: held || '' });
     // A typed level counts once the reader takes it. A refused one stays in the field with its
     // reason, and the step is not left until the field holds a level again.
     input.addEventListener('input', () => {
-      const read = root.NymraInput.readNumber(input.value, { label: 'Стартовый уровень', min: 1, max: 20, example: 3 });
-      levelRefusal = read.error || null;
+      const read = root.NymraInput.readNumber(input.value, LEVEL_FIELD);
       refusal.textContent = read.error || '';
       refusal.hidden = !read.error;
-      if (read.error) return;
-      Main.updateData({ startingLevel: read.value });
+      if (read.error) { Main.updateData({ startingLevelText: input.value }); return; }
+      Main.updateData({ startingLevel: read.value, startingLevelText: null });
       hint.textContent = levelHint(read.value);
     });
     content.appendChild(el('div', { class: 'wz-field wz-starting-level' }, el('label', { for: 'wz-starting-level', text: 'Стартовый уровень' }), input, refusal, hint));
@@ -116,7 +123,8 @@
   function validateMessage(draft) {
     const d = (draft && draft.data) || {};
     if (!d.class) return 'Сначала выбери класс.';
-    if (levelRefusal) return levelRefusal;
+    const refused = levelRefusal(d);
+    if (refused) return refused;
     const cls = (classes || []).find((c) => c.id === d.class);
     if (cls && firstSubclassLevel(cls) === 1 && !d.subclass) return 'У этого класса подкласс выбирается на 1 уровне — выбери один, чтобы продолжить.';
     return null;

@@ -32,7 +32,7 @@
     const cls = classes.find((c) => c && c.id === draft.forClassId) || { id: draft.forClassId };
     const classProg = prog[draft.forClassId] || null;
     const anchorEntry = root.NymraCharacterMath.firstClass(anchor) || {};
-    const chain = await F.withChainSpells(draft, classProg, draft.subclass || anchorEntry.subclass || null);
+    const chain = await F.withChainSpells(draft, classProg, draft.subclass || anchorEntry.subclass || null, anchor);
     let next;
     try {
       next = F.applyLevelupDelta(anchor, chain.draft, Object.assign({ cls_data: cls, classProg }, await F.raceOf(anchor)));
@@ -59,6 +59,17 @@
     content.appendChild(el('h3', { text: 'Характеристики' }));
     content.appendChild(el('table', { class: 'wz-table' }, el('thead', {}, el('tr', {}, el('th', { text: 'Характеристика' }), el('th', { text: 'Было' }), el('th', { text: 'Станет' }))), tbody));
     if (draft.subclass) content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Архетип:' }), ' ' + R.classNames(classes, prog, draft.forClassId, draft.subclass).sub));
+    const nextEntry = root.NymraCharacterMath.firstClass(next) || {};
+    const land = nextEntry.land && nextEntry.land !== anchorEntry.land ? R.subclassLands(classes, draft.forClassId, nextEntry.subclass).find((l) => l.id === nextEntry.land) : null;
+    if (land) content.appendChild(el('div', { class: 'wz-line wz-review-land' }, el('b', { text: 'Местность круга:' }), ' ' + land.name_ru));
+    const heldBefore = W.SpellsPicker.heldFeatureSpells(anchor).map((r) => r.id);
+    const arcanum = W.SpellsPicker.heldFeatureSpells(next).filter((r) => !heldBefore.includes(r.id));
+    if (arcanum.length) {
+      let byId = new Map();
+      try { byId = new Map(R.asList(await SRD.loadFile('spells')).map((s) => [s.id, s])); } catch (e) { /* ids stand in for names */ }
+      const names = arcanum.map((r) => (byId.get(r.id) ? byId.get(r.id).name_ru : r.id) + ' (' + r.level + ' круг)');
+      content.appendChild(el('div', { class: 'wz-line wz-review-arcanum' }, el('b', { text: 'Таинственный арканум:' }), ' ' + names.join(', ')));
+    }
 
     // The level's own features (an upgrade takes the place of its earlier record in the list).
     const entry = root.NymraCharacterMath.firstClass(next) || {};

@@ -37,6 +37,7 @@
         if (was && was !== id) {
           patch.skillPicks = [];
           patch.subclassCantripPick = null;
+          patch.land = null;
           if (!W.SpellsPicker.sameSpellSource(classProg, draft.forClassId, was, id)) Object.assign(patch, { cantripsKnownIds: [], spellsKnownIds: [] });
         }
         Main.handleChange(patch);
