@@ -16,6 +16,7 @@
       if (!el) continue;
       el.textContent = root.NymraInput.grouped(purse[key]);
       root.NymraSheetDom.markStored(el, purse.warnings[key]);
+    }
   }
 
   function setStatus(kind, message) {
