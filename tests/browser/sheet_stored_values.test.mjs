@@ -31,9 +31,10 @@ const HOSTILE = [
     d.identity.xp = 1e12;
     d.inventory.coins = { cp: 1e15, sp: -5, gp: 25, pp: 0 };
     d.combat.death_saves = { successes: 1e9, failures: -1 };
+    d.identity.age = 1e12;
   }, {
-    marked: ['#topbar-ac', '#topbar-init', '#topbar-speed', '[data-score="str"]', '#hp-cur', '#xp-cur', '#coin-sp'],
-    texts: { '#topbar-ac': '72', '#topbar-init': '+22', '#topbar-speed': '999', '[data-score="str"]': '30', '#hp-cur': '9999', '#coin-cp': '1 000 000 000 000 000', '#coin-sp': '0' },
+    marked: ['#topbar-ac', '#topbar-init', '#topbar-speed', '[data-score="str"]', '#hp-cur', '#xp-cur', '#coin-sp', '[data-md-path="identity.age"] .md-field__view'],
+    texts: { '#topbar-ac': '72', '#topbar-init': '+22', '#topbar-speed': '999', '[data-score="str"]': '30', '#hp-cur': '9999', '#coin-cp': '1 000 000 000 000 000', '#coin-sp': '0', '[data-md-path="identity.age"] .md-field__view': '9999 лет' },
   }],
   ['values of the wrong kind', (d) => {
     d.stats.DEX = { score: 14 };
