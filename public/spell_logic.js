@@ -54,14 +54,22 @@
   // warning}; the maximum within what the game gives, the slots left between 0 and it, the
   // level a whole number from 1 to 9 (null when the row has none the game knows). `warning`
   // says why the row does not count as stored, else null. A row that is no object is null.
+  const Input = () => root.NymraInput || require('./input_readers.js');
+  const readRowLevel = (row) => Input().readStored(row.level, { label: 'Уровень слота', min: 1, max: MAX_SLOT_LEVEL, fallback: null });
+
   function readSlotRow(row) {
     if (!row || typeof row !== 'object' || Array.isArray(row)) return null;
-    const Input = root.NymraInput || require('./input_readers.js');
-    const level = Input.readStored(row.level, { label: 'Уровень слота', min: 1, max: MAX_SLOT_LEVEL, fallback: null });
-    const max = Input.readStored(row.max, { label: 'Слоты ' + (level.value || '?') + ' ур.', min: 0, max: MAX_SLOTS });
-    const current = Input.readStored(row.current, { label: 'Осталось слотов ' + (level.value || '?') + ' ур.', min: 0, max: max.value });
+    const level = readRowLevel(row);
+    const max = Input().readStored(row.max, { label: 'Слоты ' + (level.value || '?') + ' ур.', min: 0, max: MAX_SLOTS });
+    const current = Input().readStored(row.current, { label: 'Осталось слотов ' + (level.value || '?') + ' ур.', min: 0, max: max.value });
     const warning = [level, max, current].map((r) => r.warning).find(Boolean) || null;
     return { level: level.value, max: max.value, current: current.value, warning };
+  }
+
+  // The level of a stored slot row as readSlotRow reads it (null for none), read alone: a long
+  // stored list is searched by level without reading every row whole.
+  function slotRowLevel(row) {
+    return row && typeof row === 'object' && !Array.isArray(row) ? readRowLevel(row).value : null;
   }
 
   function slotList(ch) {
@@ -80,11 +88,8 @@
     });
   }
 
-  function firstIndexOfLevel(slots, slotLevel) {
-    return slots.findIndex((s) => {
-      const row = readSlotRow(s);
-      return row && row.level === slotLevel;
-    });
+  function firstIndexOfLevel(slots, level) {
+    return slots.findIndex((s) => slotRowLevel(s) === level);
   }
 
   function withSlots(ch, slots) {
@@ -152,6 +157,7 @@
     HEAL_SPELL_IDS,
     MAX_SLOTS,
     readSlotRow,
+    slotRowLevel,
     isHealSpell,
     healAddsModifier,
     damageAddsModifier,

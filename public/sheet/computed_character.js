@@ -184,8 +184,8 @@
   function slotRows(doc) {
     const rows = [];
     for (const slot of list(doc.spells && doc.spells.slots)) {
-      const row = Logic.readSlotRow(slot);
-      if (row && row.level !== null && !rows.some((r) => r.level === row.level)) rows.push(row);
+      const level = Logic.slotRowLevel(slot);
+      if (level !== null && !rows.some((r) => r.level === level)) rows.push(Logic.readSlotRow(slot));
       if (rows.length === 9) break;
     }
     return rows;

@@ -76,6 +76,7 @@ const RULE_HOMES = [
   ['diceFormula', 'input_readers.js'],
   ['readLevel', 'character_math.js'],
   ['readSlotRow', 'spell_logic.js'],
+  ['slotRowLevel', 'spell_logic.js'],
   ['readStoredHp', 'sheet/hp_rules.js'],
   ['readStoredHitDice', 'sheet/hp_rules.js'],
   ['readStoredDeathSaves', 'sheet/hp_rules.js'],
