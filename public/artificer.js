@@ -27,7 +27,7 @@
 
   function artificerLevel(ch) {
     const cls = firstClass(ch);
-    return cls && isNum(cls.level) ? cls.level : 1;
+    return cls ? M.readLevel(cls.level).value : 1;
   }
 
   function slotRow(prog, level) {

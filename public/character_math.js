@@ -25,6 +25,15 @@
     return Math.min(MAX_LEVEL, Math.max(1, n || 1));
   }
 
+  // The stored level of a class as the sheet, its rolls and the level-up all read it:
+  // {value: clampLevel(level), warning: null, or why the stored value does not count as written}.
+  function readLevel(level) {
+    const value = clampLevel(level);
+    if (level === value || (typeof level === 'string' && level.trim() === String(value))) return { value, warning: null };
+    const written = level === undefined || level === null ? 'ничего' : '«' + String(typeof level === 'object' ? JSON.stringify(level) : level).slice(0, 24) + '»';
+    return { value, warning: 'Уровень: записано ' + written + ' — нужен целый уровень от 1 до ' + MAX_LEVEL + '; считается ' + value + '.' };
+  }
+
   // +2 at levels 1–4, +3 at 5–8 … +6 at 17–20.
   function proficiencyBonus(level) {
     return 2 + Math.floor((clampLevel(level) - 1) / 4);
@@ -86,7 +95,7 @@
   }
 
   const NymraCharacterMath = {
-    MAX_LEVEL, toNumber, abilityModifier, clampLevel, proficiencyBonus, proficiencyShare, signed, firstClass,
+    MAX_LEVEL, toNumber, abilityModifier, clampLevel, readLevel, proficiencyBonus, proficiencyShare, signed, firstClass,
     xpThresholds, xpForLevel, levelForXp,
   };
   root.NymraCharacterMath = NymraCharacterMath;

@@ -8,6 +8,14 @@
   // Misc bonuses and the older ready bonus may be stored as text ("2"); empty counts 0.
   const numeric = (v) => (v === '' || v === null || v === undefined ? 0 : finite(Number(v), 0));
 
+  // Stored dice as the one dice reader reads them ("1D8", "1 д8", "1d8−1"): the tray's formula
+  // the row shows and queues alike. Dice the reader refuses stay as written; the row marks them
+  // and never rolls them.
+  function storedDice(value, blank) {
+    const Input = root.NymraInput || require('./input_readers.js');
+    return Input.diceText(value, blank);
+  }
+
   // The older stored attack: no ability, a ready to-hit bonus and damage formula instead. The
   // attack table shows it by this same rule, so what is shown is what is rolled.
   function isOlderAttackForm(atk) {
@@ -29,10 +37,10 @@
     if (isOlderAttackForm(a)) {
       return {
         hit: { formula: '1d20', mod: numeric(a.attack_bonus), label: hitLabel, kind: 'd20' },
-        dmg: { formula: a.damage_formula == null ? '' : String(a.damage_formula), mod: 0, label: dmgLabel, kind: 'damage' },
+        dmg: { formula: storedDice(a.damage_formula, ''), mod: 0, label: dmgLabel, kind: 'damage' },
       };
     }
-    const dice = a.damage_dice == null || a.damage_dice === '' ? '1d4' : String(a.damage_dice);
+    const dice = storedDice(a.damage_dice, '1d4');
     return {
       hit: { formula: '1d20', mod: abilityMod + M.proficiencyShare(a.proficient ? 1 : 0, pb) + numeric(a.attack_bonus_misc), label: hitLabel, kind: 'd20' },
       dmg: {

@@ -69,6 +69,7 @@
     const source = raw.toLowerCase().replace(/\s+/g, '').replace(/[дк](?=\d)/g, 'd').replace(/[−–]/g, '-');
     if (source.startsWith('-')) return said(o.label, '«' + raw + '» — бросок не начинают с минуса; ' + DICE_EXAMPLE);
     const tokens = source.replace(/(\d)-/g, '$1+-').split('+');
+    const terms = [];
     let dice = 0;
     for (const token of tokens) {
       const d = DICE_TOKEN.exec(token);
@@ -84,13 +85,24 @@
         }
         dice += count;
         if (dice > MAX_DICE) return said(o.label, 'не больше ' + MAX_DICE + ' кубиков за бросок.');
+        terms.push({ negative: d[1] === '-', count, sides, keep: d[4] || null, keepCount: d[4] ? Number(d[5]) : null });
       } else if (INT_TOKEN.test(token)) {
         if (Math.abs(Number(token)) > MAX_BONUS) return said(o.label, 'число «' + token + '» больше ' + MAX_BONUS + ' по модулю.');
+        terms.push({ value: Number(token) });
       } else {
         return said(o.label, '«' + raw + '» — не кубики, ' + DICE_EXAMPLE);
       }
     }
-    return { value: tokens.join('+').replace(/\+-/g, '-') };
+    return { value: diceFormula(terms), terms };
+  }
+
+  // The tray's formula of read terms ("2d6+1d4-1"): the one text both a cell shows and its
+  // click queues.
+  function diceFormula(terms) {
+    return (terms || []).map((t) => {
+      const body = t.sides === undefined ? String(Math.abs(t.value)) : t.count + 'd' + t.sides + (t.keep ? t.keep + t.keepCount : '');
+      return ((t.sides === undefined ? t.value < 0 : t.negative) ? '-' : '+') + body;
+    }).join('').replace(/^\+/, '');
   }
 
   // The dice as the tray reads them ("1 d8 + 2" becomes "1d8+2"), empty text as `blank`; text
@@ -98,6 +110,42 @@
   function diceText(input, blank) {
     const read = readDice(input, { blank });
     return read.error ? text(input).trim() : read.value;
+  }
+
+  // A stored value as the field's own text would show it in a message: short, one line.
+  function storedText(v) {
+    const written = typeof v === 'string' || typeof v === 'number' ? String(v) : JSON.stringify(v);
+    const line = String(written === undefined ? v : written).replace(/\s+/g, ' ');
+    return line.length > 24 ? line.slice(0, 23) + '…' : line;
+  }
+
+  // A number read back from a stored document (the sheet's own, an older version's or a sealed
+  // file) by the bounds its typed field has (readNumber's options, plus `fallback`: the value
+  // of a missing or unreadable one). Answers {value, warning}: a value outside the bounds
+  // counts as the nearest bound, a fraction of a whole-number field as its whole part, text or
+  // any other kind that holds no number as `fallback`; `warning` then says why, else null.
+  // A missing value (absent, null, empty text) is `fallback` without a warning.
+  function readStored(stored, options) {
+    const o = options || {};
+    const fallback = own(o, 'fallback') ? o.fallback : own(o, 'blank') ? o.blank : 0;
+    if (stored === undefined || stored === null || (typeof stored === 'string' && stored.trim() === '')) {
+      return { value: fallback, warning: null };
+    }
+    const raw = typeof stored === 'string' ? stored.trim().replace(/−/g, '-') : '';
+    const n = typeof stored === 'number' ? stored : PLAIN_NUMBER.test(raw) ? Number(raw.replace(',', '.')) : NaN;
+    const note = (reason, value) => ({
+      value,
+      warning: (o.label ? o.label + ': ' : '') + 'записано «' + storedText(stored) + '» — ' + reason + '; считается '
+        + (typeof value === 'number' ? grouped(value) : '—') + '.',
+    });
+    if (!Number.isFinite(n)) return note('не число', fallback);
+    const whole = o.integer !== false ? Math.trunc(n) : n;
+    const max = typeof o.max === 'number' ? Math.min(o.max, Number.MAX_SAFE_INTEGER) : Number.MAX_SAFE_INTEGER;
+    const min = typeof o.min === 'number' ? o.min : -Number.MAX_SAFE_INTEGER;
+    if (whole > max) return note('не больше ' + amount(max, o.unit), max);
+    if (whole < min) return note('не меньше ' + amount(min, o.unit), min);
+    if (whole !== n) return note('нужно целое число', whole === 0 ? 0 : whole);
+    return { value: whole === 0 ? 0 : whole, warning: null };
   }
 
   // The first refusal among a form's answers ({field: answer}, in the form's order), or null.
@@ -109,7 +157,9 @@
   // A bonus field: a whole number within ±MAX_BONUS, 0 when empty.
   const readBonus = (input, label) => readNumber(input, { label, min: -MAX_BONUS, max: MAX_BONUS, blank: 0 });
 
-  const NymraInput = { DIE_SIDES, MAX_DICE, MAX_BONUS, readNumber, readDice, diceText, readBonus, firstError, grouped };
+  const NymraInput = {
+    DIE_SIDES, MAX_DICE, MAX_BONUS, readNumber, readDice, diceFormula, diceText, readBonus, readStored, firstError, grouped,
+  };
   root.NymraInput = NymraInput;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraInput;
 })(typeof window !== 'undefined' ? window : globalThis);

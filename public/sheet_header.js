@@ -24,8 +24,8 @@
     const builtIn = Object.prototype.hasOwnProperty.call(BUILT_IN_RACES, raceId) ? BUILT_IN_RACES[raceId] : '';
     parts.push({ text: raceId ? (race && race.name_ru) || builtIn || String(raceId) : '—' });
     const cls = firstClass(doc);
-    const level = cls && Number(cls.level) > 0 ? Number(cls.level) : 1;
-    parts.push({ text: level + ' уровень', bold: true });
+    const level = root.NymraCharacterMath.readLevel(cls ? cls.level : 1);
+    parts.push({ text: level.value + ' уровень', bold: true, warning: level.warning });
     if (cls && cls.name) {
       const srdClass = byId(srd.classes, cls.name);
       parts.push({ text: (srdClass && srdClass.name_ru) || String(cls.name) });
@@ -59,6 +59,7 @@
       if (part.bold) {
         const b = document.createElement('b');
         b.textContent = part.text;
+        if (part.warning && root.NymraSheetDom) root.NymraSheetDom.markStored(b, part.warning);
         piece.append(b);
       } else {
         piece.append(document.createTextNode(part.text));

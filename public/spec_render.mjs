@@ -33,10 +33,50 @@
     return error;
   }
 
+  // The rule modules own the bounds of the stored numbers; pages load them after this file.
+  const rules = () => ({
+    HP: root.NymraHpRules || require('./sheet/hp_rules.js'),
+    Trackers: root.NymraTrackerRules || require('./sheet/tracker_rules.js'),
+  });
+
   function levelOf(doc) {
     const cls = M.firstClass(doc);
-    const level = cls ? Number(cls.level) : NaN;
-    return Number.isFinite(level) && level > 0 ? level : 1;
+    return M.readLevel(cls ? cls.level : undefined).value;
+  }
+
+  // The numbers of the flat state as the stored document holds them, each read by its rule
+  // module's stored reader (the bounds of the field's typed reader): what the sheet counts
+  // with. `warnings` names each value that does not count as stored (ability key, 'hp',
+  // 'hitDice', 'deathSaves', 'exhaustion', 'luck') with the reason.
+  function storedNumbers(doc) {
+    const { HP, Trackers } = rules();
+    const combat = isObject(doc.combat) ? doc.combat : {};
+    const stats = isObject(doc.stats) ? doc.stats : {};
+    const bonuses = isObject(doc.stats_bonuses) ? doc.stats_bonuses : {};
+    const luckPoints = isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)
+      ? doc.child_specifics.luck_points : null;
+    const warnings = {};
+    const take = (key, read) => {
+      if (read.warning) warnings[key] = read.warning;
+      return read;
+    };
+    const scores = {};
+    for (const K of ABILITY_KEYS) {
+      const base = Skills.readStoredScore(stats[K], NAME_RU[K]);
+      const bonus = Skills.readStoredScoreBonus(bonuses[K], NAME_RU[K] + ', бонус');
+      const score = Skills.readStoredScore(base.value + bonus.value, NAME_RU[K] + ' с бонусом');
+      take(K.toLowerCase(), [base, bonus, score].find((r) => r.warning) || score);
+      scores[K.toLowerCase()] = score.value;
+    }
+    return {
+      scores,
+      hp: take('hp', HP.readStoredHp(combat.hp)).hp,
+      hitDice: take('hitDice', HP.readStoredHitDice(combat.hit_dice)).hitDice,
+      deathSaves: take('deathSaves', HP.readStoredDeathSaves(combat.death_saves)).deathSaves,
+      exhaustion: take('exhaustion', Trackers.readStoredExhaustion(combat.exhaustion)).value,
+      luck: luckPoints ? take('luck', Trackers.readStoredLuck(luckPoints.current)).value : 3,
+      warnings,
+    };
   }
 
   function toState(doc) {
@@ -46,20 +86,16 @@
         || !isObject(combat.death_saves) || !isObject(doc.identity) || !isObject(doc.stats)) {
       throw notRenderable();
     }
-    const stats = doc.stats;
-    const bonuses = isObject(doc.stats_bonuses) ? doc.stats_bonuses : {};
+    const read = storedNumbers(doc);
     const saves = isObject(doc.saves) ? doc.saves : {};
     const skills = isObject(doc.skills) ? doc.skills : {};
-    const luckPoints = isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)
-      ? doc.child_specifics.luck_points : null;
     const actions = isObject(combat.actions_used) ? combat.actions_used : {};
-    const hdTotal = num(combat.hit_dice.max, 0);
 
     const abilities = {};
     const saveProf = {};
     for (const K of ABILITY_KEYS) {
       const k = K.toLowerCase();
-      abilities[k] = { score: num(stats[K], 10) + num(bonuses[K], 0), name: NAME_RU[K], abbr: ABBR[K] };
+      abilities[k] = { score: read.scores[k], name: NAME_RU[K], abbr: ABBR[K] };
       saveProf[k] = saves[K] ? 1 : 0;
     }
     const skillProf = {};
@@ -70,19 +106,21 @@
     }
 
     return {
-      hp: { cur: num(combat.hp.current, 0), max: num(combat.hp.max, 0), temp: num(combat.hp.temp, 0) },
-      hitDice: { total: hdTotal, used: hdTotal - num(combat.hit_dice.current, hdTotal) },
-      deathSaves: { success: num(combat.death_saves.successes, 0), fail: num(combat.death_saves.failures, 0) },
-      exhaustion: num(combat.exhaustion, 0),
+      hp: read.hp,
+      hitDice: read.hitDice,
+      deathSaves: read.deathSaves,
+      exhaustion: read.exhaustion,
       conditions: new Set(Array.isArray(combat.conditions) ? combat.conditions : []),
       concentration: typeof combat.concentration === 'string' ? combat.concentration : '',
       actions: copyActions(actions),
-      luck: luckPoints ? num(luckPoints.current, 3) : 3,
+      luck: read.luck,
       xp: num(doc.identity.xp, 0),
       abilities,
       pb: M.proficiencyBonus(levelOf(doc)),
       saveProf,
       skillProf,
+      // What the stored document holds that does not count as written (key → reason).
+      storedWarnings: read.warnings,
     };
   }
 
@@ -91,19 +129,37 @@
     return parent[key];
   }
 
+  // The stored value while the sheet's still equals what was read of it, so a save never
+  // rewrites a value the player did not edit; else the sheet's value.
+  const kept = (storedValue, readValue, value) => (value === readValue && storedValue !== undefined ? storedValue : value);
+
   function toCharacter(state, base) {
     const doc = JSON.parse(JSON.stringify(base));
+    const read = isObject(base) ? storedNumbers(base) : null;
+    const was = (pick) => (read ? pick(read) : undefined);
     const combat = ensureObject(doc, 'combat');
-    combat.hp = { current: state.hp.cur, max: state.hp.max, temp: state.hp.temp };
+    const hpWas = isObject(combat.hp) ? combat.hp : {};
+    combat.hp = {
+      current: kept(hpWas.current, was((r) => r.hp.cur), state.hp.cur),
+      max: kept(hpWas.max, was((r) => r.hp.max), state.hp.max),
+      temp: kept(hpWas.temp, was((r) => r.hp.temp), state.hp.temp),
+    };
     const hitDice = ensureObject(combat, 'hit_dice');
-    hitDice.current = Math.max(0, state.hitDice.total - state.hitDice.used);
-    combat.death_saves = { successes: state.deathSaves.success, failures: state.deathSaves.fail };
-    combat.exhaustion = state.exhaustion;
+    const available = Math.max(0, state.hitDice.total - state.hitDice.used);
+    const readDice = was((r) => r.hitDice);
+    hitDice.current = kept(hitDice.current, readDice && readDice.total - readDice.used, available);
+    const savesWas = isObject(combat.death_saves) ? combat.death_saves : {};
+    combat.death_saves = {
+      successes: kept(savesWas.successes, was((r) => r.deathSaves.success), state.deathSaves.success),
+      failures: kept(savesWas.failures, was((r) => r.deathSaves.fail), state.deathSaves.fail),
+    };
+    combat.exhaustion = kept(combat.exhaustion, was((r) => r.exhaustion), state.exhaustion);
     combat.conditions = Array.from(state.conditions || []);
     combat.concentration = state.concentration ? state.concentration : null;
     combat.actions_used = copyActions(state.actions);
     if (isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)) {
-      doc.child_specifics.luck_points.current = state.luck;
+      const luck = doc.child_specifics.luck_points;
+      luck.current = kept(luck.current, was((r) => r.luck), state.luck);
     }
     ensureObject(doc, 'identity').xp = state.xp;
 
@@ -112,7 +168,10 @@
     const bonuses = isObject(doc.stats_bonuses) ? doc.stats_bonuses : {};
     for (const K of ABILITY_KEYS) {
       const k = K.toLowerCase();
-      if (state.abilities && state.abilities[k]) stats[K] = state.abilities[k].score - num(bonuses[K], 0);
+      const score = state.abilities && state.abilities[k] ? state.abilities[k].score : undefined;
+      if (score !== undefined && (stats[K] === undefined || score !== was((r) => r.scores[k]))) {
+        stats[K] = score - Skills.readStoredScoreBonus(bonuses[K]).value;
+      }
       if (state.saveProf && has(state.saveProf, k)) saves[K] = state.saveProf[k] === 1;
     }
     // Only skills the document already has are written; a document without skills keeps none.

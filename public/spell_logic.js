@@ -45,6 +45,33 @@
     return Math.max(10, Math.floor(taken / 2));
   }
 
+  // The most slots of one level the game gives (the slot tables and the warlock's pact), and
+  // the highest slot level.
+  const MAX_SLOTS = 4;
+  const MAX_SLOT_LEVEL = 9;
+
+  // A stored slot row {level, max, current} as the sheet counts it: {level, max, current,
+  // warning}; the maximum within what the game gives, the slots left between 0 and it, the
+  // level a whole number from 1 to 9 (null when the row has none the game knows). `warning`
+  // says why the row does not count as stored, else null. A row that is no object is null.
+  const Input = () => root.NymraInput || require('./input_readers.js');
+  const readRowLevel = (row) => Input().readStored(row.level, { label: 'Уровень слота', min: 1, max: MAX_SLOT_LEVEL, fallback: null });
+
+  function readSlotRow(row) {
+    if (!row || typeof row !== 'object' || Array.isArray(row)) return null;
+    const level = readRowLevel(row);
+    const max = Input().readStored(row.max, { label: 'Слоты ' + (level.value || '?') + ' ур.', min: 0, max: MAX_SLOTS });
+    const current = Input().readStored(row.current, { label: 'Осталось слотов ' + (level.value || '?') + ' ур.', min: 0, max: max.value });
+    const warning = [level, max, current].map((r) => r.warning).find(Boolean) || null;
+    return { level: level.value, max: max.value, current: current.value, warning };
+  }
+
+  // The level of a stored slot row as readSlotRow reads it (null for none), read alone: a long
+  // stored list is searched by level without reading every row whole.
+  function slotRowLevel(row) {
+    return row && typeof row === 'object' && !Array.isArray(row) ? readRowLevel(row).value : null;
+  }
+
   function slotList(ch) {
     const spells = ch && ch.spells;
     return spells && Array.isArray(spells.slots) ? spells.slots : null;
@@ -55,11 +82,14 @@
     if (!spell || !slots) return [];
     const level = spellLevel(spell);
     if (level <= 0) return [];
-    return slots.filter((s) => s && typeof s.level === 'number' && s.level >= level && Number(s.current) > 0);
+    return slots.filter((s) => {
+      const row = readSlotRow(s);
+      return row && row.level !== null && row.level >= level && row.current > 0;
+    });
   }
 
-  function firstIndexOfLevel(slots, slotLevel) {
-    return slots.findIndex((s) => s && s.level === slotLevel);
+  function firstIndexOfLevel(slots, level) {
+    return slots.findIndex((s) => slotRowLevel(s) === level);
   }
 
   function withSlots(ch, slots) {
@@ -74,9 +104,10 @@
       const slots = slotList(ch);
       if (!slots) return ch;
       const index = firstIndexOfLevel(slots, level);
-      if (index < 0 || !(Number(slots[index].current) > 0)) return ch;
+      const row = index < 0 ? null : readSlotRow(slots[index]);
+      if (!row || !(row.current > 0)) return ch;
       const next = slots.slice();
-      next[index] = Object.assign({}, slots[index], { current: Number(slots[index].current) - 1 });
+      next[index] = Object.assign({}, slots[index], { current: row.current - 1 });
       spells.slots = next;
     }
     const combat = Object.assign({}, ch.combat || {});
@@ -107,8 +138,14 @@
 
   function restoreAllSlots(ch) {
     const slots = slotList(ch);
-    if (!slots || slots.every((s) => !s || typeof s !== 'object' || s.current === s.max)) return ch;
-    return withSlots(ch, slots.map((s) => (s && typeof s === 'object' ? Object.assign({}, s, { current: s.max }) : s)));
+    // A row is full when it counts as full and holds what it counts; the refill writes the
+    // maximum the row counts.
+    const full = (s) => {
+      const row = readSlotRow(s);
+      return !row || (row.current === row.max && s.current === row.max);
+    };
+    if (!slots || slots.every(full)) return ch;
+    return withSlots(ch, slots.map((s) => (full(s) ? s : Object.assign({}, s, { current: readSlotRow(s).max }))));
   }
 
   function restorePactSlots(ch, classId) {
@@ -121,10 +158,9 @@
     const index = firstIndexOfLevel(slots, Number(slotLevel));
     if (index < 0) return ch;
     const entry = slots[index];
-    const max = Math.max(0, Number(entry.max) || 0);
-    const current = Number(entry.current) || 0;
-    const moved = Math.min(max, Math.max(0, current + delta));
-    if (moved === entry.current) return ch;
+    const row = readSlotRow(entry);
+    const moved = Math.min(row.max, Math.max(0, row.current + delta));
+    if (moved === row.current) return ch;
     const next = slots.slice();
     next[index] = Object.assign({}, entry, { current: moved });
     return withSlots(ch, next);
@@ -135,6 +171,9 @@
 
   const NymraSpellLogic = {
     HEAL_SPELL_IDS,
+    MAX_SLOTS,
+    readSlotRow,
+    slotRowLevel,
     isHealSpell,
     healAddsModifier,
     damageAddsModifier,

@@ -46,7 +46,7 @@
 
   function characterLevel(ch) {
     const cls = firstClass(ch);
-    if (cls && typeof cls.level === 'number') return cls.level;
+    if (cls) return M.readLevel(cls.level).value;
     return ch && !cls && typeof ch.level === 'number' ? ch.level : null;
   }
 

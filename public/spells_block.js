@@ -274,10 +274,11 @@
     }
     box.hidden = false;
     box.append(el('div', 'spell-slots__title', pactSlots ? 'Слоты пакта' : 'Слоты заклинаний'));
-    for (const { level, max, current } of slots) {
+    for (const { level, max, current, warning } of slots) {
       const row = el('div', 'spell-slots__row');
       row.dataset.level = String(level);
       row.append(el('span', 'spell-slots__label', level + ' ур.'));
+      root.NymraSheetDom.markStored(row, warning);
       const dots = el('span', 'spell-slots__dots');
       for (let i = 0; i < max; i++) {
         const filled = i < current;

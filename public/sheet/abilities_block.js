@@ -24,6 +24,9 @@
         el('div', { class: 'stat__mod' }, ability.modText),
         el('div', { class: 'stat__base' }, 'база ' + ability.base + (ability.bonus ? ' · бонус ' + A.signed(ability.bonus) : '')));
     }));
+    for (const key of A.ABILITY_ORDER) {
+      root.NymraSheetDom.markStored(grid.querySelector('[data-score="' + key + '"]'), sheet.computed.warnings[key]);
+    }
   }
 
   function drawSaves(sheet) {

@@ -48,18 +48,27 @@
   function baseOf(state, doc, key) {
     const upper = key.toUpperCase();
     const bonuses = doc && doc.stats_bonuses && typeof doc.stats_bonuses === 'object' ? doc.stats_bonuses : {};
-    const bonus = finite(Number(bonuses[upper]), 0);
+    const bonus = readStoredScoreBonus(bonuses[upper]).value;
     const score = state && state.abilities && state.abilities[key] ? finite(state.abilities[key].score, 10) : 10;
     return { base: score - bonus, bonus };
   }
 
   // The typed base score of the ability named `label`: {value} a whole number from 1 to 30,
   // the game's range of scores, or {error}.
-  const readBase = (text, label) => Input.readNumber(text, { label, min: 1, max: 30, example: 15 });
+  const SCORE = Object.freeze({ min: 1, max: 30 });
+  const readBase = (text, label) => Input.readNumber(text, { label, min: SCORE.min, max: SCORE.max, example: 15 });
+
+  // A stored score (the base, then the base with its bonus) within the same range:
+  // {value, warning}; a missing or unreadable one counts as 10.
+  const readStoredScore = (stored, label) => Input.readStored(stored, { label, min: SCORE.min, max: SCORE.max, fallback: 10 });
+  // A stored bonus to a score: no more than takes a score across the whole range.
+  function readStoredScoreBonus(stored, label) {
+    return Input.readStored(stored, { label, min: SCORE.min - SCORE.max, max: SCORE.max - SCORE.min });
+  }
 
   const NymraAbilityRules = {
     ABILITY_ORDER, SKILLS, SORTED_SKILLS, PASSIVES,
-    modifier, signed, hasJackOfAllTrades, skillLevel, nextSkillLevel, baseOf, readBase,
+    modifier, signed, hasJackOfAllTrades, skillLevel, nextSkillLevel, baseOf, readBase, readStoredScore, readStoredScoreBonus,
   };
   root.NymraAbilityRules = NymraAbilityRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraAbilityRules;

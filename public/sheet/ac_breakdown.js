@@ -18,6 +18,10 @@
     armorBase: Object.freeze({ min: 10, max: 30 }),
     shieldBonus: Object.freeze({ min: 1, max: 10 }),
     dexMax: Object.freeze({ min: 0, max: 10 }),
+    // Without worn armour: the manual base within the armour's range, the manual armour what
+    // the best armour adds to it.
+    manualBase: Object.freeze({ min: 10, max: 30 }),
+    manualArmor: Object.freeze({ min: 0, max: 20 }),
   });
   const within = (n, limit) => Math.min(limit.max, Math.max(limit.min, n));
 
@@ -63,7 +67,9 @@
   }
 
   // The breakdown's input from a character document; `infusionBonus(itemIds)` adds the
-  // infusions of the worn armour and shield (0 when the page has none).
+  // infusions of the worn armour and shield (0 when the page has none). The manual numbers are
+  // read within their bounds (the free bonus within the header control's); `warning` says why
+  // one of them does not count as stored, else null.
   function inputFromDocument(doc, dexMod, infusionBonus) {
     const combat = doc && isObject(doc.combat) ? doc.combat : {};
     const ac = isObject(combat.ac) ? combat.ac : {};
@@ -74,10 +80,18 @@
       ? { ac_bonus: isObject(shieldItem.shield) ? shieldItem.shield.ac_bonus : undefined, name: shieldItem.name || '' }
       : null;
     const ids = [armorItem, shieldItem].filter(Boolean).map((it) => it.id).filter((id) => id !== undefined);
+    const Input = root.NymraInput || require('../input_readers.js');
+    const Trackers = root.NymraTrackerRules || require('./tracker_rules.js');
+    const base = Input.readStored(ac.base, Object.assign({ label: 'База КБ', fallback: 10 }, LIMITS.manualBase));
+    const manualArmor = Input.readStored(ac.armor, Object.assign({ label: 'Доспех КБ' }, LIMITS.manualArmor));
+    const other = Trackers.readStoredBonus(ac.other, 'Прочий бонус КБ');
+    // Without worn armour the manual base and armour count; the free bonus always does.
+    const counted = armor ? [other] : [base, manualArmor, other];
     return {
       armor, shield, dexMod,
-      manual: { base: ac.base, armor: ac.armor },
-      other: ac.other,
+      manual: { base: base.value, armor: manualArmor.value },
+      other: other.value,
+      warning: (counted.find((r) => r.warning) || { warning: null }).warning,
       infusion: typeof infusionBonus === 'function' ? infusionBonus(ids) : 0,
     };
   }

@@ -5,12 +5,12 @@
 
   const T = root.NymraTrackerRules;
   const SP = root.NymraDerivedSpeed;
-  const { el, delegate, editNumber, accepted, ensureObject } = root.NymraSheetDom;
+  const { el, delegate, editNumber, accepted, ensureObject, markStored } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
-  const SPEED_LABELS = { walk: 'Ходьба', fly: 'Полёт', swim: 'Плавание', climb: 'Лазание' };
+  const SPEED_LABELS = SP.SPEED_LABELS;
   const BONUS = {
-    ac: { min: -10, max: 20, read: (doc) => (doc.combat && doc.combat.ac ? doc.combat.ac.other : 0) },
-    init: { min: -10, max: 20, read: (doc) => (doc.combat ? doc.combat.initiative_bonus : 0) },
+    ac: { min: T.BONUS_LIMITS.min, max: T.BONUS_LIMITS.max, read: (doc) => (doc.combat && doc.combat.ac ? doc.combat.ac.other : 0) },
+    init: { min: T.BONUS_LIMITS.min, max: T.BONUS_LIMITS.max, read: (doc) => (doc.combat ? doc.combat.initiative_bonus : 0) },
   };
 
   function drawTopWidgets(sheet) {
@@ -19,14 +19,21 @@
     if (ac) {
       ac.textContent = String(armour.total);
       ac.setAttribute('data-tip', armour.tooltip);
+      markStored(ac, armour.warning);
     }
     const init = byId('topbar-init');
-    if (init) init.textContent = initiative.text;
+    if (init) {
+      init.textContent = initiative.text;
+      markStored(init, initiative.warning);
+    }
     const speed = byId('topbar-speed');
-    if (speed) speed.textContent = String(speeds.walk);
+    if (speed) {
+      speed.textContent = String(speeds.walk);
+      markStored(speed, speeds.warnings.walk);
+    }
     for (const key of Object.keys(BONUS)) {
       const ind = byId(key + '-bonus-ind');
-      if (ind) ind.textContent = T.bonusIndicator(BONUS[key].read(sheet.base));
+      if (ind) ind.textContent = T.bonusIndicator(T.readStoredBonus(BONUS[key].read(sheet.base)).value);
     }
     root.NymraSheetTrackers.drawInspiration(sheet);
   }
@@ -37,7 +44,7 @@
     control.addEventListener('click', (event) => {
       const button = event.target.closest('[data-op]');
       if (!button) return;
-      const before = T.bonusValue(BONUS[key].read(sheet.base));
+      const before = T.readStoredBonus(BONUS[key].read(sheet.base)).value;
       const next = T.stepBonus(before, button.getAttribute('data-op'), BONUS[key].min, BONUS[key].max);
       if (next === before) return;
       const combat = ensureObject(sheet.base, 'combat');
@@ -63,6 +70,7 @@
       if (row.hasAttribute('data-editing')) continue;
       row.querySelector('.speed-row__value').replaceChildren(
         el('button', { type: 'button', class: 'speed-val', 'data-speed-edit': key, 'aria-label': SPEED_LABELS[key] + ': изменить' }, String(shown[key])));
+      markStored(row.querySelector('.speed-val'), shown.warnings[key]);
     }
   }
 

@@ -86,8 +86,11 @@
     const w = item.weapon;
     const extra = bonus || {};
     const magic = item.magic && w.magic_bonus !== undefined && w.magic_bonus !== null ? number(w.magic_bonus) : 0;
+    // The magic bonus counts for both rolls, so a stored one the bonus reader refuses stops both.
+    const own = storedRefusals(w, Fields.WEAPON_LABELS);
+    const magicRefused = item.magic ? refusedBonus(w.magic_bonus, 'Магический бонус') : null;
     return {
-      [REFUSALS]: storedRefusals(w, Fields.WEAPON_LABELS),
+      [REFUSALS]: { hit: own.hit || magicRefused, dmg: own.dmg || magicRefused },
       name: text(item.name) + ' (надето)',
       ability: w.ability || 'STR',
       proficient: !!w.proficient,

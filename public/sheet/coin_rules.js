@@ -80,8 +80,23 @@
     return { coins };
   }
 
-  // A purse count: a number or a text holding one; anything else counts 0.
+  // A typed amount: a number or a text holding one; anything else counts 0.
   const count = (v) => M.toNumber(v, 0);
+  // A stored purse count: a whole number from 0 up to the largest exact one (the purse keeps
+  // large sums): {value, warning}.
+  const readStoredCoin = (v, key) => Input.readStored(v, { label: 'Кошелёк, ' + COIN_SHORT[key], min: 0 });
+
+  // The purse as the sheet counts it: {cp, sp, gp, pp, warnings: {coin: reason}}.
+  function readStoredPurse(purse) {
+    const base = purse !== null && typeof purse === 'object' && !Array.isArray(purse) ? purse : {};
+    const out = { warnings: {} };
+    for (const key of COIN_KEYS) {
+      const read = readStoredCoin(base[key], key);
+      out[key] = read.value;
+      if (read.warning) out.warnings[key] = read.warning;
+    }
+    return out;
+  }
 
   // The purse after adding (sign 1) or taking away (sign −1) the amounts; other members of
   // the purse (electrum among them) stay.
@@ -92,7 +107,7 @@
     const s = sign < 0 ? -1 : 1;
     for (const key of COIN_KEYS) {
       const delta = Object.prototype.hasOwnProperty.call(a, key) ? count(a[key]) : 0;
-      next[key] = Math.max(0, count(base[key]) + s * delta);
+      next[key] = Math.max(0, readStoredCoin(base[key], key).value + s * delta);
     }
     return next;
   }
@@ -103,7 +118,7 @@
     if (sign < 0) return null;
     const base = purse !== null && typeof purse === 'object' && !Array.isArray(purse) ? purse : {};
     const a = amounts || {};
-    return COIN_KEYS.find((key) => count(base[key]) + count(a[key]) > Number.MAX_SAFE_INTEGER) || null;
+    return COIN_KEYS.find((key) => readStoredCoin(base[key], key).value + count(a[key]) > Number.MAX_SAFE_INTEGER) || null;
   }
 
   // "✓ +3мм 5см 1зм": the non-zero amounts in the order cp, sp, gp, pp.
@@ -112,7 +127,9 @@
     return '✓ ' + (sign < 0 ? '−' : '+') + parts.join(' ');
   }
 
-  const NymraCoins = { COIN_KEYS, COIN_SHORT, COIN_ALIASES, parseCoinExpression, applyCoinDelta, overflowingCoin, successText };
+  const NymraCoins = {
+    COIN_KEYS, COIN_SHORT, COIN_ALIASES, parseCoinExpression, applyCoinDelta, overflowingCoin, successText, readStoredPurse,
+  };
   root.NymraCoins = NymraCoins;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraCoins;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -7,12 +7,15 @@
   const CLEAR_AFTER_MS = 2500;
   let uses = 0; // a success message is cleared only while it is still the latest one
 
+  // Large sums are shown in groups of three digits; a stored count the purse cannot hold is
+  // counted at its bound and marked, with the reason as the tooltip.
   function draw(sheet) {
-    const coins = sheet.base && sheet.base.inventory && sheet.base.inventory.coins;
+    const purse = Coins.readStoredPurse(sheet.base && sheet.base.inventory && sheet.base.inventory.coins);
     for (const key of Coins.COIN_KEYS) {
       const el = document.getElementById('coin-' + key);
-      const value = coins && typeof coins === 'object' ? Number(coins[key]) : 0;
-      if (el) el.textContent = String(Number.isFinite(value) ? value : 0);
+      if (!el) continue;
+      el.textContent = root.NymraInput.grouped(purse[key]);
+      root.NymraSheetDom.markStored(el, purse.warnings[key]);
     }
   }
 

@@ -41,6 +41,7 @@
   const Trackers = root.NymraTrackerRules;
   const Known = root.NymraSpellsKnown;
   const Cast = root.NymraSpellCast;
+  const Logic = root.NymraSpellLogic;
   const XP = root.NymraXpRules;
   const HP = root.NymraHpRules;
   const Rest = root.NymraRestRules;
@@ -50,16 +51,17 @@
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const list = (v) => (Array.isArray(v) ? v : []);
 
+  // The first class's level as every reader of the document takes it (the level-up too).
   function classLevel(doc) {
     const cls = M.firstClass(doc);
-    return M.clampLevel(cls ? cls.level : 1);
+    return M.readLevel(cls ? cls.level : 1);
   }
 
-  // The sum of the class levels (cantrips grow with it).
+  // The sum of the class levels (cantrips grow with it), each read as the first one is.
   function characterLevel(doc) {
-    const classes = doc && doc.identity ? list(doc.identity.classes) : [];
-    const sum = classes.reduce((total, c) => total + (c && typeof c.level === 'number' && c.level > 0 ? c.level : 0), 0);
-    return sum > 0 ? sum : 1;
+    const classes = (doc && doc.identity ? list(doc.identity.classes) : []).filter(isObject);
+    const sum = classes.reduce((total, c) => total + M.readLevel(c.level).value, 0);
+    return Math.min(M.MAX_LEVEL, Math.max(1, sum));
   }
 
   function abilities(state, doc) {
@@ -111,23 +113,28 @@
     return (item) => (item && item.id !== undefined ? Artificer.itemInfusionBonus(doc, item.id, level, infusions) : null);
   }
 
+  // A shown number with a stored value that does not count as written carries `warning`
+  // (the reason); the block marks it with ⚠ and shows the reason as its tooltip.
+  const withWarning = (tip, warning) => (warning ? tip + (tip ? '\n' : '') + '⚠ ' + warning : tip);
+
   function armourClass(doc, dexMod, infusion) {
     const bonus = (ids) => ids.reduce((sum, id) => {
       const b = infusion({ id });
       const ac = b && Number(b.ac);
       return sum + (Number.isFinite(ac) ? ac : 0);
     }, 0);
-    const breakdown = AC.computeBreakdown(AC.inputFromDocument(doc, dexMod, bonus));
-    return { total: breakdown.total, parts: breakdown.parts, tooltip: AC.formatTooltip(breakdown) };
+    const input = AC.inputFromDocument(doc, dexMod, bonus);
+    const breakdown = AC.computeBreakdown(input);
+    return { total: breakdown.total, parts: breakdown.parts, tooltip: withWarning(AC.formatTooltip(breakdown), input.warning), warning: input.warning };
   }
 
   // Dexterity plus the free bonus; a bard's Jack of All Trades counts, initiative being a
   // Dexterity check.
   function initiative(doc, dexMod, pb) {
-    const stored = doc.combat ? doc.combat.initiative_bonus : 0;
+    const stored = Trackers.readStoredBonus(doc.combat ? doc.combat.initiative_bonus : 0, 'Бонус инициативы');
     const jack = M.proficiencyShare(A.hasJackOfAllTrades(doc) ? 0.5 : 0, pb);
-    const total = dexMod + Trackers.bonusValue(stored) + jack;
-    return { total, text: M.signed(total), bonus: Trackers.bonusValue(stored) };
+    const total = dexMod + stored.value + jack;
+    return { total, text: M.signed(total), bonus: stored.value, warning: stored.warning };
   }
 
   function speeds(doc) {
@@ -177,12 +184,16 @@
     return rows;
   }
 
+  // The slot rows as the spell rules read them: one row a level (the first, which casting
+  // spends), so no stored list draws more than the game's nine.
   function slotRows(doc) {
-    return list(doc.spells && doc.spells.slots).filter(isObject).map((slot) => {
-      const max = Math.max(0, Math.floor(Number(slot.max) || 0));
-      const current = Math.min(max, Math.max(0, Math.floor(Number(slot.current) || 0)));
-      return { level: slot.level, max, current };
-    });
+    const rows = [];
+    for (const slot of list(doc.spells && doc.spells.slots)) {
+      const level = Logic.slotRowLevel(slot);
+      if (level !== null && !rows.some((r) => r.level === level)) rows.push(Logic.readSlotRow(slot));
+      if (rows.length === 9) break;
+    }
+    return rows;
   }
 
   function spellcasting(doc, ab, pb, level, refs) {
@@ -208,11 +219,15 @@
     };
   }
 
+  // The experience as its field reads it (0 to the last level's); the state keeps what was
+  // stored until the player edits it.
   function experience(state, doc, xpTable) {
-    const p = XP.progress(state.xp, doc, xpTable);
-    const stored = doc.identity && doc.identity.xp;
+    const read = XP.readStoredXp(state.xp, XP.maxXp(xpTable));
+    const p = XP.progress(read.value, doc, xpTable);
     const nextText = p.known === false ? '—' : p.next === null ? 'макс' : String(p.next);
-    return Object.assign({}, p, { nextText, max: XP.maxXp(xpTable), levelUpReady: XP.glowReady(doc, stored, xpTable) });
+    return Object.assign({}, p, {
+      value: read.value, warning: read.warning, nextText, max: XP.maxXp(xpTable), levelUpReady: XP.glowReady(doc, read.value, xpTable),
+    });
   }
 
   // ---- hit points, hit dice, rests and the level-up help ----
@@ -250,7 +265,8 @@
 
   function compute(state, doc, refs) {
     const r = refs || {};
-    const level = classLevel(doc);
+    const levelRead = classLevel(doc);
+    const level = levelRead.value;
     const pb = M.proficiencyBonus(level);
     const ab = abilities(state, doc);
     const skillRows = skills(state, doc, ab, pb);
@@ -259,6 +275,9 @@
     const dice = hitDice(state, doc, ab.con.mod);
     return {
       level,
+      levelWarning: levelRead.warning,
+      // Stored values of the flat state that do not count as written (key → reason).
+      warnings: Object.assign({}, state.storedWarnings),
       characterLevel: characterLevel(doc),
       pb,
       abilities: ab,

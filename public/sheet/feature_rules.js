@@ -3,6 +3,7 @@
 (function (root) {
   'use strict';
 
+  const M = root.NymraCharacterMath || require('../character_math.js');
   const has = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const byId = (list, id) => (Array.isArray(list) ? list.find((x) => x && x.id === id) : null) || null;
@@ -34,7 +35,7 @@
     return {
       race: (race && race.name_ru) || (idn.race ? String(idn.race) : 'раса'),
       subrace: (sub && sub.name_ru) || (idn.subrace ? String(idn.subrace) : ''),
-      classes: classes.map((c) => className(c.name) + ' ' + (Number(c.level) > 0 ? Number(c.level) : 1)),
+      classes: classes.map((c) => className(c.name) + ' ' + M.readLevel(c.level).value),
       firstClass: classes.length ? className(classes[0].name) : 'класс',
       background: (bg && bg.name_ru) || (idn.background ? String(idn.background) : 'предыстория'),
     };

@@ -5,7 +5,7 @@
   'use strict';
 
   const HP = root.NymraHpRules;
-  const { el, delegate, accepted, queueRoll, flash, showBanner } = root.NymraSheetDom;
+  const { el, delegate, accepted, queueRoll, flash, showBanner, markStored } = root.NymraSheetDom;
   const byId = (id) => root.document.getElementById(id);
 
   function drawHitPoints(sheet) {
@@ -13,6 +13,7 @@
     const set = (id, text) => { const n = byId(id); if (n) n.textContent = text; };
     set('hp-cur', String(hp.cur));
     set('hp-max', String(hp.max));
+    markStored(byId('hp-cur'), sheet.computed.warnings.hp);
     const temp = byId('hp-temp');
     if (temp) {
       temp.textContent = hp.tempText;
@@ -45,6 +46,7 @@
       dots.replaceChildren(...Array.from({ length: total }, (_, i) =>
         el('button', { type: 'button', class: 'dot' + (i < available ? ' on' : ''), 'data-hd': i, 'aria-label': 'Кость здоровья ' + (i + 1) })));
     }
+    markStored(dots, sheet.computed.warnings.hitDice);
     const spend = byId('hit-die-spend-btn');
     if (spend) spend.disabled = available <= 0;
   }
@@ -55,6 +57,7 @@
       if (!dots) continue;
       const count = sheet.state.deathSaves[key];
       dots.querySelectorAll('[data-ds]').forEach((dot, i) => dot.classList.toggle('on', i < count));
+      markStored(dots, sheet.computed.warnings.deathSaves);
     }
   }
 

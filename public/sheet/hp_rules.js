@@ -57,7 +57,10 @@
   // number) reads as d6, so the spent die always rolls what its button shows.
   function hitDieType(value) {
     const type = typeof value === 'string' ? value.trim() : '';
-    return /^d[1-9]\d*$/.test(type) && Input.DIE_SIDES.includes(Number(type.slice(1))) ? type : 'd6';
+    // Read by the dice reader, so "D8" and "д8" are the d8 they say.
+    const read = /^[dд]\s*\d+$/i.test(type) ? Input.readDice('1' + type) : { error: true };
+    const die = read.error ? null : read.terms[0];
+    return die && die.count === 1 && !die.keep ? 'd' + die.sides : 'd6';
   }
 
   function hitDiceAvailable(hitDice) {
@@ -86,9 +89,42 @@
   // The typed amount of hit points: {value} a whole number from 1 to MAX_HP_AMOUNT, or {error}.
   const readAmount = (text) => Input.readNumber(text, { label: 'Хиты', min: 1, max: MAX_HP_AMOUNT, example: 5 });
 
+  // One hit die per level, and twenty levels.
+  const MAX_HIT_DICE = 20;
+  const DEATH_SAVES = 3;
+  const firstWarning = (...reads) => (reads.find((r) => r.warning) || { warning: null }).warning;
+
+  // The stored hit points {current, max, temp} within what a typed amount can make of them:
+  // {hp: {cur, max, temp}, warning}. Current hit points lie between 0 and the maximum.
+  function readStoredHp(stored) {
+    const s = stored && typeof stored === 'object' ? stored : {};
+    const max = Input.readStored(s.max, { label: 'Максимум хитов', min: 0, max: MAX_HP_AMOUNT });
+    const cur = Input.readStored(s.current, { label: 'Хиты', min: 0, max: max.value });
+    const temp = Input.readStored(s.temp, { label: 'Временные хиты', min: 0, max: MAX_HP_AMOUNT });
+    return { hp: { cur: cur.value, max: max.value, temp: temp.value }, warning: firstWarning(max, cur, temp) };
+  }
+
+  // The stored hit dice {max, current}: {hitDice: {total, used}, warning}; at most one die a
+  // level, and no more available than there are. A missing current counts as all available.
+  function readStoredHitDice(stored) {
+    const s = stored && typeof stored === 'object' ? stored : {};
+    const total = Input.readStored(s.max, { label: 'Кости здоровья', min: 0, max: MAX_HIT_DICE });
+    const current = Input.readStored(s.current, { label: 'Доступные кости здоровья', min: 0, max: total.value, fallback: total.value });
+    return { hitDice: { total: total.value, used: total.value - current.value }, warning: firstWarning(total, current) };
+  }
+
+  // The stored death saves {successes, failures}, 0 to 3 each: {deathSaves: {success, fail}, warning}.
+  function readStoredDeathSaves(stored) {
+    const s = stored && typeof stored === 'object' ? stored : {};
+    const success = Input.readStored(s.successes, { label: 'Успехи спасбросков от смерти', min: 0, max: DEATH_SAVES });
+    const fail = Input.readStored(s.failures, { label: 'Провалы спасбросков от смерти', min: 0, max: DEATH_SAVES });
+    return { deathSaves: { success: success.value, fail: fail.value }, warning: firstWarning(success, fail) };
+  }
+
   const NymraHpRules = {
     applyChange, addTemp, barPercent, marks, hitDieType, hitDiceAvailable,
-    hitDieDotClick, deathSaveClick, stabilise, MAX_HP_AMOUNT, readAmount,
+    hitDieDotClick, deathSaveClick, stabilise, MAX_HP_AMOUNT, MAX_HIT_DICE, readAmount, readStoredHp, readStoredHitDice,
+    readStoredDeathSaves,
   };
   root.NymraHpRules = NymraHpRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraHpRules;

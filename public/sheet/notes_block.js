@@ -25,9 +25,20 @@
     } else if (value === null || value === undefined || f.shown === '') {
       f.view.innerHTML = '<span class="muted">—</span>';
     } else {
+      // A stored number counts within the field's bounds, marked when it does not as stored;
+      // a stored text that is no number stays as written (marked too).
+      const read = readNote(value, f.label);
+      if (read.warning && typeof read.value === 'number') {
+        f.shown = String(read.value);
+        f.area.value = f.shown;
+      }
       f.view.innerHTML = esc(f.shown) + (f.path === 'identity.age' ? ' лет' : '');
     }
+    root.NymraSheetDom.markStored(f.view, f.number ? readNote(value, f.label).warning : null);
   }
+
+  const NOTE_BOUNDS = { min: 0, max: MAX_NUMBER_NOTE };
+  const readNote = (value, label) => root.NymraInput.readStored(value, Object.assign({ label, fallback: null }, NOTE_BOUNDS));
 
   function showView(f) {
     f.area.hidden = true;
@@ -62,7 +73,7 @@
     if (typed !== f.shown) {
       // A refused number leaves the stored one; the refusal line says why.
       const read = f.number
-        ? accepted(root.NymraInput.readNumber(typed, { label: f.label, min: 0, max: MAX_NUMBER_NOTE, blank: 0, example: 30 }))
+        ? accepted(root.NymraInput.readNumber(typed, Object.assign({ label: f.label, blank: 0, example: 30 }, NOTE_BOUNDS)))
         : { value: typed };
       if (read) {
         Md.setByPath(sheet.base, f.path, read.value);

@@ -43,6 +43,26 @@
     return editor;
   }
 
+  // A shown number whose stored value does not count as written (out of its bounds, or no
+  // number): the class `stored-bound` puts ⚠ before it and the reason becomes its tooltip
+  // (appended to a tooltip of its own by whoever draws that). Without a warning both go.
+  function markStored(element, warning) {
+    if (!element) return;
+    const ownTip = element.hasAttribute('data-tip') && !element.hasAttribute('data-stored-tip');
+    element.classList.toggle('stored-bound', !!warning);
+    if (warning) {
+      element.setAttribute('data-stored-warning', warning);
+      if (ownTip) return;
+      element.setAttribute('data-tip', warning);
+      element.setAttribute('data-tip-variant', 'warn');
+      element.setAttribute('data-stored-tip', '');
+      return;
+    }
+    element.removeAttribute('data-stored-warning');
+    if (!element.hasAttribute('data-stored-tip')) return;
+    for (const name of ['data-tip', 'data-tip-variant', 'data-stored-tip']) element.removeAttribute(name);
+  }
+
   // The refusal line at the foot of the window: a new message replaces the old one, and each
   // goes away after REFUSAL_MS or with the next accepted value.
   const REFUSAL_MS = 6000;
@@ -135,7 +155,7 @@
   }
 
   const NymraSheetDom = {
-    el, delegate, showBanner, hideBanner, loadedInfusions, editNumber, sayRefused, accepted, commitOpenEditors, isEditing, queueRoll, flash, ensureObject,
+    el, delegate, showBanner, hideBanner, loadedInfusions, editNumber, sayRefused, accepted, markStored, commitOpenEditors, isEditing, queueRoll, flash, ensureObject,
   };
   root.NymraSheetDom = NymraSheetDom;
 })(window);

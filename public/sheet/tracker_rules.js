@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
+  const Input = root.NymraInput || require('../input_readers.js');
 
   const CONDITIONS = [
     ['Ослеплённый', 'Не видит. Атаки против него с преимуществом, его атаки — с помехой.'],
@@ -75,7 +76,15 @@
     return '(' + M.signed(v) + ')';
   }
 
+  // The header's bonus controls step the armour class's free bonus and the initiative bonus
+  // within these; a stored one counts within them too.
+  const BONUS_LIMITS = Object.freeze({ min: -10, max: 20 });
+  const readStoredBonus = (stored, label) => Input.readStored(stored, { label, min: BONUS_LIMITS.min, max: BONUS_LIMITS.max });
+  const readStoredExhaustion = (stored) => Input.readStored(stored, { label: 'Истощение', min: 0, max: EXHAUSTION_TEXT.length - 1 });
+  const readStoredLuck = (stored) => Input.readStored(stored, { label: 'Удача', min: 0, max: LUCK_MAX, fallback: LUCK_MAX });
+
   const NymraTrackerRules = {
+    BONUS_LIMITS, readStoredBonus, readStoredExhaustion, readStoredLuck,
     CONDITIONS, EXHAUSTION_TEXT, LUCK_MAX, ACTIONS,
     exhaustionText, exhaustionClick, luckClick, ensureLuckPlace, bonusValue, stepBonus, bonusIndicator,
   };

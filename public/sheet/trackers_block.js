@@ -26,6 +26,7 @@
     }
     const text = byId('exhaustion-text');
     if (text) text.textContent = T.exhaustionText(level);
+    root.NymraSheetDom.markStored(text, sheet.computed.warnings.exhaustion);
   }
 
   function drawConcentrationWidget(text) {
@@ -54,6 +55,7 @@
     if (!dots) return;
     dots.replaceChildren(...Array.from({ length: T.LUCK_MAX }, (_, i) =>
       el('button', { type: 'button', class: 'dot luck' + (i < sheet.state.luck ? ' on' : ''), 'data-luck': i, 'aria-label': 'Очко удачи ' + (i + 1) })));
+    root.NymraSheetDom.markStored(dots, sheet.computed.warnings.luck);
   }
 
   function drawInspiration(sheet) {

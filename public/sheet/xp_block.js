@@ -11,7 +11,8 @@
   function drawExperience(sheet) {
     const p = sheet.computed.xp;
     const field = byId('xp-cur');
-    if (field && root.document.activeElement !== field) field.value = String(sheet.state.xp);
+    if (field && root.document.activeElement !== field) field.value = String(p.value);
+    root.NymraSheetDom.markStored(field, p.warning);
     const next = byId('xp-next');
     if (next) next.textContent = p.nextText;
     const fill = byId('xpbar-fill');
@@ -23,6 +24,7 @@
   function drawClassLevel(sheet) {
     const button = byId('class-level-btn');
     if (button) button.textContent = String(sheet.computed.level);
+    root.NymraSheetDom.markStored(button, sheet.computed.levelWarning);
     const info = byId('class-info');
     if (info) info.textContent = sheet.computed.levelUp.classLine;
   }
@@ -38,8 +40,8 @@
     if (!field) return;
     field.addEventListener('change', () => {
       const read = accepted(XP.readXp(field.value, sheet.computed.xp.max));
-      if (!read || read.value === sheet.state.xp) {
-        field.value = String(sheet.state.xp);
+      if (!read || read.value === sheet.computed.xp.value) {
+        field.value = String(sheet.computed.xp.value);
         return;
       }
       sheet.state.xp = read.value;

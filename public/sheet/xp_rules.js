@@ -20,11 +20,10 @@
 
   const firstClass = M.firstClass;
 
-  // The first class's level within 1–20, or null without a class or a positive level.
+  // The first class's level as the sheet reads it (1–20), or null without a class or a level.
   function classLevel(doc) {
     const cls = firstClass(doc);
-    const level = cls ? Number(cls.level) : NaN;
-    return Number.isFinite(level) && level > 0 ? M.clampLevel(level) : null;
+    return cls && cls.level !== undefined && cls.level !== null ? M.readLevel(cls.level).value : null;
   }
 
   // "1800 до уровня 4"; once the experience has reached the threshold the line says that the
@@ -55,6 +54,8 @@
   // The typed experience: {value} a whole number from 0 to `max` (the last level's experience,
   // maxXp), or {error}; without a usable table only the reader's own bound holds.
   const readXp = (text, max) => Input.readNumber(text, { label: 'Опыт', min: 0, max: typeof max === 'number' ? max : undefined, example: 300 });
+  // The stored experience within the same bounds: {value, warning}.
+  const readStoredXp = (stored, max) => Input.readStored(stored, { label: 'Опыт', min: 0, max: typeof max === 'number' ? max : undefined });
 
   // Whether the stored experience reaches the next level by the same thresholds as the header's
   // text: without a usable table (one row missing is enough) the header shows "—" and nothing glows.
@@ -120,7 +121,7 @@
 
   const NymraXpRules = {
     MAX_LEVEL, DEFAULT_ASI_LEVELS,
-    levelFromXp, classLevel, progress, maxXp, readXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
+    levelFromXp, classLevel, progress, maxXp, readXp, readStoredXp, glowReady, classLine, asiLevelsFor, levelUpSteps,
   };
   root.NymraXpRules = NymraXpRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraXpRules;

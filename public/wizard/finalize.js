@@ -607,7 +607,7 @@
       throw new Error('Не удалось загрузить персонажа: ' + errorText(e));
     }
     const entry = firstClass(doc);
-    if (!entry || entry.name !== draft.forClassId || Number(entry.level) !== Number(draft.fromLevel)) {
+    if (!entry || entry.name !== draft.forClassId || M.readLevel(entry.level).value !== Number(draft.fromLevel)) {
       let classes = [];
       try { classes = await W.SRD.getClasses(); } catch (e) { classes = []; }
       const who = (id, level) => (id ? R.classNames(classes, null, id, null).cls : '?') + ', '

@@ -75,7 +75,7 @@
     };
   }
   function newLevelupDraft(entry) {
-    const from = Number(entry.level);
+    const from = root.NymraCharacterMath.readLevel(entry.level).value;
     return {
       version: 1, mode: 'levelup', step: 1, startedAt: nowIso(),
       forClassId: entry.name, fromLevel: from, toLevel: from + 1,
@@ -361,17 +361,19 @@
       return;
     }
     const entry = root.NymraCharacterMath.firstClass(anchor);
-    if (!entry || !entry.name || typeof entry.level !== 'number' || !Number.isFinite(entry.level)) {
+    if (!entry || !entry.name) {
       showError('У персонажа не задан класс или уровень. Завершить визард нельзя.');
       return;
     }
-    if (entry.level >= 20) {
+    // The level the sheet shows: the same reader, whatever the file holds.
+    const level = root.NymraCharacterMath.readLevel(entry.level).value;
+    if (level >= 20) {
       showError('Персонаж уже на максимальном уровне (20). Повышение недоступно.');
       return;
     }
     S.anchor = anchor;
     const stored = State.load();
-    if (stored && stored.mode === 'levelup' && stored.forClassId === entry.name && Number(stored.fromLevel) === entry.level) {
+    if (stored && stored.mode === 'levelup' && stored.forClassId === entry.name && Number(stored.fromLevel) === level) {
       S.draft = (await resumePrompt(stored)) ? stored : null;
       if (!S.draft) State.clear();
     } else if (stored) {

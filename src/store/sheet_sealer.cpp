@@ -2,22 +2,13 @@
 
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
+#include "store/character_id.hpp"
 #include "store/file_bytes.hpp"
 #include "store/os_error.hpp"
 #include "store/protected_json.hpp"
 
 namespace nymra {
 namespace fs = std::filesystem;
-
-namespace {
-
-// The id becomes a file name: refuse anything that would leave the characters folder or
-// name no file of its own. Other ids outside the store's id rule are kept as given.
-bool is_safe_file_id(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-}  // namespace
 
 int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env, std::ostream& out,
                      std::ostream& err, DataProtector& protector) {
@@ -33,10 +24,11 @@ int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env,
   }
   const std::string& input = args[1];
   const std::string id = args.size() > 2 ? args[2] : "default";
-  if (!is_safe_file_id(id)) {
-    err << "invalid id \"" << id
-        << "\": the id names the output file, so it must not be empty, \".\" or \"..\", nor contain \"/\", "
-           "\"\\\" or a NUL byte\n";
+  // The program lists and opens only ids of its own rule: a file under any other name would
+  // be sealed for nothing, and a name such as "../x" would leave the characters folder.
+  if (auto valid = validate_character_id(id); !valid) {
+    err << "invalid id \"" << id << "\": " << valid.error()
+        << "; the program opens only ids of 1 to 64 ASCII letters, digits, \"_\" or \"-\"\n";
     return 1;
   }
 

@@ -177,3 +177,26 @@ test('the attack editor refuses dice and bonuses the tray cannot roll, typed or 
   assert.match(Rules.attackFormError({ ...Rules.formValues(stored), name: 'Новое' }), /кубика d2 нет/);
   assert.equal(Rules.attackFormError({ ...Rules.formValues(stored), damage_dice: '1d4' }), null);
 });
+
+test('stored dice in any form: one reading gives the cell its text and the tray its formula, whose dice roll', () => {
+  require('../../public/input_readers.js');
+  const Tray = require('../../public/dice_tray.js');
+  const forms = [
+    ['1D8', '1d8'], ['2D6', '2d6'], ['1 d8', '1d8'], ['1д8', '1d8'], ['1к8', '1d8'], ['1d8−1', '1d8-1'], ['1D12', '1d12'],
+    [' 2d20KH1 ', '2d20kh1'], ['1d6 + 1d4 - 2', '1d6+1d4-2'],
+  ];
+  const base = { name: 'Удар', ability: 'STR', proficient: false, attack_bonus_misc: 0, damage_uses_ability: true, damage_bonus_misc: 0, damage_type: '' };
+  const rollsDice = (formula) => Tray.evaluateFormula(formula, () => 0.5).dice.length > 0;
+  for (const [stored, formula] of forms) {
+    assert.equal(globalThis.NymraInput.readDice(stored).value, formula, stored + ': the reader');
+    const attack = { ...base, damage_dice: stored };
+    const entries = Combat.buildAttackTrayEntries(attack, { abilityMod: 3, pb: 2 });
+    assert.equal(entries.dmg.formula, formula, stored + ': the tray entry');
+    const info = Rules.computeAttackInfo(attack, STR16);
+    assert.equal(info.damageText, formula + '+3', stored + ': the cell shows what the tray gets');
+    assert.equal(Tray.buildFormula([entries.dmg], {}), info.damageText, stored + ': the click queues the cell');
+    assert.ok(rollsDice(Tray.buildFormula([entries.dmg], {})), stored + ': its dice roll');
+  }
+  const older = Combat.buildAttackTrayEntries({ attack_bonus: 5, damage_formula: '1D8+3' }, {});
+  assert.equal(older.dmg.formula, '1d8+3', 'the older form\'s formula reads the same way');
+});

@@ -43,3 +43,13 @@ test('the first class is the first entry of identity.classes when it is an objec
   ];
   for (const [doc, cls] of cases) assert.equal(M.firstClass(doc), cls, JSON.stringify(doc));
 });
+
+test('the stored level as the sheet and the level-up both read it', () => {
+  const M = globalThis.NymraCharacterMath;
+  const cases = [[5.5, 5, true], [0, 1, true], [-3, 1, true], ['7', 7, false], [7, 7, false], [25, 20, true], ['семь', 1, true]];
+  for (const [stored, level, warned] of cases) {
+    const read = M.readLevel(stored);
+    assert.equal(read.value, level, JSON.stringify(stored));
+    assert.equal(read.warning !== null, warned, JSON.stringify(stored) + ': ' + read.warning);
+  }
+});

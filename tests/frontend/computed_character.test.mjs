@@ -149,7 +149,9 @@ test('an ability edit changes attacks, capacity, saves, skills, passives, spell 
 
 test('the experience table comes from the reference data; without it the progress shows nothing made up', () => {
   const { computed } = computeFor(SAMPLE, { xpTable: null });
-  assert.deepEqual(computed.xp, { level: 3, next: null, nextText: '—', percent: 0, toNext: '—', known: false, max: null, levelUpReady: false });
+  assert.deepEqual(computed.xp, {
+    level: 3, next: null, nextText: '—', percent: 0, toNext: '—', known: false, max: null, levelUpReady: false, value: 900, warning: null,
+  });
   const ready = character((doc) => { doc.identity.xp = 2700; });
   assert.equal(computeFor(ready).computed.xp.levelUpReady, true);
   assert.equal(computeFor(ready).computed.xp.max, 355000, 'the experience field\'s bound comes from the table');

@@ -4,6 +4,8 @@ import { loadPublic } from '../support/load_public.mjs';
 
 loadPublic('i18n_dnd.js');
 loadPublic('sheet/ability_rules.js');
+loadPublic('sheet/hp_rules.js');
+loadPublic('sheet/tracker_rules.js');
 const M = loadPublic('spec_render.mjs');
 
 function character(extra = {}) {
@@ -58,7 +60,9 @@ test('numbers kept as texts in a hand-written file are read as numbers, not as z
   const s = M.toState(base);
   assert.deepEqual(s.hp, { cur: 14, max: 17, temp: 0 });
   assert.equal(s.abilities.dex.score, 14);
-  assert.equal(M.toCharacter(s, base).stats.DEX, 14);
+  assert.equal(M.toCharacter(s, base).stats.DEX, '14', 'a value the player did not edit is written back as stored');
+  s.abilities.dex.score = 15;
+  assert.equal(M.toCharacter(s, base).stats.DEX, 15);
 });
 
 test('toState refuses a document the sheet cannot show, with status 404', () => {

@@ -69,7 +69,8 @@ test('dice: the tray grammar within what the tray rolls, written back as the tra
     ['60d6+41d4', { error: 'Кубики урона: не больше 100 кубиков за бросок.' }],
     ['1d8+99999999999', { error: 'Кубики урона: число «99999999999» больше 999 по модулю.' }],
   ];
-  for (const [typed, expected] of cases) assert.deepEqual(Input.readDice(typed, { label }), expected, JSON.stringify(typed));
+  const answer = (read) => (read.error ? { error: read.error } : { value: read.value });
+  for (const [typed, expected] of cases) assert.deepEqual(answer(Input.readDice(typed, { label })), expected, JSON.stringify(typed));
   assert.deepEqual(Input.readDice('  ', { blank: '1d4' }), { value: '1d4' });
   assert.deepEqual([Input.diceText(' 1 d8 ', '1d4'), Input.diceText('', '1d4'), Input.diceText(' 1d2 ', '1d4')], ['1d8', '1d4', '1d2'],
     'diceText writes taken dice as the tray reads them and leaves refused text as written');

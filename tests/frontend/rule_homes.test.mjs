@@ -69,6 +69,25 @@ const RULE_HOMES = [
   ['unarmoredBase', 'wizard/grants.js'],
   // Carrying: the carried weight against STR × 15.
   ['carried', 'sheet/item_rules.js'],
+  // Stored values: one reader each, with the bounds of the field's typed reader, shared by the
+  // sheet, its rolls and the level-up; dice are read into terms once, for the cell and the tray.
+  ['readStored', 'input_readers.js'],
+  ['readDice', 'input_readers.js'],
+  ['diceFormula', 'input_readers.js'],
+  ['readLevel', 'character_math.js'],
+  ['readSlotRow', 'spell_logic.js'],
+  ['slotRowLevel', 'spell_logic.js'],
+  ['readStoredHp', 'sheet/hp_rules.js'],
+  ['readStoredHitDice', 'sheet/hp_rules.js'],
+  ['readStoredDeathSaves', 'sheet/hp_rules.js'],
+  ['readStoredScore', 'sheet/ability_rules.js'],
+  ['readStoredScoreBonus', 'sheet/ability_rules.js'],
+  ['readStoredBonus', 'sheet/tracker_rules.js'],
+  ['readStoredExhaustion', 'sheet/tracker_rules.js'],
+  ['readStoredLuck', 'sheet/tracker_rules.js'],
+  ['readStoredXp', 'sheet/xp_rules.js'],
+  ['readStoredPurse', 'sheet/coin_rules.js'],
+  ['markStored', 'sheet/sheet_dom.js'],
 ];
 
 // [table, home file, pairs of key and shown word]: a file that pairs two or more of them

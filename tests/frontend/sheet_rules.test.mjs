@@ -81,7 +81,8 @@ test('hit points: damage, healing, the concentration check and the bar', () => {
 });
 
 test('hit dice and death saves', () => {
-  assert.deepEqual(['d8', ' d12 ', '1d8', 'd0', 8, null, 'D8', 'd3', 'd1000000'].map(HP.hitDieType), ['d8', 'd12', 'd6', 'd6', 'd6', 'd6', 'd6', 'd6', 'd6']);
+  assert.deepEqual(['d8', ' d12 ', '1d8', 'd0', 8, null, 'D8', 'д10', 'd3', 'd1000000', 'd8kh1'].map(HP.hitDieType),
+    ['d8', 'd12', 'd6', 'd6', 'd6', 'd6', 'd8', 'd10', 'd6', 'd6', 'd6'], 'the dice reader reads the type: any case, the Cyrillic «д»');
   const hd = { total: 3, used: 1 };
   assert.deepEqual(HP.hitDieDotClick(hd, 0), { total: 3, used: 2 }, 'a lit dot spends');
   assert.deepEqual(HP.hitDieDotClick(hd, 2), { total: 3, used: 0 }, 'an unlit dot restores');
@@ -195,10 +196,18 @@ test('armour class: terms, caps and the tooltip text', () => {
 });
 
 test('speeds: swimming and climbing from walking, typed feet', () => {
-  assert.deepEqual(S.computeDerivedSpeed(30, { fly: 0, swim: 0, climb: 0 }), { walk: 30, fly: 0, swim: 15, climb: 15 });
-  assert.deepEqual(S.computeDerivedSpeed(40, { swim: 15, climb: 30 }), { walk: 40, fly: 0, swim: 20, climb: 30 });
-  assert.deepEqual(S.computeDerivedSpeed(undefined, {}), { walk: 0, fly: 0, swim: 0, climb: 0 });
-  assert.deepEqual(S.computeDerivedSpeed(-5, { fly: -10 }), { walk: 0, fly: 0, swim: 0, climb: 0 });
+  assert.deepEqual(S.computeDerivedSpeed(30, { fly: 0, swim: 0, climb: 0 }), { walk: 30, fly: 0, swim: 15, climb: 15, warnings: {} });
+  assert.deepEqual(S.computeDerivedSpeed(40, { swim: 15, climb: '30' }), { walk: 40, fly: 0, swim: 20, climb: 30, warnings: {} });
+  assert.deepEqual(S.computeDerivedSpeed(undefined, {}), { walk: 0, fly: 0, swim: 0, climb: 0, warnings: {} });
+  // A stored speed counts within the field's bounds, and says so.
+  assert.deepEqual(S.computeDerivedSpeed(-5, { fly: 1e12, swim: 'быстро' }), {
+    walk: 0, fly: 999, swim: 0, climb: 0,
+    warnings: {
+      walk: 'Ходьба: записано «-5» — не меньше 0 футов; считается 0.',
+      fly: 'Полёт: записано «1000000000000» — не больше 999 футов; считается 999.',
+      swim: 'Плавание: записано «быстро» — не число; считается 0.',
+    },
+  });
   assert.deepEqual(['35', '', '999', '-5', '1000', 'abc'].map((t) => S.readFeet(t, 'Ходьба')), [
     { value: 35 }, { value: 0 }, { value: 999 }, { error: 'Ходьба: не меньше 0 футов.' }, { error: 'Ходьба: не больше 999 футов.' },
     { error: 'Ходьба: «abc» — не число. Впишите, например, 30.' },

@@ -50,7 +50,8 @@ test('available slots: stored entries at or above the spell level with something
   assert.deepEqual(Logic.availableSlotsFor(doc, { id: 'light', level: 0 }), []);
   assert.deepEqual(Logic.availableSlotsFor(doc, null), []);
   assert.deepEqual(Logic.availableSlotsFor({ spells: {} }, FIREBALL), []);
-  assert.deepEqual(Logic.availableSlotsFor(docWith([{ level: '3', current: 1, max: 1 }]), FIREBALL), [], 'a level that is no number');
+  assert.deepEqual(Logic.availableSlotsFor(docWith([{ level: 'три', current: 1, max: 1 }]), FIREBALL), [], 'a level that is no number');
+  assert.equal(Logic.availableSlotsFor(docWith([{ level: '3', current: 1, max: 1 }]), FIREBALL).length, 1, 'a level stored as text counts, as every stored number');
 });
 
 test('casting spends one slot of exactly the chosen level and sets concentration', () => {

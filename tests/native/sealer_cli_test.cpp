@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "result_assert.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -66,9 +67,48 @@ TEST_F(SealerTest, SealsIntoTheStoreThatTheDesktopProgramReads) {
   EXPECT_EQ(stored("hero"), Json::parse("[1,2]"));
   ASSERT_EQ(run({file, "hero"}), 0);  // replaces, and says so again
   EXPECT_EQ(out, "OK: encrypted character written to " + (characters() / "hero.json").string() + "\n");
+}
 
-  ASSERT_EQ(run({file, "my hero"}), 0);  // outside the store's id rule, yet a safe file name
-  EXPECT_TRUE(fs::exists(characters() / "my hero.json"));
+TEST_F(SealerTest, SealsOnlyIdsThatTheProgramOpens) {
+  // The program lists and opens ids of 1 to 64 ASCII letters, digits, "_" and "-" only; any
+  // other id is refused with that rule, before anything is read or written.
+  const std::string rule = "; the program opens only ids of 1 to 64 ASCII letters, digits, \"_\" or \"-\"\n";
+  struct Case {
+    std::string id;
+    std::string reason;  // empty: sealed
+  } cases[] = {
+      {"Hero_2-b", ""},
+      {std::string(64, 'a'), ""},
+      {std::string(65, 'a'), "id too long"},
+      {"", "empty id"},
+      {"имя", "invalid id (only a-zA-Z0-9_-)"},
+      {"my hero", "invalid id (only a-zA-Z0-9_-)"},
+      {"hero.json", "invalid id (only a-zA-Z0-9_-)"},
+      {".", "invalid id (only a-zA-Z0-9_-)"},
+      {"..", "invalid id (only a-zA-Z0-9_-)"},
+      {"../escape", "invalid id (only a-zA-Z0-9_-)"},
+      {"a/b", "invalid id (only a-zA-Z0-9_-)"},
+      {"a\\b", "invalid id (only a-zA-Z0-9_-)"},
+      {std::string("a\0b", 3), "invalid id (only a-zA-Z0-9_-)"},
+  };
+  const fs::path file = input("{}");
+  for (const Case& c : cases) {
+    const int code = run({file, c.id});
+    if (c.reason.empty()) {
+      EXPECT_EQ(code, 0) << c.id << ": " << err;
+      EXPECT_TRUE(fs::exists(characters() / (c.id + ".json"))) << c.id;
+      continue;
+    }
+    EXPECT_EQ(code, 1) << c.id;
+    EXPECT_EQ(err, "invalid id \"" + c.id + "\": " + c.reason + rule);
+    EXPECT_EQ(out, "");
+  }
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(characters())) written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"Hero_2-b.json", std::string(64, 'a') + ".json"}));
+  EXPECT_FALSE(fs::exists(dir.path() / "escape.json"));
+  EXPECT_FALSE(fs::exists(dir.path() / "data" / "nymra-desktop" / "escape.json"));
 }
 
 TEST_F(SealerTest, ArgumentFaults) {
@@ -79,13 +119,8 @@ TEST_F(SealerTest, ArgumentFaults) {
   EXPECT_EQ(run({input("{}"), "caf\xC3"}), 101);
   EXPECT_EQ(err, "sheet_sealer: argument 2 is not valid UTF-8 text\n");
 
-  for (const std::string& id : std::vector<std::string>{"", ".", "..", "../escape", "a/b", "a\\b", std::string("a\0b", 3)}) {
-    EXPECT_EQ(run({input("{}"), id}), 1) << id;
-    EXPECT_TRUE(err.starts_with("invalid id \"")) << err;
-    EXPECT_TRUE(err.ends_with("must not be empty, \".\" or \"..\", nor contain \"/\", \"\\\" or a NUL byte\n")) << err;
-  }
-  EXPECT_FALSE(fs::exists(dir.path() / "data"));
-  EXPECT_FALSE(fs::exists(dir.path() / "escape.json"));
+  EXPECT_EQ(run({input("{}"), "../escape"}), 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));  // a refused id makes no folder either
 }
 
 TEST_F(SealerTest, StepFailuresEachHaveTheirMessage) {

@@ -132,6 +132,15 @@ TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
   EXPECT_TRUE(unsafe.err.starts_with("invalid id \"../escape\"")) << unsafe.err;
   EXPECT_FALSE(fs::exists(characters().parent_path() / "escape.json"));
 
+  // An id the program would neither list nor open is refused, not sealed for nothing.
+  auto unlisted = testing::run_process({sealer, input.string(), "имя"});
+  EXPECT_EQ(unlisted.exit_code, 1);
+  EXPECT_EQ(unlisted.out, "");
+  EXPECT_EQ(unlisted.err, "invalid id \"имя\": invalid id (only a-zA-Z0-9_-); the program opens only ids of "
+                          "1 to 64 ASCII letters, digits, \"_\" or \"-\"\n");
+  EXPECT_FALSE(fs::exists(characters() / "имя.json"));
+  EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"default", "hero"}));
+
   // Without a reachable keyring nothing is written and the stored character stays.
   const std::string before = read_whole_file(characters() / "hero.json").value();
   auto cut_off = testing::run_process({sealer, input.string(), "hero"},

@@ -26,9 +26,7 @@
     if (gold > 0) text += ' Стартовое золото по «Руководству мастера» (снаряжение по уровню): +' + gold + ' зм.';
     return text;
   }
-  function readLevel(value) {
-    return root.NymraCharacterMath.clampLevel(parseInt(value, 10));
-  }
+  const readLevel = (value) => root.NymraCharacterMath.readLevel(value).value;
   function abilityNames(list, sep) {
     return (Array.isArray(list) ? list : []).map((a) => R.abilityLabel(String(a))).join(sep);
   }
