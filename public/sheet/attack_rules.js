@@ -130,11 +130,14 @@
   }
 
   // The roll's cell when the readers refuse a stored value of it: the value marked, and as
-  // tip and click message the reason.
+  // tip and click message the reason. A long stored text (a number of a dozen digits) is cut
+  // in the cell; the reason names it whole.
+  const CELL_STORED_CHARS = 8;
+  const cellStored = (t) => (t.length > CELL_STORED_CHARS ? t.slice(0, CELL_STORED_CHARS - 1) + '…' : t);
   function refusedCell(atk, refused) {
     const name = text(atk.name).trim() || 'Атака';
     const message = 'Не бросить «' + name + '»: ' + refused.message;
-    return { text: '⚠ ' + (refused.text || '—'), tip: message, message };
+    return { text: '⚠ ' + (cellStored(refused.text) || '—'), tip: message, message };
   }
 
   // The shown texts; the numbers are those the dice tray gets for the same attack. A cell

@@ -112,6 +112,7 @@ test('stored dice in any case, with blanks, «д» or the Unicode minus: each ce
     // A magic bonus past any roll is marked like any other bonus, and neither roll is queued.
     const magic = '#attacks-tbody .atk-row[data-kind="weapon"][data-index="1"] [data-roll="hit"]';
     assert.match(await text(page, magic), /^⚠ /);
+    assert.doesNotMatch(await text(page, magic), ABSURD, 'the marked cell cuts the stored number');
     await page.evaluate(() => NymraDiceTray.DiceTray.clear());
     await page.click(magic);
     assert.deepEqual(await trayQueue(page), []);

@@ -140,7 +140,7 @@ test('a stored value the readers refuse marks its cell with the reason and leave
     ['a die the tray has not', { ability: 'STR', damage_dice: '1d2' }, { damageRefusal: 'Не бросить «Атака»: Кубики урона: кубика d2 нет в лотке; есть d4, d6, d8, d10, d12, d20, d100.' }],
     ['letters for a to-hit bonus', { name: 'Удар', ability: 'STR', attack_bonus_misc: 'abc', damage_dice: '1d8' },
       { bonusText: '⚠ abc', hitRefusal: 'Не бросить «Удар»: Доп. бонус к атаке: «abc» — не число. Впишите, например, 3.', damageText: '1d8+3', damageRefusal: null }],
-    ['a to-hit bonus past any roll', { ability: 'STR', attack_bonus_misc: 99999999999 }, { hitRefusal: 'Не бросить «Атака»: Доп. бонус к атаке: не больше 999.' }],
+    ['a to-hit bonus past any roll', { ability: 'STR', attack_bonus_misc: 99999999999 }, { bonusText: '⚠ 9999999…', hitRefusal: 'Не бросить «Атака»: Доп. бонус к атаке: не больше 999.' }],
     ['letters for a damage bonus', { ability: 'STR', damage_dice: '1d8', damage_bonus_misc: 'x' }, { damageText: '⚠ x', hitRefusal: null }],
     ['older form', { name: 'Лук', attack_bonus: 'пять', damage_formula: 'abc' },
       { bonusText: '⚠ пять', damageRefusal: 'Не бросить «Лук»: Формула урона: «abc» — не кубики, впишите кубики, например 1d8 или 2d6+1d4.' }],
