@@ -20,7 +20,7 @@ const CXX = process.env.CXX || 'g++';
 const LIBSTDCXX_SYMBOL = /^_Z(?:T[VIST]|GV)?Z?N?[rVKRO]*(?:St|9__gnu_cxx)/;
 
 function run(command, args) {
-  const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 256 << 20 });
   assert.equal(result.status, 0, `${command} ${args.join(' ')} failed:\n${result.stderr}`);
   return result.stdout;
 }
@@ -28,8 +28,10 @@ function run(command, args) {
 // The program's exported libstdc++ symbols, copy relocations of a library's versioned ones
 // left out.
 function libstdcxxExports(program) {
-  const copied = new Set(run('readelf', ['-rW', program]).split('\n')
-    .filter((line) => line.includes('R_X86_64_COPY')).map((line) => line.trim().split(/\s+/)[4]));
+  // The relocations of a sanitized build run to hundreds of megabytes: only the copies pass.
+  const copies = spawnSync('sh', ['-c', 'readelf -rW "$1" | grep R_X86_64_COPY', 'copies', program], { encoding: 'utf8' });
+  assert.ok(copies.status <= 1, `reading the relocations of ${program} failed:\n${copies.stderr}`);
+  const copied = new Set(copies.stdout.split('\n').filter(Boolean).map((line) => line.trim().split(/\s+/)[4]));
   const names = run('nm', ['-D', '--defined-only', program]).split('\n')
     .map((line) => line.split(' ').pop()).filter(Boolean);
   return names.filter((name) => LIBSTDCXX_SYMBOL.test(name) && !(name.includes('@') && copied.has(name)));
