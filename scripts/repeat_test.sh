@@ -5,7 +5,8 @@
 #   scripts/repeat_test.sh build-asan tests/desktop/shell.test.mjs 50 4
 # A run's ASan and UBSan reports are counted in its report folder and in its output
 # (scripts/sanitizer_reports.sh). Exits 1 when a run failed or there was any report. Each
-# run's output and reports stay in <build>/repeat-runs/<n>/.
+# run's output and reports stay in <build>/repeat-runs/<file's name>/<n>/, so that the runs of
+# different files can go side by side.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/sanitizer_reports.sh
@@ -21,7 +22,7 @@ if ! sanitizer_static_runtime "$build/tests/nymra_test_program"; then
   echo "$build loads a shared sanitizer runtime, whose UBSan reports miss their files: build it with scripts/sanitize.sh" >&2
   exit 2
 fi
-out=$build/repeat-runs
+out=$build/repeat-runs/$(basename "$file" .test.mjs)
 rm -rf "$out" && mkdir -p "$out"
 
 one_run() {
