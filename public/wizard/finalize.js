@@ -3,6 +3,7 @@
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
+  const HP = root.NymraHpRules || require('../sheet/hp_rules.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
   const R = W.Rules;
   const LR = W.LevelupRules;
@@ -480,12 +481,13 @@
       + (R.statMod(conAfter) - R.statMod(conBefore)) * toLevel;
     if (!doc.combat || typeof doc.combat !== 'object') doc.combat = {};
     const c = doc.combat;
-    if (!c.hp || typeof c.hp !== 'object') c.hp = { current: 0, max: 0, temp: 0 };
-    c.hp.max = (Number(c.hp.max) || 0) + gain;
-    c.hp.current = (Number(c.hp.current) || 0) + gain;
-    if (!c.hit_dice || typeof c.hit_dice !== 'object') c.hit_dice = { type: 'd' + die, max: 0, current: 0 };
-    c.hit_dice.max = (Number(c.hit_dice.max) || 0) + 1;
-    c.hit_dice.current = (Number(c.hit_dice.current) || 0) + 1;
+    // The level adds to what the sheet counts, not to the stored text: a stored 10^12 or "abc"
+    // counts at its bound as on the sheet, and the level-up stores good values.
+    const was = storedVitals(c);
+    c.hp = Object.assign({ temp: 0 }, c.hp && typeof c.hp === 'object' ? c.hp : {}, { max: Math.min(was.hp.max + gain, HP.MAX_HP_AMOUNT), current: Math.min(was.hp.cur + gain, HP.MAX_HP_AMOUNT) });
+    const diceTotal = Math.min(was.hitDice.total + 1, HP.MAX_HIT_DICE);
+    const diceLeft = Math.min(was.hitDice.total - was.hitDice.used + 1, diceTotal);
+    c.hit_dice = Object.assign({ type: 'd' + die }, c.hit_dice && typeof c.hit_dice === 'object' ? c.hit_dice : {}, { max: diceTotal, current: diceLeft });
 
     const usesCtx = { level: toLevel, stats: doc.stats };
     doc.features = W.FeatureUses.refreshUses(W.FeatureUses.addLevelFeatures(doc.features, classProg, subclass, toLevel, usesCtx), usesCtx);
@@ -642,8 +644,15 @@
     return next;
   }
 
+  // The stored hit points and hit dice as the sheet reads them: {hp: {cur, max, temp},
+  // hitDice: {total, used}}.
+  function storedVitals(combat) {
+    const c = combat && typeof combat === 'object' ? combat : {};
+    return { hp: HP.readStoredHp(c.hp).hp, hitDice: HP.readStoredHitDice(c.hit_dice).hitDice };
+  }
+
   W.Finalize = {
-    goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    storedVitals, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

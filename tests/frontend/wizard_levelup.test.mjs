@@ -42,6 +42,23 @@ test('level-up delta: level, experience, hit points, hit dice, features, unchang
   assert.deepEqual(fresh.features.at(-1).uses, { max: 1, recovery: 'short_rest' });
 });
 
+test('level-up delta: stored hit points and hit dice count as the sheet reads them, and the level-up stores good values', () => {
+  // [stored combat, hit points after, hit dice after]; the fighter's level 3 adds 6 + 2 (CON 15).
+  const cases = [
+    [{ hp: { current: 1e12, max: 1e12, temp: 0 }, hit_dice: { type: 'd10', max: 1e9, current: 1e9 } }, { current: 9999, max: 9999 }, { max: 20, current: 20 }],
+    [{ hp: { current: 'много', max: [17], temp: 1 }, hit_dice: { type: 'd10', max: 'abc', current: 2 } }, { current: 8, max: 8 }, { max: 1, current: 1 }],
+    [{ hp: { current: 30, max: 20 }, hit_dice: { type: 'd10', max: 2, current: 9 } }, { current: 28, max: 28 }, { max: 3, current: 3 }],
+    [{}, { current: 8, max: 8 }, { max: 1, current: 1 }],
+  ];
+  for (const [combat, hp, dice] of cases) {
+    const after = F.applyLevelupDelta(character({ combat }), draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+    const label = JSON.stringify(combat);
+    assert.deepEqual({ current: after.combat.hp.current, max: after.combat.hp.max }, hp, label + ': hit points');
+    assert.deepEqual({ max: after.combat.hit_dice.max, current: after.combat.hit_dice.current }, dice, label + ': hit dice');
+    assert.equal(after.combat.hit_dice.type, 'd10', label + ': the die');
+  }
+});
+
 test('level-up delta: ability caps, rolled hit points and sub-class spellcasting', () => {
   const capped = F.applyLevelupDelta(character({ stats: { STR: 19, DEX: 20 } }), draft({ asi: { type: 'plus1plus1', abilities: ['STR', 'DEX'] } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
   assert.deepEqual([capped.stats.STR, capped.stats.DEX], [20, 20]);

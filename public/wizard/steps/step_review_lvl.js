@@ -44,11 +44,10 @@
     content.appendChild(el('h2', { text: 'Подтверждение' }));
     content.appendChild(el('p', { text: R.classNames(classes, prog, draft.forClassId, null).cls + ' ' + draft.fromLevel + ' → ' + draft.toLevel }));
     const oc = anchor.combat || {}; const nc = next.combat;
-    const ohp = oc.hp || {}; const ohd = oc.hit_dice || {};
-    const n = (v) => (v === undefined || v === null ? 0 : v);
-    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Хиты:' }), ' ' + n(ohp.max) + ' → ', el('b', { text: String(nc.hp.max) }), ' (максимум); '
-      + n(ohp.current) + ' → ', el('b', { text: String(nc.hp.current) }), ' (текущие).'));
-    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости здоровья:' }), ' ' + n(ohd.current) + '/' + n(ohd.max) + ' → ',
+    const was = F.storedVitals(oc);
+    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Хиты:' }), ' ' + was.hp.max + ' → ', el('b', { text: String(nc.hp.max) }), ' (максимум); '
+      + was.hp.cur + ' → ', el('b', { text: String(nc.hp.current) }), ' (текущие).'));
+    content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости здоровья:' }), ' ' + (was.hitDice.total - was.hitDice.used) + '/' + was.hitDice.total + ' → ',
       el('b', { text: nc.hit_dice.current + '/' + nc.hit_dice.max }), ' ' + (nc.hit_dice.type || '')));
 
     const os = anchor.stats || {};
