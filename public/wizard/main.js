@@ -100,6 +100,12 @@
     return list;
   }
 
+  // The subclass a level-up works with: the one chosen in it, else the stored one (or null).
+  function levelupSubclass(draft) {
+    const entry = root.NymraCharacterMath.firstClass(S.anchor);
+    return (draft && draft.subclass) || (entry && entry.subclass) || null;
+  }
+
   async function buildLevelupSteps(anchor, draft) {
     const list = ['step_confirm', 'step_hp'];
     const classId = draft.forClassId;
@@ -438,6 +444,7 @@
   W.Main = {
     STEP_LABELS, FINISH_LABELS, renderStep, handleChange, updateData,
     getAnchorCharacter: () => S.anchor,
+    levelupSubclass,
     getMode: () => S.mode,
     getDraft: () => S.draft,
     getSteps: () => S.steps.slice(),

@@ -12,10 +12,6 @@
     return SP.missingFeatureSpells(Main.getAnchorCharacter(), classProg, Number(draft.toLevel));
   }
 
-  function subclassOf(draft) {
-    const entry = root.NymraCharacterMath.firstClass(Main.getAnchorCharacter());
-    return draft.subclass || (entry && entry.subclass) || null;
-  }
 
   function picksOf(draft) {
     return draft && draft.featureSpellPicks && typeof draft.featureSpellPicks === 'object' ? draft.featureSpellPicks : {};
@@ -33,7 +29,7 @@
       content.appendChild(el('p', { class: 'wz-warn', text: 'Не удалось загрузить список заклинаний: ' + Main.errorText(e) + '.' }));
       return;
     }
-    const listId = SP.spellListOf(draft.forClassId, subclassOf(draft));
+    const listId = SP.spellListOf(draft.forClassId, Main.levelupSubclass(draft));
     const collator = new Intl.Collator('ru');
     const picks = picksOf(draft);
     for (const pick of wanted) {

@@ -23,8 +23,7 @@
     let bonus = 0;
     try {
       const { race, subrace } = await F.raceOf(anchor);
-      const entry = root.NymraCharacterMath.firstClass(anchor);
-      bonus = W.Grants.hpPerLevel(race, subrace, draft.subclass || (entry && entry.subclass) || null, draft.toLevel);
+      bonus = W.Grants.hpPerLevel(race, subrace, Main.levelupSubclass(draft), draft.toLevel);
     } catch (e) { console.warn('wizard: races not loaded', e); }
     const cur = (anchor.combat && anchor.combat.hp) || {};
     const hp = () => Main.getDraft().hp || { method: 'average', rollResult: null };

@@ -6,10 +6,6 @@
   const { Rules: R, SRD, Main } = W;
   const { el, card } = Main.ui;
 
-  function subclassOf(draft) {
-    const entry = root.NymraCharacterMath.firstClass(Main.getAnchorCharacter());
-    return draft.subclass || (entry && entry.subclass) || null;
-  }
 
   // The land's circle spells by the level that brings them, as one line of names.
   function spellsLine(rows, land, byId) {
@@ -20,7 +16,7 @@
   async function render(draft, ctx) {
     const { content } = ctx;
     const classes = await SRD.getClasses();
-    const subclass = subclassOf(draft);
+    const subclass = Main.levelupSubclass(draft);
     const lands = R.subclassLands(classes, draft.forClassId, subclass);
     content.appendChild(el('h2', { text: 'Местность круга' }));
     const entry = root.NymraCharacterMath.firstClass(Main.getAnchorCharacter()) || {};
@@ -43,7 +39,7 @@
   }
 
   function validateMessage(draft) {
-    const lands = R.subclassLands(SRD.cached('classes'), draft && draft.forClassId, draft && subclassOf(draft));
+    const lands = R.subclassLands(SRD.cached('classes'), draft && draft.forClassId, Main.levelupSubclass(draft));
     return lands.some((l) => l.id === (draft && draft.land)) ? null : 'Выбери местность круга, чтобы продолжить.';
   }
 

@@ -11,9 +11,7 @@
   function context(draft) {
     const levelup = draft && draft.mode === 'levelup';
     if (levelup) {
-      const anchor = Main.getAnchorCharacter();
-      const entry = root.NymraCharacterMath.firstClass(anchor);
-      return { levelup, classId: draft.forClassId, subclass: draft.subclass || (entry && entry.subclass) || null, level: Number(draft.toLevel),
+      return { levelup, classId: draft.forClassId, subclass: Main.levelupSubclass(draft), level: Number(draft.toLevel),
         cantrips: draft.cantripsKnownIds, spells: draft.spellsKnownIds };
     }
     const d = (draft && draft.data) || {};
