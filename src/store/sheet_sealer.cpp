@@ -28,7 +28,8 @@ int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env,
   // be sealed for nothing, and a name such as "../x" would leave the characters folder.
   if (auto valid = validate_character_id(id); !valid) {
     err << "invalid id \"" << id << "\": " << valid.error()
-        << "; the program opens only ids of 1 to 64 ASCII letters, digits, \"_\" or \"-\"\n";
+        << "; the program opens only ids of 1 to " << kMaxCharacterIdLength
+        << " ASCII letters, digits, \"_\" or \"-\"\n";
     return 1;
   }
 
