@@ -18,23 +18,19 @@
 
   function refresh(sheet, f) {
     const value = Md.getByPath(sheet.base, f.path);
-    f.shown = Md.fieldText(value);
+    // A stored number counts within the field's bounds, marked when it does not as stored;
+    // a stored text that is no number stays as written (marked too).
+    const read = f.number ? readNote(value, f.label) : { value, warning: null };
+    f.shown = read.warning && typeof read.value === 'number' ? String(read.value) : Md.fieldText(value);
     f.area.value = f.shown;
     if (!f.number) {
       f.view.innerHTML = Md.renderMarkdown(value);
     } else if (value === null || value === undefined || f.shown === '') {
       f.view.innerHTML = '<span class="muted">—</span>';
     } else {
-      // A stored number counts within the field's bounds, marked when it does not as stored;
-      // a stored text that is no number stays as written (marked too).
-      const read = readNote(value, f.label);
-      if (read.warning && typeof read.value === 'number') {
-        f.shown = String(read.value);
-        f.area.value = f.shown;
-      }
       f.view.innerHTML = esc(f.shown) + (f.path === 'identity.age' ? ' лет' : '');
     }
-    root.NymraSheetDom.markStored(f.view, f.number ? readNote(value, f.label).warning : null);
+    root.NymraSheetDom.markStored(f.view, read.warning);
   }
 
   const NOTE_BOUNDS = { min: 0, max: MAX_NUMBER_NOTE };
