@@ -1,5 +1,7 @@
-// The wizard's draft in local storage, written at most once per 500 ms (a leading write and one
-// trailing write that carries the latest draft).
+// The wizard's draft in local storage, written at most once per 500 ms while the page lives (a
+// leading write and one trailing write that carries the latest draft); a page that is hidden or
+// goes away (a reload, a closed tab, a switch to another window) writes the held-back draft at
+// once, or its last edit would be lost.
 (function (root) {
   'use strict';
   const W = (root.NymraWizard = root.NymraWizard || {});
@@ -9,7 +11,7 @@
   const THROTTLE_MS = 500;
 
   let lastWrite = null;
-  let pending = null;
+  let pending = null; // {timer, draft}: the trailing write not yet made
 
   function storage() {
     try { return root.localStorage || null; } catch (e) { return null; }
@@ -36,15 +38,35 @@
     }
   }
 
-  function save(draft) {
-    const now = Date.now();
-    if (pending) { clearTimeout(pending); pending = null; }
-    if (lastWrite === null || now - lastWrite >= THROTTLE_MS) { write(draft); return; }
-    pending = setTimeout(() => { pending = null; write(draft); }, lastWrite + THROTTLE_MS - now);
+  function dropPending() {
+    if (pending) { clearTimeout(pending.timer); pending = null; }
   }
 
+  function save(draft) {
+    const now = Date.now();
+    dropPending();
+    if (lastWrite === null || now - lastWrite >= THROTTLE_MS) { write(draft); return; }
+    pending = { draft, timer: setTimeout(flush, lastWrite + THROTTLE_MS - now) };
+  }
+
+  // Writes the held-back draft now (nothing when none waits).
+  function flush() {
+    if (!pending) return;
+    const { draft } = pending;
+    dropPending();
+    write(draft);
+  }
+
+  // `pagehide` comes with every leave (a reload too) and `visibilitychange` to hidden before a
+  // tab or a window is put away, when a mobile browser may end the page without another event.
+  function flushOnPageExit(win, doc) {
+    win.addEventListener('pagehide', flush);
+    doc.addEventListener('visibilitychange', () => { if (doc.visibilityState === 'hidden') flush(); });
+  }
+  if (root.document && typeof root.addEventListener === 'function') flushOnPageExit(root, root.document);
+
   function clear() {
-    if (pending) { clearTimeout(pending); pending = null; }
+    dropPending();
     lastWrite = null;
     try { const ls = storage(); if (ls) ls.removeItem(KEY); } catch (e) { /* storage unreachable */ }
   }
@@ -98,7 +120,7 @@
   }
 
   W.State = {
-    KEY, TARGET_KEY, CHAIN_SPELLS_KEY, load, save, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel, readChainSpells, writeChainSpells,
+    KEY, TARGET_KEY, CHAIN_SPELLS_KEY, load, save, flush, flushOnPageExit, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel, readChainSpells, writeChainSpells,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.State;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -38,16 +38,20 @@ test('a new wizard is created step by step, survives a reload mid-way and lands 
     await clickCard(page, nameRu('classes', 'wizard'));
     await page.waitForSelector('#wz-starting-level');
     assert.match(await page.textContent('#wz-progress'), /Заклинания/, 'a class that casts at level 1 adds the spells step');
+    // The draft holds each edit once it is written: first the refused text, then the level
+    // typed over it (a wait for level 1 alone would pass on the level held before the 25).
+    const draftHolds = (want) => page.waitForFunction((w) => {
+      const data = JSON.parse(localStorage.getItem('nymra-wizard-draft') || 'null')?.data;
+      return data?.class === 'wizard' && data.startingLevel === w.level && (data.startingLevelText ?? null) === w.text;
+    }, want);
     await page.fill('#wz-starting-level', '25');
     await page.waitForSelector('#wz-level-error:not([hidden])');
+    await draftHolds({ level: 1, text: '25' });
     await page.fill('#wz-starting-level', '1');
     assert.match(await page.textContent('#wz-breadcrumb'), new RegExp(nameRu('classes', 'wizard') + ' 1'));
 
     // The draft survives a reload and resumes on its step.
-    await page.waitForFunction(() => {
-      const data = JSON.parse(localStorage.getItem('nymra-wizard-draft') || 'null')?.data;
-      return data?.class === 'wizard' && data.startingLevel === 1;
-    });
+    await draftHolds({ level: 1, text: null });
     await page.reload();
     await page.waitForSelector('#wz-resume-continue');
     assert.match(await page.textContent('#wz-main'), /незавершённый черновик создания персонажа \(шаг 2, обновлён/);

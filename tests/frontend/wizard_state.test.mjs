@@ -39,6 +39,37 @@ test('draft writes: one at once, one trailing write with the latest draft, clear
   } finally { mock.timers.reset(); }
 });
 
+test('a held-back draft is written at once when the page is hidden or goes away, and only then', () => {
+  mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+  try {
+    const { writes } = fakeStorage();
+    const win = new EventTarget();
+    const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' });
+    State.flushOnPageExit(win, doc);
+    State.clear();
+    const cases = [
+      ['pagehide', () => win.dispatchEvent(new Event('pagehide')), true],
+      ['visibilitychange to hidden', () => { doc.visibilityState = 'hidden'; doc.dispatchEvent(new Event('visibilitychange')); }, true],
+      ['visibilitychange to visible', () => { doc.visibilityState = 'visible'; doc.dispatchEvent(new Event('visibilitychange')); }, false],
+    ];
+    for (const [name, happen, writesNow] of cases) {
+      mock.timers.tick(1000);
+      State.save({ step: 1, name });
+      State.save({ step: 2, name });
+      assert.equal(writes.at(-1).step, 1, `${name}: the second save is held back`);
+      happen();
+      assert.equal(writes.at(-1).step, writesNow ? 2 : 1, `${name}: ${writesNow ? 'the held-back draft is written at once' : 'nothing is written before its time'}`);
+      const count = writes.length;
+      mock.timers.tick(500);
+      assert.equal(writes.length, count + (writesNow ? 0 : 1), `${name}: the held-back draft is written once, not again by its timer`);
+      assert.equal(writes.at(-1).step, 2);
+    }
+    const count = writes.length;
+    win.dispatchEvent(new Event('pagehide'));
+    assert.equal(writes.length, count, 'nothing held back, nothing written');
+  } finally { mock.timers.reset(); }
+});
+
 test('draft load: missing, unreadable and unreachable storage count as no draft', () => {
   const { store } = fakeStorage();
   assert.equal(State.load(), null);
