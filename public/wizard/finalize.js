@@ -171,22 +171,22 @@
   // The waiting spells chosen at the creation of `character`, or null: a record of another
   // character (or class) is none of its own.
   function chainSpellsOf(character, classId) {
-    const rec = W.State.readChainSpells();
     const uid = character && typeof character.uid === 'string' ? character.uid : null;
-    return rec && rec.classId === classId && (!rec.uid || rec.uid === uid) ? rec : null;
+    const rec = W.State.readChainSpells(uid);
+    return rec && rec.classId === classId ? rec : null;
   }
 
   // The level-up draft with the chain's spells that its new level casts added to its new spells
   // (`due`); `rest` waits for a later level. Unreadable spells keep them all waiting.
   async function withChainSpells(draft, classProg, subclassId, character) {
     const rec = chainSpellsOf(character, draft.forClassId);
-    if (!rec) return { draft, due: [], rest: [] };
+    if (!rec) return { draft, due: [], rest: [], uid: null };
     let open;
     try { open = openIds(await W.SRD.loadFile('spells'), draft.forClassId, classProg, Number(draft.toLevel), subclassId); } catch (e) { open = new Set(); }
     const due = rec.ids.filter((id) => open.has(id));
     const rest = rec.ids.filter((id) => !open.has(id));
-    if (!due.length) return { draft, due, rest };
-    return { draft: Object.assign({}, draft, { spellsKnownIds: [].concat(Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [], due) }), due, rest };
+    if (!due.length) return { draft, due, rest, uid: rec.uid };
+    return { draft: Object.assign({}, draft, { spellsKnownIds: [].concat(Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [], due) }), due, rest, uid: rec.uid };
   }
 
   // The starting kit ready to use: the first body armour and the first shield are worn, so the
@@ -393,7 +393,9 @@
     await save(doc);
     W.State.clear();
     const level = parseInt(draft && draft.data && draft.data.startingLevel, 10);
-    W.State.writeChainSpells(level > 1 ? { classId: doc.identity.classes[0].name, uid: doc.uid, ids: later } : null);
+    // A record of before without a character's id would go to the new character: it goes.
+    W.State.writeChainSpells({ uid: null, ids: [] });
+    if (level > 1) W.State.writeChainSpells({ classId: doc.identity.classes[0].name, uid: doc.uid, ids: later });
     if (level > 1) {
       W.State.writeTargetLevel(level);
       env.go('/wizard?mode=levelup&autoTarget=' + level);
@@ -627,9 +629,12 @@
     const next = applyLevelupDelta(doc, chain.draft, Object.assign({ cls_data: cls, classProg, xpTable: await W.SRD.loadFile('xp_to_level') }, await raceOf(doc)));
     await save(next);
     W.State.clear();
-    if (chain.due.length) W.State.writeChainSpells({ classId: entry.name, uid: doc.uid, ids: chain.rest });
-    // Waiting spells of a character no longer here (another one was created elsewhere) go.
-    else if (W.State.readChainSpells() && !chainSpellsOf(doc, entry.name)) W.State.writeChainSpells(null);
+    // The written spells leave the character's record; other characters' records stay for
+    // their own level-ups. A record of before without an id becomes this character's.
+    if (chain.due.length) {
+      if (chain.uid !== doc.uid) W.State.writeChainSpells({ uid: chain.uid, ids: [] });
+      W.State.writeChainSpells({ classId: entry.name, uid: doc.uid, ids: chain.rest });
+    }
     const stored = W.State.readTargetLevel();
     // Storage that refused the target level (or lost it) falls back to the address's target.
     const target = stored > 0 ? stored : addressTarget();

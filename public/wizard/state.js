@@ -101,26 +101,43 @@
     try { storage().removeItem(TARGET_KEY); } catch (e) { /* storage unreachable */ }
   }
 
-  // Spells chosen at creation that a level-up writes when it reaches a level that casts them:
-  // {classId, uid, ids} (`uid`: the character's own id, so no other character gets them), or
-  // null when there are none (or the record is unreadable).
-  function readChainSpells() {
-    try {
-      const rec = JSON.parse(storage().getItem(CHAIN_SPELLS_KEY));
-      return rec && typeof rec.classId === 'string' && Array.isArray(rec.ids) && rec.ids.length
-        ? { classId: rec.classId, uid: typeof rec.uid === 'string' ? rec.uid : null, ids: rec.ids.filter((id) => typeof id === 'string') } : null;
-    } catch (e) { return null; }
+  // Spells chosen at creation that a level-up writes when it reaches a level that casts them,
+  // kept for each character apart: a list of {classId, uid, ids} (`uid`: the character's own
+  // id, so no other character gets them; null in a record of before, which any character of
+  // its class takes). A character put in another's place and levelled up leaves the first one's
+  // waiting spells alone, for its return. The newest CHAIN_SPELLS_KEPT records are kept.
+  const CHAIN_SPELLS_KEPT = 20;
+  function readChainRecord(rec) {
+    return rec && typeof rec === 'object' && typeof rec.classId === 'string' && Array.isArray(rec.ids)
+      ? { classId: rec.classId, uid: typeof rec.uid === 'string' ? rec.uid : null, ids: rec.ids.filter((id) => typeof id === 'string') } : null;
   }
+  // Every character's record (an unreadable one counts as none; the one record of before as a
+  // list of one).
+  function readAllChainSpells() {
+    let stored;
+    try { stored = JSON.parse(storage().getItem(CHAIN_SPELLS_KEY)); } catch (e) { return []; }
+    return (Array.isArray(stored) ? stored : [stored]).map(readChainRecord).filter((rec) => rec && rec.ids.length);
+  }
+  // The record of the character `uid`, else one of before without an id, else null.
+  function readChainSpells(uid) {
+    const all = readAllChainSpells();
+    return all.find((rec) => rec.uid !== null && rec.uid === uid) || all.find((rec) => rec.uid === null) || null;
+  }
+  // Replaces the record of `rec.uid` (none when its ids are empty); the others stay.
   function writeChainSpells(rec) {
+    const uid = rec && typeof rec.uid === 'string' ? rec.uid : null;
+    const others = readAllChainSpells().filter((r) => r.uid !== uid);
+    const mine = rec && Array.isArray(rec.ids) && rec.ids.length ? [{ classId: rec.classId, uid, ids: rec.ids }] : [];
+    const all = others.concat(mine).slice(-CHAIN_SPELLS_KEPT);
     try {
-      if (rec && Array.isArray(rec.ids) && rec.ids.length) storage().setItem(CHAIN_SPELLS_KEY, JSON.stringify({ classId: rec.classId, uid: rec.uid || null, ids: rec.ids }));
+      if (all.length) storage().setItem(CHAIN_SPELLS_KEY, JSON.stringify(all));
       else storage().removeItem(CHAIN_SPELLS_KEY);
       return true;
     } catch (e) { return false; }
   }
 
   W.State = {
-    KEY, TARGET_KEY, CHAIN_SPELLS_KEY, load, save, flush, flushOnPageExit, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel, readChainSpells, writeChainSpells,
+    KEY, TARGET_KEY, CHAIN_SPELLS_KEY, load, save, flush, flushOnPageExit, clear, isAvailable, readTargetLevel, writeTargetLevel, removeTargetLevel, readChainSpells, readAllChainSpells, writeChainSpells,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.State;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -92,19 +92,46 @@ test('draft load: missing, unreadable and unreachable storage count as no draft'
 
 test('the chain\'s spells: written, read back, unreadable as none, and kept when the chain\'s target goes', () => {
   const { store } = fakeStorage();
-  assert.equal(State.readChainSpells(), null);
+  assert.equal(State.readChainSpells('u-1'), null);
   State.writeTargetLevel(5);
   assert.equal(State.writeChainSpells({ classId: 'cleric', uid: 'u-1', ids: ['spirit_guardians', 'aid'] }), true);
-  assert.deepEqual(State.readChainSpells(), { classId: 'cleric', uid: 'u-1', ids: ['spirit_guardians', 'aid'] });
-  State.writeChainSpells({ classId: 'cleric', ids: [] });
+  assert.deepEqual(State.readChainSpells('u-1'), { classId: 'cleric', uid: 'u-1', ids: ['spirit_guardians', 'aid'] });
+  State.writeChainSpells({ classId: 'cleric', uid: 'u-1', ids: [] });
   assert.equal(store.has(State.CHAIN_SPELLS_KEY), false, 'an empty list leaves no record');
-  for (const text of ['{', '[]', '{"classId":"cleric"}', '{"classId":7,"ids":["aid"]}']) {
+  for (const text of ['{', '[]', '{"classId":"cleric"}', '{"classId":7,"ids":["aid"]}', '[null,{"ids":[]}]']) {
     store.set(State.CHAIN_SPELLS_KEY, text);
-    assert.equal(State.readChainSpells(), null, text);
+    assert.equal(State.readChainSpells('u-1'), null, text);
   }
-  State.writeChainSpells({ classId: 'cleric', ids: ['aid'] });
-  assert.deepEqual(State.readChainSpells(), { classId: 'cleric', uid: null, ids: ['aid'] }, 'a record of before without the character\'s id');
+  State.writeChainSpells({ classId: 'cleric', uid: 'u-1', ids: ['aid'] });
   State.removeTargetLevel();
-  assert.deepEqual([store.has(State.TARGET_KEY), store.has(State.CHAIN_SPELLS_KEY)], [false, true], 'the character\'s waiting spells outlive its chain');
+  assert.deepEqual([store.has(State.TARGET_KEY), State.readChainSpells('u-1')], [false, { classId: 'cleric', uid: 'u-1', ids: ['aid'] }], 'the character\'s waiting spells outlive its chain');
+  delete globalThis.localStorage;
+});
+
+test('the chain\'s spells are kept for each character apart; a record of before without an id goes to any character', () => {
+  const { store } = fakeStorage();
+  const a = { classId: 'cleric', uid: 'a', ids: ['aid', 'daylight'] };
+  const b = { classId: 'wizard', uid: 'b', ids: ['fly'] };
+  State.writeChainSpells(a);
+  State.writeChainSpells(b);
+  assert.deepEqual([State.readChainSpells('a'), State.readChainSpells('b'), State.readChainSpells('c')], [a, b, null], 'each character reads its own');
+  State.writeChainSpells({ classId: 'wizard', uid: 'b', ids: [] });
+  assert.deepEqual([State.readChainSpells('a'), State.readChainSpells('b')], [a, null], 'writing one character\'s record leaves the other\'s');
+  State.writeChainSpells({ classId: 'cleric', uid: 'a', ids: ['daylight'] });
+  assert.deepEqual(State.readAllChainSpells(), [{ classId: 'cleric', uid: 'a', ids: ['daylight'] }], 'replaced, not added');
+
+  // The one record of before, with or without the character's id.
+  store.set(State.CHAIN_SPELLS_KEY, JSON.stringify({ classId: 'cleric', ids: ['aid'] }));
+  assert.deepEqual([State.readChainSpells('a'), State.readChainSpells(null)], [{ classId: 'cleric', uid: null, ids: ['aid'] }, { classId: 'cleric', uid: null, ids: ['aid'] }]);
+  State.writeChainSpells(b);
+  assert.deepEqual([State.readChainSpells('a'), State.readChainSpells('b')], [{ classId: 'cleric', uid: null, ids: ['aid'] }, b], 'an own record comes before the one without an id');
+  store.set(State.CHAIN_SPELLS_KEY, JSON.stringify(a));
+  assert.deepEqual([State.readChainSpells('a'), State.readChainSpells('b')], [a, null]);
+
+  // Bounded: the newest records stay.
+  for (let n = 0; n < 30; n++) State.writeChainSpells({ classId: 'cleric', uid: 'u' + n, ids: ['aid'] });
+  const kept = State.readAllChainSpells().map((r) => r.uid);
+  assert.equal(kept.length, 20);
+  assert.equal(kept.at(-1), 'u29');
   delete globalThis.localStorage;
 });
