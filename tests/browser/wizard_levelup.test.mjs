@@ -432,7 +432,7 @@ test('a warlock picks its mystic arcanum at 11; one stored at 12 without it pick
     beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(await raised('warlock', 10)) },
   }, async ({ page }) => {
     await walkTo(page, 'Арканум');
-    assert.equal(await gateText(page), 'Выбери заклинание арканума 6 круга.');
+    assert.equal(await gateText(page), 'Выбери заклинание арканума 6-го круга.');
     const offered = await page.locator('.wz-arcanum[data-circle="6"] input').evaluateAll((els) => els.map((e) => e.dataset.spell));
     const warlock6 = readArea('spells').filter((s) => s.level === 6 && s.classes.includes('warlock')).map((s) => s.id);
     assert.deepEqual([...offered].sort(), [...warlock6].sort(), 'the warlock spells of the 6th circle');
@@ -450,7 +450,7 @@ test('a warlock picks its mystic arcanum at 11; one stored at 12 without it pick
     await walkTo(page, 'Арканум');
     assert.deepEqual(await page.locator('.wz-arcanum h3').allTextContents(), ['Таинственный арканум (6 круг)', 'Таинственный арканум (7 круг)']);
     await page.check('input[data-spell="eyebite"]');
-    assert.equal(await gateText(page), 'Выбери заклинание арканума 7 круга.');
+    assert.equal(await gateText(page), 'Выбери заклинание арканума 7-го круга.');
     await page.check('input[data-spell="finger_of_death"]');
     await applyTo(page);
     assert.deepEqual((await storedCharacter(page)).spells.arcanum, [{ level: 6, id: 'eyebite' }, { level: 7, id: 'finger_of_death' }]);

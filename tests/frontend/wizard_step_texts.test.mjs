@@ -103,3 +103,12 @@ test('spells texts: the hint of a creation above level 1 for each kind of caster
   assert.equal(hint('paladin', 2), prepared(2, '1-го круга', ', пока позволяет предел класса; остальные подготовишь в листе.'), 'no cantrips, one circle');
   assert.equal(hint('wizard', 3), 'Персонаж появится на 1 уровне: здесь — заговоры и заклинания 1 уровня; новые, которые приносит каждый следующий уровень, выберешь при его повышении.');
 });
+
+test('arcanum texts: the gate names the circles without a spell as a player writes them', () => {
+  for (const [circles, text] of [
+    [[6], 'Выбери заклинание арканума 6-го круга.'],
+    [[6, 7], 'Выбери заклинания арканума 6-го и 7-го кругов.'],
+    [[6, 7, 8], 'Выбери заклинания арканума 6-го, 7-го и 8-го кругов.'],
+    [[6, 7, 8, 9], 'Выбери заклинания арканума 6-го, 7-го, 8-го и 9-го кругов.'],
+  ]) assert.equal(W.Steps.step_arcanum.lackingText(circles), text, circles.join(', '));
+});

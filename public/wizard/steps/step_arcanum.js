@@ -54,9 +54,17 @@
   async function validateAsync(draft) {
     const picks = picksOf(draft);
     const lacking = (await missing(draft)).filter((p) => typeof picks[p.level] !== 'string');
-    return lacking.length ? { ok: false, message: 'Выбери заклинание арканума ' + lacking.map((p) => p.level).join(', ') + ' круга.' } : { ok: true };
+    return lacking.length ? { ok: false, message: lackingText(lacking.map((p) => p.level)) } : { ok: true };
+  }
+
+  // The gate's reason for the circles still without a spell: «…6-го круга» for one, «…6-го,
+  // 7-го и 8-го кругов» for several.
+  function lackingText(circles) {
+    const ordinals = circles.map((n) => n + '-го');
+    const list = ordinals.length > 1 ? ordinals.slice(0, -1).join(', ') + ' и ' + ordinals.at(-1) : ordinals[0];
+    return ordinals.length > 1 ? 'Выбери заклинания арканума ' + list + ' кругов.' : 'Выбери заклинание арканума ' + list + ' круга.';
   }
 
   W.Steps = W.Steps || {};
-  W.Steps.step_arcanum = { title: 'Арканум', render, validate: () => true, validateAsync };
+  W.Steps.step_arcanum = { title: 'Арканум', render, validate: () => true, validateAsync, lackingText };
 })(typeof window !== 'undefined' ? window : globalThis);
