@@ -1,29 +1,27 @@
 // The dice tray in the real desktop window under Xvfb: the 3D kit comes from the embedded
 // file table (module, worker-free page rendering, WebAssembly physics, theme) and throws real
 // dice, or the tray falls back to text and says so. Either way the total equals the dice.
-import { test, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { startNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
+import { ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
+import { desktopSession, sealCharacter } from '../support/desktop_page.mjs';
 
-// A character in the store, so that the window shows the sheet with its tray.
-const SEALER = path.join(process.env.NYMRA_BINARY_DIR || 'build', 'sheet_sealer');
-const plain = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-dice-')), 'character.json');
-fs.writeFileSync(plain, JSON.stringify({
-  schema_version: 1,
-  identity: { name: 'Тарн', race: 'human', classes: [{ name: 'fighter', level: 1, subclass: '' }], background: 'soldier', xp: 0 },
-  stats: { STR: 16, DEX: 14, CON: 14, INT: 10, WIS: 12, CHA: 8 },
-  saves: {}, skills: {},
-  combat: { hp: { current: 12, max: 12, temp: 0 }, hit_dice: { type: 'd10', max: 1, current: 1 }, death_saves: { successes: 0, failures: 0 } },
-  attacks: [], inventory: { items: [], coins: {} },
-}));
-execFileSync(SEALER, [plain]);
-
-const app = startNymra();
-after(() => app.stop());
+// A character in the store, so that the window shows the sheet with its tray. The session's
+// scratch folder (the character's plain file) and the window go after the file's tests, passed
+// or not.
+const session = desktopSession('nymra-dice-');
+let app;
+before(() => {
+  sealCharacter({
+    schema_version: 1,
+    identity: { name: 'Тарн', race: 'human', classes: [{ name: 'fighter', level: 1, subclass: '' }], background: 'soldier', xp: 0 },
+    stats: { STR: 16, DEX: 14, CON: 14, INT: 10, WIS: 12, CHA: 8 },
+    saves: {}, skills: {},
+    combat: { hp: { current: 12, max: 12, temp: 0 }, hit_dice: { type: 'd10', max: 1, current: 1 }, death_saves: { successes: 0, failures: 0 } },
+    attacks: [], inventory: { items: [], coins: {} },
+  }, session.work);
+  app = session.start();
+});
 
 test('the sheet\'s tray throws 3D dice from the embedded kit, or rolls as text with its notice', async () => {
   await app.waitForLine((l) => l === `nymra-test: load-finished ${ORIGIN}/play.html`);

@@ -19,16 +19,21 @@ function windowsNamedNymra() {
   }
 }
 
-// Each case gets a runtime folder of its own, so no lock or socket is left between cases.
-function freshRuntimeDir() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-runtime-'));
+// Each case gets a runtime folder of its own, so no lock or socket is left between cases; the
+// case removes it with what it holds once its programs have stopped, passed or not.
+async function withRuntimeDir(body) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nymra-runtime-'));
+  try {
+    return await body({ XDG_RUNTIME_DIR: dir });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 for (const delayMs of [0, 10, 20, 35, 50, 75, 100, 150]) {
-  test(`two starts ${delayMs} ms apart open one window`, async () => {
+  test(`two starts ${delayMs} ms apart open one window`, () => withRuntimeDir(async (env) => {
     // Which of the two takes the lock is up to the system (a process needs a moment before
     // it reaches its own code): one of them hands over and ends with 0, the other shows.
-    const env = { XDG_RUNTIME_DIR: freshRuntimeDir() };
     const starts = [startNymra([], { env })];
     try {
       await new Promise((r) => setTimeout(r, delayMs));
@@ -42,11 +47,10 @@ for (const delayMs of [0, 10, 20, 35, 50, 75, 100, 150]) {
     } finally {
       await Promise.all(starts.map((s) => s.stop()));
     }
-  });
+  }));
 }
 
-test('a later start with arguments too large to hand over says so and ends non-zero', async () => {
-  const env = { XDG_RUNTIME_DIR: freshRuntimeDir() };
+test('a later start with arguments too large to hand over says so and ends non-zero', () => withRuntimeDir(async (env) => {
   const first = startNymra([], { env });
   try {
     await first.waitForLoad();
@@ -58,10 +62,9 @@ test('a later start with arguments too large to hand over says so and ends non-z
   } finally {
     await first.stop();
   }
-});
+}));
 
-test('a start made while the window is closing opens its own window and keeps its link', async () => {
-  const env = { XDG_RUNTIME_DIR: freshRuntimeDir() };
+test('a start made while the window is closing opens its own window and keeps its link', () => withRuntimeDir(async (env) => {
   const closing = startNymra([], { env });
   let later;
   try {
@@ -94,4 +97,4 @@ test('a start made while the window is closing opens its own window and keeps it
     await closing.stop();
     if (later) await later.stop();
   }
-});
+}));
