@@ -548,15 +548,7 @@
     const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);
     if (slots) ensureSpells().slots = slots.map((s) => ({ level: s.level, max: s.max, current: s.max }));
 
-    // The spells of class features (the mystic arcanum) this level reaches or an older character
-    // lacks, one for each circle, as the player picked them.
-    const picks = draft.featureSpellPicks && typeof draft.featureSpellPicks === 'object' ? draft.featureSpellPicks : {};
-    for (const missing of W.SpellsPicker.missingFeatureSpells(doc, classProg, toLevel)) {
-      const id = picks[missing.level];
-      if (typeof id !== 'string' || !id) continue;
-      const sp = ensureSpells();
-      sp.arcanum = (Array.isArray(sp.arcanum) ? sp.arcanum : []).concat([{ level: missing.level, id }]);
-    }
+    addFeatureSpells(doc, classProg, toLevel, draft.featureSpellPicks);
 
     const newCantrips = Array.isArray(draft.cantripsKnownIds) ? draft.cantripsKnownIds : [];
     const newSpells = Array.isArray(draft.spellsKnownIds) ? draft.spellsKnownIds : [];
@@ -575,16 +567,35 @@
         if (!prepares && !sp.spells_prepared.includes(id)) sp.spells_prepared.push(id);
       }
     }
-    // The subclass's spells of this level (and any of earlier levels a character stored before
-    // lacks) come known and prepared; then a class that prepares fills the room of its new
-    // limit with the spells it knows, the first learned first, as at creation.
-    const progression = { [entry.name]: classProg };
+    addSubclassSpells(doc, entry.name, classProg);
+    return doc;
+  }
+
+  // The spells of class features (the mystic arcanum) that `level` reaches and the character
+  // lacks, one for each circle, as the player picked them (`picks`: {circle: spell id}), added
+  // to `doc` in place outside the known spells.
+  function addFeatureSpells(doc, classProg, level, picks) {
+    const chosen = picks && typeof picks === 'object' ? picks : {};
+    for (const missing of W.SpellsPicker.missingFeatureSpells(doc, classProg, level)) {
+      const id = chosen[missing.level];
+      if (typeof id !== 'string' || !id) continue;
+      if (!doc.spells || typeof doc.spells !== 'object') doc.spells = { ability: null, save_dc_override: null, attack_bonus_override: null, slots: [], cantrips_known: [], spells_known: [], spells_prepared: [] };
+      doc.spells.arcanum = (Array.isArray(doc.spells.arcanum) ? doc.spells.arcanum : []).concat([{ level: missing.level, id }]);
+    }
+  }
+
+  // The subclass's spells of the character's level (and any of earlier levels a character
+  // stored before lacks, the land's circle spells once a land is kept) come known and prepared
+  // in `doc`, in place; then a class that prepares fills the room of its limit with the spells
+  // it knows, the first learned first, as at creation.
+  function addSubclassSpells(doc, classId, classProg) {
+    const PS = W.PreparedSpells;
+    const progression = { [classId]: classProg };
     const withAlways = PS.withAlwaysPrepared(doc, progression);
     if (withAlways !== doc) doc.spells = withAlways.spells;
     const always = root.NymraSpellsKnown.alwaysPrepared(doc, progression);
     const filled = doc.spells && typeof doc.spells === 'object' ? PS.filledUpToLimit(doc, always) : null;
     if (filled) doc.spells.spells_prepared = filled;
-    return doc;
   }
 
   // The race and subrace of a stored character, looked up again ({} when unknown).
@@ -602,6 +613,19 @@
     } catch (e) { return 0; }
   }
 
+  // The character's first class when it is still the class and level the draft was begun for;
+  // else the refusal that names both.
+  async function sameCharacter(doc, draft) {
+    const entry = firstClass(doc);
+    if (entry && entry.name === draft.forClassId && M.readLevel(entry.level).value === Number(draft.fromLevel)) return entry;
+    let classes = [];
+    try { classes = await W.SRD.getClasses(); } catch (e) { classes = []; }
+    const who = (id, level) => (id ? R.classNames(classes, null, id, null).cls : '?') + ', '
+      + (level !== undefined && level !== null ? level + '-й уровень' : 'уровень ?');
+    throw new Error('Персонаж изменился (сейчас ' + who(entry && entry.name, entry && entry.level) + ', ожидался '
+      + who(draft.forClassId, draft.fromLevel) + '). Черновик отменён.');
+  }
+
   async function runLevelup(draft) {
     const API = api();
     let doc;
@@ -610,15 +634,7 @@
     } catch (e) {
       throw new Error('Не удалось загрузить персонажа: ' + errorText(e));
     }
-    const entry = firstClass(doc);
-    if (!entry || entry.name !== draft.forClassId || M.readLevel(entry.level).value !== Number(draft.fromLevel)) {
-      let classes = [];
-      try { classes = await W.SRD.getClasses(); } catch (e) { classes = []; }
-      const who = (id, level) => (id ? R.classNames(classes, null, id, null).cls : '?') + ', '
-        + (level !== undefined && level !== null ? level + '-й уровень' : 'уровень ?');
-      throw new Error('Персонаж изменился (сейчас ' + who(entry && entry.name, entry && entry.level) + ', ожидался '
-        + who(draft.forClassId, draft.fromLevel) + '). Черновик отменён.');
-    }
+    const entry = await sameCharacter(doc, draft);
     const classes = await W.SRD.getClasses();
     const cls = classes.find((c) => c && c.id === entry.name);
     if (!cls) throw new Error('Класс ' + entry.name + ' не найден в classes.json.');
@@ -657,7 +673,7 @@
   }
 
   W.Finalize = {
-    storedVitals, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    storedVitals, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -131,6 +131,19 @@
     return list;
   }
 
+  // A character at the highest level has no level-up left: its draft asks only the choices it
+  // missed (MissedChoices), as their own steps.
+  async function buildChoicesSteps(anchor, draft) {
+    const classes = await SRD.getClasses().catch(() => []);
+    const prog = await SRD.getClassProgression().catch(() => ({}));
+    return W.MissedChoices.missedSteps(anchor, Number(draft.toLevel), classes, prog[draft.forClassId] || null);
+  }
+
+  function buildSteps(draft) {
+    if (S.mode === 'create') return buildCreateSteps(draft);
+    return draft && draft.choicesOnly ? buildChoicesSteps(S.anchor, draft) : buildLevelupSteps(S.anchor, draft);
+  }
+
   function sameList(a, b) { return a.length === b.length && a.every((n, i) => n === b[i]); }
 
   // ---- drawing the frame ----
@@ -228,8 +241,7 @@
     saveDraft();
     {
       const seq = ++S.rebuildSeq;
-      const build = S.mode === 'create' ? buildCreateSteps(S.draft) : buildLevelupSteps(S.anchor, S.draft);
-      build.then((list) => {
+      buildSteps(S.draft).then((list) => {
         // A rebuild started before a later change must not replace the newer list.
         if (seq !== S.rebuildSeq || sameList(list, S.steps)) return;
         S.steps = list;
@@ -274,7 +286,7 @@
       }
       if (S.current === S.steps.length - 1) {
         try {
-          if (S.mode === 'levelup') await W.Finalize.runLevelup(S.draft);
+          if (S.mode === 'levelup') await (S.draft.choicesOnly ? W.MissedChoices.run : W.Finalize.runLevelup)(S.draft);
           // A "no" keeps the stored character: the player stays here with the draft.
           else if (await W.ReplaceQuestion.mayReplace()) await W.Finalize.run(S.draft);
         } catch (e) {
@@ -349,12 +361,24 @@
     bindFooter();
   }
 
+  // A level-up that cannot begin says why in place of the loading line, under the level-up's
+  // heading, with the way back to the sheet; `dialog` also shows it in the error dialog (a
+  // failure that "Повторить" may mend).
+  function refuse(text, { dialog = true } = {}) {
+    const main = $('wz-main');
+    main.textContent = '';
+    main.appendChild(el('div', { class: 'wz-refusal' }, el('p', { id: 'wz-refusal-text', text }),
+      el('a', { class: 'btn', href: '/play', text: 'Вернуться к листу' })));
+    if (dialog) showError(text);
+  }
+
   async function startLevelup() {
+    $('wz-title').textContent = 'Повышение уровня';
     if (!param('autoTarget')) State.removeTargetLevel();
     try {
       await SRD.preload('classes', 'class_progression', 'xp_to_level');
     } catch (e) {
-      showError(LOAD_FAILED(errorText(e)));
+      refuse(LOAD_FAILED(errorText(e)));
       return;
     }
     let anchor;
@@ -362,46 +386,60 @@
       if (!root.NymraAPI) throw new Error(W.Finalize.API_MISSING);
       anchor = await root.NymraAPI.loadCharacter();
     } catch (e) {
-      if (e && e.status === 404) showError('Персонаж не найден. Сначала создай персонажа.');
-      else showError('Не удалось загрузить персонажа: ' + errorText(e));
+      if (e && e.status === 404) refuse('Персонаж не найден. Сначала создай персонажа.');
+      else refuse('Не удалось загрузить персонажа: ' + errorText(e));
       return;
     }
     const entry = root.NymraCharacterMath.firstClass(anchor);
     if (!entry || !entry.name) {
-      showError('У персонажа не задан класс или уровень. Завершить визард нельзя.');
+      refuse('У персонажа не задан класс или уровень. Завершить визард нельзя.');
       return;
     }
     // The level the sheet shows: the same reader, whatever the file holds.
     const level = root.NymraCharacterMath.readLevel(entry.level).value;
-    if (level >= 20) {
-      showError('Персонаж уже на максимальном уровне (20). Повышение недоступно.');
-      return;
-    }
+    const cls = R.asList(SRD.cached('classes')).find((c) => c.id === entry.name);
+    const className = (cls && cls.name_ru) || entry.name;
     S.anchor = anchor;
+    // At the highest level only the choices missed before are left to make.
+    const choicesOnly = level >= 20;
+    if (choicesOnly) {
+      $('wz-title').textContent = 'Повышение уровня: ' + className + ' ' + level;
+      const steps = await buildChoicesSteps(anchor, { forClassId: entry.name, toLevel: level });
+      if (!steps.length) {
+        refuse('Персонаж уже на максимальном уровне (20). Повышение недоступно.', { dialog: false });
+        return;
+      }
+    }
     const stored = State.load();
-    if (stored && stored.mode === 'levelup' && stored.forClassId === entry.name && Number(stored.fromLevel) === level) {
+    if (stored && stored.mode === 'levelup' && !!stored.choicesOnly === choicesOnly && stored.forClassId === entry.name && Number(stored.fromLevel) === level) {
       S.draft = (await resumePrompt(stored)) ? stored : null;
       if (!S.draft) State.clear();
     } else if (stored) {
       State.clear();
     }
-    if (!S.draft) S.draft = newLevelupDraft(entry);
-    S.steps = await buildLevelupSteps(anchor, S.draft);
+    if (!S.draft) S.draft = choicesOnly ? W.MissedChoices.newDraft(entry, level, nowIso()) : newLevelupDraft(entry);
+    S.steps = await buildSteps(S.draft);
     S.current = clampIndex(S.draft.step, S.steps.length);
-    const cls = R.asList(SRD.cached('classes')).find((c) => c.id === entry.name);
-    const title = 'Повышение уровня: ' + ((cls && cls.name_ru) || entry.name) + ' ' + S.draft.fromLevel + ' → ' + S.draft.toLevel;
-    $('wz-title').textContent = title;
+    $('wz-title').textContent = choicesOnly
+      ? 'Пропущенный выбор: ' + className + ' ' + level
+      : 'Повышение уровня: ' + className + ' ' + S.draft.fromLevel + ' → ' + S.draft.toLevel;
     const cancel = $('wz-cancel');
     cancel.hidden = false;
     cancel.addEventListener('click', () => {
       // Spells chosen at creation that still wait are kept for the level that casts them.
       const waiting = W.Finalize.chainSpellsOf(anchor, entry.name);
       const kept = waiting ? ' Заклинания, выбранные при создании (ещё ' + waiting.ids.length + '), не пропадут: они попадут в лист при повышении до уровня, с которого их можно творить.' : '';
-      if (!root.confirm('Уверены? Все изменения повышения уровня будут отменены.' + kept)) return;
+      const question = choicesOnly ? 'Уверены? Выбор не будет записан.' : 'Уверены? Все изменения повышения уровня будут отменены.' + kept;
+      if (!root.confirm(question)) return;
       State.clear();
       State.removeTargetLevel();
       W.Finalize.env.go('/play');
     });
+    if (choicesOnly) {
+      const main = $('wz-main');
+      main.parentNode.insertBefore(el('div', { class: 'wz-banner', id: 'wz-choices-banner',
+        text: 'Персонаж на максимальном уровне (' + level + '). Уровень не меняется: запишется только выбор, который раньше был пропущен.' }), main);
+    }
     storageBanner();
     await renderStep();
     bindFooter();

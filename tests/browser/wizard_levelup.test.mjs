@@ -308,16 +308,64 @@ test('a cancelled level-up leaves the character as it was, ends the chain, keeps
   });
 });
 
-test('a level-up refuses a character without class and one at level 20', { skip }, async () => {
-  for (const [doc, text] of [
-    [{ combat: { hp: {} }, stats: {} }, 'У персонажа не задан класс или уровень. Завершить визард нельзя.'],
-    [{ combat: {}, identity: { classes: [{ name: 'fighter', level: 20 }] } }, 'Персонаж уже на максимальном уровне (20). Повышение недоступно.'],
+test('a level-up refuses a character without class and one at level 20 with no choice missed, under the level-up\'s heading', { skip }, async () => {
+  for (const [doc, text, title, dialog] of [
+    [{ combat: { hp: {} }, stats: {} }, 'У персонажа не задан класс или уровень. Завершить визард нельзя.', 'Повышение уровня', true],
+    [{ combat: {}, identity: { classes: [{ name: 'fighter', level: 20 }] } }, 'Персонаж уже на максимальном уровне (20). Повышение недоступно.', 'Повышение уровня: Воин 20', false],
   ]) {
     await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) } }, async ({ page }) => {
-      await page.waitForSelector('#wz-error.show');
-      assert.equal(await page.textContent('#wz-error-text'), text);
+      await page.waitForSelector('#wz-refusal-text');
+      assert.equal(await page.textContent('#wz-refusal-text'), text);
+      assert.equal(await page.textContent('#wz-title'), title);
+      assert.doesNotMatch(await page.textContent('#wz-main'), /Загрузка/, 'the refusal stands in place of the loading line');
+      assert.equal(await page.getAttribute('.wz-refusal a', 'href'), '/play');
+      assert.equal(await page.isVisible('#wz-error'), dialog, dialog ? 'a fault is shown in the dialog too' : 'the highest level is no fault');
+      if (dialog) assert.equal(await page.textContent('#wz-error-text'), text);
     });
   }
+});
+
+test('at level 20 a warlock stored without its mystic arcanum and a Land druid without its land choose them alone; the level stays', { skip: skip || missingAreas('spells') }, async () => {
+  const warlock = await raised('warlock', 20);
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(warlock) } }, async ({ page }) => {
+    await atStep(page, 'Арканум');
+    assert.deepEqual(await page.locator('#wz-progress li').allTextContents(), ['1. Арканум']);
+    assert.equal(await page.textContent('#wz-title'), 'Пропущенный выбор: ' + nameRu('classes', 'warlock') + ' 20');
+    assert.match(await page.textContent('#wz-choices-banner'), /Уровень не меняется/);
+    assert.equal(await gateText(page), 'Выбери заклинания арканума 6-го, 7-го, 8-го и 9-го кругов.');
+    const picks = [];
+    for (const circle of [6, 7, 8, 9]) {
+      const radio = page.locator(`.wz-arcanum[data-circle="${circle}"] input`).first();
+      picks.push({ level: circle, id: await radio.getAttribute('data-spell') });
+      await radio.check();
+      await page.waitForFunction((n) => JSON.parse(localStorage.getItem('nymra-wizard-draft') || 'null')?.featureSpellPicks?.[n], circle);
+    }
+    assert.equal(await page.textContent('#wz-next'), 'Применить');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+    const doc = await storedCharacter(page);
+    assert.deepEqual(doc.spells.arcanum, picks);
+    assert.deepEqual([doc.identity.classes, doc.identity.xp, doc.combat, doc.features], [warlock.identity.classes, warlock.identity.xp, warlock.combat, warlock.features], 'level, experience, hit points and features as they were');
+    assert.equal(await page.evaluate(() => localStorage.getItem('nymra-wizard-draft')), null);
+    // Nothing is missed any more.
+    await page.goto(ctx.server.url + '/wizard?mode=levelup');
+    await page.waitForSelector('#wz-refusal-text');
+    assert.equal(await page.textContent('#wz-refusal-text'), 'Персонаж уже на максимальном уровне (20). Повышение недоступно.');
+  });
+
+  const druid = await raised('druid', 20, { subclass: 'land' });
+  const circle = readArea('class_progression').druid.subclasses.land.always_prepared.filter((r) => r.land === 'forest').flatMap((r) => r.spells);
+  await withPage(ctx.browser, ctx.server.url + '/wizard?mode=levelup', { beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(druid) } }, async ({ page }) => {
+    await atStep(page, 'Местность');
+    assert.deepEqual(await page.locator('#wz-progress li').allTextContents(), ['1. Местность']);
+    assert.match(await page.textContent('#wz-main'), /не записана местность/);
+    assert.equal(await gateText(page), 'Выбери местность круга, чтобы продолжить.');
+    await clickCard(page, 'Лес');
+    await Promise.all([page.waitForURL(/\/play\?from=wizard$/), page.click('#wz-next')]);
+    const doc = await storedCharacter(page);
+    assert.deepEqual(doc.identity.classes, [Object.assign({}, druid.identity.classes[0], { land: 'forest' })]);
+    assert.deepEqual(circle.filter((id) => !doc.spells.spells_known.includes(id) || !doc.spells.spells_prepared.includes(id)), [], 'the circle spells of every level arrive prepared');
+    assert.deepEqual([doc.identity.xp, doc.combat], [druid.identity.xp, druid.combat], 'experience and hit points as they were');
+  });
 });
 
 test('a known-spell caster picks exactly its new spell at a level-up; slots follow the new level', { skip }, async () => {

@@ -9,7 +9,7 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '.
 const require = createRequire(import.meta.url);
 export const DATA_DIR = path.join(ROOT, 'data', 'srd');
 
-const WIZARD_SCRIPTS = ['state', 'srd', 'rules', 'progression', 'levelup_rules', 'grants', 'feature_uses', 'prepared_spells', 'finalize', 'abilities_logic', 'spells_picker'];
+const WIZARD_SCRIPTS = ['state', 'srd', 'rules', 'progression', 'levelup_rules', 'grants', 'feature_uses', 'prepared_spells', 'finalize', 'abilities_logic', 'spells_picker', 'missed_choices'];
 
 export function hasArea(area) { return fs.existsSync(path.join(DATA_DIR, area + '.json')); }
 export function readArea(area) { return JSON.parse(fs.readFileSync(path.join(DATA_DIR, area + '.json'), 'utf8')); }
