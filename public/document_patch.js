@@ -8,6 +8,9 @@
 
   const isWalkable = (v) => v !== null && typeof v === 'object';
   const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+  // Whether a value can hold the member `key`: an object, or an array for an index (a JSON
+  // array keeps no named member).
+  const holds = (v, key) => isWalkable(v) && (!Array.isArray(v) || /^\d+$/.test(key));
   const keysOf = (path) => (Array.isArray(path) ? path.map(String) : String(path).split('.'));
 
   // The value at a path (dotted text or a list of keys); undefined as soon as a step finds
@@ -26,10 +29,10 @@
   function setPath(doc, path, value) {
     const keys = keysOf(path);
     let node = doc;
-    for (const key of keys.slice(0, -1)) {
-      if (!own(node, key) || !isWalkable(node[key])) node[key] = {};
+    keys.slice(0, -1).forEach((key, i) => {
+      if (!own(node, key) || !holds(node[key], keys[i + 1])) node[key] = {};
       node = node[key];
-    }
+    });
     node[keys[keys.length - 1]] = value;
     return doc;
   }
@@ -39,8 +42,8 @@
   function withPath(doc, path, value) {
     const keys = keysOf(path);
     const step = (node, i) => {
-      const copy = Array.isArray(node) ? node.slice() : isWalkable(node) ? Object.assign({}, node) : {};
       const key = keys[i];
+      const copy = !holds(node, key) ? {} : Array.isArray(node) ? node.slice() : Object.assign({}, node);
       copy[key] = i === keys.length - 1 ? value : step(own(copy, key) ? copy[key] : undefined, i + 1);
       return copy;
     };

@@ -23,6 +23,11 @@ test('setPath writes the one path in place; a missing or non-object step becomes
     combat: { hp: { current: 6, max: 'abc', note: 'x' } }, personality: { trait: 'смел' }, z: 1,
     child_specifics: { treasure: 'монета' },
   }), 'every other value and the members\' order stay');
+  const listed = { proficiencies: ['Лёгкие'], slots: [{ level: 1 }] };
+  Patch.setPath(listed, 'proficiencies.armor', ['Щиты']);
+  Patch.setPath(listed, 'slots.0.current', 1);
+  assert.deepEqual(listed, { proficiencies: { armor: ['Щиты'] }, slots: [{ level: 1, current: 1 }] },
+    'an array keeps indices only: a named member needs an object');
 });
 
 test('withPath copies the objects along the path only; the input stays', () => {
