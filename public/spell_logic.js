@@ -77,15 +77,24 @@
     return spells && Array.isArray(spells.slots) ? spells.slots : null;
   }
 
+  // The slot rows as the sheet reads them (readSlotRow): one row a level the game knows, the
+  // first stored of it (the one casting spends), so a long stored list gives at most nine.
+  function shownSlotRows(ch) {
+    const rows = [];
+    for (const slot of slotList(ch) || []) {
+      const level = slotRowLevel(slot);
+      if (level !== null && !rows.some((r) => r.level === level)) rows.push(readSlotRow(slot));
+      if (rows.length === MAX_SLOT_LEVEL) break;
+    }
+    return rows;
+  }
+
+  // The rows of shownSlotRows that can pay for the spell: at or above its level, a slot left.
   function availableSlotsFor(ch, spell) {
-    const slots = slotList(ch);
-    if (!spell || !slots) return [];
+    if (!spell) return [];
     const level = spellLevel(spell);
     if (level <= 0) return [];
-    return slots.filter((s) => {
-      const row = readSlotRow(s);
-      return row && row.level !== null && row.level >= level && row.current > 0;
-    });
+    return shownSlotRows(ch).filter((row) => row.level >= level && row.current > 0);
   }
 
   function firstIndexOfLevel(slots, level) {
@@ -136,16 +145,17 @@
     return Object.assign({}, ch, { combat: Object.assign({}, ch.combat || {}, { concentration: null }) });
   }
 
+  // A rest refills the rows that count as not full (a row of a level the game knows, fewer
+  // slots left than its maximum) to the maximum the row counts; every other row stays as
+  // stored, a row without a level the game knows included.
   function restoreAllSlots(ch) {
     const slots = slotList(ch);
-    // A row is full when it counts as full and holds what it counts; the refill writes the
-    // maximum the row counts.
-    const full = (s) => {
+    const spent = (s) => {
       const row = readSlotRow(s);
-      return !row || (row.current === row.max && s.current === row.max);
+      return !!row && row.level !== null && row.current < row.max;
     };
-    if (!slots || slots.every(full)) return ch;
-    return withSlots(ch, slots.map((s) => (full(s) ? s : Object.assign({}, s, { current: readSlotRow(s).max }))));
+    if (!slots || !slots.some(spent)) return ch;
+    return withSlots(ch, slots.map((s) => (spent(s) ? Object.assign({}, s, { current: readSlotRow(s).max }) : s)));
   }
 
   function restorePactSlots(ch, classId) {
@@ -174,6 +184,7 @@
     MAX_SLOTS,
     readSlotRow,
     slotRowLevel,
+    shownSlotRows,
     isHealSpell,
     healAddsModifier,
     damageAddsModifier,
