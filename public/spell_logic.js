@@ -126,15 +126,14 @@
 
   // A spell cast with the use of a class feature instead of a slot (a warlock's mystic
   // arcanum): the feature at `featureIndex` of the character's features spends one use.
+  const Features = () => root.NymraFeatureRules || require('./sheet/feature_rules.js');
   function castWithFeature(ch, spell, featureIndex) {
     if (!ch || !spell || !Array.isArray(ch.features)) return ch;
     const feature = ch.features[featureIndex];
-    const uses = feature && feature.uses && typeof feature.uses === 'object' ? feature.uses : null;
-    if (!uses || typeof uses.max !== 'number') return ch;
-    const current = typeof uses.current === 'number' && Number.isFinite(uses.current) ? uses.current : uses.max;
-    if (!(current > 0)) return ch;
+    const uses = Features().usesOf(feature);
+    if (!uses || !(uses.current > 0)) return ch;
     const features = ch.features.slice();
-    features[featureIndex] = Object.assign({}, feature, { uses: Object.assign({}, uses, { current: Math.min(uses.max, current) - 1 }) });
+    features[featureIndex] = Object.assign({}, feature, { uses: Object.assign({}, feature.uses, { current: uses.current - 1 }) });
     const combat = Object.assign({}, ch.combat || {});
     if (spell.concentration) combat.concentration = displayName(spell);
     return Object.assign({}, ch, { features, combat });

@@ -156,3 +156,22 @@ test('a long rest refills only the rows it counts as spent; every other row stay
   ]));
   assert.equal(Logic.restoreAllSlots(docWith([{ level: 'abc' }, slot(1, 4, 4)])).spells.slots[0].current, undefined);
 });
+
+test('a cast paid by a feature spends one use as the counter reads it; a use it cannot count is not spent', () => {
+  const SPELL = { id: 'arcanum', level: 6 };
+  // [stored uses, the uses after the cast, or null: no cast]
+  const cases = [
+    [{ max: 1, current: 1 }, { max: 1, current: 0 }],
+    [{ max: 1 }, { max: 1, current: 0 }],
+    [{ max: 0.5 }, null],
+    [{ max: -5, current: 2 }, null],
+    [{ max: 3, current: 10, recovery: 'long_rest' }, { max: 3, current: 2, recovery: 'long_rest' }],
+    [{ max: '1', current: '1' }, { max: '1', current: 0 }],
+  ];
+  for (const [uses, after] of cases) {
+    const doc = frozen({ features: [{ name: 'Таинственный арканум', uses }], combat: {} });
+    const cast = Logic.castWithFeature(doc, SPELL, 0);
+    if (after === null) assert.equal(cast, doc, JSON.stringify(uses) + ': nothing spent');
+    else assert.deepEqual(cast.features[0].uses, after, JSON.stringify(uses));
+  }
+});
