@@ -97,8 +97,10 @@
   }
 
   // The chosen slot gets its default record when the copy has none.
+  // A slot the editor does not offer (a stored "ring") gets none.
   function ensureSlotRecord(item) {
-    if (item.slot && (item[item.slot] === null || typeof item[item.slot] !== 'object')) item[item.slot] = Rules.defaultRecord(item.slot);
+    const record = item.slot ? Rules.defaultRecord(item.slot) : null;
+    if (record && (item[item.slot] === null || typeof item[item.slot] !== 'object')) item[item.slot] = record;
   }
 
   // The form drawn anew from the working copy; what it shows, and the copy it was drawn from,
