@@ -20,6 +20,13 @@ const ITEMS = [
   { name: 'Щит', qty: '2', slot: 'shield', shield: null, magic: 'yes' },
 ];
 
+// Attacks as a hand-written file may hold them; the attack editor saves none of them anew while
+// its form is not changed.
+const ATTACKS = [
+  { name: { ru: 'Удар' }, ability: 'STR', range: { normal: 20 }, properties: 'finesse', damage_dice: '1D8', attack_bonus_misc: '2', proficient: 'yes' },
+  { name: 'Старый', attack_bonus: 5, damage_formula: '1D8+3', notes: null },
+];
+
 function hostile() {
   return character((d) => {
     d.combat.conditions = 'Отравленный';
@@ -34,6 +41,8 @@ function hostile() {
     d.spells.cantrips_known = 5;
     d.features = [{ name: 'Ярость', uses: { max: -5, current: 2, recovery: 'long_rest' } }];
     d.inventory.items = ITEMS;
+    d.inventory.coins = { cp: 'x', gp: 3, note: 'в сапоге' };
+    d.attacks = ATTACKS;
   });
 }
 
@@ -56,6 +65,15 @@ const EDITS = [
     await page.click('#item-modal-save');
     await page.waitForSelector('#item-modal:not(.show)', { state: 'attached' });
   }, []]),
+  ...ATTACKS.map((attack, i) => ['saves attack ' + i + ' in the editor without a change', async (page) => {
+    await page.click('#attacks-tbody .atk-row[data-kind="attack"][data-index="' + i + '"] .atk-edit');
+    await page.waitForSelector('#atk-modal.show');
+    await page.click('#atk-modal-save');
+  }, []]),
+  ['adds gold to the purse', async (page) => {
+    await page.fill('#coins-input', '2зм');
+    await page.click('#coins-add');
+  }, [['inventory.coins.gp', 5]]],
   ['edits one item\'s notes', async (page) => {
     await page.click('#inv-list .inv-item[data-index="0"] .inv-edit');
     await page.waitForSelector('#item-modal.show');
