@@ -105,23 +105,32 @@
     return Object.assign({}, ch, { spells: Object.assign({}, ch.spells, { slots }) });
   }
 
+  const objectOf = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
+
+  // The document with the spell's concentration set when it asks for one; only that member of
+  // `combat` is written.
+  function withConcentration(ch, spell) {
+    if (!spell.concentration) return ch;
+    return Object.assign({}, ch, { combat: Object.assign({}, objectOf(ch.combat), { concentration: displayName(spell) }) });
+  }
+
+  // A new document (a cast always is one, so the sheet rolls a cantrip too) with one slot of
+  // exactly `slotLevel` spent for a levelled spell; the very document when none can be spent.
   function castSpell(ch, spell, slotLevel) {
     if (!ch || !spell) return ch;
     const level = Number(slotLevel) || 0;
-    const spells = Object.assign({}, ch.spells || {});
+    let next = Object.assign({}, ch);
     if (spellLevel(spell) > 0 && level > 0) {
       const slots = slotList(ch);
       if (!slots) return ch;
       const index = firstIndexOfLevel(slots, level);
       const row = index < 0 ? null : readSlotRow(slots[index]);
       if (!row || !(row.current > 0)) return ch;
-      const next = slots.slice();
-      next[index] = Object.assign({}, slots[index], { current: row.current - 1 });
-      spells.slots = next;
+      const spent = slots.slice();
+      spent[index] = Object.assign({}, slots[index], { current: row.current - 1 });
+      next = withSlots(ch, spent);
     }
-    const combat = Object.assign({}, ch.combat || {});
-    if (spell.concentration) combat.concentration = displayName(spell);
-    return Object.assign({}, ch, { spells, combat });
+    return withConcentration(next, spell);
   }
 
   // A spell cast with the use of a class feature instead of a slot (a warlock's mystic
@@ -134,14 +143,12 @@
     if (!uses || !(uses.current > 0)) return ch;
     const features = ch.features.slice();
     features[featureIndex] = Object.assign({}, feature, { uses: Object.assign({}, feature.uses, { current: uses.current - 1 }) });
-    const combat = Object.assign({}, ch.combat || {});
-    if (spell.concentration) combat.concentration = displayName(spell);
-    return Object.assign({}, ch, { features, combat });
+    return withConcentration(Object.assign({}, ch, { features }), spell);
   }
 
   function clearConcentration(ch) {
     if (!ch) return ch;
-    return Object.assign({}, ch, { combat: Object.assign({}, ch.combat || {}, { concentration: null }) });
+    return Object.assign({}, ch, { combat: Object.assign({}, objectOf(ch.combat), { concentration: null }) });
   }
 
   // A rest refills the rows that count as not full (a row of a level the game knows, fewer

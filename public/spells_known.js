@@ -99,7 +99,8 @@
     if (spell && levelOf(spell) > 0) {
       next = prepared.includes(spell.id) ? prepared.filter((id) => id !== spell.id) : prepared.concat([spell.id]);
     }
-    return Object.assign({}, base, { spells: Object.assign({}, base.spells, { spells_prepared: next }) });
+    const spells = base.spells && typeof base.spells === 'object' && !Array.isArray(base.spells) ? base.spells : {};
+    return Object.assign({}, base, { spells: Object.assign({}, spells, { spells_prepared: next }) });
   }
 
   // Classes that prepare their spells each day: the class level counted whole or halved.

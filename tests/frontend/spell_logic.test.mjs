@@ -83,10 +83,11 @@ test('slot-free casts (cantrip, or level 0) give a new document even when nothin
   const doc = frozen(docWith([slot(1, 1, 1)]));
   const cantrip = Logic.castSpell(doc, { id: 'light', level: 0 }, 0);
   assert.notEqual(cantrip, doc);
-  assert.notEqual(cantrip.spells, doc.spells);
+  assert.equal(cantrip.spells, doc.spells, 'parts the cast does not change are shared');
   assert.deepEqual(cantrip, doc);
   const bare = Logic.castSpell({}, { id: 'x', level: 0, concentration: true, name_ru: 'Икс' }, 0);
-  assert.deepEqual(bare, { spells: {}, combat: { concentration: 'Икс' } }, 'missing parts start empty');
+  assert.deepEqual(bare, { combat: { concentration: 'Икс' } }, 'only the concentration is written; no empty part is made');
+  assert.deepEqual(Logic.castSpell({ combat: 'x' }, { id: 'x', level: 0, concentration: true, name_ru: 'Икс' }, 0), { combat: { concentration: 'Икс' } });
 });
 
 test('spending and giving back one slot: first entry of the level, clamped, identity when stuck', () => {
