@@ -110,10 +110,16 @@
     return { infusions_known: list(field.infusions_known).slice(), infused_items: list(field.infused_items).slice() };
   }
 
-  // Keys of `artificer` that these rules do not know are kept.
+  // Keys of `artificer` that these rules do not know are kept, and so is a list that did not
+  // change (as stored, or absent).
   function withArtificer(ch, known, items) {
     const old = ch && isObject(ch.artificer) ? ch.artificer : {};
-    return Object.assign({}, ch, { artificer: Object.assign({}, old, { infusions_known: known, infused_items: items }) });
+    const field = normalizeArtificerField(ch);
+    const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+    const next = Object.assign({}, old);
+    if (!same(known, field.infusions_known)) next.infusions_known = known;
+    if (!same(items, field.infused_items)) next.infused_items = items;
+    return Object.assign({}, ch, { artificer: next });
   }
 
   function attunedCount(ch) {

@@ -1,6 +1,7 @@
 // The sheet's flat state and the character document: `toState` turns a loaded document into
-// the flat state the sheet edits, `toCharacter` merges that state back into a copy of the
-// document before each save, and `migrateLegacyCharacterFields` brings older stored forms up
+// the flat state the sheet edits, `toCharacter` writes into a copy of the document, before
+// each save, only the values of that state that differ from what was read (through
+// NymraDocumentPatch), and `migrateLegacyCharacterFields` brings older stored forms up
 // to date. Pure: no input is changed and nothing is kept. Loaded as a plain script.
 (function (root) {
   const M = root.NymraCharacterMath || require('./character_math.js');
@@ -10,6 +11,7 @@
   const ABBR = Words.ABILITY_ABBRS;
   // The skill table's home is the sheet's ability rules; the flat state names skills in Russian.
   const Skills = root.NymraAbilityRules || require('./sheet/ability_rules.js');
+  const Patch = root.NymraDocumentPatch || require('./document_patch.js');
 
   const SKILL_KEY_RU = Object.fromEntries(Skills.SKILLS.map((skill) => [skill.key, skill.name]));
   const RU_TO_SKILL_KEY = Object.fromEntries(Object.entries(SKILL_KEY_RU).map(([k, v]) => [v, k]));
@@ -79,6 +81,12 @@
     };
   }
 
+  // The conditions as stored: a list, or one condition written as its text.
+  function storedConditions(stored) {
+    if (Array.isArray(stored)) return stored;
+    return typeof stored === 'string' && stored.trim() ? [stored.trim()] : [];
+  }
+
   function toState(doc) {
     if (!isObject(doc)) throw notRenderable();
     const combat = doc.combat;
@@ -101,8 +109,10 @@
     const skillProf = {};
     for (const key of Object.keys(skills)) {
       if (!has(SKILL_KEY_RU, key)) continue;
-      const word = isObject(skills[key]) ? skills[key].proficiency : undefined;
-      skillProf[SKILL_KEY_RU[key]] = typeof word === 'string' && has(PROF_TO_NUM, word) ? PROF_TO_NUM[word] : 0;
+      const stored = isObject(skills[key]) ? skills[key].proficiency : undefined;
+      // A hand-written file may spell the word in capitals ("Expertise").
+      const word = typeof stored === 'string' ? stored.trim().toLowerCase() : '';
+      skillProf[SKILL_KEY_RU[key]] = has(PROF_TO_NUM, word) ? PROF_TO_NUM[word] : 0;
     }
 
     return {
@@ -110,7 +120,7 @@
       hitDice: read.hitDice,
       deathSaves: read.deathSaves,
       exhaustion: read.exhaustion,
-      conditions: new Set(Array.isArray(combat.conditions) ? combat.conditions : []),
+      conditions: new Set(storedConditions(combat.conditions)),
       concentration: typeof combat.concentration === 'string' ? combat.concentration : '',
       actions: copyActions(actions),
       luck: read.luck,
@@ -124,63 +134,60 @@
     };
   }
 
-  function ensureObject(parent, key) {
-    if (!isObject(parent[key])) parent[key] = {};
-    return parent[key];
-  }
+  // The flat state's values and the document paths they are written to. A value is written
+  // only when the sheet's differs from what was read of the stored document, so every other
+  // stored value (of whatever type, in or out of bounds, with members the sheet does not know)
+  // stays as stored, and an absent one stays absent.
+  const FLAT_PATHS = [
+    [(s) => s.hp.cur, 'combat.hp.current'],
+    [(s) => s.hp.max, 'combat.hp.max'],
+    [(s) => s.hp.temp, 'combat.hp.temp'],
+    [(s) => Math.max(0, s.hitDice.total - s.hitDice.used), 'combat.hit_dice.current'],
+    [(s) => s.deathSaves.success, 'combat.death_saves.successes'],
+    [(s) => s.deathSaves.fail, 'combat.death_saves.failures'],
+    [(s) => s.exhaustion, 'combat.exhaustion'],
+    [(s) => Array.from(s.conditions || []), 'combat.conditions', (a, b) => a.length === b.length && a.every((c) => b.includes(c))],
+    [(s) => s.concentration || null, 'combat.concentration'],
+    [(s) => !!(s.actions && s.actions.action), 'combat.actions_used.action'],
+    [(s) => !!(s.actions && s.actions.bonus), 'combat.actions_used.bonus'],
+    [(s) => !!(s.actions && s.actions.reaction), 'combat.actions_used.reaction'],
+    [(s) => s.xp, 'identity.xp'],
+  ];
 
-  // The stored value while the sheet's still equals what was read of it, so a save never
-  // rewrites a value the player did not edit; else the sheet's value.
-  const kept = (storedValue, readValue, value) => (value === readValue && storedValue !== undefined ? storedValue : value);
-
+  // The document to save: a copy of `base` with only the values the sheet changed since it was
+  // read written into it.
   function toCharacter(state, base) {
     const doc = JSON.parse(JSON.stringify(base));
-    const read = isObject(base) ? storedNumbers(base) : null;
-    const was = (pick) => (read ? pick(read) : undefined);
-    const combat = ensureObject(doc, 'combat');
-    const hpWas = isObject(combat.hp) ? combat.hp : {};
-    combat.hp = {
-      current: kept(hpWas.current, was((r) => r.hp.cur), state.hp.cur),
-      max: kept(hpWas.max, was((r) => r.hp.max), state.hp.max),
-      temp: kept(hpWas.temp, was((r) => r.hp.temp), state.hp.temp),
+    let read = null;
+    try { read = toState(base); } catch (_) { /* nothing read: every value is written */ }
+    const differs = (pick, equal) => {
+      if (!read) return true;
+      const a = pick(state);
+      const b = pick(read);
+      return equal ? !equal(a, b) : !Patch.same(a, b);
     };
-    const hitDice = ensureObject(combat, 'hit_dice');
-    const available = Math.max(0, state.hitDice.total - state.hitDice.used);
-    const readDice = was((r) => r.hitDice);
-    hitDice.current = kept(hitDice.current, readDice && readDice.total - readDice.used, available);
-    const savesWas = isObject(combat.death_saves) ? combat.death_saves : {};
-    combat.death_saves = {
-      successes: kept(savesWas.successes, was((r) => r.deathSaves.success), state.deathSaves.success),
-      failures: kept(savesWas.failures, was((r) => r.deathSaves.fail), state.deathSaves.fail),
-    };
-    combat.exhaustion = kept(combat.exhaustion, was((r) => r.exhaustion), state.exhaustion);
-    combat.conditions = Array.from(state.conditions || []);
-    combat.concentration = state.concentration ? state.concentration : null;
-    combat.actions_used = copyActions(state.actions);
-    if (isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)) {
-      const luck = doc.child_specifics.luck_points;
-      luck.current = kept(luck.current, was((r) => r.luck), state.luck);
+    for (const [pick, path, equal] of FLAT_PATHS) {
+      if (differs(pick, equal)) Patch.setPath(doc, path, pick(state));
     }
-    ensureObject(doc, 'identity').xp = state.xp;
-
-    const stats = ensureObject(doc, 'stats');
-    const saves = ensureObject(doc, 'saves');
+    if (differs((s) => s.luck) && isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)) {
+      doc.child_specifics.luck_points.current = state.luck;
+    }
     const bonuses = isObject(doc.stats_bonuses) ? doc.stats_bonuses : {};
     for (const K of ABILITY_KEYS) {
       const k = K.toLowerCase();
-      const score = state.abilities && state.abilities[k] ? state.abilities[k].score : undefined;
-      if (score !== undefined && (stats[K] === undefined || score !== was((r) => r.scores[k]))) {
-        stats[K] = score - Skills.readStoredScoreBonus(bonuses[K]).value;
+      const score = (s) => (s.abilities && s.abilities[k] ? s.abilities[k].score : undefined);
+      if (score(state) !== undefined && differs(score)) {
+        Patch.setPath(doc, ['stats', K], score(state) - Skills.readStoredScoreBonus(bonuses[K]).value);
       }
-      if (state.saveProf && has(state.saveProf, k)) saves[K] = state.saveProf[k] === 1;
+      const save = (s) => (s.saveProf && has(s.saveProf, k) ? s.saveProf[k] : undefined);
+      if (save(state) !== undefined && differs(save)) Patch.setPath(doc, ['saves', K], save(state) === 1);
     }
     // Only skills the document already has are written; a document without skills keeps none.
-    if (isObject(doc.skills)) {
-      for (const [ru, value] of Object.entries(state.skillProf || {})) {
-        const key = RU_TO_SKILL_KEY[ru];
-        if (!key || !isObject(doc.skills[key])) continue;
-        doc.skills[key].proficiency = has(NUM_TO_PROF, value) ? NUM_TO_PROF[value] : 'none';
-      }
+    for (const ru of Object.keys(state.skillProf || {})) {
+      const key = RU_TO_SKILL_KEY[ru];
+      const level = (s) => (s.skillProf && has(s.skillProf, ru) ? s.skillProf[ru] : 0);
+      if (!key || !differs(level) || !isObject(doc.skills) || !isObject(doc.skills[key])) continue;
+      doc.skills[key].proficiency = has(NUM_TO_PROF, level(state)) ? NUM_TO_PROF[level(state)] : 'none';
     }
     return doc;
   }

@@ -77,15 +77,24 @@
     return spells && Array.isArray(spells.slots) ? spells.slots : null;
   }
 
+  // The slot rows as the sheet reads them (readSlotRow): one row a level the game knows, the
+  // first stored of it (the one casting spends), so a long stored list gives at most nine.
+  function shownSlotRows(ch) {
+    const rows = [];
+    for (const slot of slotList(ch) || []) {
+      const level = slotRowLevel(slot);
+      if (level !== null && !rows.some((r) => r.level === level)) rows.push(readSlotRow(slot));
+      if (rows.length === MAX_SLOT_LEVEL) break;
+    }
+    return rows;
+  }
+
+  // The rows of shownSlotRows that can pay for the spell: at or above its level, a slot left.
   function availableSlotsFor(ch, spell) {
-    const slots = slotList(ch);
-    if (!spell || !slots) return [];
+    if (!spell) return [];
     const level = spellLevel(spell);
     if (level <= 0) return [];
-    return slots.filter((s) => {
-      const row = readSlotRow(s);
-      return row && row.level !== null && row.level >= level && row.current > 0;
-    });
+    return shownSlotRows(ch).filter((row) => row.level >= level && row.current > 0);
   }
 
   function firstIndexOfLevel(slots, level) {
@@ -96,56 +105,63 @@
     return Object.assign({}, ch, { spells: Object.assign({}, ch.spells, { slots }) });
   }
 
+  const objectOf = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
+
+  // The document with the spell's concentration set when it asks for one; only that member of
+  // `combat` is written.
+  function withConcentration(ch, spell) {
+    if (!spell.concentration) return ch;
+    return Object.assign({}, ch, { combat: Object.assign({}, objectOf(ch.combat), { concentration: displayName(spell) }) });
+  }
+
+  // A new document (a cast always is one, so the sheet rolls a cantrip too) with one slot of
+  // exactly `slotLevel` spent for a levelled spell; the very document when none can be spent.
   function castSpell(ch, spell, slotLevel) {
     if (!ch || !spell) return ch;
     const level = Number(slotLevel) || 0;
-    const spells = Object.assign({}, ch.spells || {});
+    let next = Object.assign({}, ch);
     if (spellLevel(spell) > 0 && level > 0) {
       const slots = slotList(ch);
       if (!slots) return ch;
       const index = firstIndexOfLevel(slots, level);
       const row = index < 0 ? null : readSlotRow(slots[index]);
       if (!row || !(row.current > 0)) return ch;
-      const next = slots.slice();
-      next[index] = Object.assign({}, slots[index], { current: row.current - 1 });
-      spells.slots = next;
+      const spent = slots.slice();
+      spent[index] = Object.assign({}, slots[index], { current: row.current - 1 });
+      next = withSlots(ch, spent);
     }
-    const combat = Object.assign({}, ch.combat || {});
-    if (spell.concentration) combat.concentration = displayName(spell);
-    return Object.assign({}, ch, { spells, combat });
+    return withConcentration(next, spell);
   }
 
   // A spell cast with the use of a class feature instead of a slot (a warlock's mystic
   // arcanum): the feature at `featureIndex` of the character's features spends one use.
+  const Features = () => root.NymraFeatureRules || require('./sheet/feature_rules.js');
   function castWithFeature(ch, spell, featureIndex) {
     if (!ch || !spell || !Array.isArray(ch.features)) return ch;
     const feature = ch.features[featureIndex];
-    const uses = feature && feature.uses && typeof feature.uses === 'object' ? feature.uses : null;
-    if (!uses || typeof uses.max !== 'number') return ch;
-    const current = typeof uses.current === 'number' && Number.isFinite(uses.current) ? uses.current : uses.max;
-    if (!(current > 0)) return ch;
+    const uses = Features().usesOf(feature);
+    if (!uses || !(uses.current > 0)) return ch;
     const features = ch.features.slice();
-    features[featureIndex] = Object.assign({}, feature, { uses: Object.assign({}, uses, { current: Math.min(uses.max, current) - 1 }) });
-    const combat = Object.assign({}, ch.combat || {});
-    if (spell.concentration) combat.concentration = displayName(spell);
-    return Object.assign({}, ch, { features, combat });
+    features[featureIndex] = Object.assign({}, feature, { uses: Object.assign({}, feature.uses, { current: uses.current - 1 }) });
+    return withConcentration(Object.assign({}, ch, { features }), spell);
   }
 
   function clearConcentration(ch) {
     if (!ch) return ch;
-    return Object.assign({}, ch, { combat: Object.assign({}, ch.combat || {}, { concentration: null }) });
+    return Object.assign({}, ch, { combat: Object.assign({}, objectOf(ch.combat), { concentration: null }) });
   }
 
+  // A rest refills the rows that count as not full (a row of a level the game knows, fewer
+  // slots left than its maximum) to the maximum the row counts; every other row stays as
+  // stored, a row without a level the game knows included.
   function restoreAllSlots(ch) {
     const slots = slotList(ch);
-    // A row is full when it counts as full and holds what it counts; the refill writes the
-    // maximum the row counts.
-    const full = (s) => {
+    const spent = (s) => {
       const row = readSlotRow(s);
-      return !row || (row.current === row.max && s.current === row.max);
+      return !!row && row.level !== null && row.current < row.max;
     };
-    if (!slots || slots.every(full)) return ch;
-    return withSlots(ch, slots.map((s) => (full(s) ? s : Object.assign({}, s, { current: readSlotRow(s).max }))));
+    if (!slots || !slots.some(spent)) return ch;
+    return withSlots(ch, slots.map((s) => (spent(s) ? Object.assign({}, s, { current: readSlotRow(s).max }) : s)));
   }
 
   function restorePactSlots(ch, classId) {
@@ -174,6 +190,7 @@
     MAX_SLOTS,
     readSlotRow,
     slotRowLevel,
+    shownSlotRows,
     isHealSpell,
     healAddsModifier,
     damageAddsModifier,

@@ -5,6 +5,7 @@
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('./character_math.js');
+  const Patch = () => root.NymraDocumentPatch || require('./document_patch.js');
 
   const CASTER_CLASSES = ['artificer', 'bard', 'cleric', 'druid', 'paladin', 'ranger', 'sorcerer', 'warlock', 'wizard'];
   // Subclasses that cast from the wizard's list (their level-up writes the ability and slots).
@@ -96,39 +97,22 @@
     return list(ch && ch.spells && ch.spells[knownKey(spell)]).includes(spell.id);
   }
 
-  // The spells object with its known keys in their order; keys it does not know are kept after them.
-  function rebuildSpells(ch) {
-    const old = ch && isObject(ch.spells) ? ch.spells : {};
-    const nullable = (key) => (has(old, key) && old[key] !== undefined ? old[key] : null);
-    return Object.assign({
-      ability: nullable('ability'),
-      save_dc_override: nullable('save_dc_override'),
-      attack_bonus_override: nullable('attack_bonus_override'),
-      slots: list(old.slots).slice(),
-      cantrips_known: list(old.cantrips_known).slice(),
-      spells_known: list(old.spells_known).slice(),
-      spells_prepared: list(old.spells_prepared).slice(),
-    }, Object.fromEntries(Object.entries(old).filter(([key]) => ![
-      'ability', 'save_dc_override', 'attack_bonus_override', 'slots', 'cantrips_known', 'spells_known', 'spells_prepared',
-    ].includes(key))));
+  // The character with one known list changed (`cantrips_known` or `spells_known`): only
+  // that list is written, every other member of the document stays as stored.
+  function withKnown(ch, spell, change) {
+    const key = knownKey(spell);
+    const ids = list(ch && isObject(ch.spells) ? ch.spells[key] : undefined);
+    return Patch().withPath(ch || {}, ['spells', key], change(ids));
   }
 
   function addToKnown(ch, spell) {
-    const spells = rebuildSpells(ch);
-    if (spell) {
-      const key = knownKey(spell);
-      if (!spells[key].includes(spell.id)) spells[key].push(spell.id);
-    }
-    return Object.assign({}, ch, { spells });
+    if (!spell || isKnown(ch, spell)) return ch;
+    return withKnown(ch, spell, (ids) => ids.concat([spell.id]));
   }
 
   function removeFromKnown(ch, spell) {
-    const spells = rebuildSpells(ch);
-    if (spell) {
-      const key = knownKey(spell);
-      spells[key] = spells[key].filter((id) => id !== spell.id);
-    }
-    return Object.assign({}, ch, { spells });
+    if (!spell || !isKnown(ch, spell)) return ch;
+    return withKnown(ch, spell, (ids) => ids.filter((id) => id !== spell.id));
   }
 
   function levelLabel(level) {

@@ -3,6 +3,8 @@
 (function (root) {
   'use strict';
   const M = root.NymraCharacterMath || require('./character_math.js');
+  // The uses of a feature as the sheet counts them (the sheet loads the feature rules).
+  const Features = () => root.NymraFeatureRules || require('./sheet/feature_rules.js');
 
   const collator = new Intl.Collator('ru');
 
@@ -72,12 +74,12 @@
     return list(ch && ch.spells && ch.spells.arcanum).filter((r) => r && typeof r.id === 'string').map((r) => {
       const data = list(entry && entry.features).find((f) => f && f.spell_pick && Number(f.spell_pick.level) === Number(r.level));
       const names = data ? [data.name_ru, data.name_en].filter(Boolean) : [];
-      const index = names.length ? features.findIndex((f) => f && names.includes(f.name) && f.uses && typeof f.uses.max === 'number') : -1;
+      const index = names.length ? features.findIndex((f) => f && names.includes(f.name) && Features().usesOf(f)) : -1;
       const uses = index >= 0 ? features[index].uses : null;
-      const current = uses ? (typeof uses.current === 'number' && Number.isFinite(uses.current) ? uses.current : uses.max) : 0;
+      const read = index >= 0 ? Features().usesOf(features[index]) : null;
       return {
         id: r.id, level: Number(r.level), feature: index,
-        uses: uses ? { current: Math.max(0, Math.min(uses.max, current)), max: uses.max } : null,
+        uses: read ? { current: read.current, max: read.max } : null,
         recovery: uses ? uses.recovery || uses.refresh || null : null,
       };
     });
@@ -97,7 +99,8 @@
     if (spell && levelOf(spell) > 0) {
       next = prepared.includes(spell.id) ? prepared.filter((id) => id !== spell.id) : prepared.concat([spell.id]);
     }
-    return Object.assign({}, base, { spells: Object.assign({}, base.spells, { spells_prepared: next }) });
+    const spells = base.spells && typeof base.spells === 'object' && !Array.isArray(base.spells) ? base.spells : {};
+    return Object.assign({}, base, { spells: Object.assign({}, spells, { spells_prepared: next }) });
   }
 
   // Classes that prepare their spells each day: the class level counted whole or halved.

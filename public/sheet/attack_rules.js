@@ -265,7 +265,7 @@
   // The record the editor saves. Fields the form does not show stay. An older record keeps its
   // ready bonus and formula while none of the fields that make the numbers was changed, so
   // editing its name or notes does not replace them with computed ones.
-  function buildAttack(previous, form) {
+  function wholeAttack(previous, form) {
     const f = form || {};
     const before = previous && typeof previous === 'object' ? previous : null;
     const shown = {
@@ -292,6 +292,21 @@
     });
     delete record.attack_bonus;
     delete record.damage_formula;
+    return record;
+  }
+
+  // The attack the editor saves. With `shown` (the form as it opened on a stored attack) only
+  // the fields the player changed are written and every other stored value stays, whatever its
+  // type; a changed number of an older attack form writes the whole attack in the editor's form.
+  function buildAttack(previous, form, shown) {
+    const built = wholeAttack(previous, form);
+    const before = previous && typeof previous === 'object' ? previous : null;
+    if (!shown || !before) return built;
+    const f = form || {};
+    const edited = Object.keys(shown).filter((key) => f[key] !== shown[key]);
+    if (Combat.isOlderAttackForm(before) && edited.some((key) => NUMBER_FIELDS.includes(key))) return built;
+    const record = Object.assign({}, before);
+    for (const key of edited) record[key] = built[key];
     return record;
   }
 

@@ -79,6 +79,8 @@
     field('atk-dmg-ability').checked = v.damage_uses_ability;
     field('atk-notes').value = v.notes;
     field('atk-modal-del').hidden = index === null;
+    // What the form shows of a stored attack: a save writes only the fields changed from it.
+    editing.shown = index === null ? null : readForm();
     // A stored value the editor would refuse is named at once, before the player saves.
     showError(index === null ? null : Rules.storedAttackError(record));
     sheet.openModal('atk-modal');
@@ -125,7 +127,7 @@
     showError(error);
     if (error) return;
     if (index === null) doc.attacks.push(Rules.buildAttack(null, form));
-    else if (previous) doc.attacks[index] = Rules.buildAttack(previous, form);
+    else if (previous) doc.attacks[index] = Rules.buildAttack(previous, form, editing.shown);
     editing = null;
     afterChange(sheet, true);
   }

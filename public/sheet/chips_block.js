@@ -3,7 +3,6 @@
 (function (root) {
   'use strict';
 
-  const CATEGORIES = ['armor', 'weapons', 'tools', 'vehicles'];
   const LISTS = [
     { id: 'languages-chips', dict: 'LANGUAGES_RU', block: 'languages' },
     { id: 'armor-chips', dict: 'ARMOR_PROF_RU', block: 'proficiencies', category: 'armor' },
@@ -29,15 +28,13 @@
     return p && typeof p === 'object' && Array.isArray(p[spec.category]) ? p[spec.category] : [];
   }
 
-  // The list to change, made when missing (proficiencies with all four categories).
+  // The list to change, made when missing (only this list: the other categories stay as stored,
+  // absent ones absent).
   function listToChange(doc, spec) {
-    if (!spec.category) {
-      if (!Array.isArray(doc.languages)) doc.languages = [];
-      return doc.languages;
-    }
-    if (!doc.proficiencies || typeof doc.proficiencies !== 'object' || Array.isArray(doc.proficiencies)) doc.proficiencies = {};
-    for (const key of CATEGORIES) if (!Array.isArray(doc.proficiencies[key])) doc.proficiencies[key] = [];
-    return doc.proficiencies[spec.category];
+    const Patch = root.NymraDocumentPatch;
+    const path = spec.category ? ['proficiencies', spec.category] : ['languages'];
+    if (!Array.isArray(Patch.getPath(doc, path))) Patch.setPath(doc, path, []);
+    return Patch.getPath(doc, path);
   }
 
   function renderChips(container, list, show) {

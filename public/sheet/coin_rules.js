@@ -100,14 +100,16 @@
 
   // The purse after adding (sign 1) or taking away (sign −1) the amounts; other members of
   // the purse (electrum among them) stay.
+  // The purse with only the coins the amounts name (not zero) changed; every other member stays
+  // as stored, absent ones absent.
   function applyCoinDelta(purse, amounts, sign) {
     const base = purse !== null && typeof purse === 'object' && !Array.isArray(purse) ? purse : {};
-    const next = Object.assign({ cp: 0, sp: 0, ep: 0, gp: 0, pp: 0 }, base);
+    const next = Object.assign({}, base);
     const a = amounts || {};
     const s = sign < 0 ? -1 : 1;
     for (const key of COIN_KEYS) {
       const delta = Object.prototype.hasOwnProperty.call(a, key) ? count(a[key]) : 0;
-      next[key] = Math.max(0, readStoredCoin(base[key], key).value + s * delta);
+      if (delta !== 0) next[key] = Math.max(0, readStoredCoin(base[key], key).value + s * delta);
     }
     return next;
   }

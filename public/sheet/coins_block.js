@@ -41,7 +41,7 @@
       setStatus('error', '⚠ столько ' + Coins.COIN_SHORT[full] + ' в кошельке не сосчитать');
       return;
     }
-    if (!doc.inventory || typeof doc.inventory !== 'object') doc.inventory = { items: [] };
+    if (!doc.inventory || typeof doc.inventory !== 'object' || Array.isArray(doc.inventory)) doc.inventory = {};
     doc.inventory.coins = Coins.applyCoinDelta(doc.inventory.coins, parsed.coins, sign);
     draw(sheet);
     sheet.queueSave();

@@ -186,15 +186,7 @@
 
   // The slot rows as the spell rules read them: one row a level (the first, which casting
   // spends), so no stored list draws more than the game's nine.
-  function slotRows(doc) {
-    const rows = [];
-    for (const slot of list(doc.spells && doc.spells.slots)) {
-      const level = Logic.slotRowLevel(slot);
-      if (level !== null && !rows.some((r) => r.level === level)) rows.push(Logic.readSlotRow(slot));
-      if (rows.length === 9) break;
-    }
-    return rows;
-  }
+  const slotRows = (doc) => Logic.shownSlotRows(doc);
 
   function spellcasting(doc, ab, pb, level, refs) {
     const ability = doc.spells && typeof doc.spells.ability === 'string' ? doc.spells.ability.toLowerCase() : '';

@@ -70,12 +70,20 @@
     return Array.from(groups.values());
   }
 
-  // {current, max} of a limited feature, or null when it has no numeric maximum.
+  // The most uses a feature's counter holds (a paladin's pool of 100 fits): wide past the game.
+  const MAX_USES = 999;
+  const Input = () => root.NymraInput || require('../input_readers.js');
+
+  // {current, max, warning} of a limited feature as the sheet counts it, or null when it has
+  // no maximum stored: the maximum a whole number from 0 to MAX_USES, the uses left from 0 to
+  // it (missing: all of them); `warning` says why a stored value does not count as written.
   function usesOf(feature) {
     const uses = isObject(feature) && isObject(feature.uses) ? feature.uses : null;
-    if (!uses || typeof uses.max !== 'number' || !Number.isFinite(uses.max)) return null;
-    const cur = typeof uses.current === 'number' && Number.isFinite(uses.current) ? uses.current : uses.max;
-    return { current: cur, max: uses.max };
+    if (!uses || uses.max === undefined || uses.max === null || uses.max === '') return null;
+    const name = isObject(feature) && typeof feature.name === 'string' && feature.name ? feature.name : 'Особенность';
+    const max = Input().readStored(uses.max, { label: name + ', максимум', min: 0, max: MAX_USES });
+    const current = Input().readStored(uses.current, { label: name + ', осталось', min: 0, max: max.value, fallback: max.value });
+    return { current: current.value, max: max.value, warning: max.warning || current.warning || null };
   }
 
   // A click spends one use, a Shift-click restores one; null when nothing changes.
@@ -96,7 +104,7 @@
     return e.description_ru || e.description_en || '';
   }
 
-  const NymraFeatureRules = { groupFeatures, usesOf, useClick, findSubrace, names, optionalTitle, optionalText };
+  const NymraFeatureRules = { MAX_USES, groupFeatures, usesOf, useClick, findSubrace, names, optionalTitle, optionalText };
   root.NymraFeatureRules = NymraFeatureRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraFeatureRules;
 })(typeof window !== 'undefined' ? window : globalThis);

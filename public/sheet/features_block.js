@@ -32,7 +32,8 @@
         return '<div class="feature" data-feature="' + index + '">'
           + '<div class="feature__head" role="button" tabindex="0" aria-expanded="false"><span class="feature__arrow">▸</span>'
           + '<span class="feature__name">' + esc(feature.name) + '</span>'
-          + (u ? '<button type="button" class="feature__uses" data-uses="' + index + '" data-tip="' + COUNTER_TIP + '">' + u.current + '/' + u.max + '</button>' : '')
+          + (u ? '<button type="button" class="feature__uses' + (u.warning ? ' stored-bound' : '') + '" data-uses="' + index + '" data-tip="' + COUNTER_TIP + '"'
+            + (u.warning ? ' data-stored-warning="' + esc(u.warning) + '"' : '') + '>' + u.current + '/' + u.max + '</button>' : '')
           + '<span class="feature__tag">' + esc(group.tag) + '</span></div>'
           // The description is built when the feature is first opened: most stay folded.
           + '<div class="feature__body" hidden></div></div>';

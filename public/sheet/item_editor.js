@@ -12,7 +12,7 @@
   const SLOT_CHOICES = [['', '— прочее —'], ['weapon', 'оружие'], ['armor', 'доспех'], ['shield', 'щит']];
   const ARMOR_TYPES = [['light', 'лёгкий (+ Лов)'], ['medium', 'средний (+ min(Лов, 2))'], ['heavy', 'тяжёлый (без Лов)']];
 
-  let session = null; // {sheet, index, working, query, suggestions, active, pending}
+  let session = null; // {sheet, index, working, shown, query, suggestions, active, pending}
 
   const $ = (id) => document.getElementById(id);
   const text = (v) => (v === null || v === undefined ? '' : String(v));
@@ -97,13 +97,19 @@
   }
 
   // The chosen slot gets its default record when the copy has none.
+  // A slot the editor does not offer (a stored "ring") gets none.
   function ensureSlotRecord(item) {
-    if (item.slot && (item[item.slot] === null || typeof item[item.slot] !== 'object')) item[item.slot] = Rules.defaultRecord(item.slot);
+    const record = item.slot ? Rules.defaultRecord(item.slot) : null;
+    if (record && (item[item.slot] === null || typeof item[item.slot] !== 'object')) item[item.slot] = record;
   }
 
+  // The form drawn anew from the working copy; what it shows, and the copy it was drawn from,
+  // are kept so that a save writes only the fields the player changed (a new item: all).
   function drawForm() {
+    const drawnFrom = JSON.parse(JSON.stringify(session.working));
     ensureSlotRecord(session.working);
     $('item-modal-grid').innerHTML = formHtml(session.working);
+    session.shown = session.index === null ? null : { form: readForm(), item: drawnFrom };
     wireForm();
   }
 
@@ -179,7 +185,7 @@
     hideSuggestions();
     const fields = Autofill.srdItemToInventoryFields(entry);
     // What the form shows now is what the suggestion is checked against and fills around.
-    session.working = Rules.formIntoCopy(session.working, readForm());
+    session.working = Rules.formIntoCopy(session.working, readForm(), session.shown);
     const conflicts = Autofill.findOverwriteConflicts(session.working, fields);
     if (!conflicts.length) {
       applyFields(fields, 'overwrite');
@@ -280,7 +286,7 @@
     const form = readForm();
     const error = showError(Rules.itemFormError(form));
     if (error) return;
-    const item = Rules.buildItem(session.working, form);
+    const item = Rules.buildItem(session.working, form, session.shown);
     const items = ensureInventory(sheet.base);
     if (index === null) items.push(item);
     else items[index] = item;

@@ -181,32 +181,75 @@
   }
 
   // The item the editor saves: the working copy (its id and every field outside the form stay)
-  // overwritten by the form. `form` holds the field values as the page reads them.
-  function buildItem(working, form) {
+  // overwritten by the form. `form` holds the field values as the page reads them. With
+  // `shown` ({form, item}: the form as it was drawn and the item it was drawn from) only the
+  // fields the player changed are written; every other value stays as the item holds it,
+  // whatever its type (an object name, a slot the editor does not offer, a text `attuned`),
+  // and an absent one stays absent. Without it (a new item) every field is written.
+  function buildItem(working, form, shown) {
     const f = form || {};
     const item = Object.assign({}, copy(working) || {});
+    const before = shown ? shown.item || {} : null;
+    const edited = (key) => !shown || f[key] !== shown.form[key];
+    const keep = (key) => {
+      if (own(before, key)) item[key] = copy(before[key]);
+      else delete item[key];
+    };
     const slot = SLOTS.includes(f.slot) ? f.slot : '';
-    const qty = fieldInt(f.qty, 1);
-    const weight = fieldNumber(f.weight_lb);
-    item.name = text(f.name).trim() || 'Безымянное';
-    item.qty = qty >= 1 ? qty : 1;
-    item.weight_lb = weight !== null && weight > 0 ? weight : 0;
-    item.slot = slot;
-    item.worn = slot ? !!f.worn : false;
-    item.magic = !!f.magic;
-    item.attuned = !!f.attuned;
-    item.notes = text(f.notes);
-    for (const key of ['weapon', 'armor', 'shield']) {
-      item[key] = key === slot ? slotRecord(slot, item[key], f.panel) : null;
+    const write = {
+      name: () => text(f.name).trim() || 'Безымянное',
+      qty: () => {
+        const qty = fieldInt(f.qty, 1);
+        return qty >= 1 ? qty : 1;
+      },
+      weight_lb: () => {
+        const weight = fieldNumber(f.weight_lb);
+        return weight !== null && weight > 0 ? weight : 0;
+      },
+      magic: () => !!f.magic,
+      attuned: () => !!f.attuned,
+      notes: () => text(f.notes),
+    };
+    for (const [key, value] of Object.entries(write)) {
+      if (edited(key)) item[key] = value();
+      else keep(key);
     }
+    const slotEdited = edited('slot');
+    if (slotEdited) item.slot = slot;
+    else keep('slot');
+    if (slotEdited || edited('worn')) item.worn = slot ? !!f.worn : false;
+    else keep('worn');
+    for (const key of ['weapon', 'armor', 'shield']) {
+      if (slotEdited) item[key] = key === slot ? slotRecord(slot, item[key], f.panel) : null;
+      else if (key === slot && shown) item[key] = editedRecord(slot, before[key], f.panel, shown.form.panel);
+      else if (key === slot) item[key] = slotRecord(slot, item[key], f.panel);
+      else if (shown) keep(key);
+      else item[key] = null;
+    }
+    if (shown && !slotEdited && slot && item[slot] === undefined) delete item[slot];
     return item;
+  }
+
+  // The record of an unchanged slot: as stored while none of its panel's fields was changed,
+  // else the stored record with the changed fields written (a whole record from the panel when
+  // none was stored).
+  function editedRecord(slot, stored, panel, shownPanel) {
+    const p = panel || {};
+    const was = shownPanel || {};
+    const changed = Object.keys(p).filter((key) => p[key] !== was[key]);
+    if (!changed.length) return copy(stored);
+    const built = slotRecord(slot, stored, p);
+    if (!isObject(stored)) return built;
+    const record = copy(stored);
+    for (const key of changed) record[key] = built[key];
+    return record;
   }
 
   // The form's current values written into the working copy before a suggestion is applied,
   // so what the player typed survives the redraw; the records of other slots stay.
-  function formIntoCopy(working, form) {
-    const item = buildItem(working, form);
-    item.name = text(form && form.name).trim();
+  function formIntoCopy(working, form, shown) {
+    const item = buildItem(working, form, shown);
+    if (!shown || (form && form.name) !== shown.form.name) item.name = text(form && form.name).trim();
     for (const key of ['weapon', 'armor', 'shield']) {
       if (key !== item.slot && working && working[key] !== undefined) item[key] = copy(working[key]);
     }

@@ -1,6 +1,6 @@
 // The notes' small markdown: headings, bulleted lists, bold, italic and inline code, every
 // line its own paragraph, no links and no images. Text is escaped before any rule applies,
-// so nothing typed ever becomes markup. Also the dotted-path access the notes fields use.
+// so nothing typed ever becomes markup.
 (function (root) {
   'use strict';
 
@@ -56,34 +56,7 @@
     return out.join('');
   }
 
-  const isWalkable = (v) => v !== null && typeof v === 'object';
-  const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
-
-  // The value at a dotted path; missing (undefined) as soon as a step finds nothing. Only a
-  // node's own members count.
-  function getByPath(obj, path) {
-    let node = obj;
-    for (const key of String(path).split('.')) {
-      if (!isWalkable(node) || !own(node, key)) return undefined;
-      node = node[key];
-      if (node === null || node === undefined) return node;
-    }
-    return node;
-  }
-
-  // Sets the value at a dotted path; a missing or non-object step becomes a new object.
-  function setByPath(obj, path, value) {
-    const keys = String(path).split('.');
-    let node = obj;
-    for (const key of keys.slice(0, -1)) {
-      if (!own(node, key) || !isWalkable(node[key])) node[key] = {};
-      node = node[key];
-    }
-    node[keys[keys.length - 1]] = value;
-    return obj;
-  }
-
-  const NymraMarkdown = { renderMarkdown, inlineMd, fieldText, getByPath, setByPath };
+  const NymraMarkdown = { renderMarkdown, inlineMd, fieldText };
   root.NymraMarkdown = NymraMarkdown;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraMarkdown;
 })(typeof window !== 'undefined' ? window : globalThis);

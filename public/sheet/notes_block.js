@@ -17,7 +17,7 @@
   }
 
   function refresh(sheet, f) {
-    const value = Md.getByPath(sheet.base, f.path);
+    const value = root.NymraDocumentPatch.getPath(sheet.base, f.path);
     // A stored number counts within the field's bounds, marked when it does not as stored;
     // a stored text that is no number stays as written (marked too).
     const read = f.number ? readNote(value, f.label) : { value, warning: null };
@@ -72,7 +72,7 @@
         ? accepted(root.NymraInput.readNumber(typed, Object.assign({ label: f.label, blank: 0, example: 30 }, NOTE_BOUNDS)))
         : { value: typed };
       if (read) {
-        Md.setByPath(sheet.base, f.path, read.value);
+        root.NymraDocumentPatch.setPath(sheet.base, f.path, read.value);
         sheet.queueSave();
       }
     }

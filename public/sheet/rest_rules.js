@@ -23,16 +23,17 @@
     return uses.recovery !== undefined && uses.recovery !== null ? uses.recovery : uses.refresh;
   }
 
-  // Refills the uses that `restores(kind)` accepts; the very list when nothing changes.
+  // Refills the uses that `restores(kind)` accepts and counts as not full (read by the feature
+  // rules' reader) to the maximum it counts; the very list when nothing changes.
+  const Features = () => root.NymraFeatureRules || require('./feature_rules.js');
   function refillFeatures(features, restores) {
     if (!Array.isArray(features)) return features;
     let changed = false;
     const out = features.map((f) => {
-      const uses = isObject(f) && isObject(f.uses) ? f.uses : null;
-      if (!uses || typeof uses.max !== 'number' || !restores(recoveryOf(uses))) return f;
-      if (uses.current === uses.max) return f;
+      const read = Features().usesOf(f);
+      if (!read || !restores(recoveryOf(f.uses)) || read.current >= read.max) return f;
       changed = true;
-      return Object.assign({}, f, { uses: Object.assign({}, uses, { current: uses.max }) });
+      return Object.assign({}, f, { uses: Object.assign({}, f.uses, { current: read.max }) });
     });
     return changed ? out : features;
   }

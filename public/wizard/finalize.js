@@ -486,7 +486,7 @@
     // The level adds to what the sheet counts, not to the stored text: a stored 10^12 or "abc"
     // counts at its bound as on the sheet, and the level-up stores good values.
     const was = storedVitals(c);
-    c.hp = Object.assign({ temp: 0 }, c.hp && typeof c.hp === 'object' ? c.hp : {}, { max: Math.min(was.hp.max + gain, HP.MAX_HP_AMOUNT), current: Math.min(was.hp.cur + gain, HP.MAX_HP_AMOUNT) });
+    c.hp = Object.assign({ temp: 0 }, c.hp && typeof c.hp === 'object' ? c.hp : {}, grownHp(was, gain));
     const diceTotal = Math.min(was.hitDice.total + 1, HP.MAX_HIT_DICE);
     const diceLeft = Math.min(was.hitDice.total - was.hitDice.used + 1, diceTotal);
     c.hit_dice = Object.assign({ type: 'd' + die }, c.hit_dice && typeof c.hit_dice === 'object' ? c.hit_dice : {}, { max: diceTotal, current: diceLeft });
@@ -672,8 +672,14 @@
     return { hp: HP.readStoredHp(c.hp).hp, hitDice: HP.readStoredHitDice(c.hit_dice).hitDice };
   }
 
+  // The hit points after a level's gain, from the stored ones as read (storedVitals), within
+  // the sheet's bounds: {max, current}. The "Хиты" step's preview and the apply share it.
+  function grownHp(was, gain) {
+    return { max: Math.min(was.hp.max + gain, HP.MAX_HP_AMOUNT), current: Math.min(was.hp.cur + gain, HP.MAX_HP_AMOUNT) };
+  }
+
   W.Finalize = {
-    storedVitals, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    storedVitals, grownHp, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

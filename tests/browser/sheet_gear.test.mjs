@@ -80,7 +80,7 @@ test('attack rows: explicit attacks and worn weapons, their cells queue the show
     assert.equal((await queue(page)).at(-1).label, 'Атака — попадание');
 
     const saved = await stored(page, (doc) => doc.attacks.length === 3);
-    assert.deepEqual(saved.attacks[1], { name: 'Старый лук', attack_bonus: '4', damage_formula: '1d6+2', notes: 'стрел мало', damage_type: '', range: '5 фт', properties: [] });
+    assert.deepEqual(saved.attacks[1], { name: 'Старый лук', attack_bonus: '4', damage_formula: '1d6+2', notes: 'стрел мало' }, 'only the notes are written');
     assert.deepEqual([saved.attacks[2].ability, saved.attacks[2].attack_bonus_misc], ['DEX', 2]);
 
     // Delete asks first.
@@ -345,7 +345,7 @@ test('notes and chips: markdown commit and Escape, markup shown as text; chips b
 
     const saved = await stored(page, (doc) => doc.proficiencies && doc.proficiencies.tools.length === 2 && doc.identity.age === 0);
     assert.deepEqual(saved.languages, ['common', 'Эльфийский', 'elvish']);
-    assert.deepEqual(saved.proficiencies, { armor: [], weapons: [], tools: ['<b>thieves_tools</b>', 'thieves_tools'], vehicles: [] });
+    assert.deepEqual(saved.proficiencies, { tools: ['<b>thieves_tools</b>', 'thieves_tools'] }, 'only the list that changed is made');
     assert.equal(saved.personality.trait, '# Заголовок\n- раз\n- два\n`код`');
     assert.equal(saved.personality.ideal, 42, 'a note left alone keeps its stored value');
     assert.equal(saved.identity.age, 0);

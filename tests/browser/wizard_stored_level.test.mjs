@@ -48,3 +48,25 @@ test('a level-up from a stored level 0 saves level 2 and one more hit die', { sk
     await page.waitForFunction(() => document.getElementById('class-level-btn') && document.getElementById('class-level-btn').textContent === '2');
   });
 });
+
+test('«Обзор» and «Хиты» show stored hit points and hit dice as the sheet reads them, within its bounds', { skip }, async () => {
+  // [stored combat, «Обзор»'s two lines, the «Хиты» preview]; a fighter's level 4 adds 6 + 2 (CON 14).
+  const cases = [
+    [{ hp: { current: 1e12, max: 1e12, temp: 0 }, hit_dice: { type: 'd10', max: 1e9, current: 1e9 } },
+      ['9999 / 9999', '20 / 20 d10'], 'Новый максимум хитов: 9999 → 9999. Текущие: 9999 → 9999.'],
+    [{ hp: { current: 'abc', max: 20, temp: 0 }, hit_dice: { type: 'd10', max: 3, current: -2 } },
+      ['0 / 20', '0 / 3 d10'], 'Новый максимум хитов: 20 → 28. Текущие: 0 → 8.'],
+  ];
+  for (const [combat, overview, preview] of cases) {
+    const doc = await fighterAt(3);
+    Object.assign(doc.combat, combat);
+    await levelup(doc, async ({ page }) => {
+      await atStep(page, 'Обзор');
+      const pairs = await page.$$eval('.wz-pairs dd', (dds) => dds.map((dd) => dd.textContent));
+      assert.deepEqual(pairs.slice(-2), overview, JSON.stringify(combat) + ': «Обзор»');
+      await page.click('#wz-next');
+      await atStep(page, 'Хиты');
+      assert.equal(await page.textContent('#wz-hp-preview'), preview, JSON.stringify(combat) + ': «Хиты»');
+    });
+  }
+});

@@ -54,4 +54,27 @@ test('a hostile sealed character: bounded draws, dice rolled as shown, marks, no
   ], 'each cell queues what it shows, and its die rolls');
   const stored = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
   assert.deepEqual(stored, doc, 'opening rewrites nothing');
+  await app.stop();
+});
+
+test('one edit in the window writes its own path; every other stored value stays as stored', async () => {
+  const doc = JSON.parse(JSON.stringify(SAMPLE));
+  doc.combat.conditions = 'Отравленный';
+  doc.skills.arcana = { ability: 'INT', proficiency: 'Expertise' };
+  doc.identity.xp = 'abc';
+  doc.combat.death_saves = { successes: 0, failures: 0, note: 'дважды падал' };
+  doc.combat.hp = { current: 10, max: 20, temp: 0, source: 'хитрость' };
+  delete doc.combat.actions_used;
+  doc.spells.slots = [{ level: 'abc', max: 2 }, { level: 1, max: 4, current: 4 }];
+  sealCharacter(doc, work);
+  const app = start();
+  await app.waitForLoad();
+  await waitInPage(app, `document.querySelector('#actions-block [data-act="action"]') && typeof window.nymraQueueSave === 'function'`);
+  await app.evaluate(`document.querySelector('#actions-block [data-act="action"]').click(); return true;`);
+  await waitInPage(app, `/^✓ Лист сохранён/.test(document.getElementById('save-status').textContent)`);
+  const stored = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
+  const expected = JSON.parse(JSON.stringify(doc));
+  expected.combat.actions_used = { action: true };
+  assert.deepEqual(stored, expected, 'only «Действие» is written');
+  await app.stop();
 });

@@ -131,7 +131,10 @@ test('known infusions and entries: limits, removal with all entries, unknown key
   assert.deepEqual(A.removeInfusedItem(doc, 1).artificer.infused_items.map((e) => e.item_id), ['it_1', 'it_3']);
   assert.equal(A.removeInfusedItem(doc, 7), doc);
   assert.deepEqual(A.normalizeArtificerField({ artificer: { infusions_known: 'x' } }), { infusions_known: [], infused_items: [] });
-  assert.deepEqual(A.addKnown({}, 'a', 4).artificer, { infusions_known: ['a'], infused_items: [] });
+  assert.deepEqual(A.addKnown({}, 'a', 4).artificer, { infusions_known: ['a'] }, 'the list that did not change is not made');
+  const hostile = { artificer: { infusions_known: ['a'], infused_items: 'x' } };
+  assert.equal(JSON.stringify(A.addKnown(hostile, 'b', 4)), JSON.stringify({ artificer: { infusions_known: ['a', 'b'], infused_items: 'x' } }),
+    'a stored list the change does not touch stays as stored');
 });
 
 test('item ids: missing and repeated ids get fresh unique ones; nothing to do returns the document', () => {

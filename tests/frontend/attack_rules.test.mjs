@@ -200,3 +200,20 @@ test('stored dice in any form: one reading gives the cell its text and the tray 
   const older = Combat.buildAttackTrayEntries({ attack_bonus: 5, damage_formula: '1D8+3' }, {});
   assert.equal(older.dmg.formula, '1d8+3', 'the older form\'s formula reads the same way');
 });
+
+test('the attack editor writes only the fields changed from what it showed; stored values of any type stay', () => {
+  const stored = [
+    { name: { ru: 'Удар' }, range: { normal: 20 }, properties: 'finesse', damage_dice: '1D8', attack_bonus_misc: '2', proficient: 'yes' },
+    { name: 'Старый', attack_bonus: 5, damage_formula: '1D8+3', notes: null },
+    { name: 'Лук', ability: 'dex', damage_dice: '1d8', damage_bonus_misc: 1e12, damage_uses_ability: 0 },
+  ];
+  for (const attack of stored) {
+    const shown = Rules.formValues(attack);
+    assert.deepEqual(Rules.buildAttack(attack, shown, shown), attack, 'nothing edited: ' + JSON.stringify(attack));
+    assert.deepEqual(Rules.buildAttack(attack, { ...shown, notes: 'заметка' }, shown), { ...attack, notes: 'заметка' }, JSON.stringify(attack));
+  }
+  const shown = Rules.formValues(stored[1]);
+  const rebuilt = Rules.buildAttack(stored[1], { ...shown, attack_bonus_misc: '1' }, shown);
+  assert.equal(rebuilt.attack_bonus, undefined, 'a changed number turns an older attack into the editor\'s form');
+  assert.equal(rebuilt.attack_bonus_misc, 1);
+});

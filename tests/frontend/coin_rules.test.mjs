@@ -43,9 +43,10 @@ test('texts that apply nothing', () => {
 });
 
 test('adding and taking away', () => {
-  assert.deepEqual(Coins.applyCoinDelta(undefined, { cp: 3, sp: 5, gp: 1, pp: 0 }, 1), { cp: 3, sp: 5, ep: 0, gp: 1, pp: 0 });
+  assert.deepEqual(Coins.applyCoinDelta(undefined, { cp: 3, sp: 5, gp: 1, pp: 0 }, 1), { cp: 3, sp: 5, gp: 1 }, 'only the coins that change');
   const purse = { cp: 0, sp: 2, ep: 7, gp: '3', pp: 'x', extra: 1 };
-  assert.deepEqual(Coins.applyCoinDelta(purse, { sp: 5, gp: 10 }, -1), { cp: 0, sp: 0, ep: 7, gp: 0, pp: 0, extra: 1 });
+  assert.equal(JSON.stringify(Coins.applyCoinDelta(purse, { sp: 5, gp: 10 }, -1)), JSON.stringify({ cp: 0, sp: 0, ep: 7, gp: 0, pp: 'x', extra: 1 }),
+    'a coin not named stays as stored, in its place');
   assert.deepEqual(Coins.applyCoinDelta(purse, { gp: 2 }, 1).gp, 5, 'counts stored as text are added as numbers');
   assert.equal(purse.gp, '3', 'the purse given is not changed');
   assert.equal(Coins.successText({ cp: 3, sp: 5, gp: 1, pp: 0 }, 1), '✓ +3мм 5см 1зм');

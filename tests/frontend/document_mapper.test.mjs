@@ -6,6 +6,7 @@ loadPublic('i18n_dnd.js');
 loadPublic('sheet/ability_rules.js');
 loadPublic('sheet/hp_rules.js');
 loadPublic('sheet/tracker_rules.js');
+loadPublic('document_patch.js');
 const M = loadPublic('spec_render.mjs');
 
 function character(extra = {}) {
@@ -182,4 +183,53 @@ test('migration: coins kept as items move to the purse', () => {
     assert.deepEqual(out.inventory.items.map((i) => i.name), left, name);
     assert.equal(doc.inventory.items.length, items.length, name + ': the input is not changed');
   }
+});
+
+// A stored document as a hand-written file may hold it: values out of bounds, of the wrong
+// type, members the sheet does not know, parts missing.
+function hostile() {
+  const doc = character();
+  doc.identity.xp = 'abc';
+  doc.stats.CHA = 99;
+  doc.skills.arcana = { ability: 'INT', proficiency: 'Expertise' };
+  doc.skills.stealth = { ability: 'DEX', proficiency: 'yes' };
+  doc.combat.conditions = 'Отравленный';
+  doc.combat.hp = { current: '7', max: 1e12, temp: -4, note: 'раны' };
+  doc.combat.death_saves = { successes: 'два', failures: 9, history: [1, 2] };
+  doc.combat.hit_dice = { type: 'd6', max: 1e9, current: 'abc' };
+  doc.combat.exhaustion = 2.5;
+  delete doc.combat.actions_used;
+  return doc;
+}
+
+test('one edit writes its own path: every other stored value stays as stored, byte for byte', () => {
+  // [what the player does, the paths it writes with their values]
+  const edits = [
+    ['nothing', () => {}, []],
+    ['toggles «Действие»', (s) => { s.actions.action = true; }, [['combat.actions_used.action', true]]],
+    ['adds a condition', (s) => { s.conditions.add('Ослеплён'); }, [['combat.conditions', ['Отравленный', 'Ослеплён']]]],
+    ['takes damage', (s) => { s.hp.cur = 3; }, [['combat.hp.current', 3]]],
+    ['types experience', (s) => { s.xp = 300; }, [['identity.xp', 300]]],
+    ['marks a death save', (s) => { s.deathSaves.success = 1; }, [['combat.death_saves.successes', 1]]],
+    ['edits a score', (s) => { s.abilities.str.score = 18; }, [['stats.STR', 16]]],
+    ['marks a save', (s) => { s.saveProf.cha = 1; }, [['saves.CHA', true]]],
+    ['changes the stealth mark', (s) => { s.skillProf['Скрытность'] = 1; }, [['skills.stealth.proficiency', 'proficiency']]],
+    ['sets concentration', (s) => { s.concentration = 'Благословение'; }, [['combat.concentration', 'Благословение']]],
+  ];
+  const Patch = globalThis.NymraDocumentPatch;
+  for (const [name, edit, paths] of edits) {
+    const base = hostile();
+    const state = M.toState(base);
+    edit(state);
+    let expected = base;
+    for (const [path, value] of paths) expected = Patch.withPath(expected, path, value);
+    assert.equal(JSON.stringify(M.toCharacter(state, base)), JSON.stringify(expected), name + ' writes only its own paths');
+  }
+});
+
+test('stored words and texts are read as the sheet shows them', () => {
+  const s = M.toState(hostile());
+  assert.equal(s.skillProf['Магия'], 2, '"Expertise" counts as expertise whatever its case');
+  assert.equal(s.skillProf['Скрытность'], 0, 'a word the sheet does not know counts as none');
+  assert.deepEqual([...s.conditions], ['Отравленный'], 'one condition stored as its text');
 });

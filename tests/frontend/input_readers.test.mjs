@@ -90,3 +90,27 @@ test('dice: the tray grammar within what the tray rolls, written back as the tra
     console.warn = warn;
   }
 });
+
+test('stored numbers: read within the field\'s bounds, a warning naming what was written', () => {
+  const bounds = { label: 'Хиты', min: 0, max: 10, fallback: 4 };
+  // [stored, value, the warning's end or null]
+  const cases = [
+    [7, 7, null], [' 7 ', 7, null], ['7', 7, null], [0, 0, null], [-0, 0, null],
+    [undefined, 4, null], [null, 4, null], ['', 4, null], ['   ', 4, null],
+    ['−', 4, 'записано «−» — не число; считается 4.'], ['-', 4, 'записано «-» — не число; считается 4.'],
+    ['abc', 4, 'записано «abc» — не число; считается 4.'], [{ a: 1 }, 4, 'записано «{"a":1}» — не число; считается 4.'],
+    [[3], 4, 'не число; считается 4.'], [true, 4, 'не число; считается 4.'], [NaN, 4, 'не число; считается 4.'],
+    ['3,5', 3, 'записано «3,5» — нужно целое число; считается 3.'], ['3,0', 3, null], [',5', 0, 'нужно целое число; считается 0.'],
+    ['−3', 0, 'записано «−3» — не меньше 0; считается 0.'], [-3, 0, 'не меньше 0; считается 0.'],
+    [1e12, 10, 'записано «1000000000000» — не больше 10; считается 10.'], ['1e3', 4, 'не число; считается 4.'],
+    [Infinity, 4, 'не число; считается 4.'],
+  ];
+  for (const [stored, value, warning] of cases) {
+    const read = Input.readStored(stored, bounds);
+    assert.equal(read.value, value, JSON.stringify(stored) + ' counts as ' + value);
+    if (warning === null) assert.equal(read.warning, null, JSON.stringify(stored) + ' needs no warning');
+    else assert.ok(read.warning && read.warning.startsWith('Хиты: ') && read.warning.endsWith(warning), JSON.stringify(stored) + ': ' + read.warning);
+  }
+  assert.deepEqual(Input.readStored('2,5', { integer: false }), { value: 2.5, warning: null }, 'a fractional field keeps the fraction');
+  assert.deepEqual(Input.readStored(undefined), { value: 0, warning: null }, 'without a fallback a missing value is 0');
+});

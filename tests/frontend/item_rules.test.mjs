@@ -134,3 +134,46 @@ test('equipment suggestions: search, label, and the two ways to apply them', () 
     { name: ' Щит ', qty: '4', weight_lb: '6', slot: 'armor', worn: true, notes: 'новое', panel: { ac_base: '16', type: 'heavy', dex_max: '0' } });
   assert.deepEqual([synced.name, synced.qty, synced.weight_lb, synced.notes, synced.armor.ac_base, synced.weapon], ['Щит', 4, 6, 'новое', 16, { damage_dice: '1d6' }]);
 });
+
+// The form as the editor draws it from an item (what its fields show and its select offers).
+function formShowing(item) {
+  const text = (v) => (v === null || v === undefined ? '' : String(v));
+  const slot = ['', 'weapon', 'armor', 'shield'].includes(item.slot) ? item.slot : '';
+  const r = (item[slot] && typeof item[slot] === 'object') ? item[slot] : Rules.defaultRecord(slot) || {};
+  const panels = {
+    weapon: () => ({ ability: ['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'].includes(r.ability) ? r.ability : 'STR', damage_dice: text(r.damage_dice),
+      damage_type: text(r.damage_type), range: text(r.range), attack_bonus_misc: text(r.attack_bonus_misc),
+      damage_bonus_misc: text(r.damage_bonus_misc), proficient: !!r.proficient, damage_uses_ability: r.damage_uses_ability !== false,
+      properties: (Array.isArray(r.properties) ? r.properties : []).map(text).join(', ') }),
+    armor: () => ({ ac_base: text(r.ac_base), type: ['light', 'medium', 'heavy'].includes(r.type) ? r.type : 'light', dex_max: text(r.dex_max) }),
+    shield: () => ({ ac_bonus: text(r.ac_bonus) }),
+  };
+  return {
+    name: text(item.name), qty: text(item.qty), weight_lb: text(item.weight_lb), slot, worn: !!item.worn, magic: !!item.magic,
+    attuned: !!item.attuned, notes: text(item.notes), panel: slot ? panels[slot]() : {},
+  };
+}
+
+test('a save writes only the fields changed in the form; stored values of any type stay', () => {
+  const items = [
+    { name: { ru: 'Меч' }, qty: 1, slot: 'weapon', weapon: { damage_dice: '1d8', range: { normal: 20 }, properties: 'finesse' } },
+    { name: 'Кольцо', slot: 'ring', worn: true, attuned: 'no' },
+    { name: 'Стрелы', qty: -5, weight_lb: -5 },
+    { name: 'Щит', slot: 'shield', worn: 'yes', shield: null },
+    { name: 'Латы', slot: 'armor', armor: { ac_base: '18', type: 'plate', dex_max: 0, stealth_disadvantage: 'yes' } },
+    { name: 'Факел' },
+  ];
+  for (const stored of items) {
+    const shown = { form: formShowing(stored), item: stored };
+    assert.deepEqual(Rules.buildItem(stored, formShowing(stored), shown), stored, 'nothing edited: ' + JSON.stringify(stored));
+    const renamed = Rules.buildItem(stored, { ...formShowing(stored), notes: 'заметка' }, shown);
+    assert.deepEqual(renamed, { ...stored, notes: 'заметка' }, 'only the notes change: ' + JSON.stringify(stored));
+  }
+  const sword = items[0];
+  const form = formShowing(sword);
+  const edited = Rules.buildItem(sword, { ...form, panel: { ...form.panel, damage_dice: '2d6' } }, { form, item: sword });
+  assert.deepEqual(edited.weapon, { damage_dice: '2d6', range: { normal: 20 }, properties: 'finesse' }, 'one panel field written, the others as stored');
+  const shieldForm = formShowing(items[3]);
+  const mended = Rules.buildItem(items[3], { ...shieldForm, panel: { ac_bonus: '3' } }, { form: shieldForm, item: items[3] });
+  assert.deepEqual(mended.shield, { ac_bonus: 3 }, 'a record the item lacked is written whole once its panel is edited');
+});

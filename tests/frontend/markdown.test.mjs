@@ -28,15 +28,6 @@ test('the block and inline rules', () => {
   for (const [input, html] of cases) assert.equal(Md.renderMarkdown(input), html, JSON.stringify(input));
 });
 
-test('dotted paths and the number field', () => {
-  const doc = { identity: { age: 12 }, personality: null, list: [] };
-  assert.equal(Md.getByPath(doc, 'identity.age'), 12);
-  assert.equal(Md.getByPath(doc, 'personality.trait'), null);
-  assert.equal(Md.getByPath(doc, 'child_specifics.treasure'), undefined);
-  assert.equal(Md.getByPath(doc, 'identity.constructor'), undefined, 'only own members count');
-  Md.setByPath(doc, 'child_specifics.treasure', 'монета');
-  Md.setByPath(doc, 'personality.trait', 'смел');
-  assert.deepEqual(doc.child_specifics, { treasure: 'монета' });
-  assert.deepEqual(doc.personality, { trait: 'смел' });
+test('the number field shows a stored value as text', () => {
   assert.deepEqual([null, undefined, 5, 'x', [1]].map(Md.fieldText), ['', '', '5', 'x', '[1]']);
 });

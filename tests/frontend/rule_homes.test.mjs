@@ -77,6 +77,12 @@ const RULE_HOMES = [
   ['readLevel', 'character_math.js'],
   ['readSlotRow', 'spell_logic.js'],
   ['slotRowLevel', 'spell_logic.js'],
+  ['shownSlotRows', 'spell_logic.js'],
+  // Writes into the stored document: one path at a time.
+  ['getPath', 'document_patch.js'],
+  ['setPath', 'document_patch.js'],
+  ['withPath', 'document_patch.js'],
+  ['grownHp', 'wizard/finalize.js'],
   ['readStoredHp', 'sheet/hp_rules.js'],
   ['readStoredHitDice', 'sheet/hp_rules.js'],
   ['readStoredDeathSaves', 'sheet/hp_rules.js'],

@@ -307,9 +307,20 @@ test('features: groups in first-seen order, labels, odd sources, use counters', 
   for (const id of ['hill', 'dwarf_hill', 'dwarf-hill', 'hill_dwarf']) assert.equal(F.findSubrace(srd.races[0], id).name_ru, 'Холмовой', id);
   assert.equal(F.findSubrace(srd.races[0], 'mountain'), null);
 
-  assert.deepEqual(F.usesOf({ uses: { max: 3 } }), { current: 3, max: 3 });
-  const cases = [[{ max: 3 }, false, 2], [{ max: 3, current: 0 }, false, null], [{ max: 3 }, true, null], [{ max: 3, current: 1 }, true, 2], [{ max: '3' }, false, null]];
+  assert.deepEqual(F.usesOf({ uses: { max: 3 } }), { current: 3, max: 3, warning: null });
+  assert.equal(F.usesOf({ uses: { current: 2 } }), null, 'no maximum: no counter');
+  const cases = [
+    [{ max: 3 }, false, 2], [{ max: 3, current: 0 }, false, null], [{ max: 3 }, true, null], [{ max: 3, current: 1 }, true, 2],
+    [{ max: '3' }, false, 2],
+    // Stored values out of bounds count within them: the click moves the count the counter shows.
+    [{ max: -5, current: 2 }, true, null], [{ max: -5, current: 2 }, false, null], [{ max: 0.5 }, false, null],
+    [{ max: 3, current: 10 }, false, 2], [{ max: 3, current: -4 }, true, 1], [{ max: 1e12, current: 2 }, true, 3],
+    [{ max: 'abc', current: 1 }, false, null],
+  ];
   for (const [uses, shift, next] of cases) assert.equal(F.useClick({ uses }, shift), next, JSON.stringify([uses, shift]));
+  const warned = F.usesOf({ name: 'Ярость', uses: { max: 3, current: 10 } });
+  assert.deepEqual([warned.current, warned.max], [3, 3]);
+  assert.equal(warned.warning, 'Ярость, осталось: записано «10» — не больше 3; считается 3.');
   assert.deepEqual([{ id: 'x' }, {}, { name_en: 'E', name_ru: '' }].map(F.optionalTitle), ['x', 'Без названия', 'E']);
 });
 
@@ -376,4 +387,19 @@ test('column widths are clamped so every column keeps room', () => {
   }
   assert.deepEqual(['{"left":300,"right":320}', '{"left":"300","right":320}', '[1,2]', 'null', '{', null].map(C.parseStored),
     [{ left: 300, right: 320 }, null, null, null, null, null]);
+});
+
+test('a rest refills the uses it counts as spent to the maximum it counts; other stored uses stay', () => {
+  const features = [
+    { name: 'a', uses: { max: -5, current: 2, recovery: 'long_rest' } },
+    { name: 'b', uses: { max: 3, current: 10, recovery: 'long_rest' } },
+    { name: 'c', uses: { max: '3', current: '1', recovery: 'short_rest' } },
+    { name: 'd', uses: { max: 0.5, recovery: 'long_rest' } },
+    { name: 'e', uses: { max: 1e12, current: 5, recovery: 'long_rest' } },
+  ];
+  const doc = { features };
+  const long = R.longRest({ hp: { cur: 1, max: 2, temp: 0 }, hitDice: { total: 1, used: 0 }, exhaustion: 0, luck: 3, deathSaves: { success: 0, fail: 0 } }, doc, {});
+  assert.deepEqual(long.doc.features.map((f) => f.uses.current), [2, 10, 3, undefined, F.MAX_USES]);
+  assert.equal(long.doc.features[0], features[0], 'a feature left as stored is the very record');
+  assert.deepEqual(R.shortRest({}, doc).doc.features.map((f) => f.uses.current), [2, 10, 3, undefined, 5]);
 });

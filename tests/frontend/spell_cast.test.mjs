@@ -94,3 +94,34 @@ test('a roll button as the tray entry: kinds mapped to the tray kinds', () => {
   assert.equal(Cast.trayEntryFor(Cast.damageButtonsFor(CURE, CTX)[0]).kind, 'heal');
   assert.equal(Cast.trayEntryFor(undefined), null);
 });
+
+test('cast buttons read each slot row as the slot block does, and every button spends a slot', () => {
+  const Logic = globalThis.NymraSpellLogic;
+  // [stored rows, the buttons a level-1 spell offers]
+  const cases = [
+    [[slot(0, 1, 1)], ['Каст (1 ур.)']],
+    [[slot(-1, 1, 1)], ['Каст (1 ур.)']],
+    [[slot(99, 1, 1)], ['Каст (9 ур.)']],
+    [[slot(1e9, 1, 1)], ['Каст (9 ур.)']],
+    [[slot(2.5, 1, 1)], ['Каст (2 ур.)']],
+    [[slot(' 2 ', 1, 1)], ['Каст (2 ур.)']],
+    [[slot('2,0', 1, 1)], ['Каст (2 ур.)']],
+    [[slot(1, 0, 4), slot(1, 4, 4)], []],
+    [[slot(1, 4, 4), slot(1, 0, 4)], ['Каст (1 ур.)']],
+    [[slot('abc', 2, 2), slot('', 2, 2)], []],
+    [[slot(1, '3', '4')], ['Каст (1 ур.)']],
+    [[slot(1, 9, 2)], ['Каст (1 ур.)']],
+  ];
+  for (const [rows, labels] of cases) {
+    const doc = Object.freeze({ spells: Object.freeze({ slots: Object.freeze(rows) }) });
+    const buttons = Cast.castButtonsFor(doc, GUIDING);
+    assert.deepEqual(buttons.map((b) => b.label), labels, JSON.stringify(rows));
+    for (const button of buttons) {
+      const before = Logic.shownSlotRows(doc).find((r) => r.level === button.slotLevel);
+      const cast = Logic.castSpell(doc, GUIDING, button.slotLevel);
+      assert.notEqual(cast, doc, JSON.stringify(rows) + ': ' + button.label + ' spends a slot');
+      const after = Logic.shownSlotRows(cast).find((r) => r.level === button.slotLevel);
+      assert.equal(after.current, before.current - 1, JSON.stringify(rows) + ': the row the slot block shows loses one');
+    }
+  }
+});

@@ -42,11 +42,11 @@ test('display name: Russian, else English, else id', () => {
   assert.equal(Logic.displayName(null), '');
 });
 
-test('available slots: stored entries at or above the spell level with something left', () => {
+test('available slots: rows as the slot block reads them, at or above the spell level with something left', () => {
   const doc = frozen(docWith([slot(1, 4, 4), slot(3, 2, 3), slot(4, 0, 1), slot(5, 1, 1)]));
   const got = Logic.availableSlotsFor(doc, FIREBALL);
   assert.deepEqual(got.map((s) => s.level), [3, 5]);
-  assert.equal(got[0], doc.spells.slots[1], 'the stored objects themselves');
+  assert.deepEqual(got[0], { level: 3, max: 3, current: 2, warning: null }, 'the row as read');
   assert.deepEqual(Logic.availableSlotsFor(doc, { id: 'light', level: 0 }), []);
   assert.deepEqual(Logic.availableSlotsFor(doc, null), []);
   assert.deepEqual(Logic.availableSlotsFor({ spells: {} }, FIREBALL), []);
@@ -83,10 +83,11 @@ test('slot-free casts (cantrip, or level 0) give a new document even when nothin
   const doc = frozen(docWith([slot(1, 1, 1)]));
   const cantrip = Logic.castSpell(doc, { id: 'light', level: 0 }, 0);
   assert.notEqual(cantrip, doc);
-  assert.notEqual(cantrip.spells, doc.spells);
+  assert.equal(cantrip.spells, doc.spells, 'parts the cast does not change are shared');
   assert.deepEqual(cantrip, doc);
   const bare = Logic.castSpell({}, { id: 'x', level: 0, concentration: true, name_ru: 'Икс' }, 0);
-  assert.deepEqual(bare, { spells: {}, combat: { concentration: 'Икс' } }, 'missing parts start empty');
+  assert.deepEqual(bare, { combat: { concentration: 'Икс' } }, 'only the concentration is written; no empty part is made');
+  assert.deepEqual(Logic.castSpell({ combat: 'x' }, { id: 'x', level: 0, concentration: true, name_ru: 'Икс' }, 0), { combat: { concentration: 'Икс' } });
 });
 
 test('spending and giving back one slot: first entry of the level, clamped, identity when stuck', () => {
@@ -117,4 +118,61 @@ test('clearing the concentration', () => {
   const doc = frozen({ combat: { concentration: 'Благословение', hp: 3 } });
   assert.deepEqual(Logic.clearConcentration(doc), { combat: { concentration: null, hp: 3 } });
   assert.deepEqual(Logic.clearConcentration({}), { combat: { concentration: null } });
+});
+
+test('a stored slot row read by readSlotRow, its level read the same by every caller', () => {
+  // [stored row, {level, max, current}, warned]
+  const cases = [
+    [slot(3, 2, 3), { level: 3, max: 3, current: 2 }, false],
+    [slot('3', '2', '3'), { level: 3, max: 3, current: 2 }, false],
+    [slot(' 3 ', '', ''), { level: 3, max: 0, current: 0 }, false],
+    [slot('', 1, 1), { level: null, max: 1, current: 1 }, false],
+    [slot('−', 1, 1), { level: null, max: 1, current: 1 }, true],
+    [slot('2,0', 1, 1), { level: 2, max: 1, current: 1 }, false],
+    [slot('2,5', '1,5', 2), { level: 2, max: 2, current: 1 }, true],
+    [slot(0, 1, 1), { level: 1, max: 1, current: 1 }, true],
+    [slot(1e9, 1, 1), { level: 9, max: 1, current: 1 }, true],
+    [slot(1, 9, 10), { level: 1, max: 4, current: 4 }, true],
+    [slot(1, -2, 4), { level: 1, max: 4, current: 0 }, true],
+    [slot('abc', 'x', 'y'), { level: null, max: 0, current: 0 }, true],
+  ];
+  for (const [row, read, warned] of cases) {
+    const got = Logic.readSlotRow(row);
+    assert.deepEqual({ level: got.level, max: got.max, current: got.current }, read, JSON.stringify(row));
+    assert.equal(!!got.warning, warned, JSON.stringify(row) + ': ' + got.warning);
+    assert.equal(Logic.slotRowLevel(row), read.level, JSON.stringify(row) + ': the level alone reads the same');
+    const shown = Logic.shownSlotRows(docWith([row]));
+    assert.deepEqual(shown.map((r) => r.level), read.level === null ? [] : [read.level], JSON.stringify(row) + ': the slot block');
+  }
+  assert.equal(Logic.readSlotRow('3'), null);
+  assert.equal(Logic.readSlotRow([3]), null);
+});
+
+test('a long rest refills only the rows it counts as spent; every other row stays as stored', () => {
+  const rows = [slot('abc', undefined, undefined), { level: 'abc' }, slot(1, 10, 4), slot(2, '3', 3), slot(3, 1, 3), slot(3, 0, 3), slot(4, '1', '2')];
+  const doc = frozen(docWith(rows));
+  const rested = Logic.restoreAllSlots(doc);
+  assert.equal(JSON.stringify(rested.spells.slots), JSON.stringify([
+    rows[0], rows[1], rows[2], rows[3], slot(3, 3, 3), slot(3, 3, 3), { level: 4, max: '2', current: 2 },
+  ]));
+  assert.equal(Logic.restoreAllSlots(docWith([{ level: 'abc' }, slot(1, 4, 4)])).spells.slots[0].current, undefined);
+});
+
+test('a cast paid by a feature spends one use as the counter reads it; a use it cannot count is not spent', () => {
+  const SPELL = { id: 'arcanum', level: 6 };
+  // [stored uses, the uses after the cast, or null: no cast]
+  const cases = [
+    [{ max: 1, current: 1 }, { max: 1, current: 0 }],
+    [{ max: 1 }, { max: 1, current: 0 }],
+    [{ max: 0.5 }, null],
+    [{ max: -5, current: 2 }, null],
+    [{ max: 3, current: 10, recovery: 'long_rest' }, { max: 3, current: 2, recovery: 'long_rest' }],
+    [{ max: '1', current: '1' }, { max: '1', current: 0 }],
+  ];
+  for (const [uses, after] of cases) {
+    const doc = frozen({ features: [{ name: 'Таинственный арканум', uses }], combat: {} });
+    const cast = Logic.castWithFeature(doc, SPELL, 0);
+    if (after === null) assert.equal(cast, doc, JSON.stringify(uses) + ': nothing spent');
+    else assert.deepEqual(cast.features[0].uses, after, JSON.stringify(uses));
+  }
 });

@@ -42,9 +42,8 @@ test('adding and removing: the right list, once; every occurrence removed; prepa
   const fire = byId('fire_bolt');
   const added = Book.addToKnown(doc, fire);
   assert.deepEqual(added.spells.cantrips_known, ['light', 'fire_bolt']);
-  assert.deepEqual(Object.keys(added.spells), ['ability', 'save_dc_override', 'attack_bonus_override', 'slots',
-    'cantrips_known', 'spells_known', 'spells_prepared', 'ritual_notes']);
-  assert.equal(added.spells.save_dc_override, null);
+  assert.deepEqual(Object.keys(added.spells), ['ability', 'slots', 'cantrips_known', 'spells_known', 'spells_prepared', 'ritual_notes'],
+    'no member is added or moved');
   assert.equal(added.identity, doc.identity);
   assert.deepEqual(Book.addToKnown(added, fire).spells.cantrips_known, ['light', 'fire_bolt'], 'once');
   assert.deepEqual(Book.addToKnown(doc, byId('magic_missile')).spells.spells_known, ['sleep', 'shield', 'sleep', 'magic_missile']);
@@ -54,8 +53,22 @@ test('adding and removing: the right list, once; every occurrence removed; prepa
   assert.equal(Book.isKnown(doc, light), true);
   assert.equal(Book.isKnown(doc, fire), false);
   assert.equal(Book.isKnown(removed, sleep), false);
-  assert.deepEqual(Book.addToKnown({}, sleep).spells, { ability: null, save_dc_override: null, attack_bonus_override: null,
-    slots: [], cantrips_known: [], spells_known: ['sleep'], spells_prepared: [] });
+  assert.deepEqual(Book.addToKnown({}, sleep).spells, { spells_known: ['sleep'] });
+});
+
+test('adding or removing a spell writes its one list; other stored values of any type stay', () => {
+  const doc = { spells: { spells_prepared: { a: 1 }, cantrips_known: 5, spells_known: 'sleep', slots: [{ level: 'abc' }], ability: 7 } };
+  const before = JSON.stringify(doc);
+  const cases = [
+    [Book.addToKnown(doc, byId('shield')), { spells_known: ['shield'] }],
+    [Book.addToKnown(doc, byId('fire_bolt')), { cantrips_known: ['fire_bolt'] }],
+    [Book.removeFromKnown({ spells: { ...doc.spells, spells_known: ['sleep', 'shield'] } }, byId('sleep')), { spells_known: ['shield'] }],
+  ];
+  for (const [next, changed] of cases) {
+    assert.equal(JSON.stringify(next), JSON.stringify({ spells: { ...doc.spells, ...changed } }), JSON.stringify(changed));
+  }
+  assert.equal(JSON.stringify(doc), before, 'the input is not changed');
+  assert.equal(Book.removeFromKnown(doc, byId('shield')), doc, 'a spell not known leaves the very document');
 });
 
 test('who may add: the caster classes, a character without a class, eldritch knights and arcane tricksters', () => {

@@ -19,15 +19,15 @@
     content.appendChild(el('p', {}, el('b', { text: names.cls + (names.sub ? ' · ' + names.sub : '') }),
       ' — уровень ', el('b', { text: String(draft.fromLevel) }), ' → ', el('b', { text: String(draft.toLevel) }), '.'));
     const before = R.profBonus(draft.fromLevel); const after = R.profBonus(draft.toLevel);
-    const combat = anchor.combat || {};
-    const hp = combat.hp || {}; const hd = combat.hit_dice || {};
-    const show = (v) => (v === undefined || v === null ? '—' : String(v));
+    // The stored numbers as the sheet reads them, within its bounds.
+    const was = W.Finalize.storedVitals(anchor.combat);
+    const hd = anchor.combat && typeof anchor.combat.hit_dice === 'object' && anchor.combat.hit_dice ? anchor.combat.hit_dice : {};
     const list = el('dl', { class: 'wz-pairs' });
     const pair = (k, v) => { list.appendChild(el('dt', { text: k })); list.appendChild(el('dd', { text: v })); };
     pair('Бонус мастерства', R.signed(before) + ' → ' + R.signed(after) + (before === after ? ' (без изменений)' : ''));
     if (anchor.identity && typeof anchor.identity.xp === 'number') pair('Опыт', String(anchor.identity.xp));
-    pair('Хиты сейчас', show(hp.current) + ' / ' + show(hp.max));
-    pair('Кости здоровья', (hd.current === undefined || hd.current === null ? 0 : hd.current) + ' / ' + (hd.max === undefined || hd.max === null ? 0 : hd.max) + ' ' + (hd.type || ''));
+    pair('Хиты сейчас', was.hp.cur + ' / ' + was.hp.max);
+    pair('Кости здоровья', (was.hitDice.total - was.hitDice.used) + ' / ' + was.hitDice.total + ' ' + (typeof hd.type === 'string' ? hd.type : ''));
     content.appendChild(list);
     content.appendChild(el('p', { class: 'wz-hint', text: 'На следующих шагах: хиты, увеличение характеристик (если уровень даёт), архетип (если первый раз), список новых умений, итоговое применение.' }));
   }

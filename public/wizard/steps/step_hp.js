@@ -25,7 +25,6 @@
       const { race, subrace } = await F.raceOf(anchor);
       bonus = W.Grants.hpPerLevel(race, subrace, Main.levelupSubclass(draft), draft.toLevel);
     } catch (e) { console.warn('wizard: races not loaded', e); }
-    const cur = (anchor.combat && anchor.combat.hp) || {};
     const hp = () => Main.getDraft().hp || { method: 'average', rollResult: null };
     content.appendChild(el('h2', { text: 'Хиты' }));
     content.appendChild(el('p', { class: 'wz-hint', text: 'Используется текущий модификатор Телосложения (' + R.signed(conMod()) + ').' }));
@@ -47,9 +46,10 @@
       rollBlock.hidden = h.method !== 'roll';
       result.textContent = typeof h.rollResult === 'number' ? 'Результат: ' + h.rollResult + ' → +' + gainOf(h, die, bonus) : 'Ещё не брошено';
       const gain = gainOf(h, die, bonus);
-      const max = Number(cur.max) || 0; const now = Number(cur.current) || 0;
-      previewLine.textContent = gain === null ? 'Брось d' + die + ' для предпросмотра новых хитов.'
-        : 'Новый максимум хитов: ' + max + ' → ' + (max + gain) + '. Текущие: ' + now + ' → ' + (now + gain) + '.';
+      const was = F.storedVitals(anchor.combat);
+      const grown = gain === null ? null : F.grownHp(was, gain);
+      previewLine.textContent = grown === null ? 'Брось d' + die + ' для предпросмотра новых хитов.'
+        : 'Новый максимум хитов: ' + was.hp.max + ' → ' + grown.max + '. Текущие: ' + was.hp.cur + ' → ' + grown.current + '.';
     };
     const setMethod = (m) => {
       const h = hp();
