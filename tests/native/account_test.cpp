@@ -176,7 +176,7 @@ TEST_F(Account, DeepLinkTable) {
       {"empty code counts as present", "S", "nymra://auth?state=S&code=", "redeem status 400 Bad Request", std::nullopt},
       {"another scheme", "S", "https://auth?state=S&code=C", "not nymra scheme", "S"},
       {"not a URL", "S", "auth?state=S&code=C", "parse url: ", "S"},
-      {"wrong state", "S", "nymra://auth?state=X&code=C", "state mismatch", std::nullopt},
+      {"wrong state leaves the pending sign-in", "S", "nymra://auth?state=X&code=C", "state mismatch", "S"},
       {"nothing pending", std::nullopt, "nymra://auth?state=S&code=C", "no pending login", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -203,6 +203,22 @@ TEST_F(Account, DeepLinkTable) {
       EXPECT_FALSE(stored()) << c.name << ": nothing stored";
     }
   }
+}
+
+TEST_F(Account, AWrongLinkLeavesThePendingSignInForTheRightOne) {
+  s->control({{"op", "code"}, {"code", "C"}, {"user", {{"displayName", "Арвен"}}}});
+  pending.replace("S");
+  for (const char* stray : {"nymra://auth?state=X&code=C", "nymra://auth?state=&code=C", "nymra://auth?state=S",
+                            "https://auth?state=S&code=C"}) {
+    handle_deep_link(env(), stray);
+    EXPECT_EQ(pending.peek(), "S") << stray;
+  }
+  events.clear();
+  handle_deep_link(env(), "nymra://auth?state=S&code=C");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "auth:logged-in") << events[0].second.dump();
+  EXPECT_EQ(pending.peek(), std::nullopt) << "the right link used it up";
+  EXPECT_EQ(paths(), std::vector<std::string>{"POST /api/auth/desktop-exchange/redeem"}) << "no stray link reached the service";
 }
 
 TEST_F(Account, SignInFailuresAndTheirTexts) {
