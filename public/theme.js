@@ -26,6 +26,9 @@
   const REFUSAL_CAUSES = [
     [/^no session$|refresh rejected|status 401/, 'нужен вход в аккаунт'],
     [/sha256 mismatch|signature|pack json invalid|pack utf8|no css in pack|not in manifest/, 'пакет не прошёл проверку'],
+    [/^network busy: /, 'программа уже ждёт ответа на другие сетевые запросы, попробуйте позже'],
+    [/is not https/, 'адрес сервера не защищён (не https), программа не отправляет туда вход'],
+    [/timed out: /, 'сервер не ответил вовремя'],
     [/ req: |request: |error sending request|error reading response body/, 'нет связи с сервером'],
   ];
   function refusalText(name, error) {

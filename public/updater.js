@@ -30,6 +30,8 @@
     [/No space left/i, 'на диске не хватает места для обновления'],
     [/not writable|update file|replace \/|Permission denied|Read-only file system|program's folder/i,
       'папка программы недоступна для записи, обновление не установлено'],
+    [/^network busy: /, 'программа уже ждёт ответа на другие сетевые запросы, попробуйте ещё раз позже'],
+    [/timed out: /, 'сервер обновлений не ответил вовремя, попробуйте позже'],
     [/error sending request|error reading response body|could not resolve|timed out|connection/i,
       'нет связи с сервером обновлений, проверьте подключение к сети'],
     [/\bstatus \d{3}/, 'сервер обновлений ответил ошибкой'],

@@ -11,7 +11,7 @@ AccountEnv account_env(const AppHandle& app) {
   env.api_base_url = context.api_base_url;
   env.web_base_url = context.web_base_url;
   env.dlc_manifest_key = context.dlc_manifest_key;
-  env.http = HttpSettings{context.trust_file, app.waiting_tasks().cancel()};
+  env.http = HttpSettings{context.trust_file, app.waiting_tasks().cancel(), context.network.transfer};
   env.tokens = &tokens;
   env.pending = &app.pending_state();
   env.open_url = [app](const std::string& url) { return app.open_url(url); };

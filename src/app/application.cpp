@@ -27,7 +27,7 @@ namespace {
 
 UpdaterConfig updater_config(const AppContext& context, std::filesystem::path program, const TransferCancel& cancel) {
   return UpdaterConfig{context.updater.endpoint, context.updater.pubkey, context.package.semver, std::move(program),
-                       HttpSettings{context.trust_file, cancel}};
+                       HttpSettings{context.trust_file, cancel, context.network.transfer}};
 }
 
 }  // namespace
@@ -36,6 +36,7 @@ Application::Application(AppContext context, Host& host, unsigned workers, std::
     : context_(std::move(context)),
       host_(host),
       deep_links_(context_.deep_link_schemes),
+      waiting_(context_.network),
       updater_(updater_config(context_, std::move(program), waiting_.cancel())),
       runtime_(workers) {}
 

@@ -145,7 +145,11 @@ bool handle_command(const CommandTable& table, const AppHandle& app, CommandCall
     app.run_on_main([owned, result] { owned->respond(std::move(*result)); });
   };
   if (row->runs == Runs::Waiting) {
-    app.waiting_tasks().spawn(std::move(task));
+    // A call that got no turn among the network calls in time is answered with why.
+    auto expired = [app, owned](const std::string& why) {
+      app.run_on_main([owned, why] { owned->respond(fail(why)); });
+    };
+    app.waiting_tasks().spawn(std::move(task), std::move(expired));
   } else {
     app.runtime().spawn(std::move(task));
   }

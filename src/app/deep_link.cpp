@@ -1,6 +1,7 @@
 #include "app/deep_link.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/application.hpp"
 #include "base/url.hpp"
@@ -37,8 +38,13 @@ void on_deep_link_urls(const AppHandle& app, const DeepLinkHandler& handler, con
     links.push_back(url.value().text());
   }
   for (auto& link : links) {
-    // The completion redeems the code over the network: a thread of its own, never the pool.
-    app.waiting_tasks().spawn([app, handler, link = std::move(link)] { handler(app, link); });
+    // The completion redeems the code over the network: a network call's turn, never the pool.
+    // A link that got no turn in time fails as the completion's own failures do.
+    auto expired = [app](const std::string& why) {
+      app.emit(kSignInErrorEvent, nlohmann::json{{"message", why}});
+      std::fprintf(stderr, "deep_link handler error: %s\n", why.c_str());
+    };
+    app.waiting_tasks().spawn([app, handler, link = std::move(link)] { handler(app, link); }, std::move(expired));
   }
 }
 

@@ -11,6 +11,8 @@
 namespace nymra {
 
 inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+// The sign-in completion's failure event ({message}); also for a link that got no turn.
+inline constexpr const char* kSignInErrorEvent = "auth:error";
 
 class AppHandle;
 
@@ -36,7 +38,8 @@ class DeepLinks {
 void apply_link_rule(const AppHandle& app, const std::vector<std::string>& arguments);
 
 // The listener of "deep-link://new-url": the payload must be an array of absolute URL texts
-// (else the whole event is dropped); each URL starts one task running `handler`.
+// (else the whole event is dropped); each URL starts one network task running `handler`, or,
+// when it gets no turn in time, emits kSignInErrorEvent with the waiting tasks' busy text.
 void on_deep_link_urls(const AppHandle& app, const DeepLinkHandler& handler, const nlohmann::json& payload);
 
 // A later start reached the running instance: run the link rule, then bring the window

@@ -1,55 +1,172 @@
 #include "app/waiting_tasks.hpp"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace nymra {
+namespace {
 
-WaitingTasks::WaitingTasks() : cancel_(std::make_shared<std::atomic<bool>>(false)) {}
+using Clock = std::chrono::steady_clock;
+
+struct Queued {
+  WaitingTasks::Task task;
+  WaitingTasks::Expired expired;
+  Clock::time_point deadline;
+};
+
+struct Thread {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+
+void run_guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "task failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "task failed\n");
+  }
+}
+
+}  // namespace
+
+// What the threads share with the owner: they hold it too, so that the owner may go away on
+// one of them (the last holder of the application can be a task).
+struct WaitingTasks::Shared {
+  NetworkLimits limits;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Queued> queue;  // in order of arrival, so also of deadline
+  unsigned workers = 0;      // threads taking tasks from the queue
+  bool keeper = false;       // the thread that expires tasks past their turn runs
+  bool stopping = false;     // the program quits: nothing expires, the queue is run out
+  std::vector<Thread> threads;
+
+  // Under the mutex: joins the threads that have ended (each ends right after marking it).
+  void reap() {
+    for (auto it = threads.begin(); it != threads.end();) {
+      if (it->done->load()) {
+        it->thread.join();
+        it = threads.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  template <class Body>
+  void start(Body body) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    threads.push_back({std::thread(std::move(body), done), done});
+  }
+};
+
+namespace {
+
+std::string busy_text_of(const NetworkLimits& limits) {
+  return "network busy: no turn among the " + std::to_string(limits.calls_at_once) +
+         " network calls that run at once came within " + std::to_string(limits.turn_wait.count()) + " ms";
+}
+
+// A worker: runs queued tasks until none is left, then ends.
+void work(const std::shared_ptr<WaitingTasks::Shared>& s, const std::shared_ptr<std::atomic<bool>>& done) {
+  for (;;) {
+    Queued next;  // let go of outside the lock: its captures may hold the owner
+    {
+      std::lock_guard lock(s->mutex);
+      if (s->queue.empty()) {
+        --s->workers;
+        done->store(true);
+        return;
+      }
+      next = std::move(s->queue.front());
+      s->queue.pop_front();
+    }
+    run_guarded(next.task);
+  }
+}
+
+// The keeper: hands each task whose turn has not come by its deadline to its `expired`.
+void keep(const std::shared_ptr<WaitingTasks::Shared>& s, const std::shared_ptr<std::atomic<bool>>& done) {
+  const std::string why = busy_text_of(s->limits);
+  std::unique_lock lock(s->mutex);
+  while (!s->stopping) {
+    if (s->queue.empty()) {
+      s->changed.wait(lock);
+      continue;
+    }
+    const Clock::time_point first = s->queue.front().deadline;
+    if (Clock::now() < first) {
+      s->changed.wait_until(lock, first);
+      continue;
+    }
+    std::vector<Queued> late;
+    while (!s->queue.empty() && s->queue.front().deadline <= Clock::now()) {
+      late.push_back(std::move(s->queue.front()));
+      s->queue.pop_front();
+    }
+    lock.unlock();
+    for (auto& task : late) {
+      if (task.expired) run_guarded([&] { task.expired(why); });
+    }
+    late.clear();
+    lock.lock();
+  }
+  s->keeper = false;
+  done->store(true);
+}
+
+}  // namespace
+
+WaitingTasks::WaitingTasks(NetworkLimits limits)
+    : cancel_(std::make_shared<std::atomic<bool>>(false)), shared_(std::make_shared<Shared>()) {
+  shared_->limits = limits;
+  if (shared_->limits.calls_at_once == 0) shared_->limits.calls_at_once = 1;
+}
 
 WaitingTasks::~WaitingTasks() { stop(); }
 
+std::string WaitingTasks::busy_text() const { return busy_text_of(shared_->limits); }
+
+void WaitingTasks::spawn(Task task, Expired expired) {
+  const std::shared_ptr<Shared>& s = shared_;
+  std::lock_guard lock(s->mutex);
+  s->reap();
+  s->queue.push_back({std::move(task), std::move(expired), Clock::now() + s->limits.turn_wait});
+  if (s->workers < s->limits.calls_at_once) {
+    ++s->workers;
+    s->start([s](std::shared_ptr<std::atomic<bool>> done) { work(s, done); });
+  } else if (!s->keeper && !s->stopping) {
+    s->keeper = true;
+    s->start([s](std::shared_ptr<std::atomic<bool>> done) { keep(s, done); });
+  }
+  s->changed.notify_all();
+}
+
 void WaitingTasks::stop() {
   cancel_transfers();
-  std::vector<Running> running;
+  const std::shared_ptr<Shared> s = shared_;
+  std::vector<Thread> threads;
   {
-    std::lock_guard lock(mutex_);
-    running.swap(running_);
+    std::lock_guard lock(s->mutex);
+    s->stopping = true;
+    s->changed.notify_all();
+    threads.swap(s->threads);
   }
-  for (auto& task : running) {
-    // The last holder of the application may be one of these tasks: it cannot wait for itself.
-    if (task.thread.get_id() == std::this_thread::get_id()) {
-      task.thread.detach();
+  for (auto& t : threads) {
+    // The last holder of the application may be one of these threads: it cannot wait for itself.
+    if (t.thread.get_id() == std::this_thread::get_id()) {
+      t.thread.detach();
     } else {
-      task.thread.join();
+      t.thread.join();
     }
   }
-}
-
-void WaitingTasks::reap_finished() {
-  for (auto it = running_.begin(); it != running_.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = running_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void WaitingTasks::spawn(std::function<void()> task) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(mutex_);
-  reap_finished();
-  running_.push_back({std::thread([task = std::move(task), done] {
-                        try {
-                          task();
-                        } catch (const std::exception& e) {
-                          std::fprintf(stderr, "task failed: %s\n", e.what());
-                        }
-                        done->store(true);
-                      }),
-                      done});
 }
 
 }  // namespace nymra

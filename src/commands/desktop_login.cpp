@@ -37,10 +37,15 @@ Result<Json> complete_sign_in(const AccountEnv& env, const std::string& link) {
   if (!state) return fail("no state");
   if (!code) return fail("no code");
 
-  // From here the pending sign-in is used up, whatever the outcome.
-  const std::optional<std::string> pending = env.pending->take();
-  if (!pending) return fail("no pending login");
-  if (*pending != *state) return fail("state mismatch");
+  // Only a link that passes every check uses the pending sign-in up (whatever the outcome from
+  // there): a stray or forged link with another state leaves it, so the right one still signs in.
+  const Status taken = env.pending->with_lock([&](std::optional<std::string>& pending) -> Status {
+    if (!pending) return fail("no pending login");
+    if (*pending != *state) return fail("state mismatch");
+    pending.reset();
+    return success();
+  });
+  TRY(taken);
 
   RedeemResponse redeemed = TRY(redeem_code(env, *code));
   {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/http_status.hpp"
+#include "base/url.hpp"
 
 namespace nymra {
 namespace {
@@ -28,6 +29,8 @@ Result<std::string> answer_body(HttpAnswer answer, const ExchangeTexts& texts) {
     case HttpAnswer::Outcome::NotSent: return fail(std::string(texts.not_sent) + answer.error);
     case HttpAnswer::Outcome::Status: return fail(std::string(texts.status) + http_status_text(answer.status));
     case HttpAnswer::Outcome::BodyFailed:
+      // A server that fell silent in the middle is no unreadable answer: the exchange timed out.
+      if (answer.timed_out) return fail(std::string(texts.not_sent) + answer.error);
       return fail(texts.json ? std::string(texts.body) : std::string(texts.body) + answer.error);
     case HttpAnswer::Outcome::TooLarge:  // its own text, also for the JSON answers
       return fail((texts.json ? std::string("parse: ") : std::string(texts.body)) + answer.error);
@@ -51,17 +54,33 @@ HttpRequest json_post(const AccountEnv& env, const std::string& path, const Json
 
 std::string bearer(const std::string& access) { return "Authorization: Bearer " + access; }
 
+bool is_https(const std::string& url) {
+  auto parsed = Url::parse(url);
+  return parsed && parsed.value().scheme() == "https";
+}
+
+// Every exchange carries a secret (the one-time code, the refresh token or the bearer): none
+// leaves over plain http, whatever the build's API address says. Nothing is sent then.
+HttpAnswer send_secret(HttpClient& client, const HttpRequest& request) {
+  if (!is_https(request.url)) {
+    HttpAnswer refused;
+    refused.error = "error sending request for url (" + request.url + "): " + kNotHttpsRefusal;
+    return refused;
+  }
+  return client.send(request);
+}
+
 }  // namespace
 
 Result<RedeemResponse> redeem_code(const AccountEnv& env, const std::string& code) {
   HttpClient client(env.http);
-  return read_answer(client.send(json_post(env, "/api/auth/desktop-exchange/redeem", {{"code", code}})), kRedeem,
+  return read_answer(send_secret(client, json_post(env, "/api/auth/desktop-exchange/redeem", {{"code", code}})), kRedeem,
                      read_redeem_response);
 }
 
 RefreshExchange exchange_refresh_token(const AccountEnv& env, const std::string& refresh) {
   HttpClient client(env.http);
-  HttpAnswer answer = client.send(json_post(env, "/api/auth/refresh", {{"refresh", refresh}}));
+  HttpAnswer answer = send_secret(client, json_post(env, "/api/auth/refresh", {{"refresh", refresh}}));
   RefreshExchange result;
   // A 401 is tested before any other status: the service no longer takes this refresh token.
   if (answer.outcome == HttpAnswer::Outcome::Status && answer.status == 401) {
@@ -75,7 +94,7 @@ RefreshExchange exchange_refresh_token(const AccountEnv& env, const std::string&
 
 Result<ManifestResponse> fetch_manifest_response(const AccountEnv& env, const std::string& access) {
   HttpClient client(env.http);
-  return read_answer(client.send({"GET", env.api_base_url + "/api/dlc/manifest", {bearer(access)}, ""}), kManifest,
+  return read_answer(send_secret(client, {"GET", env.api_base_url + "/api/dlc/manifest", {bearer(access)}, ""}), kManifest,
                      read_manifest_response);
 }
 
@@ -83,7 +102,7 @@ HttpAnswer send_pack_download(HttpClient& client, const AccountEnv& env, const s
                               const std::string& access) {
   HttpRequest request{"POST", env.api_base_url + "/api/dlc/download/" + pack_id, {bearer(access)}, ""};
   request.max_body = kMaxPackBytes;
-  return client.send(request);
+  return send_secret(client, request);
 }
 
 Result<std::string> pack_download_bytes(HttpAnswer answer) { return answer_body(std::move(answer), kDownload); }

@@ -18,6 +18,14 @@ namespace nymra {
 // or "download bytes: response body larger than N bytes".
 inline constexpr std::uint64_t kMaxPackBytes = 4 * 1024 * 1024;
 
+// A server that stops answering ends an exchange (HttpSettings' limits) as "… request: error
+// sending request for url (…): timed out: …", or "… request: error reading response body:
+// timed out: …" when it fell silent within the body.
+//
+// An API address that is not https sends nothing: every exchange fails as "… request: error
+// sending request for url (…): " followed by this text.
+inline constexpr const char* kNotHttpsRefusal = "refused: the service's address is not https, and no secret goes over plain http";
+
 // POST /api/auth/desktop-exchange/redeem {"code"}: "redeem request: {}", "redeem status {}", "parse: {}".
 Result<RedeemResponse> redeem_code(const AccountEnv& env, const std::string& code);
 

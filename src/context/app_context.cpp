@@ -31,6 +31,7 @@ AppContext build_context(const FileTable& files, const Settings& settings) {
   c.web_base_url = settings.web_base_url;
   c.dlc_manifest_key = settings.dlc_manifest_key;
   c.trust_file = settings.trust_file;
+  c.network = settings.network;
 
   WindowDefinition& w = c.window;
   w.label = "main";

@@ -52,6 +52,7 @@ struct AppContext {
   std::string web_base_url;
   std::string dlc_manifest_key;
   std::string trust_file;  // PEM trust anchors of the program's HTTPS requests; empty: the system's
+  NetworkLimits network;   // time-outs and how many network calls run at once
   WindowDefinition window;
   UpdaterSettings updater;
   std::vector<std::string> deep_link_schemes;

@@ -20,7 +20,7 @@ namespace nymra {
 
 Settings compiled_settings() {
   return Settings{NYMRA_API_BASE_URL, NYMRA_WEB_BASE_URL, NYMRA_UPDATE_PUBKEY, NYMRA_DLC_MANIFEST_KEY, NYMRA_AUTHORS,
-                  ""};
+                  "", NetworkLimits{}};
 }
 
 }  // namespace nymra

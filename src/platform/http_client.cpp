@@ -182,6 +182,14 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
     answer.error = "error sending request for url (" + request.url + "): the program is quitting";
     return answer;
   }
+  // A header line with a NUL would be cut there, one with a CR or LF would add lines of its own
+  // (a token read back from the keyring goes into one): such a request is not sent.
+  for (const auto& header : request.headers) {
+    if (header.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
+      answer.error = "error sending request for url (" + request.url + "): a header holds a NUL, CR or LF";
+      return answer;
+    }
+  }
   curl_easy_reset(curl);  // keeps the connection cache for a resend
 
   Transfer transfer;
@@ -206,6 +214,10 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  // A server that accepts and stays silent ends the transfer (the handshakes count as connecting).
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.limits.connect.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, settings_.limits.stall_bytes_per_second);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.limits.stall_time.count()));
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
@@ -229,7 +241,9 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
 
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);
-  const std::string cause = message[0] ? std::string(message) : std::string(curl_easy_strerror(code));
+  const bool timed_out = code == CURLE_OPERATION_TIMEDOUT;
+  const std::string cause = (timed_out ? "timed out: " : "") +
+                            (message[0] ? std::string(message) : std::string(curl_easy_strerror(code)));
 
   // A redirect that could not be followed (too many, or away from https) is no answer either.
   const bool unfollowed = transfer.status >= 300 && transfer.status <= 399 && code != CURLE_OK && !transfer.refused_body;
@@ -240,6 +254,7 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
   } else if (transfer.status == 0 || unfollowed) {
     answer.outcome = HttpAnswer::Outcome::NotSent;
     answer.error = "error sending request for url (" + request.url + "): " + cause;
+    answer.timed_out = timed_out;
   } else if (!success_status(transfer.status)) {
     answer.outcome = HttpAnswer::Outcome::Status;
   } else if (transfer.too_large) {
@@ -248,6 +263,7 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
   } else if (code != CURLE_OK) {
     answer.outcome = HttpAnswer::Outcome::BodyFailed;
     answer.error = "error reading response body: " + cause;
+    answer.timed_out = timed_out;
   } else {
     answer.outcome = HttpAnswer::Outcome::Done;
     start_body(transfer);  // an empty body: no piece came

@@ -2,14 +2,17 @@
 // An HTTP client over libcurl with the settings every exchange with the web service uses:
 // HTTP/1.1, TLS checked against the system's certificate authorities (or the given bundle),
 // at most 10 redirects and only to https when the request is https, no cookies, no
-// user agent, no time-out. The status is judged before the body: the body of an answer
+// user agent. The status is judged before the body: the body of an answer
 // outside 200 to 299 is not read. A request carries a secret (a token in a header or in its
 // body) unless it says otherwise, so a redirect to another origin (scheme, host and port) is
 // refused rather than followed. Every body is bounded: an answer longer than the request's
-// limit, announced or streamed, ends the transfer before more of it is kept.
+// limit, announced or streamed, ends the transfer before more of it is kept. A header line
+// with a NUL, CR or LF in it is never sent.
 //
-// A transfer has no time-out, so that a slow service is waited for as long as it keeps the
-// connection; the owner's cancellation flag ends it at once (the program sets it when it quits).
+// A transfer ends on a server that stops answering (platform/network_limits.hpp: a connect
+// time-out and a least speed), with an error that says "timed out" and sets `timed_out`; a slow
+// service that keeps sending is waited for. The owner's cancellation flag ends it at once (the
+// program sets it when it quits).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/network_limits.hpp"
 
 namespace nymra {
 
@@ -52,6 +57,7 @@ struct HttpAnswer {
   long status = 0;
   std::string body;
   std::string error;
+  bool timed_out = false;  // NotSent or BodyFailed because the server stopped answering
 };
 
 using TransferCancel = std::shared_ptr<std::atomic<bool>>;
@@ -59,6 +65,7 @@ using TransferCancel = std::shared_ptr<std::atomic<bool>>;
 struct HttpSettings {
   std::string ca_file;      // empty: the system's certificate authorities
   TransferCancel cancel;    // when set to true, running and later transfers end with an error
+  TransferLimits limits;    // how long a server that stops answering is waited for
 };
 
 // Once at start, before any thread (the client also does it once if nobody has).

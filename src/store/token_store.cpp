@@ -1,6 +1,7 @@
 #include "store/token_store.hpp"
 
 #include <memory>
+#include <string_view>
 
 #include "platform/secret_service.hpp"
 
@@ -45,6 +46,10 @@ Status TokenStore::save_session(const std::string& access, const std::string& re
   for (const auto& [user, token] : {std::pair{"access", &access}, std::pair{"refresh", &refresh}}) {
     if (token->size() > kMaxTokenBytes) {
       return fail(std::string("set ") + user + ": the token is longer than " + std::to_string(kMaxTokenBytes) + " bytes");
+    }
+    // A token goes into a request header: a NUL would cut it, a CR or LF would end the header.
+    if (token->find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
+      return fail(std::string("set ") + user + ": " + kTokenControlRefusal);
     }
   }
   auto access_entry = TRY(open(credentials_, "access"));

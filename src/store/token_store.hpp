@@ -15,6 +15,7 @@
 namespace nymra {
 
 inline constexpr std::size_t kMaxTokenBytes = 16 * 1024;
+inline constexpr const char* kTokenControlRefusal = "the token holds a NUL, CR or LF, which no request header may carry";
 
 struct SessionTokens {
   std::string access;
@@ -32,7 +33,8 @@ class TokenStore {
 
   Result<std::optional<SessionTokens>> load_session();
   // "set access: the token is longer than 16384 bytes" (or "set refresh: …") for an
-  // oversized token, before anything is written.
+  // oversized token, "set access: the token holds a NUL, CR or LF, …" for one that could not
+  // go into a request header, before anything is written.
   Status save_session(const std::string& access, const std::string& refresh);
   Status clear_session();
 

@@ -82,7 +82,7 @@ async function pressSignIn() {
   return match[2];
 }
 
-test('sign-in: the banner opens the browser with a fresh state; a wrong state fails, the right link signs in', async () => {
+test('sign-in: the banner opens the browser with a fresh state; a wrong state fails and leaves the sign-in, the right link signs in', async () => {
   await waitFor(() => app.evaluate(`return !!document.querySelector('#auth-banner:not([hidden]) .auth-banner__login')`), 'the sign-in button');
   assert.match(await bannerText(), /^⚠ Вы не вошли в аккаунт\. Войти через Telegram\s*×$/);
 
@@ -92,10 +92,9 @@ test('sign-in: the banner opens the browser with a fresh state; a wrong state fa
   await waitFor(async () => (await bannerText()).includes('Ошибка входа: ссылка входа не от последней попытки'), 'the error note');
   assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('load_session', {})`), null, 'nothing stored');
 
-  const state = await pressSignIn();
-  assert.notEqual(state, firstState);
+  // The stray link left the sign-in in progress: its own link still completes it.
   standin.addCode('C-1', { displayName: 'Арвен', username: 'arwen' });
-  const right = await runNymra([`nymra://auth?state=${state}&code=C-1`], { bin: BIN, env: env() });
+  const right = await runNymra([`nymra://auth?state=${firstState}&code=C-1`], { bin: BIN, env: env() });
   assert.equal(right.code, 0);
   await waitFor(async () => (await bannerText()) === 'Вы вошли: Арвен', 'the signed-in line');
 

@@ -151,7 +151,10 @@ test('late answers: a choice made before the lists arrive stays; a pack CSS that
 });
 
 test('a refused pack leaves the previous theme shown and stored, and the player is told why in Russian', async () => {
-  const refusals = { 'theme-forest': 'sha256 mismatch: 00 != 11', 'theme-marsh': 'no session', 'theme-moor': 'download req: error sending request for url (https://x/): timed out', 'theme-fen': 'kaput' };
+  const refusals = { 'theme-forest': 'sha256 mismatch: 00 != 11', 'theme-marsh': 'no session', 'theme-moor': 'download req: error sending request for url (https://x/): timed out', 'theme-fen': 'kaput',
+    'theme-bog': 'manifest req: error sending request for url (https://x/api/dlc/manifest): timed out: Connection timed out after 15000 milliseconds',
+    'theme-heath': 'network busy: no turn among the 4 network calls that run at once came within 60000 ms',
+    'theme-dell': "manifest req: error sending request for url (http://x/api/dlc/manifest): refused: the service's address is not https, and no secret goes over plain http" };
   const bridge = {
     invoke(command, args) {
       if (command === 'list_installed_dlc_themes') return Promise.resolve(Object.keys(refusals));
@@ -179,6 +182,9 @@ test('a refused pack leaves the previous theme shown and stored, and the player 
     'Пакет темы «theme-marsh» отклонён: нужен вход в аккаунт. Оставлена прежняя тема.',
     'Пакет темы «theme-moor» отклонён: нет связи с сервером. Оставлена прежняя тема.',
     'Пакет темы «theme-fen» отклонён: непредвиденная ошибка (kaput). Оставлена прежняя тема.',
+    'Пакет темы «theme-bog» отклонён: сервер не ответил вовремя. Оставлена прежняя тема.',
+    'Пакет темы «theme-heath» отклонён: программа уже ждёт ответа на другие сетевые запросы, попробуйте позже. Оставлена прежняя тема.',
+    'Пакет темы «theme-dell» отклонён: адрес сервера не защищён (не https), программа не отправляет туда вход. Оставлена прежняя тема.',
   ]);
 
   // At start: a stored pack that cannot come back now shows the default, says so and stays

@@ -81,7 +81,7 @@ class Account : public ::testing::Test {
     e.api_base_url = api_base.empty() ? s->url() : api_base;
     e.web_base_url = "https://web.example";
     e.dlc_manifest_key = s->public_key();
-    e.http = HttpSettings{s->ca_file(), nullptr};
+    e.http = HttpSettings{s->ca_file(), nullptr, {}};
     e.tokens = &tokens;
     e.pending = &pending;
     e.open_url = [this](const std::string& url) -> Status {
@@ -176,7 +176,7 @@ TEST_F(Account, DeepLinkTable) {
       {"empty code counts as present", "S", "nymra://auth?state=S&code=", "redeem status 400 Bad Request", std::nullopt},
       {"another scheme", "S", "https://auth?state=S&code=C", "not nymra scheme", "S"},
       {"not a URL", "S", "auth?state=S&code=C", "parse url: ", "S"},
-      {"wrong state", "S", "nymra://auth?state=X&code=C", "state mismatch", std::nullopt},
+      {"wrong state leaves the pending sign-in", "S", "nymra://auth?state=X&code=C", "state mismatch", "S"},
       {"nothing pending", std::nullopt, "nymra://auth?state=S&code=C", "no pending login", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -203,6 +203,22 @@ TEST_F(Account, DeepLinkTable) {
       EXPECT_FALSE(stored()) << c.name << ": nothing stored";
     }
   }
+}
+
+TEST_F(Account, AWrongLinkLeavesThePendingSignInForTheRightOne) {
+  s->control({{"op", "code"}, {"code", "C"}, {"user", {{"displayName", "Арвен"}}}});
+  pending.replace("S");
+  for (const char* stray : {"nymra://auth?state=X&code=C", "nymra://auth?state=&code=C", "nymra://auth?state=S",
+                            "https://auth?state=S&code=C"}) {
+    handle_deep_link(env(), stray);
+    EXPECT_EQ(pending.peek(), "S") << stray;
+  }
+  events.clear();
+  handle_deep_link(env(), "nymra://auth?state=S&code=C");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "auth:logged-in") << events[0].second.dump();
+  EXPECT_EQ(pending.peek(), std::nullopt) << "the right link used it up";
+  EXPECT_EQ(paths(), std::vector<std::string>{"POST /api/auth/desktop-exchange/redeem"}) << "no stray link reached the service";
 }
 
 TEST_F(Account, SignInFailuresAndTheirTexts) {
@@ -447,6 +463,51 @@ TEST_F(Account, TwoRefusedDownloadsAtOnceLeaveAValidPair) {
 
 // Every exchange carries a secret: a redirect to another origin is a failure, and the other
 // origin's answer is never taken.
+TEST_F(Account, APlainHttpServiceGetsNoRequestAndNoToken) {
+  const SessionTokens pair = sign_in();
+  set_packs(pack("theme-forest", pack_text("theme-forest", ":root{}")));
+  api_base = s->plain_url();
+  const std::string refused = std::string("error sending request for url (") + s->plain_url();
+  const std::string why = std::string("): ") + kNotHttpsRefusal;
+  EXPECT_EQ(fetch_dlc_manifest(env()).error(), "manifest req: " + refused + "/api/dlc/manifest" + why);
+  EXPECT_EQ(load_dlc_theme(env(), "theme-forest").error(), "manifest req: " + refused + "/api/dlc/manifest" + why);
+  EXPECT_EQ(refresh_access_token(env()).error(), "refresh request: " + refused + "/api/auth/refresh" + why);
+  pending.replace("S");
+  handle_deep_link(env(), "nymra://auth?state=S&code=C");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second["message"], "redeem request: " + refused + "/api/auth/desktop-exchange/redeem" + why);
+  HttpClient client(env().http);
+  EXPECT_EQ(send_pack_download(client, env(), "theme-forest", pair.access).error,
+            refused + "/api/dlc/download/theme-forest" + why);
+  EXPECT_EQ(s->requests(), nlohmann::json::array()) << "nothing reached the plain-http service";
+  EXPECT_EQ(stored(), pair) << "the pair stays as it was";
+}
+
+TEST_F(Account, ASilentServiceEndsEachExchangeWithATimeOut) {
+  const SessionTokens pair = sign_in();
+  const auto with_limits = [&] {
+    AccountEnv e = env();
+    e.http.limits = TransferLimits{std::chrono::milliseconds(300), 1024, std::chrono::seconds(1)};
+    return e;
+  };
+  // A server that never finishes the handshake, and one that takes the request and stays silent.
+  api_base = s->silent_url();
+  const std::string manifest = fetch_dlc_manifest(with_limits()).error();
+  EXPECT_TRUE(manifest.starts_with("manifest req: error sending request for url (" + s->silent_url() +
+                                   "/api/dlc/manifest): timed out: "))
+      << manifest;
+  api_base.clear();
+  s->script("GET", "/api/dlc/manifest", {{{"hang", true}}});
+  const std::string hung = fetch_dlc_manifest(with_limits()).error();
+  EXPECT_TRUE(hung.starts_with("manifest req: error sending request for url (" + s->url() + "/api/dlc/manifest): timed out: "))
+      << hung;
+  s->script("POST", "/api/auth/refresh", {{{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"acc"}, {"hang", true}}});
+  const auto midway = refresh_access_token(with_limits());
+  ASSERT_FALSE(midway);
+  EXPECT_TRUE(midway.error().starts_with("refresh request: error reading response body: timed out: ")) << midway.error();
+  EXPECT_EQ(stored(), pair) << "a refresh that timed out keeps the pair";
+}
+
 TEST_F(Account, ExchangesRefuseARedirectToAnotherOrigin) {
   const std::string other = s->info()["localhostUrl"];  // the same stand-in under another name
   auto moved = [&](const std::string& method, const std::string& path, int status) {

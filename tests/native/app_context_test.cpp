@@ -87,7 +87,7 @@ TEST(AppContext, VersionIsTheProjectVersion) {
 
 TEST(AppContext, TakesTheGivenSettings) {
   const Settings settings{"https://127.0.0.1:4443", "https://127.0.0.1:4444", "a2V5", "bWFuaWZlc3Q=", "Testers",
-                          "/tmp/ca.pem"};
+                          "/tmp/ca.pem", {}};
   AppContext c = build_context(fakes::empty_table(), settings);
   EXPECT_EQ(c.updater.endpoint, "https://127.0.0.1:4443/api/update/manifest.json");
   EXPECT_EQ(c.updater.pubkey, "a2V5");

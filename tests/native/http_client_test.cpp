@@ -15,7 +15,7 @@ namespace {
 using testing::Standin;
 using Outcome = HttpAnswer::Outcome;
 
-HttpSettings trusting(const Standin* s) { return HttpSettings{s->ca_file(), nullptr}; }
+HttpSettings trusting(const Standin* s) { return HttpSettings{s->ca_file(), nullptr, {}}; }
 
 TEST(HttpStatus, ReasonPhrases) {
   const std::pair<long, const char*> cases[] = {
@@ -207,20 +207,71 @@ TEST(HttpClient, BodiesAreBoundedAnnouncedOrStreamed) {
   EXPECT_EQ(HttpRequest{}.max_body, kMaxAnswerBytes) << "every request is bounded unless it says otherwise";
 }
 
+TEST(HttpClient, AServerThatStopsAnsweringEndsTheTransferWithATimeOut) {
+  NYMRA_STANDIN(s);
+  HttpSettings settings = trusting(s);
+  settings.limits = TransferLimits{std::chrono::milliseconds(300), 1024, std::chrono::seconds(1)};
+  struct Case {
+    const char* name;
+    std::string url;
+    nlohmann::json answer;  // scripted for "/quiet" on the stand-in
+    Outcome outcome;
+    std::string error_start;
+  } cases[] = {
+      {"silent from the handshake on", s->silent_url() + "/quiet", nullptr, Outcome::NotSent,
+       "error sending request for url (" + s->silent_url() + "/quiet): timed out: "},
+      {"silent after the request", s->url() + "/quiet", {{"hang", true}}, Outcome::NotSent,
+       "error sending request for url (" + s->url() + "/quiet): timed out: "},
+      {"silent within the body", s->url() + "/quiet",
+       {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}, {"hang", true}}, Outcome::BodyFailed,
+       "error reading response body: timed out: "},
+  };
+  for (const auto& c : cases) {
+    s->reset();
+    if (!c.answer.is_null()) s->script("GET", "/quiet", c.answer);
+    HttpClient client(settings);
+    const HttpAnswer answer = client.send({"GET", c.url, {}, ""});
+    EXPECT_EQ(answer.outcome, c.outcome) << c.name;
+    EXPECT_TRUE(answer.timed_out) << c.name;
+    EXPECT_TRUE(answer.error.starts_with(c.error_start)) << c.name << ": " << answer.error;
+  }
+  // An answer that comes is no time-out.
+  s->reset();
+  s->script("GET", "/quick", {{{"status", 200}, {"body", "y"}}});
+  HttpClient client(settings);
+  const HttpAnswer quick = client.send({"GET", s->url() + "/quick", {}, ""});
+  EXPECT_EQ(quick.outcome, Outcome::Done);
+  EXPECT_FALSE(quick.timed_out);
+}
+
+TEST(HttpClient, AHeaderWithALineBreakOrNulIsNeverSent) {
+  NYMRA_STANDIN(s);
+  using namespace std::string_literals;
+  HttpClient client(trusting(s));
+  for (const std::string& header : {"Authorization: Bearer a\r\nX-Injected: 1"s, "Authorization: Bearer a\nb"s,
+                                    "Authorization: Bearer a\rb"s, "Authorization: Bearer a\0b"s}) {
+    const HttpAnswer answer = client.send({"GET", s->url() + "/x", {header}, ""});
+    EXPECT_EQ(answer.outcome, Outcome::NotSent) << nlohmann::json(header).dump();
+    EXPECT_EQ(answer.error, "error sending request for url (" + s->url() + "/x): a header holds a NUL, CR or LF");
+  }
+  EXPECT_EQ(s->requests(), nlohmann::json::array()) << "nothing was sent";
+}
+
 TEST(HttpClient, ASilentServiceIsWaitedForUntilCancelled) {
   NYMRA_STANDIN(s);
   s->script("GET", "/silent", {{{"hang", true}}});
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto pending = std::async(std::launch::async, [&] {
-    HttpClient client(HttpSettings{s->ca_file(), cancel});
+    HttpClient client(HttpSettings{s->ca_file(), cancel, {}});
     return client.send({"GET", s->url() + "/silent", {}, ""});
   });
-  EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout) << "no time-out of its own";
+  EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
+      << "well within its stall time, the transfer still waits";
   cancel->store(true);
   ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(pending.get().outcome, Outcome::NotSent);
 
-  HttpClient later(HttpSettings{s->ca_file(), cancel});
+  HttpClient later(HttpSettings{s->ca_file(), cancel, {}});
   EXPECT_EQ(later.send({"GET", s->url() + "/x", {}, ""}).outcome, Outcome::NotSent) << "nothing starts after the end";
 }
 

@@ -39,6 +39,7 @@ class Standin {
   std::string untrusted_url() const { return info_["untrustedUrl"]; }
   std::string plain_url() const { return info_["plainUrl"]; }
   std::string closed_url() const { return info_["closedUrl"]; }
+  std::string silent_url() const { return info_["silentUrl"]; }  // accepts, never answers
   std::string ca_file() const { return info_["caFile"]; }
   std::string public_key() const { return info_["publicKey"]; }
 

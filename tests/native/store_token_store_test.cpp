@@ -40,14 +40,22 @@ TEST(TokenStore, SaveKeepsTheLatestPairWithAnyText) {
   EXPECT_EQ(credentials.secrets.size(), 2u);
 }
 
-TEST(TokenStore, RefusesAnOversizedTokenBeforeWritingEither) {
+TEST(TokenStore, RefusesAnOversizedTokenOrOneNoHeaderMayCarryBeforeWritingEither) {
   const std::string fits(kMaxTokenBytes, 'a'), over(kMaxTokenBytes + 1, 'a');
+  using namespace std::string_literals;
+  const std::string control = "the token holds a NUL, CR or LF, which no request header may carry";
   struct Case {
     std::string access, refresh, error;
   } cases[] = {
       {fits, fits, ""},
+      {"a\tb", "r", ""},
       {over, "r", "set access: the token is longer than 16384 bytes"},
       {"a", over, "set refresh: the token is longer than 16384 bytes"},
+      {"a\0b"s, "r", "set access: " + control},
+      {"a", "r\0"s, "set refresh: " + control},
+      {"a\r\nX-Other: 1", "r", "set access: " + control},
+      {"a\nb", "r", "set access: " + control},
+      {"a", "\rr", "set refresh: " + control},
   };
   for (const auto& c : cases) {
     InMemoryCredentials credentials;

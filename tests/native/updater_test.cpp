@@ -64,7 +64,7 @@ class UpdaterTest : public ::testing::Test {
 
   UpdaterConfig config(const std::string& current = "0.9.0") const {
     return UpdaterConfig{standin_->url() + "/api/update/manifest.json", standin_->info()["updateKey"],
-                         *parse_semver(current), program_, HttpSettings{standin_->info()["caFile"], nullptr}};
+                         *parse_semver(current), program_, HttpSettings{standin_->info()["caFile"], nullptr, {}}};
   }
   void offer(nlohmann::json options) {
     options["op"] = "update";

@@ -2,7 +2,8 @@
 // tests/fixtures/tls/. It behaves like the service by default (one-time sign-in codes, token
 // pairs that turn over on refresh, a manifest signed with the test key, pack downloads) and
 // any route can be scripted to answer otherwise (a status, raw bytes, a hang, a closed
-// connection). Every request is recorded.
+// connection). Every request is recorded. `silentUrl` is a server that accepts connections and
+// never says a word (a hung service, a captive portal): not even the TLS handshake answers.
 //
 // In node: `const s = await startWebServiceStandin(); … await s.close();`
 // From other programs: `node tests/support/web_service_standin.mjs` prints one JSON line
@@ -15,6 +16,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
+import net from 'node:net';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -250,12 +252,23 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
     return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server.address().port)));
   }
 
+  // Accepts and stays silent; counts the connections it has been offered.
+  const silentSockets = new Set();
+  let silentConnections = 0;
+  const silent = net.createServer((socket) => {
+    silentConnections += 1;
+    silentSockets.add(socket);
+    socket.on('error', () => {});
+    socket.on('close', () => silentSockets.delete(socket));
+  });
+
   const trusted = track(https.createServer({ ...tlsFiles('loopback') }, handle));
   const untrusted = track(https.createServer({ ...tlsFiles('untrusted') }, handle));
   const plain = plainHttp ? track(http.createServer(handle)) : null;
   const port = await listen(trusted);
   const untrustedPort = await listen(untrusted);
   const plainPort = plain ? await listen(plain) : null;
+  const silentPort = await listen(silent);
 
   // A port that was open a moment ago and is closed now: nothing listens there.
   const probe = net_closedPort();
@@ -266,6 +279,10 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
     untrustedUrl: `https://127.0.0.1:${untrustedPort}`,
     plainUrl: plain ? `http://127.0.0.1:${plainPort}` : null,
     closedUrl: `https://127.0.0.1:${await probe}`,
+    silentUrl: `https://127.0.0.1:${silentPort}`,
+    // Connections the silent server has been offered, and those it still holds open.
+    silentConnections: () => silentConnections,
+    openSilentConnections: () => silentSockets.size,
     caFile: CA_FILE,
     publicKey: TEST_MANIFEST_PUBLIC_KEY,
     service,
@@ -285,8 +302,8 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
     updateKey: publicKeySetting(),
     reset() { service.reset(); requests.length = 0; scripts.length = 0; },
     async close() {
-      for (const s of [...hanging, ...sockets]) s.destroy();
-      await Promise.all([trusted, untrusted, plain].filter(Boolean).map((s) => new Promise((done) => s.close(done))));
+      for (const s of [...hanging, ...sockets, ...silentSockets]) s.destroy();
+      await Promise.all([trusted, untrusted, plain, silent].filter(Boolean).map((s) => new Promise((done) => s.close(done))));
     },
   };
   return standin;
@@ -328,8 +345,8 @@ async function control(standin, command) {
 
 if (startedAsProgram(import.meta.url)) {
   const standin = await startWebServiceStandin({ plainHttp: true });
-  const { url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey, updateKey } = standin;
-  process.stdout.write(JSON.stringify({ url, localhostUrl, untrustedUrl, plainUrl, closedUrl, caFile, publicKey, updateKey }) + '\n');
+  const { url, localhostUrl, untrustedUrl, plainUrl, closedUrl, silentUrl, caFile, publicKey, updateKey } = standin;
+  process.stdout.write(JSON.stringify({ url, localhostUrl, untrustedUrl, plainUrl, closedUrl, silentUrl, caFile, publicKey, updateKey }) + '\n');
   const lines = readline.createInterface({ input: process.stdin });
   lines.on('line', async (line) => {
     let reply;
