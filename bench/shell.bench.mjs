@@ -39,7 +39,7 @@ for (const [name, ms] of Object.entries(rounds)) {
 
 const fetches = await app.evaluate(`
   const out = [];
-  for (const path of ['/vendor/dice-box/Dice.js.map', '/vendor/dice-box/world.offscreen.js', '/play.html']) {
+  for (const path of ['/vendor/dice-box/Dice.min.js', '/vendor/dice-box/world.offscreen.min.js', '/play.html']) {
     const times = [];
     let size = 0;
     for (let i = 0; i < 10; i++) {

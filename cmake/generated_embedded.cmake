@@ -1,6 +1,9 @@
-# The embedded front-end file table: tools/embed_gen compresses every file of public/ and the
-# dice kit's distribution folder (served under /vendor/dice-box/) into one blob and emits the
-# perfect-hash table over their keys. The globs re-run at build time, so adding, changing or
+# The embedded front-end file table: tools/embed_gen compresses every file of public/ and what
+# the pages load of the dice kit (served under /vendor/dice-box/) into one blob and emits the
+# perfect-hash table over their keys. Of the kit that is its minified module, the minified
+# worlds it picks from and their dice (Dice.min.js), and its assets folder (the physics'
+# WebAssembly, the themes); its source maps and unminified copies, half the blob, stay out.
+# Its licence goes with it. The globs re-run at build time, so adding, changing or
 # removing a file under public/ rebuilds the table. The dice kit counts by content: `npm ci`
 # rewrites node_modules with new file times, and a digest of the kit's bytes (rewritten only
 # when it differs) stands for it, so that a build with nothing changed rebuilds nothing.
@@ -14,10 +17,17 @@ target_include_directories(embed_gen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(embed_gen PRIVATE PkgConfig::BROTLI Threads::Threads)
 
 file(GLOB_RECURSE NYMRA_PUBLIC_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/public/*)
-file(GLOB_RECURSE NYMRA_DICE_KIT_FILES CONFIGURE_DEPENDS ${NYMRA_DICE_KIT_DIR}/dist/*)
+set(NYMRA_DICE_KIT_SCRIPTS dice-box.es.min.js world.none.min.js world.offscreen.min.js world.onscreen.min.js
+    Dice.min.js)
+file(GLOB_RECURSE NYMRA_DICE_KIT_FILES CONFIGURE_DEPENDS ${NYMRA_DICE_KIT_DIR}/dist/assets/*)
+set(NYMRA_DICE_KIT_SCRIPT_ARGS)
+foreach(script ${NYMRA_DICE_KIT_SCRIPTS})
+  list(APPEND NYMRA_DICE_KIT_FILES ${NYMRA_DICE_KIT_DIR}/dist/${script})
+  list(APPEND NYMRA_DICE_KIT_SCRIPT_ARGS --file /vendor/dice-box/${script} ${NYMRA_DICE_KIT_DIR}/dist/${script})
+endforeach()
 
 set(NYMRA_DICE_KIT_DIGEST ${CMAKE_BINARY_DIR}/generated/dice_kit.sha256)
-set(NYMRA_DICE_KIT_INPUTS ${NYMRA_DICE_KIT_FILES} ${NYMRA_DICE_KIT_DIR}/README.md)
+set(NYMRA_DICE_KIT_INPUTS ${NYMRA_DICE_KIT_FILES} ${NYMRA_DICE_KIT_DIR}/LICENSE)
 add_custom_target(nymra_dice_kit_digest
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${NYMRA_DICE_KIT_DIGEST} -DROOT=${NYMRA_DICE_KIT_DIR}
           "-DFILES=${NYMRA_DICE_KIT_INPUTS}" -P ${CMAKE_SOURCE_DIR}/cmake/content_digest.cmake
@@ -30,8 +40,9 @@ add_custom_command(
   OUTPUT ${NYMRA_EMBEDDED_CPP} ${NYMRA_EMBEDDED_BIN}
   COMMAND embed_gen ${NYMRA_EMBEDDED_CPP} ${NYMRA_EMBEDDED_BIN}
           --dir / ${CMAKE_SOURCE_DIR}/public
-          --dir /vendor/dice-box/ ${NYMRA_DICE_KIT_DIR}/dist
-          --file /vendor/dice-box/README.md ${NYMRA_DICE_KIT_DIR}/README.md
+          --dir /vendor/dice-box/assets/ ${NYMRA_DICE_KIT_DIR}/dist/assets
+          ${NYMRA_DICE_KIT_SCRIPT_ARGS}
+          --file /vendor/dice-box/LICENSE ${NYMRA_DICE_KIT_DIR}/LICENSE
   DEPENDS embed_gen ${NYMRA_PUBLIC_FILES} ${NYMRA_DICE_KIT_DIGEST}
   COMMENT "Embedding the front-end files"
   VERBATIM)

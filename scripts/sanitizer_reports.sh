@@ -30,12 +30,13 @@ sanitizer_static_runtime() {
   ! ldd "$1" | grep -Eq 'lib(a|ub)san\.so'
 }
 
-# Prints "<ASan reports> <UBSan reports>" found in the files (and the files of the folders).
-# An ASan report is one "ERROR: AddressSanitizer" line; a UBSan report one "runtime error:"
-# line, or an "ERROR: UndefinedBehaviorSanitizer" line (a deadly signal).
+# Prints "<ASan reports> <UBSan reports>" found in the files (and the files of the folders,
+# however deep). An ASan report is one "ERROR: AddressSanitizer" line, or one "ERROR:
+# LeakSanitizer" line (ASan's leak checker, on in a run that asks for it); a UBSan report one
+# "runtime error:" line, or an "ERROR: UndefinedBehaviorSanitizer" line (a deadly signal).
 sanitizer_report_counts() {
   local asan ubsan
-  asan=$(find "$@" -type f -exec cat {} + 2>/dev/null | grep -a -c 'ERROR: AddressSanitizer' || true)
+  asan=$(find "$@" -type f -exec cat {} + 2>/dev/null | grep -a -E -c 'ERROR: (AddressSanitizer|LeakSanitizer)' || true)
   ubsan=$(find "$@" -type f -exec cat {} + 2>/dev/null |
     grep -a -E -c 'runtime error:|ERROR: UndefinedBehaviorSanitizer' || true)
   echo "${asan:-0} ${ubsan:-0}"

@@ -44,6 +44,17 @@ void run_bridge_message(std::string_view text, const AppHandle& app, const Comma
   route_page_call(commands, app, std::move(call));
 }
 
+void run_posted_call(std::string_view text, const ParkedReplies& replies, const AppHandle& app,
+                     const CommandTable& commands, std::function<void(CommandResult)> answer) {
+  // Checked again here, not only as the call came: calls posted in one burst all come before
+  // the first of them is answered.
+  if (!replies.has_room()) {
+    answer(fail(kRefusedTooManyCalls));
+    return;
+  }
+  run_bridge_message(text, app, commands, std::move(answer));
+}
+
 std::string bridge_reply_text(const CommandResult& result) {
   constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
   if (!result) return "{\"err\":" + nlohmann::json(result.error()).dump(-1, ' ', false, kReplace) + "}";

@@ -37,6 +37,12 @@ Result<std::uint64_t> requested_ticket(std::string_view method, std::string_view
 void run_bridge_message(std::string_view text, const AppHandle& app, const CommandTable& commands,
                         std::function<void(CommandResult)> answer);
 
+// The same for a call the page posted, just before it runs: refused with kRefusedTooManyCalls
+// instead, its command not run, when the answers written and not yet fetched (those of the
+// calls posted before it too) fill the bound of `replies` (ParkedReplies::has_room).
+void run_posted_call(std::string_view text, const ParkedReplies& replies, const AppHandle& app,
+                     const CommandTable& commands, std::function<void(CommandResult)> answer);
+
 // The reply's text for the page: {"ok": value} or {"err": text}, without escaping what
 // need not be (invalid UTF-8 from a body becomes U+FFFD); a raw_json value as its text, unread.
 std::string bridge_reply_text(const CommandResult& result);

@@ -14,12 +14,13 @@
 namespace nymra {
 namespace {
 
-// The answer to a posted message, answered once from any thread: shaped on the answering
-// thread and parked under the message's ticket on the main loop until the page fetches it.
+// The answer to a posted message, answered once from any thread: shaped and counted against
+// the bound of waiting answers on the answering thread, and parked under the message's ticket
+// on the main loop until the page fetches it.
 void park_answer(const AppHandle& app, std::shared_ptr<ParkedReplies> replies, std::uint64_t ticket,
                  const CommandResult& result) {
-  auto body = std::make_shared<ReplyBody>(bridge_reply_body(result));
-  auto park = [replies = std::move(replies), ticket, body] { replies->answer(ticket, std::move(*body)); };
+  auto held = std::make_shared<HeldReply>(replies->hold(bridge_reply_body(result)));
+  auto park = [replies = std::move(replies), ticket, held] { replies->answer(ticket, std::move(*held)); };
   if (app.host().on_main_thread()) {
     park();
   } else {
@@ -136,9 +137,8 @@ gboolean BridgeTransport::on_script_message(WebKitUserContentManager*, JSCValue*
     return TRUE;
   }
   auto text = std::make_shared<std::string>(script_string_text(value));
-  self->worker_.post([text, app = self->app_->handle(), &commands = self->commands_, answer = std::move(answer)] {
-    run_bridge_message(*text, app, commands, answer);
-  });
+  self->worker_.post([text, replies = self->replies_, app = self->app_->handle(), &commands = self->commands_,
+                      answer = std::move(answer)] { run_posted_call(*text, *replies, app, commands, answer); });
   return TRUE;
 }
 

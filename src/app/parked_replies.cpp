@@ -13,8 +13,32 @@ constexpr std::uint64_t kLargestExactNumber = (std::uint64_t{1} << 53) - 1;
 constexpr std::string_view kReplyQuery = "reply=";
 }  // namespace
 
+HeldReply::HeldReply(std::shared_ptr<ReplyBytes> bytes, ReplyBody body)
+    : bytes_(std::move(bytes)), body_(std::move(body)) {
+  bytes_->add(body_.bytes.size());
+}
+
+HeldReply& HeldReply::operator=(HeldReply&& other) noexcept {
+  if (this != &other) {
+    drop();
+    bytes_ = std::move(other.bytes_);
+    body_ = std::move(other.body_);
+  }
+  return *this;
+}
+
+void HeldReply::drop() {
+  if (bytes_) bytes_->remove(body_.bytes.size());
+  bytes_.reset();
+}
+
+ReplyBody HeldReply::release() {
+  drop();
+  return std::move(body_);
+}
+
 std::optional<std::uint64_t> ParkedReplies::open() {
-  if (tickets_.size() >= max_open_ || parked_bytes_ >= max_bytes_) return std::nullopt;
+  if (tickets_.size() >= max_open_ || bytes_->full()) return std::nullopt;
   ensure_sodium();
   std::uint64_t ticket = 0;
   while (ticket == 0 || tickets_.contains(ticket)) {
@@ -25,17 +49,17 @@ std::optional<std::uint64_t> ParkedReplies::open() {
   return ticket;
 }
 
-void ParkedReplies::answer(std::uint64_t ticket, ReplyBody body) {
+void ParkedReplies::answer(std::uint64_t ticket, HeldReply reply) {
   auto found = tickets_.find(ticket);
-  if (found == tickets_.end() || found->second.body) return;
+  // Not open (its page went): dropped, and so counted no longer.
+  if (found == tickets_.end() || found->second.reply) return;
   if (found->second.deliver) {
     Deliver deliver = std::move(found->second.deliver);
     tickets_.erase(found);
-    deliver(std::move(body));
+    deliver(reply.release());
     return;
   }
-  parked_bytes_ += body.bytes.size();
-  found->second.body = std::move(body);
+  found->second.reply.emplace(std::move(reply));
 }
 
 void ParkedReplies::fetch(std::uint64_t ticket, Deliver deliver) {
@@ -44,26 +68,17 @@ void ParkedReplies::fetch(std::uint64_t ticket, Deliver deliver) {
     deliver(ReplyBody{kUnknownReplyTicket, false});
     return;
   }
-  if (!found->second.body) {
+  if (!found->second.reply) {
     found->second.deliver = std::move(deliver);
     return;
   }
-  unpark(found->second);
-  ReplyBody body = std::move(*found->second.body);
+  ReplyBody body = found->second.reply->release();
   tickets_.erase(found);
   deliver(std::move(body));
 }
 
 void ParkedReplies::page_gone() {
-  std::erase_if(tickets_, [this](const auto& entry) {
-    if (entry.second.deliver) return false;
-    unpark(entry.second);
-    return true;
-  });
-}
-
-void ParkedReplies::unpark(const Ticket& ticket) {
-  if (ticket.body) parked_bytes_ -= ticket.body->bytes.size();
+  std::erase_if(tickets_, [](const auto& entry) { return !entry.second.deliver; });
 }
 
 std::optional<std::uint64_t> reply_ticket_of(std::string_view query) {

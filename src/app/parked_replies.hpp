@@ -10,13 +10,20 @@
 // An answer is kept while the page that sent its message is there, however many other calls
 // are in flight: its caller waits for it. The answers nobody can fetch any more go when their
 // page goes (page_gone). A page may still post calls and never fetch their answers; so that it
-// cannot make the program hold them without end, a call beyond the bounds is refused as it
-// comes, before its command runs (open answers nothing), never by dropping an answer.
-// Used on the main loop only.
+// cannot make the program hold them without end, a call beyond the bounds is refused, never by
+// dropping an answer: as it comes (open answers nothing), and again just before its command
+// runs (has_room), by then counting the answers of the calls posted before it. An answer's
+// bytes count from the moment its thread has written it (hold), parked or still on its way to
+// the main loop, until a fetch takes it or its page goes; one handed straight to a fetch that
+// waits for it is counted no longer. So a burst of large answers posted at once stops at the
+// bound (passing it by at most the answers of calls that were already running then).
+// Used on the main loop only, but for hold and has_room, which any thread may call.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,20 +45,61 @@ inline constexpr const char* kUnknownReplyTicket = "{\"err\":\"unknown reply tic
 inline constexpr std::size_t kMaxOpenCalls = 10000;
 inline constexpr std::size_t kMaxParkedBytes = 256 * 1024 * 1024;
 
+// The bytes of the answers written and not yet handed over, shared by the threads that write
+// answers and the main loop that hands them over.
+class ReplyBytes {
+ public:
+  explicit ReplyBytes(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+  bool full() const { return held_.load() >= max_bytes_; }
+  std::size_t held() const { return held_.load(); }
+  void add(std::size_t bytes) { held_ += bytes; }
+  void remove(std::size_t bytes) { held_ -= bytes; }
+
+ private:
+  const std::size_t max_bytes_;
+  std::atomic<std::size_t> held_{0};
+};
+
+// An answer written and counted, until it is handed over (release) or dropped.
+class HeldReply {
+ public:
+  HeldReply(std::shared_ptr<ReplyBytes> bytes, ReplyBody body);
+  HeldReply(HeldReply&& other) noexcept : bytes_(std::move(other.bytes_)), body_(std::move(other.body_)) {}
+  HeldReply& operator=(HeldReply&& other) noexcept;
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+  ~HeldReply() { drop(); }
+
+  // The body, counted no longer.
+  ReplyBody release();
+
+ private:
+  void drop();
+  std::shared_ptr<ReplyBytes> bytes_;  // none once released or moved from
+  ReplyBody body_;
+};
+
 class ParkedReplies {
  public:
   using Deliver = std::function<void(ReplyBody)>;
 
   explicit ParkedReplies(std::size_t max_open = kMaxOpenCalls, std::size_t max_bytes = kMaxParkedBytes)
-      : max_open_(max_open), max_bytes_(max_bytes) {}
+      : max_open_(max_open), bytes_(std::make_shared<ReplyBytes>(max_bytes)) {}
 
   // A fresh ticket for a message just taken: random, above 0 and at most 2^53 - 1, so that the
   // page reads it exactly as a number, and not guessable by markup that makes the window fetch.
-  // Nothing when `max_open` calls are open already or their answers hold `max_bytes`: the call
-  // is to be refused.
+  // Nothing when `max_open` calls are open already or the answers written hold `max_bytes`:
+  // the call is to be refused.
   std::optional<std::uint64_t> open();
+  // Whether a call may run now: the answers written and not yet handed over hold less than
+  // `max_bytes`. Any thread; a call that may not is answered with the refusal instead.
+  bool has_room() const { return !bytes_->full(); }
+  // Counts an answer as written, on the thread that wrote it (any thread), before it goes to
+  // the main loop.
+  HeldReply hold(ReplyBody body) const { return HeldReply(bytes_, std::move(body)); }
   // The message's answer: handed to the fetch that waits for it, or kept for the one to come.
-  void answer(std::uint64_t ticket, ReplyBody body);
+  void answer(std::uint64_t ticket, HeldReply reply);
+  void answer(std::uint64_t ticket, ReplyBody body) { answer(ticket, hold(std::move(body))); }
   // A fetch of a ticket's answer: delivered at once when it is there, when it comes otherwise;
   // a ticket that is not open (unknown, fetched already, dropped with its page) or already
   // fetched by another request is answered with kUnknownReplyTicket.
@@ -62,19 +110,18 @@ class ParkedReplies {
   void page_gone();
 
   std::size_t waiting() const { return tickets_.size(); }
-  std::size_t parked_bytes() const { return parked_bytes_; }
+  // The bytes of the answers written and not handed over yet: parked, or on their way.
+  std::size_t held_bytes() const { return bytes_->held(); }
 
  private:
   struct Ticket {
-    std::optional<ReplyBody> body;  // the answer, once it came
-    Deliver deliver;                // the fetch that waits for it, once it came
+    std::optional<HeldReply> reply;  // the answer, once it came
+    Deliver deliver;                 // the fetch that waits for it, once it came
   };
-  void unpark(const Ticket& ticket);
 
   std::size_t max_open_;
-  std::size_t max_bytes_;
+  std::shared_ptr<ReplyBytes> bytes_;
   std::map<std::uint64_t, Ticket> tickets_;
-  std::size_t parked_bytes_ = 0;
 };
 
 // The ticket in a fetch's query ("reply=" and 1 to 16 digits), or nothing.

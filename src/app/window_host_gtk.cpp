@@ -120,6 +120,10 @@ Status GtkHost::open_main_window() {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, extras_ != nullptr);
+  // A page left is never kept to come back to: back in the history it loads anew and reads
+  // the character as stored. Kept, it showed the document it had when it was left, and its
+  // saves in flight failed with "Load failed" though they were stored.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                        content_manager_, "settings", settings, nullptr));
   g_object_unref(settings);

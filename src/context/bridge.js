@@ -121,6 +121,13 @@
     opener: Object.freeze({ openUrl: function (url) { return invoke('plugin:opener|open_url', { url: url }); } }),
     updater: updater,
   });
+  // A page the window comes back to (the history's back or forward) is read afresh: one kept
+  // in WebKit's page cache would show the document it had when it was left, though the
+  // character may have changed since, and its calls in flight would fail though they ran.
+  // The window keeps no page there (window_host_gtk); this guards a page that comes back all
+  // the same.
+  window.addEventListener('pageshow', function (event) { if (event.persisted) window.location.reload(); });
+
   Object.defineProperty(window, '__NYMRA__', { value: bridge, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__NYMRA_BEFORE_CLOSE__', { value: runCloseHandlers, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__NYMRA_EMIT__', { value: emitToPage, writable: false, configurable: false, enumerable: false });

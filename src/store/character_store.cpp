@@ -7,9 +7,11 @@
 #include <cerrno>
 
 #include "store/app_paths.hpp"
+#include "store/character_document.hpp"
 #include "store/character_id.hpp"
 #include "store/os_error.hpp"
 #include "store/protected_json.hpp"
+#include "store/storage_error.hpp"
 #include "store/temporary_files.hpp"
 
 namespace nymra {
@@ -36,6 +38,12 @@ NameParts split_name(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot + 1), true};
 }
 
+// A document the store does not take, as the writer's other refusals of a document read.
+Status refused_document(const Status& checked) {
+  if (checked) return success();
+  return fail(StorageError::json(checked.error()).to_string());
+}
+
 }  // namespace
 
 CharacterStore::CharacterStore()
@@ -60,12 +68,14 @@ Result<fs::path> CharacterStore::character_path(std::string_view id) {
 
 Status CharacterStore::save_character(std::string_view id, const Json& data) {
   const std::string valid = TRY(validate_character_id(id));
+  TRY(refused_document(check_character_document(data)));
   const fs::path path = TRY(character_path(valid));
   return write_encrypted_json(path, data, protector_);
 }
 
 Status CharacterStore::save_character_text(std::string_view id, std::string_view json_text) {
   const std::string valid = TRY(validate_character_id(id));
+  TRY(refused_document(check_character_document_text(json_text)));
   const fs::path path = TRY(character_path(valid));
   return write_encrypted_json_text(path, json_text, protector_);
 }

@@ -10,6 +10,7 @@
 
 #include "base/kept_buffer.hpp"
 #include "base/stored_json.hpp"
+#include "store/character_document.hpp"
 #include "store/durable_file.hpp"
 #include "store/file_bytes.hpp"
 #include "store/private_folder.hpp"
@@ -51,7 +52,12 @@ int begin_write(const fs::path& target, FileDescriptor& folder, FileDescriptor& 
 
 // Seals the stored text into `blob` and puts it in place of the target. The folder is opened
 // once: the temporary file is made, renamed and flushed, and leftovers cleaned, through it.
+// A text past the store's bound is refused: the reader would refuse its file.
 Status write_stored_text(const fs::path& path, std::string_view text, Bytes& blob, DataProtector& protector) {
+  if (text.size() > kMaxCharacterBytes) {
+    return storage_failure(StorageError::json("document too large: more than " + std::to_string(kMaxCharacterBytes) +
+                                              " bytes of text"));
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (Status sealed = protector.protect_into({bytes, text.size()}, blob); !sealed) {
     return storage_failure(StorageError::dpapi(DpapiError{sealed.error()}));
@@ -92,7 +98,7 @@ Status write_stored_text(const fs::path& path, std::string_view text, Bytes& blo
 }
 
 Result<std::string> read_plain_text(const fs::path& path, DataProtector& protector) {
-  auto content = read_regular_file(path);
+  auto content = read_regular_file(path, kMaxCharacterFileBytes);
   if (!content) return storage_failure(StorageError::io_text(content.error()));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.value().data());
 

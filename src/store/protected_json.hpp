@@ -6,7 +6,8 @@
 // over the target, and the folder is flushed after the rename, so that a crash leaves
 // either the old file or the new one, and of writers that overlap the last rename wins
 // whole. After its rename a writer removes what dead writers of the same target left
-// behind. The reader refuses anything but a regular file.
+// behind. The reader refuses anything but a regular file, and a file past
+// kMaxCharacterFileBytes before reading it; the writer refuses a text past kMaxCharacterBytes.
 // Errors are StorageError texts ("io: …", "dpapi: …", "json: …").
 //
 // The text forms take and give the compact text itself, so that a caller that has text

@@ -2,6 +2,7 @@
 
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
+#include "store/character_document.hpp"
 #include "store/character_id.hpp"
 #include "store/file_bytes.hpp"
 #include "store/os_error.hpp"
@@ -33,7 +34,8 @@ int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env,
     return 1;
   }
 
-  auto content = read_whole_file(input);
+  // Bounded before reading (a regular file by its size) or while reading (a pipe, /dev/zero).
+  auto content = read_whole_file(input, kMaxCharacterBytes);
   if (!content) {
     err << "read " << input << ": " << content.error() << "\n";
     return 1;
@@ -41,6 +43,11 @@ int run_sheet_sealer(const std::vector<std::string>& args, const EnvReader& env,
   auto value = parse_json_text(content.value());
   if (!value) {
     err << "parse json: " << value.error() << "\n";
+    return 1;
+  }
+  // The program opens nothing else as a character: it would call the file damaged.
+  if (Status document = check_character_document(value.value()); !document) {
+    err << "not a character: " << document.error() << "\n";
     return 1;
   }
   auto data_home = xdg_data_home(env);

@@ -203,6 +203,16 @@ test('a posted text is read with its length: a NUL inside it makes it malformed'
   assert.equal(await app.evaluate(`return window.__beforeNul`), 'seen');
 });
 
+test('an argument nested past the reader\'s 128 levels is refused, however deep: the program keeps running', async () => {
+  const answers = await app.evaluate(`
+    ${POST_RAW}
+    const echo = (levels) => '{"cmd":"test_echo","args":{"text":"x","extra":' + '['.repeat(levels) + ']'.repeat(levels) + '}}';
+    return [await postRaw(echo(100000)), await postRaw(echo(129)), await postRaw(echo(128))];`, 120000);
+  const tooDeep = JSON.stringify({ err: 'nesting deeper than 128 levels at line 1 column 129' });
+  assert.deepEqual(answers, [tooDeep, tooDeep, '{"ok":{"extra":' + '['.repeat(128) + ']'.repeat(128) + ',"text":"x"}}']);
+  assert.equal(app.child.exitCode, null, 'the program is still running');
+});
+
 test('a message past 16 MiB is refused unread; one at the limit is read; the address takes none', async () => {
   const answers = await app.evaluate(`
     const limit = 16 * 1024 * 1024;
@@ -275,7 +285,7 @@ test('a raw page message nested without bound is answered with the nesting error
   const answers = await app.evaluate(`
     ${POST_RAW}
     const post = (depth) => postRaw(
-      '{"cmd":"save_character","args":{"id":"deep","data":' + '['.repeat(depth) + ']'.repeat(depth) + '}}');
+      '{"cmd":"save_character","args":{"id":"deep","data":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}}');
     return [JSON.parse(await post(200)), JSON.parse(await post(90000)), await window.__NYMRA__.invoke('list_characters', {})];`);
   assert.deepEqual(answers, [
     { err: 'json: nesting deeper than 128 levels' },

@@ -23,7 +23,7 @@ function loadBridge(answer = () => JSON.stringify({ ok: null })) {
   let nextTicket = 9007199254740991; // the largest ticket the program draws
   const window = {
     addEventListener(type, handler) { pageEvents.set(type, [...(pageEvents.get(type) || []), handler]); },
-    dispatch(type) { for (const handler of pageEvents.get(type) || []) handler({ type }); },
+    dispatch(type, fields = {}) { for (const handler of pageEvents.get(type) || []) handler({ type, ...fields }); },
     webkit: {
       messageHandlers: {
         nymra: {
@@ -77,6 +77,16 @@ test('without the message handler the page gets no bridge, and a second injectio
   vm.runInContext(code, vm.createContext({ window }));
   assert.equal(window.__NYMRA__, bridge);
   assert.throws(() => { window.__NYMRA__ = {}; });
+});
+
+test('a page the window comes back to from the page cache loads anew; a page shown as it loads does not', () => {
+  const { window } = loadBridge();
+  let reloads = 0;
+  window.location = { reload() { reloads++; } };
+  window.dispatch('pageshow', { persisted: false });
+  assert.equal(reloads, 0, 'a page shown as it loads is read already');
+  window.dispatch('pageshow', { persisted: true });
+  assert.equal(reloads, 1, 'a page kept since it was left would show the document it had then');
 });
 
 test('a posted message is answered by a ticket, and the answer is fetched by that ticket as written', async () => {

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
+#include <vector>
 
 #include "context/request_resolver.hpp"
 #include "test_support.hpp"
@@ -103,6 +106,41 @@ TEST(EmbeddedFiles, ServeDecompressesTheResolvedFile) {
   EXPECT_FALSE(succeeded(serve_request(no_landing, "/nothing")));
 }
 
+// Of the dice kit, only what the pages load is embedded: the module the tray imports, every
+// script it and its worlds import in turn (each by a "./name.js" of its text), the assets and
+// the licence. Its source maps and unminified copies were half of the program's files.
+TEST(EmbeddedFiles, OfTheDiceKitOnlyWhatThePagesLoad) {
+  namespace fs = std::filesystem;
+  const FileTable& table = embedded_file_table();
+  const std::string prefix = "/vendor/dice-box/";
+  std::set<std::string> scripts{"dice-box.es.min.js"};  // dice_tray.js imports it
+  std::vector<std::string> pending(scripts.begin(), scripts.end());
+  const std::regex imported(R"re(["'/]\.?/?([A-Za-z.]+\.js)["'])re");
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    const EmbeddedFile* file = table.find(prefix + name);
+    ASSERT_NE(file, nullptr) << name << " is loaded but not embedded";
+    const std::string text = brotli_decompress(file->data, file->size, file->original_size).value();
+    for (std::sregex_iterator it(text.begin(), text.end(), imported), end; it != end; ++it) {
+      const std::string found = (*it)[1];
+      if (fs::exists(fs::path(NYMRA_SOURCE_DIR) / "node_modules/@3d-dice/dice-box/dist" / found) &&
+          scripts.insert(found).second) {
+        pending.push_back(found);
+      }
+    }
+  }
+  EXPECT_TRUE(scripts.contains("Dice.min.js") && scripts.contains("world.offscreen.min.js"))
+      << "the module's worlds and their dice are found by their imports";
+  std::vector<std::string> unloaded;
+  for (const EmbeddedFile& file : table.files()) {
+    const std::string key(file.key);
+    if (!key.starts_with(prefix) || key.starts_with(prefix + "assets/") || key == prefix + "LICENSE") continue;
+    if (!scripts.contains(key.substr(prefix.size()))) unloaded.push_back(key);
+  }
+  EXPECT_EQ(unloaded, std::vector<std::string>{}) << "embedded, and loaded by nothing";
+}
+
 // The generated table: every key is found by the perfect hash, near misses are not, and
 // each entry decompresses to the file it was made from.
 TEST(EmbeddedFiles, GeneratedTableMatchesItsSources) {
@@ -111,8 +149,8 @@ TEST(EmbeddedFiles, GeneratedTableMatchesItsSources) {
   const fs::path source = NYMRA_SOURCE_DIR;
   ASSERT_NE(table.find("/index.html"), nullptr);
   ASSERT_NE(table.find("/play.html"), nullptr);
-  for (const char* kit : {"/vendor/dice-box/dice-box.es.min.js", "/vendor/dice-box/world.onscreen.js",
-                          "/vendor/dice-box/assets/ammo/ammo.wasm.wasm", "/vendor/dice-box/README.md",
+  for (const char* kit : {"/vendor/dice-box/dice-box.es.min.js", "/vendor/dice-box/world.onscreen.min.js",
+                          "/vendor/dice-box/assets/ammo/ammo.wasm.wasm", "/vendor/dice-box/LICENSE",
                           "/vendor/dice-box/assets/themes/default/theme.config.json"}) {
     EXPECT_NE(table.find(kit), nullptr) << kit;
   }

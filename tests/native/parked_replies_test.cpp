@@ -57,7 +57,7 @@ TEST(ParkedReplies, EveryAnswerWaitsForItsFetchHoweverManyOthersWait) {
   ASSERT_EQ(received.bodies.size(), 1000u);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(received.bodies[999 - i], std::to_string(i)) << "the answer of call " << i;
   EXPECT_EQ(replies.waiting(), 0u);
-  EXPECT_EQ(replies.parked_bytes(), 0u);
+  EXPECT_EQ(replies.held_bytes(), 0u);
 }
 
 TEST(ParkedReplies, ACallPastTheBoundsIsRefusedAsItComesAndNoAnswerIsDropped) {
@@ -69,10 +69,39 @@ TEST(ParkedReplies, ACallPastTheBoundsIsRefusedAsItComesAndNoAnswerIsDropped) {
   replies.answer(*first, {"0123456789", false});  // 10 bytes wait: the byte bound is reached
   replies.fetch(*second, received.into());         // a fetch on its way holds its ticket
   replies.answer(*second, {"2", false});
+  EXPECT_EQ(replies.held_bytes(), 10u) << "an answer handed straight to its waiting fetch is not held";
   EXPECT_FALSE(replies.open()) << "the waiting answer holds the byte bound";
   replies.fetch(*first, received.into());
   EXPECT_TRUE(replies.open()) << "a fetched answer makes room";
   EXPECT_EQ(received.bodies, (std::vector<std::string>{"2", "0123456789"}));
+}
+
+// An answer counts from the moment its thread has written it, before the main loop parks it:
+// a burst posted at once is answered on other threads while the main loop still takes calls.
+TEST(ParkedReplies, AnAnswerCountsFromTheMomentItIsWrittenUntilItIsHandedOverOrDropped) {
+  ParkedReplies replies(/*max_open=*/100, /*max_bytes=*/10);
+  Received received;
+  const auto first = *replies.open(), second = *replies.open();
+  {
+    HeldReply written = replies.hold({"0123456789", false});  // on its way to the main loop
+    EXPECT_EQ(replies.held_bytes(), 10u);
+    EXPECT_FALSE(replies.has_room()) << "an answer not yet parked still holds its bytes";
+    EXPECT_FALSE(replies.open());
+  }
+  EXPECT_TRUE(replies.has_room()) << "an answer dropped on its way holds nothing";
+  replies.answer(first, replies.hold({"0123456789", false}));
+  EXPECT_EQ(replies.held_bytes(), 10u);
+  replies.answer(first, {"again", false});  // a second answer for the same ticket is dropped
+  EXPECT_EQ(replies.held_bytes(), 10u);
+  replies.page_gone();
+  EXPECT_EQ(replies.held_bytes(), 0u) << "the answers of a page that went are held no longer";
+  replies.answer(second, {"late", false});  // its page went: dropped as it comes
+  EXPECT_EQ(replies.held_bytes(), 0u);
+  const auto next = *replies.open();
+  replies.answer(next, {"012", false});
+  replies.fetch(next, received.into());
+  EXPECT_EQ(replies.held_bytes(), 0u);
+  EXPECT_EQ(received.bodies, (std::vector<std::string>{"012"}));
 }
 
 TEST(ParkedReplies, WhenThePageGoesItsUnfetchedAnswersGoWithItButAWaitingFetchIsAnswered) {
@@ -83,7 +112,7 @@ TEST(ParkedReplies, WhenThePageGoesItsUnfetchedAnswersGoWithItButAWaitingFetchIs
   replies.fetch(fetching, received.into());
   replies.page_gone();
   EXPECT_EQ(replies.waiting(), 1u) << "only the ticket whose fetch waits is left";
-  EXPECT_EQ(replies.parked_bytes(), 0u);
+  EXPECT_EQ(replies.held_bytes(), 0u);
   replies.answer(running, {"after the page went", false});  // dropped as it comes
   replies.answer(fetching, {"fetched", false});
   const auto next = *replies.open();  // the next page's call

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 #include "result_assert.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "store/character_document.hpp"
 #include "store/character_store.hpp"
 #include "store/file_bytes.hpp"
 #include "store/sheet_sealer.hpp"
@@ -62,9 +69,9 @@ TEST_F(SealerTest, SealsIntoTheStoreThatTheDesktopProgramReads) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(stored("default").dump(), R"({"a":{"x":2,"y":1},"b":2})");
 
-  input("[1,2]");
+  input(R"({"hp":2})");
   ASSERT_EQ(run({file, "hero", "ignored", "also ignored"}), 0) << err;
-  EXPECT_EQ(stored("hero"), Json::parse("[1,2]"));
+  EXPECT_EQ(stored("hero"), Json::parse(R"({"hp":2})"));
   ASSERT_EQ(run({file, "hero"}), 0);  // replaces, and says so again
   EXPECT_EQ(out, "OK: encrypted character written to " + (characters() / "hero.json").string() + "\n");
 }
@@ -149,6 +156,62 @@ TEST_F(SealerTest, StepFailuresEachHaveTheirMessage) {
   }
 }
 
+// The program calls any document but an object damaged: the tool must not say OK for one.
+TEST_F(SealerTest, RefusesADocumentThatIsNotAnObjectAndWritesNothing) {
+  ASSERT_EQ(run({input(R"({"hp":1})")}), 0) << err;
+  const std::string before = read_whole_file(characters() / "default.json", SIZE_MAX).value();
+  struct Case {
+    std::string content, kind;
+  } cases[] = {{"[1,2,3]", "an array"}, {"42\n", "a number"}, {R"("abc")", "a text"}, {"null", "null"}, {"true", "true"}};
+  for (const Case& c : cases) {
+    for (const char* id : {"default", "fresh"}) {
+      EXPECT_EQ(run({input(c.content), id}), 1) << c.content;
+      EXPECT_EQ(err, "not a character: a character document is a JSON object, not " + c.kind + "\n");
+      EXPECT_EQ(out, "");
+    }
+  }
+  EXPECT_EQ(read_whole_file(characters() / "default.json", SIZE_MAX).value(), before);
+  EXPECT_FALSE(fs::exists(characters() / "fresh.json"));
+}
+
+// An input past the store's bound is refused with an error line, not read whole: a regular
+// file by its size, a pipe or a device (no size to ask) once it passes the bound. Unbounded,
+// /dev/zero ran the tool out of memory.
+TEST_F(SealerTest, RefusesAnInputPastTheStoresBound) {
+  const std::string too_large = ": file too large: more than " + std::to_string(kMaxCharacterBytes) + " bytes\n";
+  const fs::path sparse = input("{");
+  fs::resize_file(sparse, std::uintmax_t{1} << 30);
+  EXPECT_EQ(run({sparse}), 1);
+  EXPECT_EQ(err, "read " + sparse.string() + too_large);
+
+  EXPECT_EQ(run({"/dev/zero"}), 1);
+  EXPECT_EQ(err, "read /dev/zero" + too_large);
+
+  // A pipe that holds one byte more than the bound, then would hold more.
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ::signal(SIGPIPE, SIG_IGN);  // the tool stops reading: the rest of the write fails
+    const std::string chunk(1 << 20, ' ');
+    for (std::size_t sent = 0; sent <= kMaxCharacterBytes;) {
+      const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  EXPECT_EQ(run({fifo}), 1);
+  writer.join();
+  EXPECT_EQ(err, "read " + fifo.string() + too_large);
+  EXPECT_FALSE(fs::exists(characters())) << "a refused input writes nothing";
+
+  // The bound itself is taken.
+  const std::string largest = R"({"n":")" + std::string(kMaxCharacterBytes - 8, 'x') + R"("})";
+  ASSERT_EQ(largest.size(), kMaxCharacterBytes);
+  EXPECT_EQ(run({input(largest)}), 0) << err;
+}
+
 TEST_F(SealerTest, HomeStandsInForAnUnsetDataHome) {
   environment = {{"HOME", (dir.path() / "home").string()}};
   ASSERT_EQ(run({input("{}")}), 0) << err;
@@ -176,13 +239,13 @@ TEST_F(SealerTest, TheProgramsFoldersAreTheUsersAlone) {
 
 TEST_F(SealerTest, FolderAndWriteFailuresLeaveTheStoredCharacter) {
   ASSERT_EQ(run({input(R"({"hp":10})")}), 0);
-  const std::string before = read_whole_file(characters() / "default.json").value();
+  const std::string before = read_whole_file(characters() / "default.json", SIZE_MAX).value();
 
   protector.refuse_protect = true;
   EXPECT_EQ(run({input(R"({"hp":0})")}), 1);
   EXPECT_EQ(err, "write_encrypted_json " + (characters() / "default.json").string() +
                      ": dpapi: DPAPI: CryptProtectData failed: the keyring is locked\n");
-  EXPECT_EQ(read_whole_file(characters() / "default.json").value(), before);
+  EXPECT_EQ(read_whole_file(characters() / "default.json", SIZE_MAX).value(), before);
 
   std::ofstream(dir.path() / "file-home") << "not a folder";
   environment = {{"XDG_DATA_HOME", (dir.path() / "file-home").string()}};

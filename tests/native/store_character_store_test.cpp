@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "store/app_paths.hpp"
+#include "store/character_document.hpp"
 #include "store/character_id.hpp"
 #include "store/character_store.hpp"
 #include "store/file_bytes.hpp"
@@ -82,9 +83,53 @@ TEST_F(CharacterStoreTest, SavedDocumentComesBackWithKeysInByteOrder) {
   ASSERT_TRUE(succeeded(loaded));
   EXPECT_EQ(loaded.value().dump(), R"({"identity":{"name":"Лира"},"stats":{"dex":12,"str":10}})");
   EXPECT_TRUE(fs::is_regular_file(characters() / "default.json"));
+}
 
-  ASSERT_TRUE(succeeded(store.save_character("default", nullptr)));
-  EXPECT_EQ(store.load_character("default").value(), Json(nullptr));
+// The window calls any other document damaged: neither road of a save may store one.
+TEST_F(CharacterStoreTest, ADocumentThatIsNotAnObjectIsRefusedAndNothingIsWritten) {
+  ASSERT_TRUE(succeeded(store.save_character("kept", Json{{"hp", 1}})));
+  const std::string kept_file = read_whole_file(characters() / "kept.json", SIZE_MAX).value();
+  struct Case {
+    std::string text;
+    std::string kind;
+  } cases[] = {
+      {"[1,2,3]", "an array"}, {"42", "a number"},    {" -0.5 ", "a number"}, {R"("abc")", "a text"},
+      {"null", "null"},        {"true", "true"},      {"false", "false"},     {"\n [ {} ]", "an array"},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = "json: a character document is a JSON object, not " + c.kind;
+    for (const char* id : {"kept", "fresh"}) {
+      EXPECT_EQ(store.save_character_text(id, c.text).error(), refusal) << c.text;
+      EXPECT_EQ(store.save_character(id, Json::parse(c.text)).error(), refusal) << c.text;
+    }
+  }
+  EXPECT_EQ(read_whole_file(characters() / "kept.json", SIZE_MAX).value(), kept_file);
+  EXPECT_EQ(store.list_characters().value(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(protector.protect_calls, 1) << "only the first save may have sealed anything";
+}
+
+// A stray large file is refused by its size before it is read, and nothing past the bound is
+// written: a gigabyte once took minutes and gigabytes of memory to load.
+TEST_F(CharacterStoreTest, FilesAndDocumentsPastTheStoresBoundAreRefused) {
+  ASSERT_TRUE(succeeded(store.save_character("default", Json::object())));
+  const std::string too_large = "io: file too large: more than " + std::to_string(kMaxCharacterFileBytes) + " bytes";
+  for (std::uintmax_t size : {std::uintmax_t{kMaxCharacterFileBytes} + 1, std::uintmax_t{1} << 30}) {
+    std::ofstream(characters() / "huge.json", std::ios::binary | std::ios::trunc) << "x";
+    fs::resize_file(characters() / "huge.json", size);  // sparse: nothing of it is on the disk
+    EXPECT_EQ(store.load_character_text("huge").error(), too_large) << size;
+    EXPECT_EQ(store.load_character("huge").error(), too_large) << size;
+  }
+  // The largest document the store takes is stored and read back whole; one byte more is not.
+  const std::string padding(kMaxCharacterBytes - std::string(R"({"n":""})").size(), 'x');
+  const std::string largest = R"({"n":")" + padding + R"("})";
+  ASSERT_EQ(largest.size(), kMaxCharacterBytes);
+  ASSERT_TRUE(succeeded(store.save_character_text("largest", largest)));
+  EXPECT_EQ(store.load_character_text("largest").value(), largest);
+  const std::string refused = "json: document too large: more than " + std::to_string(kMaxCharacterBytes) + " bytes of text";
+  const std::string larger = R"({"n":")" + padding + R"(y"})";
+  EXPECT_EQ(store.save_character_text("default", larger).error(), refused);
+  EXPECT_EQ(store.save_character("default", Json::parse(larger)).error(), refused);
+  EXPECT_EQ(store.load_character_text("default").value(), "{}");
 }
 
 // The page's calls: its own text in, the stored text out, without a value in between.
@@ -202,12 +247,12 @@ TEST_F(CharacterStoreTest, UnreadableFilesFailWithTheirReasonAndStayUnchanged) {
   };
   for (const Case& c : cases) {
     const fs::path file = characters() / (c.id + ".json");
-    const std::string before = fs::is_regular_file(file) ? read_whole_file(file).value() : "";
+    const std::string before = fs::is_regular_file(file) ? read_whole_file(file, SIZE_MAX).value() : "";
     auto loaded = store.load_character(c.id);
     ASSERT_FALSE(succeeded(loaded)) << c.id;
     EXPECT_TRUE(loaded.error().starts_with(c.error)) << loaded.error();
     if (fs::is_regular_file(file)) {
-      EXPECT_EQ(read_whole_file(file).value(), before);
+      EXPECT_EQ(read_whole_file(file, SIZE_MAX).value(), before);
     }
   }
   EXPECT_EQ(store.delete_character("dir").error(), "Is a directory (os error 21)");

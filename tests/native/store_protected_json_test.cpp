@@ -22,7 +22,7 @@ using testing::InMemoryProtector;
 using testing::TempDir;
 
 std::string plain_text_of(const fs::path& file, DataProtector& protector) {
-  std::string blob = read_whole_file(file).value();
+  std::string blob = read_whole_file(file, SIZE_MAX).value();
   auto opened = protector.unprotect({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()});
   return std::string(opened.value().begin(), opened.value().end());
 }
@@ -153,7 +153,7 @@ TEST_F(ProtectedJsonTest, FoldersItCreatesAreTheUsersAlone) {
 
 TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
   ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, protector)));
-  const std::string before = read_whole_file(target()).value();
+  const std::string before = read_whole_file(target(), SIZE_MAX).value();
 
   Json too_deep = Json::array();
   for (int i = 0; i < 199; ++i) too_deep = Json::array({too_deep});
@@ -171,7 +171,7 @@ TEST_F(ProtectedJsonTest, RefusedWritesLeaveThePreviousFileAsItWas) {
     Status written = write_encrypted_json(target(), c.value, protector);
     ASSERT_FALSE(succeeded(written));
     EXPECT_EQ(written.error(), c.error);
-    EXPECT_EQ(read_whole_file(target()).value(), before);
+    EXPECT_EQ(read_whole_file(target(), SIZE_MAX).value(), before);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"default.json"});
   }
 }
@@ -189,7 +189,7 @@ TEST_F(ProtectedJsonTest, PathWithoutParentFolderIsRefused) {
 TEST_F(ProtectedJsonTest, ReaderNamesWhyAFileDoesNotOpen) {
   InMemoryProtector other_user;
   ASSERT_TRUE(succeeded(write_encrypted_json(target(), Json{{"hp", 10}}, other_user)));
-  std::string sealed = read_whole_file(target()).value();
+  std::string sealed = read_whole_file(target(), SIZE_MAX).value();
 
   struct Case {
     std::string content;

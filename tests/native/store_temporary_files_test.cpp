@@ -118,7 +118,7 @@ TEST_F(TemporaryFilesTest, NextWriteRemovesLeftoversOfItsTargetAndTouchesNothing
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names_in(dir.path()), expected);
-  EXPECT_EQ(read_whole_file(outside).value(), "someone else's");
+  EXPECT_EQ(read_whole_file(outside, SIZE_MAX).value(), "someone else's");
 
   // The folder-wide round (the store's start) also takes the other target's leftover.
   remove_stale_temporaries_in(dir.path());

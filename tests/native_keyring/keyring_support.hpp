@@ -47,8 +47,8 @@ inline ProcessOutcome run_process(const std::vector<std::string>& argv, const st
   ::waitpid(child, &status, 0);
   ProcessOutcome outcome;
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = read_whole_file(out_file).value();
-  outcome.err = read_whole_file(err_file).value();
+  outcome.out = read_whole_file(out_file, SIZE_MAX).value();
+  outcome.err = read_whole_file(err_file, SIZE_MAX).value();
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return outcome;

@@ -42,7 +42,7 @@ class KeyringCharacterStore : public ::testing::Test {
 TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
   const Json sheet = Json::parse(R"({"identity":{"name":"Мирра"},"combat":{"hp":{"max":12}},"stats":{"str":8}})");
   ASSERT_TRUE(succeeded(store.save_character("default", sheet)));
-  ASSERT_TRUE(succeeded(store.save_character("B", Json::array({1, 2}))));
+  ASSERT_TRUE(succeeded(store.save_character("B", Json{{"hp", 2}})));
 
   auto loaded = store.load_character("default");
   ASSERT_TRUE(succeeded(loaded));
@@ -50,7 +50,7 @@ TEST_F(KeyringCharacterStore, SaveLoadListDeleteThroughTheUsersKey) {
   EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"B", "default"}));
 
   // The file is the blob, not the text: nothing of the document shows through.
-  const std::string file = read_whole_file(characters() / "default.json").value();
+  const std::string file = read_whole_file(characters() / "default.json", SIZE_MAX).value();
   EXPECT_EQ(file[0], '\x01');
   EXPECT_EQ(file.find("identity"), std::string::npos);
 
@@ -70,7 +70,7 @@ TEST_F(KeyringCharacterStore, KeyStaysInTheKeyringOnly) {
   ASSERT_EQ(key.kind, keyring::Lookup::found);
   ASSERT_EQ(key.value.size(), 32u);
 
-  const std::string file = read_whole_file(characters() / "default.json").value();
+  const std::string file = read_whole_file(characters() / "default.json", SIZE_MAX).value();
   EXPECT_EQ(file.find(key.value), std::string::npos);
   std::ofstream(characters() / "plain.json") << "{}";
   EXPECT_EQ(store.load_character("plain").error().find(key.value), std::string::npos);
@@ -142,7 +142,7 @@ TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
   EXPECT_EQ(store.list_characters().value(), (std::vector<std::string>{"default", "hero"}));
 
   // Without a reachable keyring nothing is written and the stored character stays.
-  const std::string before = read_whole_file(characters() / "hero.json").value();
+  const std::string before = read_whole_file(characters() / "hero.json", SIZE_MAX).value();
   auto cut_off = testing::run_process({sealer, input.string(), "hero"},
                                       {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
   EXPECT_EQ(cut_off.exit_code, 1);
@@ -150,7 +150,7 @@ TEST_F(KeyringCharacterStore, SheetSealerWritesWhatTheStoreReads) {
                                       ": dpapi: DPAPI: CryptProtectData failed: the keyring is unreachable: "
                                       "no Secret Service (such as gnome-keyring) answers in this session: "))
       << cut_off.err;
-  EXPECT_EQ(read_whole_file(characters() / "hero.json").value(), before);
+  EXPECT_EQ(read_whole_file(characters() / "hero.json", SIZE_MAX).value(), before);
   fs::remove(input);
 }
 

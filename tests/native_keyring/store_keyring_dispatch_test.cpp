@@ -57,10 +57,30 @@ TEST_F(StoreCommandRows, CharacterCommands) {
   EXPECT_EQ(call("save_character", json{{"id", "../row-test"}, {"data", 1}}).error(), "invalid id (only a-zA-Z0-9_-)");
   EXPECT_EQ(call("load_character", json{{"id", "row-test"}}).value().dump(), R"({"a":{"b":3,"y":2},"z":1})");
 
-  ASSERT_EQ(call("save_character", json{{"id", "row-test"}, {"data", nullptr}}).value(), json(nullptr));
-  EXPECT_EQ(call("load_character", json{{"id", "row-test"}}).value(), json(nullptr));
   EXPECT_EQ(call("delete_character", json{{"id", "row-test"}}).value(), json(nullptr));
   EXPECT_EQ(call("load_character", json{{"id", "row-test"}}).error(), "character row-test not found");
+}
+
+TEST_F(StoreCommandRows, ADocumentThatIsNotAnObjectIsRefusedAndNothingIsWritten) {
+  // The window calls such a document damaged: the save must not answer ok for it. An array
+  // reaches the command as the page's text, a scalar as a value: both roads are refused.
+  ASSERT_EQ(call("save_character", json{{"id", "row-kept"}, {"data", {{"hp", 1}}}}).value(), json(nullptr));
+  struct Case {
+    json data;
+    std::string kind;
+  } cases[] = {{"abc", "a text"}, {5, "a number"}, {nullptr, "null"}, {json::array({1, 2}), "an array"}, {false, "false"}};
+  for (const Case& c : cases) {
+    for (const char* id : {"row-kept", "row-new"}) {
+      EXPECT_EQ(call("save_character", json{{"id", id}, {"data", c.data}}).error(),
+                "json: a character document is a JSON object, not " + c.kind)
+          << id << " " << c.data.dump();
+    }
+  }
+  EXPECT_EQ(call("load_character", json{{"id", "row-kept"}}).value().dump(), R"({"hp":1})");
+  EXPECT_EQ(call("load_character", json{{"id", "row-new"}}).error(), "character row-new not found");
+  auto ids = call("list_characters").value();
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), json("row-new")), ids.end()) << ids.dump();
+  EXPECT_EQ(call("delete_character", json{{"id", "row-kept"}}).value(), json(nullptr));
 }
 
 TEST_F(StoreCommandRows, SessionCommands) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json_text.hpp"
 #include "base/raw_json.hpp"
 #include "store/character_store.hpp"
 
@@ -59,9 +60,13 @@ double median_ms(int rounds, Step step) {
 
 CommandTable test_commands() {
   CommandTable table;
-  table.push_back({"test_echo", {text("text"), any_json("extra")}, Runs::AtOnce,
+  // "extra" is read as the store reads a document: nested at most 128 levels deep (a value
+  // nested without bound would be copied and written as deep as it goes, and end the program).
+  table.push_back({"test_echo", {text("text"), json_text("extra")}, Runs::AtOnce,
                    [](const CommandArgs& args) -> CommandResult {
-                     return nlohmann::json{{"text", args.text("text")}, {"extra", args.json("extra")}};
+                     nlohmann::json extra = args.json("extra");
+                     if (auto raw = args.raw_text("extra")) extra = TRY(parse_json_text(*raw));
+                     return nlohmann::json{{"text", args.text("text")}, {"extra", std::move(extra)}};
                    }});
   table.push_back({"test_echo_task", {text("text")}, Runs::AsTask,
                    [](const AppHandle& app, const CommandArgs& args) -> CommandResult {

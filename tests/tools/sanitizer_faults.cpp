@@ -1,6 +1,7 @@
 // A program with one known fault of each sanitizer, for the test of the sanitizer report
 // check (sanitizer_reports.test.mjs): "ubsan" overflows a signed integer, "asan" reads past a
-// heap block, "none" does neither. Built with the sanitized build's flags.
+// heap block, "leak" loses a heap block (reported when leak checking is on), "none" does none
+// of these. Built with the sanitized build's flags.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   volatile int index = std::strcmp(fault, "asan") == 0 ? 4 : 3;
   const char read = block[index];
   delete[] block;
+  // A block lost for good: reported at exit when leak checking is on.
+  static void* volatile lost = nullptr;
+  lost = new char[std::strcmp(fault, "leak") == 0 ? 64 : 1];
+  if (std::strcmp(fault, "leak") == 0) lost = nullptr;
   std::printf("%d %d\n", sum, read);
   return 0;
 }

@@ -50,10 +50,12 @@ before(() => {
 // Runs the program with the scripts' options writing into a fresh folder; returns the
 // folder, the program's standard error, and the check's verdict on the folder.
 let runs = 0;
-function runFaults(program, fault) {
+// `extraOptions` come after the scripts' own ASan options, and win.
+function runFaults(program, fault, extraOptions = '') {
   const reports = path.join(work, `reports-${++runs}`);
   fs.mkdirSync(reports);
-  const run = withCheck('sanitizer_options "$1"; exec "$2" "$3"', [reports, program, fault]);
+  const run = withCheck(`sanitizer_options "$1"; ASAN_OPTIONS="$ASAN_OPTIONS${extraOptions}" exec "$2" "$3"`,
+    [reports, program, fault]);
   assert.equal(run.status, 0, `the program ended early:\n${run.stderr}`);
   const verdict = spawnSync(CHECK, [reports], { encoding: 'utf8' });
   return { reports, stderr: run.stderr, verdict };
@@ -71,6 +73,24 @@ test('every report of the sanitized build lands in the report folder and fails t
     assert.equal(verdict.status, asan + ubsan > 0 ? 1 : 0, `fault "${fault}": the check's exit status`);
     assert.doesNotMatch(stderr, /Sanitizer|runtime error/, `fault "${fault}": a report went to standard error`);
   }
+});
+
+test('a leak report counts as an ASan report, and a report in a folder inside the folder counts too', () => {
+  // Leak checking is off in the scripts' runs; a run that turns it on must not pass its leaks.
+  const leak = runFaults(programs.static, 'leak', ':detect_leaks=1:exitcode=0');
+  assert.equal(leak.verdict.stdout.trim(), '1 ASan reports, 0 UBSan reports', 'the leak report');
+  assert.equal(leak.verdict.status, 1);
+  const none = runFaults(programs.static, 'none', ':detect_leaks=1:exitcode=0');
+  assert.equal(none.verdict.stdout.trim(), '0 ASan reports, 0 UBSan reports', 'no leak, no report');
+
+  // repeat_test.sh gives each run a folder of its own inside the one it counts.
+  const { reports } = runFaults(programs.static, 'asan');
+  const outer = path.join(work, 'outer');
+  fs.mkdirSync(path.join(outer, 'run-1', 'deeper'), { recursive: true });
+  for (const file of fs.readdirSync(reports)) fs.copyFileSync(path.join(reports, file), path.join(outer, 'run-1', 'deeper', file));
+  const nested = spawnSync(CHECK, [outer], { encoding: 'utf8' });
+  assert.equal(nested.stdout.trim(), '1 ASan reports, 0 UBSan reports', 'a report two folders down');
+  assert.equal(nested.status, 1);
 });
 
 test('a report on standard error is counted from the log that caught it', () => {

@@ -1,6 +1,7 @@
 // The private keyring's wrapper (tests/support/with-keyring.sh) leaves no throwaway folder
 // and no keyring daemon behind: not after its command ends, not after it is told to end, and
-// a folder of a run killed outright goes with the next run. The command prints its home (inside the throwaway
+// a folder of a run killed outright goes with the next run; runs side by side leave each
+// other's folders alone. The command prints its home (inside the throwaway
 // folder) and its process id, then waits on its standard input.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -123,6 +124,28 @@ test('the folder of a run killed outright (as a time-out kills) goes with the ne
   next.child.stdin.end('done\n');
   await next.exited;
   assert.equal(fs.existsSync(own), false);
+});
+
+test('runs side by side (as ctest -j starts them) each keep their own folder, locked, until they end', { timeout: 3 * BOUND_MS }, async () => {
+  const first = startRun();
+  const { sandbox: firstFolder } = await first.started;
+  assert.equal(lockFree(firstFolder), false, `the running run's lock of ${firstFolder} is free: another run would take its folder`);
+  // A run that starts meanwhile removes the folders of ended runs only.
+  const second = startRun();
+  const { sandbox: secondFolder } = await second.started;
+  assert.notEqual(secondFolder, firstFolder);
+  assert.ok(fs.existsSync(path.join(firstFolder, 'home')), `the second run removed ${firstFolder} of the first, still running`);
+  assert.equal(lockFree(secondFolder), false, `the lock of ${secondFolder} is free while its run goes on`);
+
+  first.child.stdin.end('one\n');
+  const firstEnded = await first.exited;
+  assert.equal(firstEnded.code, 7, first.output());
+  assert.match(first.output(), /read one/);
+  assert.equal(fs.existsSync(firstFolder), false, `${firstFolder} outlived its run`);
+  assert.ok(fs.existsSync(path.join(secondFolder, 'home')), `the first run's end took ${secondFolder} of the second`);
+  second.child.stdin.end('two\n');
+  assert.equal((await second.exited).code, 7, second.output());
+  assert.equal(fs.existsSync(secondFolder), false);
 });
 
 test('a folder named by NYMRA_KEYRING_SANDBOX is kept for a later run', async () => {

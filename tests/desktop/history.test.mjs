@@ -1,0 +1,83 @@
+// Going back and forth in the window's history: a page the window comes back to is read
+// afresh (the character as stored now), saves it had in flight when it was left are stored and
+// never called failed, and calls it posted as it went are dropped with it, not counted against
+// the page after it.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { ORIGIN } from '../support/nymra_process.mjs';
+import { desktopSession, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
+
+const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
+const { work, start } = desktopSession('nymra-history-');
+const named = (name) => ({ ...SAMPLE, identity: { ...SAMPLE.identity, name } });
+
+// Waits for the load of `page` that finishes after the `count`-th load.
+const loadAfter = (app, count, page) =>
+  app.waitForLine((l) => l === `nymra-test: load-finished ${ORIGIN}${page}` && app.loads().length > count);
+
+test('back in the history the sheet is read afresh, and the saves it had in flight are stored, none failed', async (t) => {
+  sealCharacter(named('Первая'), work);
+  const app = start();
+  t.after(() => app.stop());  // the next test starts a window of its own
+  await loadAfter(app, 0, '/play.html');
+  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`);
+
+  // 300 saves in flight, and the sheet is left at once for another page of the program.
+  let loads = app.loads().length;
+  await app.evaluate(`
+    window.__leftBehind = 'the page as it was left';
+    window.__failed = [];
+    for (let i = 0; i < 300; i++) {
+      window.__NYMRA__.invoke('save_character', { id: 'flight', data: { n: i } }).catch((e) => window.__failed.push(String(e)));
+    }
+    location.href = '/__test__/blank.html';
+    return null;`).catch(() => {});
+  await loadAfter(app, loads, '/__test__/blank.html');
+  // Meanwhile the character changes (a level-up elsewhere), and every save left behind is stored.
+  assert.deepEqual(await app.evaluate(`
+    await window.__NYMRA__.invoke('save_character', { id: 'default', data: ${JSON.stringify(named('Вторая'))} });
+    return await window.__NYMRA__.invoke('load_character', { id: 'flight' });`), { n: 299 });
+
+  loads = app.loads().length;
+  await app.evaluate(`history.back(); return null`).catch(() => {});
+  await loadAfter(app, loads, '/play.html');
+  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`);
+  assert.deepEqual(await app.evaluate(`return {
+    name: document.getElementById('char-name').textContent,
+    leftBehind: window.__leftBehind ?? null,
+    failed: window.__failed ?? null,
+  }`), { name: 'Вторая', leftBehind: null, failed: null }, 'the page came back as it was left');
+
+  // Forward again, and back once more: the same.
+  loads = app.loads().length;
+  await app.evaluate(`window.__leftBehind = 'again'; history.forward(); return null`).catch(() => {});
+  await loadAfter(app, loads, '/__test__/blank.html');
+  loads = app.loads().length;
+  await app.evaluate(`history.back(); return null`).catch(() => {});
+  await loadAfter(app, loads, '/play.html');
+  await waitInPage(app, `document.getElementById('char-sub').textContent.includes('Эльф')`);
+  assert.equal(await app.evaluate(`return window.__leftBehind ?? null`), null);
+});
+
+test('calls a page posted as it was left are dropped with it, not counted against the next page', async () => {
+  const app = start();
+  await app.gotoBlank();
+  // 5,000 calls whose answers nobody fetches, and the page goes at once.
+  const loads = app.loads().length;
+  await app.evaluate(`
+    const channel = window.webkit.messageHandlers.nymra;
+    for (let i = 0; i < 5000; i++) channel.postMessage('{"cmd":"test_echo","args":{"text":"x","extra":' + i + '}}').catch(() => {});
+    location.href = '/__test__/blank.html?next';
+    return null;`).catch(() => {});
+  await loadAfter(app, loads, '/__test__/blank.html?next');
+  // The next page has the whole bound of calls waiting for their answers to itself.
+  const taken = await app.evaluate(`
+    const channel = window.webkit.messageHandlers.nymra;
+    const tickets = [];
+    for (let i = 0; i < 10000; i++) tickets.push(channel.postMessage('{"cmd":"test_echo","args":{"text":"y","extra":' + i + '}}'));
+    const settled = await Promise.allSettled(tickets);
+    return settled.filter((s) => s.status === 'fulfilled').length;`, 300000);
+  assert.equal(taken, 10000, 'calls of the page before were counted against this one');
+  await app.gotoBlank();
+});
