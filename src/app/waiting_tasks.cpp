@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -139,12 +140,19 @@ void WaitingTasks::spawn(Task task, Expired expired) {
   std::lock_guard lock(s->mutex);
   s->reap();
   s->queue.push_back({std::move(task), std::move(expired), Clock::now() + s->limits.turn_wait});
-  if (s->workers < s->limits.calls_at_once) {
-    ++s->workers;
-    s->start([s](std::shared_ptr<std::atomic<bool>> done) { work(s, done); });
-  } else if (!s->keeper && !s->stopping) {
-    s->keeper = true;
-    s->start([s](std::shared_ptr<std::atomic<bool>> done) { keep(s, done); });
+  // A thread the system refuses leaves the task queued: a running worker takes it, or the keeper
+  // tells it, or the next call starts one.
+  try {
+    if (s->workers < s->limits.calls_at_once) {
+      s->start([s](std::shared_ptr<std::atomic<bool>> done) { work(s, done); });
+      ++s->workers;
+    }
+    if (!s->keeper && !s->stopping) {
+      s->start([s](std::shared_ptr<std::atomic<bool>> done) { keep(s, done); });
+      s->keeper = true;
+    }
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "network call: no thread for it yet: %s\n", e.what());
   }
   s->changed.notify_all();
 }

@@ -92,17 +92,17 @@ test('a silent server: every call ends with a time-out the page reads in Russian
   }
   const ended = await app.evaluate(`return window.__ended`);
   const timedOut = `manifest req: error sending request for url (${standin.silentUrl}/api/dlc/manifest): timed out: `;
-  const odd = ended.filter((e) => !e.startsWith(timedOut) && e !== BUSY);
-  assert.deepEqual(odd.slice(0, 5), [], `every call ends with the time-out or the busy refusal (${odd.length} others)`);
-  assert.ok(ended.some((e) => e.startsWith(timedOut)), 'the calls that got a turn timed out');
-  assert.ok(ended.some((e) => e === BUSY), 'the calls that got no turn were told so');
   console.log(`${calls} calls: threads ${before.threads} -> at most ${most.threads}, open files ${before.files} -> at most ${most.files}; ` +
     `${ended.filter((e) => e === BUSY).length} got no turn, ${standin.silentConnections()} connections reached the silent server`);
+  const odd = ended.filter((e) => !e.startsWith(timedOut) && e !== BUSY);
+  assert.deepEqual(odd.slice(0, 5), [], `every call ends with the time-out or the busy refusal (${odd.length} others)`);
   // Four calls at a time, each on a thread of its own with one socket, and the thread that tells
   // the late ones; the rest of the growth is WebKit's and GLib's own (about ten of each seen),
   // where a thread and a socket for each call would add a thousand.
   assert.ok(most.threads - before.threads <= 48, `threads grew from ${before.threads} to ${most.threads}`);
   assert.ok(most.files - before.files <= 96, `open files grew from ${before.files} to ${most.files}`);
+  assert.ok(ended.some((e) => e.startsWith(timedOut)), 'the calls that got a turn timed out');
+  assert.ok(ended.some((e) => e === BUSY), 'the calls that got no turn were told so');
   assert.ok(standin.silentConnections() < calls / 4, `${standin.silentConnections()} connections reached the silent server`);
   // The window lives on and answers.
   assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('test_echo', { text: 'жив', extra: 1 })`), { text: 'жив', extra: 1 });

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -125,6 +126,35 @@ TEST(DeepLinks, IntakeStartsOneTaskPerLinkOrNoneAtAll) {
   }
   app->waiting_tasks().stop();  // every task the intake started has ended
   EXPECT_TRUE(dropped.wait_for(0).empty()) << "a bad item drops the whole event";
+}
+
+TEST(DeepLinks, ALinkThatGetsNoTurnAmongTheNetworkCallsFailsAsTheSignInDoes) {
+  fakes::RecordingHost host;
+  auto app = fakes::make_app(host, NetworkLimits{{}, 1, std::chrono::milliseconds(50)});  // one call, a short turn
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  app->waiting_tasks().spawn([&holding, released] {
+    holding.set_value();
+    released.wait();  // the one network call's turn stays taken
+  });
+  holding.get_future().wait();
+  LinkSink sink;
+  on_deep_link_urls(app->handle(), sink.handler(), json{"nymra://auth?state=S&code=C"});
+  const auto told = [&] {
+    std::lock_guard lock(host.mutex);
+    return !host.page_events.empty();
+  };
+  for (auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60); !told() && std::chrono::steady_clock::now() < bound;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  release.set_value();
+  app->waiting_tasks().stop();
+  std::lock_guard lock(host.mutex);
+  ASSERT_EQ(host.page_events.size(), 1u) << "the page hears why the link went nowhere";
+  EXPECT_EQ(host.page_events[0].first, "auth:error");
+  EXPECT_EQ(host.page_events[0].second, (json{{"message", app->waiting_tasks().busy_text()}}));
+  EXPECT_TRUE(sink.links.empty()) << "the completion never ran";
 }
 
 TEST(DeepLinks, SecondInstanceEmitsTheLinkAndFocusesTheWindow) {

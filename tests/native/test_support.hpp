@@ -77,4 +77,11 @@ inline std::shared_ptr<Application> make_app(RecordingHost& host) {
   return std::make_shared<Application>(build_context(empty_table()), host, 2);
 }
 
+// The same with other network limits (fewer calls at once, a shorter wait for a turn).
+inline std::shared_ptr<Application> make_app(RecordingHost& host, NetworkLimits network) {
+  AppContext context = build_context(empty_table());
+  context.network = network;
+  return std::make_shared<Application>(std::move(context), host, 2);
+}
+
 }  // namespace nymra::fakes

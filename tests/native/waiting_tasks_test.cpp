@@ -131,10 +131,7 @@ TEST(WaitingTasks, ATaskThatGetsNoTurnInTimeIsToldWhyAndNeverRuns) {
 
 TEST(WaitingTasks, ACommandThatGetsNoTurnIsAnsweredWithWhy) {
   fakes::RecordingHost host;
-  AppContext context = build_context(fakes::empty_table());
-  context.network.calls_at_once = 1;
-  context.network.turn_wait = std::chrono::milliseconds(50);
-  auto app = std::make_shared<Application>(context, host, 2);
+  auto app = fakes::make_app(host, NetworkLimits{{}, 1, std::chrono::milliseconds(50)});  // one call, a short turn
   Gate gate;
   const CommandTable table = {
       {"waits", {}, Runs::Waiting, [&](const CommandArgs&) -> CommandResult {
