@@ -63,11 +63,16 @@ test('back in the history the sheet is read afresh, and the saves it had in flig
 test('calls a page posted as it was left are dropped with it, not counted against the next page', async () => {
   const app = start();
   await app.gotoBlank();
-  // 5,000 calls whose answers nobody fetches, and the page goes at once.
+  // 5,000 calls whose answers nobody fetches, and the page goes at once, posting more as it
+  // goes (its pagehide, unload and beforeunload handlers).
   const loads = app.loads().length;
   await app.evaluate(`
     const channel = window.webkit.messageHandlers.nymra;
     for (let i = 0; i < 5000; i++) channel.postMessage('{"cmd":"test_echo","args":{"text":"x","extra":' + i + '}}').catch(() => {});
+    const leaving = (e) => { for (let i = 0; i < 200; i++) channel.postMessage('{"cmd":"test_echo","args":{"text":"' + e.type + '","extra":' + i + '}}').catch(() => {}); };
+    window.addEventListener('pagehide', leaving);
+    window.addEventListener('unload', leaving);
+    window.addEventListener('beforeunload', leaving);
     location.href = '/__test__/blank.html?next';
     return null;`).catch(() => {});
   await loadAfter(app, loads, '/__test__/blank.html?next');

@@ -107,15 +107,14 @@ TEST(EmbeddedFiles, ServeDecompressesTheResolvedFile) {
 }
 
 // Of the dice kit, only what the pages load is embedded: the module the tray imports, every
-// script it and its worlds import in turn (each by a "./name.js" of its text), the assets and
+// script it and its worlds import in turn (each by a "./name.js" in its text), the assets and
 // the licence. Its source maps and unminified copies were half of the program's files.
 TEST(EmbeddedFiles, OfTheDiceKitOnlyWhatThePagesLoad) {
-  namespace fs = std::filesystem;
   const FileTable& table = embedded_file_table();
   const std::string prefix = "/vendor/dice-box/";
   std::set<std::string> scripts{"dice-box.es.min.js"};  // dice_tray.js imports it
   std::vector<std::string> pending(scripts.begin(), scripts.end());
-  const std::regex imported(R"re(["'/]\.?/?([A-Za-z.]+\.js)["'])re");
+  const std::regex imported(R"re(["']\./([A-Za-z.]+\.js)["'])re");
   while (!pending.empty()) {
     const std::string name = pending.back();
     pending.pop_back();
@@ -123,11 +122,7 @@ TEST(EmbeddedFiles, OfTheDiceKitOnlyWhatThePagesLoad) {
     ASSERT_NE(file, nullptr) << name << " is loaded but not embedded";
     const std::string text = brotli_decompress(file->data, file->size, file->original_size).value();
     for (std::sregex_iterator it(text.begin(), text.end(), imported), end; it != end; ++it) {
-      const std::string found = (*it)[1];
-      if (fs::exists(fs::path(NYMRA_SOURCE_DIR) / "node_modules/@3d-dice/dice-box/dist" / found) &&
-          scripts.insert(found).second) {
-        pending.push_back(found);
-      }
+      if (scripts.insert((*it)[1]).second) pending.push_back((*it)[1]);
     }
   }
   EXPECT_TRUE(scripts.contains("Dice.min.js") && scripts.contains("world.offscreen.min.js"))
