@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { useServerAndBrowser } from '../support/browser.mjs';
 import { character, withSheet, text, waitSaved } from '../support/sheet_browser.mjs';
 import { loadPublic } from '../support/load_public.mjs';
+import { withHostileValues } from '../support/hostile_values.mjs';
 
 const Patch = loadPublic('document_patch.js');
 const ctx = useServerAndBrowser();
@@ -29,14 +30,8 @@ const ATTACKS = [
 
 function hostile() {
   return character((d) => {
-    d.combat.conditions = 'Отравленный';
-    d.skills.arcana = { ability: 'INT', proficiency: 'Expertise' };
-    d.identity.xp = 'abc';
-    d.combat.death_saves = { successes: 0, failures: 0, note: 'дважды падал' };
-    d.combat.hp = { current: 10, max: 20, temp: 0, source: 'хитрость' };
-    delete d.combat.actions_used;
+    withHostileValues(d);
     delete d.proficiencies.tools;
-    d.spells.slots = [{ level: 'abc', max: 2 }, { level: 1, max: 4, current: 1 }, { level: 2, max: 2, current: 2, tag: 'x' }];
     d.spells.spells_prepared = { a: 1 };
     d.spells.cantrips_known = 5;
     d.features = [{ name: 'Ярость', uses: { max: -5, current: 2, recovery: 'long_rest' } }];

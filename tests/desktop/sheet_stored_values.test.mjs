@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { desktopSession, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
+import { withHostileValues } from '../support/hostile_values.mjs';
 
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const { work, start } = desktopSession('nymra-stored-');
@@ -58,14 +59,7 @@ test('a hostile sealed character: bounded draws, dice rolled as shown, marks, no
 });
 
 test('one edit in the window writes its own path; every other stored value stays as stored', async () => {
-  const doc = JSON.parse(JSON.stringify(SAMPLE));
-  doc.combat.conditions = 'Отравленный';
-  doc.skills.arcana = { ability: 'INT', proficiency: 'Expertise' };
-  doc.identity.xp = 'abc';
-  doc.combat.death_saves = { successes: 0, failures: 0, note: 'дважды падал' };
-  doc.combat.hp = { current: 10, max: 20, temp: 0, source: 'хитрость' };
-  delete doc.combat.actions_used;
-  doc.spells.slots = [{ level: 'abc', max: 2 }, { level: 1, max: 4, current: 4 }];
+  const doc = withHostileValues(JSON.parse(JSON.stringify(SAMPLE)));
   sealCharacter(doc, work);
   const app = start();
   await app.waitForLoad();
