@@ -65,6 +65,11 @@
       + overflowMarkup(stored.length, OPTION_FORMS);
   }
 
+  // The rows, and the names their group titles show (the identity's race, classes and
+  // background in the reference names).
+  const featureInputs = (sheet) => [sheet.computed.features, sheet.computed.featuresStored, sheet.srdNames,
+    JSON.stringify(sheet.base && sheet.base.identity)];
+
   // The options as stored (within the bound): drawn again only when they changed.
   const optionalInputs = (sheet) => {
     const stored = sheet.base && Array.isArray(sheet.base.optional_features) ? sheet.base.optional_features : [];
@@ -110,7 +115,7 @@
   }
 
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
-    { name: 'features', draw: drawFeatures, wire: wireFeatures },
+    { name: 'features', draw: drawFeatures, drawsFrom: featureInputs, wire: wireFeatures },
     { name: 'optionalFeatures', draw: drawOptionalFeatures, drawsFrom: optionalInputs },
   );
 })(window);

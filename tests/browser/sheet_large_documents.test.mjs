@@ -59,18 +59,24 @@ test('stored lists of 100,000 entries: the sheet opens, answers, and draws at mo
   }
 });
 
-test('the spell rows of ids stored many times are drawn once each, and the prepared ones offer casts', async () => {
+test('known and prepared ids stored 10,000 times each: one row a spell, each prepared with its cast', async () => {
   const doc = character((d) => {
-    d.spells.slots = many((i) => ({ level: 1 + (i % 9), max: 2, current: 2 }));
+    d.spells.slots = [{ level: 1, max: 2, current: 2 }];
     d.spells.spells_known = many((i) => SPELL_IDS[i % 10]);
     d.spells.spells_prepared = many((i) => SPELL_IDS[i % 10]);
   });
   await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     await page.waitForFunction(() => document.querySelectorAll('#spells-known .spell-row').length >= 10);
     await answersAnEdit(page);
-    const ids = await page.$$eval('#spells-known .spell-row', (nodes) => nodes.map((n) => n.dataset.id));
-    assert.equal(ids.length, 10, 'each known spell drawn once');
-    assert.equal(new Set(ids).size, 10, 'no row twice');
+    const rows = await page.$$eval('#spells-known .spell-row', (nodes) => nodes.map((n) => ({
+      id: n.dataset.id, prepared: n.classList.contains('spell-row--prepared'),
+      casts: [...n.querySelectorAll('[data-action="cast"]')].map((b) => b.textContent),
+    })));
+    assert.deepEqual(rows.map((r) => r.id).sort(), SPELL_IDS.slice().sort(), 'each known spell drawn once');
+    for (const row of rows) {
+      assert.ok(row.prepared, row.id + ' is prepared');
+      assert.deepEqual(row.casts, ['Каст (1 ур.)'], row.id + ': one cast, with the one slot row');
+    }
   });
 });
 
