@@ -31,7 +31,7 @@ const itemsReady = () => document.querySelectorAll('#inv-list .inv-item').length
 const CASES = [
   { title: '1,000 attacks, a Strength edit', doc: withAttacks(1000), ready: attacksReady, ability: 'str', floor: ['attacks'] },
   { title: '1,000 attacks, a Wisdom edit', doc: withAttacks(1000), ready: attacksReady, ability: 'wis', floor: ABILITY_BLOCKS },
-  { title: '1,000 items, a Strength edit', doc: withItems(1000), ready: itemsReady, ability: 'str', floor: ['inventory'] },
+  { title: '1,000 items, a Strength edit', doc: withItems(1000), ready: itemsReady, ability: 'str', floor: ['inventory', 'carry'] },
   { title: '1,000 items, a Wisdom edit', doc: withItems(1000), ready: itemsReady, ability: 'wis', floor: ABILITY_BLOCKS },
 ];
 

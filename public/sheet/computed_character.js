@@ -179,10 +179,16 @@
     // A worn weapon's row is keyed by the item it is made from (its refusals come from there).
     const source = (row) => (row.kind === 'weapon' ? [items[row.index], infusion(items[row.index])] : row.attack);
     const mods = rows.map((row) => Attacks.attackAbilityMod(ctxState, row.attack.ability));
-    const keys = rows.map((row, i) => JSON.stringify([row.kind, row.index, mods[i], pb, source(row)]));
-    return remember('attacks', keys.join('\n'), (last) => {
+    // The whole list's key in one pass (one JSON text is far cheaper than one a row); the
+    // rows' own keys only when it changed.
+    const sources = rows.map((row) => (row.kind === 'weapon' ? source(row) : null));
+    const listKey = mods.join(',') + '|' + pb + '|' + JSON.stringify([records, sources]);
+    return remember('attacks', listKey, (last) => {
       const before = new Map((last || []).map((row) => [row.key, row]));
-      return rows.map((row, i) => before.get(keys[i]) || Object.assign(attackRow(row, ctxState, mods[i], pb), { key: keys[i] }));
+      return rows.map((row, i) => {
+        const key = JSON.stringify([row.kind, row.index, mods[i], pb, source(row)]);
+        return before.get(key) || Object.assign(attackRow(row, ctxState, mods[i], pb), { key });
+      });
     });
   }
 
