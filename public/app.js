@@ -9,7 +9,9 @@
 //                                // sheet.state and sheet.base (its texts)
 //     drawsFrom(sheet) {},       // optional: the values its draw reads (parts of
 //                                // sheet.computed); a redraw finds each the same (===) as
-//                                // at its last draw and leaves the block as it is
+//                                // at its last draw and leaves the block as it is. Only for
+//                                // a block whose elements nothing else changes (an in-place
+//                                // editor counts on the redraw after it to put them back)
 //     wire(sheet) {},            // binds its controls, once
 //     lazy(sheet) {},            // optional: starts a background load (start-up step 9)
 //   });
