@@ -84,7 +84,10 @@ test('a stored text of 1,000,000 letters without a space opens, is shown whole a
   const trait = 'а'.repeat(1000000);
   await withSheet(ctx.browser, ctx.server.url, character((d) => { d.personality.trait = trait; }), async ({ page }) => {
     await answersAnEdit(page);
-    const shown = await page.$eval('[data-md-path="personality.trait"] .md-field__view', (n) => n.textContent.length);
-    assert.equal(shown, trait.length, 'the whole text is shown');
+    const view = await page.$eval('[data-md-path="personality.trait"] .md-field__view',
+      (n) => ({ length: n.textContent.length, breaks: n.querySelectorAll('wbr').length }));
+    assert.equal(view.length, trait.length, 'the whole text is shown');
+    // One unbroken word is laid out in time that grows faster than its length.
+    assert.ok(view.breaks >= trait.length / 100, 'the word has break chances: ' + view.breaks);
   });
 });
