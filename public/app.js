@@ -7,6 +7,11 @@
 //     name: 'header',            // its place in DRAW_ORDER / WIRE_ORDER below
 //     draw(sheet) {},            // rebuilds the block from sheet.computed (its numbers),
 //                                // sheet.state and sheet.base (its texts)
+//     drawsFrom(sheet) {},       // optional: the values its draw reads (parts of
+//                                // sheet.computed); a redraw finds each the same (===) as
+//                                // at its last draw and leaves the block as it is. Only for
+//                                // a block whose elements nothing else changes (an in-place
+//                                // editor counts on the redraw after it to put them back)
 //     wire(sheet) {},            // binds its controls, once
 //     lazy(sheet) {},            // optional: starts a background load (start-up step 9)
 //   });
@@ -23,8 +28,11 @@
 // `srdNames` / `srdEquipment` with `loadSrdNames()` / `loadSrdEquipment()`.
 //
 // After every edit the sheet computes the whole derived character once
-// (NymraComputedCharacter) and draws every block from it: no block names the blocks an edit
-// touches, and none computes a rule number of its own.
+// (NymraComputedCharacter) and draws the blocks from it: no block names the blocks an edit
+// touches, and none computes a rule number of its own. A block that says what it draws from
+// is drawn again only when that changed; the computed character gives back the same value
+// for a list part whose inputs did not change, so an edit's cost does not grow with the
+// lists it did not touch.
 
 /* The two values of the page: the loaded document and the flat state made from it. */
 var baseCharacter = null; // eslint-disable-line no-var
@@ -32,7 +40,7 @@ var state = null; // eslint-disable-line no-var
 
 (function () {
   const DRAW_ORDER = [
-    'header', 'abilities', 'topWidgets', 'speeds', 'experience', 'coins', 'inventory',
+    'header', 'abilities', 'topWidgets', 'speeds', 'experience', 'coins', 'inventory', 'carry',
     'hitDiceType', 'luck', 'saves', 'skills', 'passives', 'hitPoints', 'hitDice', 'deathSaves',
     'conditions', 'exhaustion', 'concentration', 'actions', 'attacks', 'classLevel',
     'levelUpGlow', 'features', 'optionalFeatures', 'spellbookButton', 'infusionsButton',
@@ -96,7 +104,7 @@ var state = null; // eslint-disable-line no-var
     resumeSaves(held) {
       if (autosave) autosave.resume(!!(held && held.hadPending));
     },
-    // Computes the derived character anew and draws every block from it.
+    // Computes the derived character anew and draws the blocks whose inputs changed.
     redraw() {
       if (!state || !baseCharacter) return;
       computed = Computed.compute(state, baseCharacter, refs);
@@ -123,14 +131,32 @@ var state = null; // eslint-disable-line no-var
   function runHook(block, kind) {
     try {
       block[kind](sheet);
+      return true;
     } catch (error) {
       console.error('[sheet] ' + block.name + ' ' + kind + ' failed:', error);
+      return false;
     }
   }
 
+  // The inputs of each block's last draw (of the blocks that name theirs).
+  const drawnFrom = new Map();
+  const sameInputs = (a, b) => !!a && !!b && a.length === b.length && a.every((v, i) => v === b[i]);
+
+  function drawBlock(block) {
+    let inputs = null;
+    if (typeof block.drawsFrom === 'function') {
+      try { inputs = block.drawsFrom(sheet); } catch (_) { inputs = null; }
+    }
+    if (inputs && sameInputs(inputs, drawnFrom.get(block))) return;
+    drawnFrom.delete(block);
+    if (runHook(block, 'draw') && inputs) drawnFrom.set(block, inputs);
+  }
+
+  const runBlock = (block, kind) => (kind === 'draw' ? drawBlock(block) : runHook(block, kind));
+
   function runStep(kind, name) {
     for (const block of blocks()) {
-      if (block && block.name === name && typeof block[kind] === 'function') runHook(block, kind);
+      if (block && block.name === name && typeof block[kind] === 'function') runBlock(block, kind);
     }
   }
 
@@ -139,7 +165,7 @@ var state = null; // eslint-disable-line no-var
     for (const block of blocks()) {
       if (!block || typeof block[kind] !== 'function') continue;
       if (order.includes(block.name) || (skip && skip.includes(block.name))) continue;
-      runHook(block, kind);
+      runBlock(block, kind);
     }
   }
 

@@ -80,10 +80,19 @@
   // The slot rows as the sheet reads them (readSlotRow): one row a level the game knows, the
   // first stored of it (the one casting spends), so a long stored list gives at most nine.
   function shownSlotRows(ch) {
+    return firstRowOfEachLevel(ch).map(readSlotRow);
+  }
+
+  // The stored rows shownSlotRows reads, as stored: the first of each level the game knows,
+  // found in one pass (a long stored list stops at the ninth level found).
+  function firstRowOfEachLevel(ch) {
     const rows = [];
+    const levels = new Set();
     for (const slot of slotList(ch) || []) {
       const level = slotRowLevel(slot);
-      if (level !== null && !rows.some((r) => r.level === level)) rows.push(readSlotRow(slot));
+      if (level === null || levels.has(level)) continue;
+      levels.add(level);
+      rows.push(slot);
       if (rows.length === MAX_SLOT_LEVEL) break;
     }
     return rows;
@@ -191,6 +200,7 @@
     readSlotRow,
     slotRowLevel,
     shownSlotRows,
+    firstRowOfEachLevel,
     isHealSpell,
     healAddsModifier,
     damageAddsModifier,

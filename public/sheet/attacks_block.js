@@ -6,6 +6,8 @@
 
   const Rules = root.NymraAttackRules;
   const esc = root.NymraText.escapeHtml;
+  const Bounded = root.NymraBoundedLists;
+  const ATTACK_FORMS = ['атака', 'атаки', 'атак'];
   const EMPTY = '— атак нет. Добавь снизу или надень оружие из инвентаря —';
   let editing = null; // {index} of the record in the editor; index null for a new one
 
@@ -38,14 +40,21 @@
       + '<td class="atk-actions">' + action + '</td></tr>';
   }
 
+  // The rows of the computed character (at most the bound), and a ⚠ row under them when
+  // more attacks are stored.
   function draw(sheet) {
     const body = document.getElementById('attacks-tbody');
     if (!body || !sheet.base) return;
     const list = sheet.computed.attacks;
-    body.innerHTML = list.length
+    const over = Bounded.overflowLine(sheet.computed.attacksStored, ATTACK_FORMS);
+    body.innerHTML = (list.length
       ? list.map(rowHtml).join('')
-      : '<tr><td class="attacks-empty" colspan="7">' + EMPTY + '</td></tr>';
+      : '<tr><td class="attacks-empty" colspan="7">' + EMPTY + '</td></tr>')
+      + (over ? '<tr class="list-bound-row"><td class="list-bound" colspan="7">' + esc(over) + '</td></tr>' : '');
   }
+
+  // What the table draws from: an edit that changes none of it leaves the table as it is.
+  const drawsFrom = (sheet) => [sheet.computed.attacks, sheet.computed.attacksStored];
 
   /* ---------- the editor ---------- */
 
@@ -178,5 +187,5 @@
 
   const NymraSheetAttacks = { draw, wire, openAttackEditor };
   root.NymraSheetAttacks = NymraSheetAttacks;
-  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'attacks', draw, wire });
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'attacks', draw, drawsFrom, wire });
 })(window);

@@ -3,13 +3,16 @@
 (function (root) {
   'use strict';
 
+  const LANGUAGE_FORMS = ['язык', 'языка', 'языков'];
+  const PROFICIENCY_FORMS = ['владение', 'владения', 'владений'];
   const LISTS = [
-    { id: 'languages-chips', dict: 'LANGUAGES_RU', block: 'languages' },
-    { id: 'armor-chips', dict: 'ARMOR_PROF_RU', block: 'proficiencies', category: 'armor' },
-    { id: 'weapons-chips', dict: 'WEAPON_PROF_RU', block: 'proficiencies', category: 'weapons' },
-    { id: 'tools-chips', dict: 'TOOLS_RU', block: 'proficiencies', category: 'tools' },
-    { id: 'vehicles-chips', dict: 'TOOLS_RU', block: 'proficiencies', category: 'vehicles' },
+    { id: 'languages-chips', dict: 'LANGUAGES_RU', block: 'languages', forms: LANGUAGE_FORMS },
+    { id: 'armor-chips', dict: 'ARMOR_PROF_RU', block: 'proficiencies', category: 'armor', forms: PROFICIENCY_FORMS },
+    { id: 'weapons-chips', dict: 'WEAPON_PROF_RU', block: 'proficiencies', category: 'weapons', forms: PROFICIENCY_FORMS },
+    { id: 'tools-chips', dict: 'TOOLS_RU', block: 'proficiencies', category: 'tools', forms: PROFICIENCY_FORMS },
+    { id: 'vehicles-chips', dict: 'TOOLS_RU', block: 'proficiencies', category: 'vehicles', forms: PROFICIENCY_FORMS },
   ];
+  const Bounded = root.NymraBoundedLists;
 
   const text = (v) => (v === null || v === undefined ? '' : String(v));
 
@@ -37,10 +40,14 @@
     return Patch.getPath(doc, path);
   }
 
-  function renderChips(container, list, show) {
-    container.querySelectorAll('.chip').forEach((chip) => chip.remove());
+  // One chip a value, for the first values up to the bound (a ⚠ line says how many are
+  // stored beyond); the chips are put in at once.
+  function renderChips(container, list, show, forms) {
+    container.querySelectorAll('.chip, .list-bound').forEach((chip) => chip.remove());
     const add = container.querySelector('.chip-add');
-    (Array.isArray(list) ? list : []).forEach((value, i) => {
+    const stored = Array.isArray(list) ? list : [];
+    const chips = document.createDocumentFragment();
+    Bounded.firstRows(stored).forEach((value, i) => {
       const chip = document.createElement('span');
       chip.className = 'chip chip--accent chip--editable';
       chip.dataset.index = String(i);
@@ -53,13 +60,21 @@
       del.textContent = '×';
       del.setAttribute('aria-label', 'Удалить');
       chip.append(label, del);
-      container.insertBefore(chip, add);
+      chips.append(chip);
     });
+    const over = Bounded.overflowLine(stored.length, forms || PROFICIENCY_FORMS);
+    if (over) {
+      const line = document.createElement('span');
+      line.className = 'list-bound';
+      line.textContent = over;
+      chips.append(line);
+    }
+    container.insertBefore(chips, add);
   }
 
   const drawOne = (sheet, spec) => {
     const container = document.getElementById(spec.id);
-    if (container) renderChips(container, storedList(sheet.base, spec), (v) => display(spec.dict, v));
+    if (container) renderChips(container, storedList(sheet.base, spec), (v) => display(spec.dict, v), spec.forms);
   };
 
   function bindChipsEditor(sheet, spec) {

@@ -11,13 +11,15 @@
 //   passives: [{name, value}],
 //   ac: {total, parts, tooltip}, initiative: {total, text, bonus},
 //   speeds: {walk, fly, swim, climb},
-//   attacks: [{kind, index, attack, hit, dmg, bonusText, bonusTip, damageText, damageTip}],
-//   carry: {total, capacity, percent, text}, attuned,
+//   attacks: [{kind, index, attack, hit, dmg, bonusText, bonusTip, damageText, damageTip}]
+//     (at most MAX_ROWS rows), attacksStored (the stored attack records),
+//   items: {rows: [{index, item}] (at most MAX_ROWS), stored},
+//   carry: {total, capacity, percent, text}, attuned (both over every stored item),
 //   spells: {casts, ability, mod, attack, saveDc, ctx, slots, pactSlots,
 //            prepared: {count, limit, over} | null, groups: [{level, rows}] | null
 //            (a row of a spell a class feature gives carries `granted: {uses}`)},
 //   xp: {level, next, nextText, percent, toNext, known, max (the last level's experience | null), levelUpReady},
-//   features: [{index, uses: {current, max} | null}],
+//   features: [{index, uses: {current, max} | null}] (at most MAX_ROWS), featuresStored,
 //   hp: {cur, max, temp, text, tempText, barPercent, full, low, dying},
 //   hitDice: {type, typeText, total, available, entry},
 //   rest: {short, long}: the previews' sections [{heading, items}],
@@ -25,6 +27,11 @@
 // }
 // refs: {spells, infusions, xpTable, classes, classProgression}: the reference lists once
 // loaded, else null (the class progression names the spells a subclass keeps prepared).
+//
+// Lists are drawn within NymraBoundedLists.MAX_ROWS rows and ids once each, so a stored
+// document of any size computes in time linear in its size. A list part whose inputs did not
+// change since the last compute is the very same value (attacks, items, features, spell
+// rows): the sheet redraws only the blocks whose inputs changed (app.js).
 //
 // A new rule goes into its pure rule module (ability_rules, attack_rules, item_rules, …) and
 // its result into this value; the block that shows it reads it from here. Pure; loads in node.
@@ -47,6 +54,7 @@
   const Rest = root.NymraRestRules;
   const Features = root.NymraFeatureRules;
   const Artificer = root.NymraArtificer;
+  const Bounded = root.NymraBoundedLists || require('./bounded_lists.js');
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const list = (v) => (Array.isArray(v) ? v : []);
@@ -143,14 +151,66 @@
     return Speed.computeDerivedSpeed(walk, stored);
   }
 
+  // The last value of each remembered list part: {key, value}. A part's key names everything
+  // it is made from (bounded lists as JSON), so an edit that changes none of it gets the same
+  // value back, and the block that draws it need not draw again.
+  const remembered = new Map();
+  function remember(part, key, make) {
+    const last = remembered.get(part);
+    if (last && last.key === key) return last.value;
+    const value = make(last ? last.value : null);
+    remembered.set(part, { key, value });
+    return value;
+  }
+
+  // The stored list as drawn: its first MAX_ROWS entries.
+  const drawnList = (v) => Bounded.firstRows(list(v));
+
+  // One row an attack: at most MAX_ROWS rows, of the first stored attacks and worn weapons.
+  // A row's numbers come from its attack, its ability's modifier and the proficiency bonus
+  // alone: a row whose three did not change is the last compute's row, and the list is the
+  // last one when no row changed (an edit of another ability score).
   function attacks(state, doc, pb, infusion) {
     const ctxState = { abilities: state.abilities, pb };
-    return Attacks.allAttacks(doc, infusion).map((row) => {
-      const info = Attacks.computeAttackInfo(row.attack, ctxState);
-      const mod = Attacks.attackAbilityMod(ctxState, row.attack.ability);
-      const entries = Combat.buildAttackTrayEntries(row.attack, { abilityMod: mod, pb });
-      return Object.assign({ kind: row.kind, index: row.index, attack: row.attack, hit: entries.hit, dmg: entries.dmg }, info);
+    const records = drawnList(doc.attacks);
+    const items = drawnList(doc.inventory && doc.inventory.items);
+    const view = Object.assign({}, doc, { attacks: records, inventory: Object.assign({}, doc.inventory, { items }) });
+    const rows = Bounded.firstRows(Attacks.allAttacks(view, infusion));
+    // A worn weapon's row is keyed by the item it is made from (its refusals come from there).
+    const source = (row) => (row.kind === 'weapon' ? [items[row.index], infusion(items[row.index])] : row.attack);
+    const mods = rows.map((row) => Attacks.attackAbilityMod(ctxState, row.attack.ability));
+    // The whole list's key in one pass (one JSON text is far cheaper than one a row); the
+    // rows' own keys only when it changed.
+    const sources = rows.map((row) => (row.kind === 'weapon' ? source(row) : null));
+    const listKey = mods.join(',') + '|' + pb + '|' + JSON.stringify([records, sources]);
+    return remember('attacks', listKey, (last) => {
+      const before = new Map((last || []).map((row) => [row.key, row]));
+      return rows.map((row, i) => {
+        const key = JSON.stringify([row.kind, row.index, mods[i], pb, source(row)]);
+        return before.get(key) || Object.assign(attackRow(row, ctxState, mods[i], pb), { key });
+      });
     });
+  }
+
+  function attackRow(row, ctxState, mod, pb) {
+    const info = Attacks.computeAttackInfo(row.attack, ctxState);
+    const entries = Combat.buildAttackTrayEntries(row.attack, { abilityMod: mod, pb });
+    return Object.assign({ kind: row.kind, index: row.index, attack: row.attack, hit: entries.hit, dmg: entries.dmg }, info);
+  }
+
+  // The items the inventory draws: the first MAX_ROWS objects, with their place in the list.
+  function drawnItems(doc) {
+    const all = doc.inventory ? list(doc.inventory.items) : [];
+    const shown = Bounded.firstRows(all);
+    return remember('items', JSON.stringify(shown), () => ({
+      rows: shown.map((item, index) => ({ index, item })).filter((r) => r.item && typeof r.item === 'object'),
+      stored: all.length,
+    }));
+  }
+
+  function features(doc) {
+    const shown = drawnList(doc.features);
+    return remember('features', JSON.stringify(shown), () => shown.map((feature, index) => ({ index, feature, uses: Features.usesOf(feature) })));
   }
 
   // The last spell rows and what they were made from (the key names everything the rows
@@ -184,11 +244,27 @@
     return rows;
   }
 
-  // The slot rows as the spell rules read them: one row a level (the first, which casting
-  // spends), so no stored list draws more than the game's nine.
-  const slotRows = (doc) => Logic.shownSlotRows(doc);
+  // The document as the spell rules read it: the first slot row of each level, each known
+  // spell once (at most MAX_ROWS of them), and of the prepared list only the known ones. What
+  // these rules answer is the same as for the whole lists, in time linear in their length.
+  function spellView(doc) {
+    const spells = isObject(doc.spells) ? doc.spells : null;
+    if (!spells) return doc;
+    const known = (v) => Bounded.firstRows(Bounded.distinct(list(v)));
+    const cantrips = known(spells.cantrips_known);
+    const spellsKnown = known(spells.spells_known);
+    const ids = new Set(cantrips.concat(spellsKnown));
+    const view = Object.assign({}, spells, { slots: Logic.firstRowOfEachLevel(doc), cantrips_known: cantrips, spells_known: spellsKnown });
+    if (Array.isArray(spells.spells_prepared)) view.spells_prepared = Bounded.distinct(spells.spells_prepared.filter((id) => ids.has(id)));
+    if (Array.isArray(spells.arcanum)) view.arcanum = Bounded.firstRows(spells.arcanum);
+    return Object.assign({}, doc, { spells: view });
+  }
 
-  function spellcasting(doc, ab, pb, level, refs) {
+  // The slot rows as the spell rules read them: one row a level.
+  const slotRows = (view) => Logic.shownSlotRows(view);
+
+  function spellcasting(stored, ab, pb, level, refs) {
+    const doc = spellView(stored);
     const ability = doc.spells && typeof doc.spells.ability === 'string' ? doc.spells.ability.toLowerCase() : '';
     const score = ability && ab[ability] ? ab[ability].score : 10;
     const mod = ability && ab[ability] ? ab[ability].mod : 0;
@@ -265,6 +341,7 @@
     const infusion = infusionOf(doc, level, r.infusions);
     const items = doc.inventory ? list(doc.inventory.items) : [];
     const dice = hitDice(state, doc, ab.con.mod);
+    const featureRows = features(doc);
     return {
       level,
       levelWarning: levelRead.warning,
@@ -280,11 +357,14 @@
       initiative: initiative(doc, ab.dex.mod, pb),
       speeds: speeds(doc),
       attacks: attacks(state, doc, pb, infusion),
+      attacksStored: list(doc.attacks).length,
+      items: drawnItems(doc),
       carry: Items.carried(items, ab.str.score),
       attuned: Items.attunedCount(items),
       spells: spellcasting(doc, ab, pb, level, r),
       xp: experience(state, doc, r.xpTable),
-      features: list(doc.features).map((feature, index) => ({ index, uses: Features.usesOf(feature) })),
+      features: featureRows,
+      featuresStored: list(doc.features).length,
       hp: hitPoints(state),
       hitDice: dice,
       rest: restPreviews(state, doc, dice.type),

@@ -5,6 +5,8 @@
 
   const Rules = root.NymraItemRules;
   const esc = root.NymraText.escapeHtml;
+  const Bounded = root.NymraBoundedLists;
+  const ITEM_FORMS = ['предмет', 'предмета', 'предметов'];
 
   const itemsOf = (doc) => (doc && doc.inventory && Array.isArray(doc.inventory.items) ? doc.inventory.items : []);
 
@@ -17,7 +19,7 @@
         + (item.worn ? 'Снять' : 'Надеть') + '">' + (item.worn ? '◉' : '○') + '</button>'
       : '';
     return '<div class="inv-item' + (item.worn ? ' worn' : '') + '" data-index="' + index + '"' + title + '>'
-      + '<span class="inv-item__name">' + esc(item.name) + tagText + '</span>'
+      + '<span class="inv-item__name">' + Bounded.textMarkup(item.name, esc) + tagText + '</span>'
       + '<span class="inv-item__qty">' + esc(Rules.quantityText(item)) + '</span>'
       + '<span class="inv-item__actions">' + wear
       + '<button type="button" class="inv-btn inv-edit" data-tip="Изменить" aria-label="Изменить">✎</button>'
@@ -32,18 +34,32 @@
     if (warn) warn.hidden = count <= Rules.ATTUNE_LIMIT;
   }
 
-  function draw(sheet) {
+  // The item list: the computed character's rows (at most the bound), and a ⚠ line under
+  // them when more items are stored.
+  function drawList(sheet) {
     const list = document.getElementById('inv-list');
     if (!list || !sheet.base) return;
-    const items = itemsOf(sheet.base);
-    const shown = items.map((item, i) => (item && typeof item === 'object' ? rowHtml(item, i) : '')).join('');
-    list.innerHTML = shown || '<div class="muted inv-empty">— инвентарь пуст —</div>';
+    const { rows, stored } = sheet.computed.items;
+    const shown = rows.map((row) => rowHtml(row.item, row.index)).join('');
+    const over = Bounded.overflowLine(stored, ITEM_FORMS);
+    list.innerHTML = (shown || '<div class="muted inv-empty">— инвентарь пуст —</div>')
+      + (over ? '<div class="list-bound">' + esc(over) + '</div>' : '');
+  }
+
+  // The carried weight against the capacity, and the attunement dots.
+  function drawCarry(sheet) {
+    if (!sheet.base) return;
     const weight = sheet.computed.carry;
     const text = document.getElementById('carry-text');
     if (text) text.textContent = weight.text;
     const fill = document.getElementById('carry-fill');
     if (fill) fill.style.width = weight.percent + '%';
     renderAttuneDots(sheet);
+  }
+
+  function draw(sheet) {
+    drawList(sheet);
+    drawCarry(sheet);
   }
 
   // Everything an item change shows: the list, the armour class and the attacks.
@@ -93,5 +109,9 @@
 
   const NymraSheetInventory = { draw, wire, renderAttuneDots, removeItem, redrawAfterChange };
   root.NymraSheetInventory = NymraSheetInventory;
-  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'inventory', draw, wire });
+  // The list is drawn again only when its rows changed; the weight line after every edit.
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
+    { name: 'inventory', draw: drawList, drawsFrom: (sheet) => [sheet.computed.items], wire },
+    { name: 'carry', draw: drawCarry },
+  );
 })(window);

@@ -5,6 +5,7 @@
   'use strict';
 
   const escapeHtml = (root.NymraText || (typeof require === 'function' ? require('../sheet_text.js') : null)).escapeHtml;
+  const Bounded = root.NymraBoundedLists || (typeof require === 'function' ? require('./bounded_lists.js') : null);
 
   // A stored value as the text a field shows and edits: numbers and other values as text.
   function fieldText(value) {
@@ -36,7 +37,9 @@
     };
     const inline = (t) => inlineMd(escapeHtml(t));
     for (const raw of source.split('\n')) {
-      const line = raw.replace(/\s+$/, '');
+      // trimEnd, not /\s+$/: the pattern tries every run of spaces inside the line to its
+      // end, in time that grows with the square of the line.
+      const line = raw.trimEnd();
       const heading = HEADINGS.find(([mark]) => line.startsWith(mark) && line.length > mark.length);
       if (heading) {
         closeList();
@@ -53,7 +56,9 @@
       }
     }
     closeList();
-    return out.join('');
+    // One long word of a stored text (no spaces) would be laid out in time far past its
+    // length: it gets break chances.
+    return Bounded.breakLongWords(out.join(''));
   }
 
   const NymraMarkdown = { renderMarkdown, inlineMd, fieldText };

@@ -21,7 +21,12 @@
     // A stored number counts within the field's bounds, marked when it does not as stored;
     // a stored text that is no number stays as written (marked too).
     const read = f.number ? readNote(value, f.label) : { value, warning: null };
-    f.shown = read.warning && typeof read.value === 'number' ? String(read.value) : Md.fieldText(value);
+    const shown = read.warning && typeof read.value === 'number' ? String(read.value) : Md.fieldText(value);
+    // A note drawn as it is stays: an edit elsewhere does not lay out a long text again.
+    const drawn = [value === null || value === undefined ? '' : typeof value, read.warning || '', shown].join(':');
+    if (f.drawn === drawn && f.area.value === shown) return;
+    f.drawn = drawn;
+    f.shown = shown;
     f.area.value = f.shown;
     if (!f.number) {
       f.view.innerHTML = Md.renderMarkdown(value);

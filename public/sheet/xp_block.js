@@ -94,7 +94,7 @@
 
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
     { name: 'experience', draw: drawExperience, wire: wireExperience },
-    { name: 'classLevel', draw: drawClassLevel, wire: wireLevelUpEntry },
+    { name: 'classLevel', draw: drawClassLevel, drawsFrom: (sheet) => [sheet.computed.level, sheet.computed.levelWarning, sheet.computed.levelUp.classLine], wire: wireLevelUpEntry },
     { name: 'levelUpGlow', draw: drawLevelUpGlow },
     { name: 'levelUpHelp', wire: wireLevelUpHelp },
   );
