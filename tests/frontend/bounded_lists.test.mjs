@@ -97,7 +97,7 @@ test('the computed character draws at most the bound of each stored list and cou
   assert.equal(computed.attacksStored, 20000);
   assert.equal(computed.features.length, B.MAX_ROWS);
   assert.equal(computed.featuresStored, 20000);
-  assert.deepEqual(computed.features[999].uses, { current: 1, max: 2 });
+  assert.deepEqual(computed.features[999].uses, { current: 1, max: 2, warning: null });
   assert.equal(computed.items.rows.length, B.MAX_ROWS);
   assert.equal(computed.items.stored, 20000);
   assert.equal(computed.carry.total, 20000, 'the carried weight counts every stored item');
