@@ -1,6 +1,7 @@
-// A sealed character far larger than any real one, in the real window: 100,000 attacks,
-// 500,000 slot rows with ten prepared spells, ten spell ids each stored 10,000 times and a
-// trait of 1,000,000 letters without a space. The window opens it, answers an edit, draws at
+// A sealed character far larger than any real one, yet within the store's bound of 16 MiB of
+// document text, in the real window: 100,000 attacks, 300,000 slot rows with ten prepared
+// spells, ten spell ids each stored 10,000 times and a trait of 1,000,000 letters without a
+// space. The window opens it, answers an edit, draws at
 // most 1,000 attack rows with a ⚠ line, one slot row a level and one row a spell. The waits
 // are the window's generous ones: nothing is timed, the point is that the page answers.
 import { test } from 'node:test';
@@ -10,16 +11,20 @@ import { desktopSession, sealCharacter, waitInPage } from '../support/desktop_pa
 
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const { work, start } = desktopSession('nymra-large-');
+// The store's bound on a character document's text (the bridge's message bound too).
+const STORE_BOUND = 16 * 1024 * 1024;
 const SPELL_IDS = ['alarm', 'animal_friendship', 'bane', 'bless', 'burning_hands', 'charm_person', 'color_spray', 'command',
   'comprehend_languages', 'create_or_destroy_water'];
 
-test('a sealed character of some 20 MB opens, answers an edit and draws within its bounds', async () => {
+test('a sealed character of some 15 MB opens, answers an edit and draws within its bounds', async () => {
   const doc = JSON.parse(JSON.stringify(SAMPLE));
   doc.attacks = Array.from({ length: 100000 }, (_, i) => ({ name: 'Удар ' + i }));
-  doc.spells.slots = Array.from({ length: 500000 }, (_, i) => ({ level: 1 + (i % 9), max: 2, current: 1 }));
+  doc.spells.slots = Array.from({ length: 300000 }, (_, i) => ({ level: 1 + (i % 9), max: 2, current: 1 }));
   doc.spells.spells_known = Array.from({ length: 100000 }, (_, i) => SPELL_IDS[i % 10]);
   doc.spells.spells_prepared = SPELL_IDS.slice();
   doc.personality.trait = 'а'.repeat(1000000);
+  const bytes = Buffer.byteLength(JSON.stringify(doc));
+  assert.ok(bytes > 15e6 && bytes <= STORE_BOUND, 'the document is near the store\'s bound: ' + bytes + ' bytes');
   sealCharacter(doc, work);
   const app = start();
   await app.waitForLoad();
