@@ -1,6 +1,7 @@
 #include "app/waiting_tasks.hpp"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -45,6 +46,7 @@ struct WaitingTasks::Shared {
   std::condition_variable changed;
   std::deque<Queued> queue;  // in order of arrival, so also of deadline
   unsigned workers = 0;      // threads taking tasks from the queue
+  unsigned running = 0;      // of those, the ones running a task
   bool keeper = false;       // the thread that expires tasks past their turn runs
   bool stopping = false;     // the program quits: nothing expires, the queue is run out
   std::vector<Thread> threads;
@@ -84,12 +86,18 @@ void work(const std::shared_ptr<WaitingTasks::Shared>& s, const std::shared_ptr<
       if (s->queue.empty()) {
         --s->workers;
         done->store(true);
+        s->changed.notify_all();
         return;
       }
       next = std::move(s->queue.front());
       s->queue.pop_front();
+      ++s->running;
+      s->changed.notify_all();
     }
     run_guarded(next.task);
+    next = Queued{};
+    std::lock_guard lock(s->mutex);
+    --s->running;
   }
 }
 
@@ -98,19 +106,23 @@ void keep(const std::shared_ptr<WaitingTasks::Shared>& s, const std::shared_ptr<
   const std::string why = busy_text_of(s->limits);
   std::unique_lock lock(s->mutex);
   while (!s->stopping) {
-    if (s->queue.empty()) {
+    // The first tasks of the queue are those of workers that have started but not yet taken
+    // one (a thread may start late on a busy machine): their turn has come, so they never
+    // expire. Only the tasks behind them wait for a turn.
+    const std::size_t turned = s->workers - s->running;
+    if (s->queue.size() <= turned) {
       s->changed.wait(lock);
       continue;
     }
-    const Clock::time_point first = s->queue.front().deadline;
+    const Clock::time_point first = s->queue[turned].deadline;
     if (Clock::now() < first) {
       s->changed.wait_until(lock, first);
       continue;
     }
     std::vector<Queued> late;
-    while (!s->queue.empty() && s->queue.front().deadline <= Clock::now()) {
-      late.push_back(std::move(s->queue.front()));
-      s->queue.pop_front();
+    while (s->queue.size() > turned && s->queue[turned].deadline <= Clock::now()) {
+      late.push_back(std::move(s->queue[turned]));
+      s->queue.erase(s->queue.begin() + static_cast<std::ptrdiff_t>(turned));
     }
     lock.unlock();
     for (auto& task : late) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -127,6 +128,22 @@ TEST(WaitingTasks, ATaskThatGetsNoTurnInTimeIsToldWhyAndNeverRuns) {
   gate.release();
   tasks.stop();
   EXPECT_EQ(ran.load(), 0) << "a task told it got no turn never runs";
+}
+
+// A task queued while a turn is free has its turn, however late its worker's thread starts:
+// with no time at all to wait for a turn, each such task still runs and none is told "busy".
+TEST(WaitingTasks, ATaskWithAFreeTurnRunsHoweverLateItsThreadStarts) {
+  for (int round = 0; round < 50; ++round) {
+    WaitingTasks tasks(NetworkLimits{{}, 1, std::chrono::milliseconds(0)});
+    auto ran = std::make_shared<std::promise<void>>();
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    std::future<void> done = ran->get_future();
+    tasks.spawn([ran] { ran->set_value(); }, [told](const std::string&) { told->store(true); });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "round " << round << ": the task with a free turn never ran (told busy: " << told->load() << ")";
+    tasks.stop();
+    EXPECT_FALSE(told->load()) << "round " << round << ": a task that ran was also told it got no turn";
+  }
 }
 
 TEST(WaitingTasks, ACommandThatGetsNoTurnIsAnsweredWithWhy) {
