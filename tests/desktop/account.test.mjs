@@ -116,15 +116,23 @@ test('theme packs: the signed manifest is offered, a chosen pack is installed an
     { id: 'theme-marsh', title: 'Marsh', category: 'theme', content: changed, sha256: sha256Hex(bad) },
   ]);
 
-  // The page's theme module asks for the lists when the sheet starts: start it again.
+  // The page's theme module asks for the lists when the sheet starts: start it again, and talk
+  // to the new page only. Until its load has finished the old page still answers, and it may
+  // offer the packs too (its own ask after the sign-in can be answered after they were set): a
+  // pack chosen there would go with it.
+  const loads = app.loads().length;
   await app.evaluate(`location.reload(); return null`);
+  await app.waitForLine((line) => line === `nymra-test: load-finished ${ORIGIN}/play.html` && app.loads().length > loads);
   await waitFor(() => app.evaluate(`return !!(window.NymraTheme && window.NymraTheme.list().some((t) => t.id === 'theme-forest'))`).catch(() => false), 'the offered packs');
   assert.deepEqual(await app.evaluate(`return window.NymraTheme.list().slice(5).map((t) => [t.id, t.name_ru])`),
     [['theme-forest', 'Волшебный лес'], ['theme-marsh', 'theme-marsh']]);
   assert.ok(standin.requests.some((r) => r.pathname === '/api/dlc/manifest'));
 
   await app.evaluate(`window.NymraTheme.set('theme-forest'); return null`);
-  await waitFor(() => app.evaluate(`return !!document.getElementById('dlc-style-theme-forest')`), 'the pack style');
+  // A refused pack ends the wait at once, with the player's note as the reason.
+  const outcome = await waitFor(() => app.evaluate(`if (document.getElementById('dlc-style-theme-forest')) return 'the pack style';
+    const m = document.querySelector('.nymra-modal .modal__body'); return m && m.textContent`), 'the pack style');
+  assert.equal(outcome, 'the pack style');
   const look = await app.evaluate(`const s = getComputedStyle(document.documentElement);
     return [document.documentElement.getAttribute('data-theme'), s.getPropertyValue('--bg').trim(), s.getPropertyValue('--accent').trim()]`);
   assert.deepEqual(look, ['theme-forest', '#102030', '#40a060']);

@@ -59,9 +59,13 @@ after(async () => {
   await recorder?.close();
 });
 
-// Collects the page's policy violations from now on as [directive, blocked URL].
+// Collects the page's policy violations from now on as [directive, blocked URL]. The page
+// listens once: a second listener would count every violation twice.
 const RECORD_VIOLATIONS = `window.__violations = [];
-  document.addEventListener('securitypolicyviolation', (e) => window.__violations.push([e.effectiveDirective, e.blockedURI]));`;
+  if (!window.__recordingViolations) {
+    window.__recordingViolations = true;
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push([e.effectiveDirective, e.blockedURI]));
+  }`;
 
 test('the pages, their scripts and the dice kit run under the policy without one refusal', async () => {
   const policy = await app.evaluate(`const r = await fetch('/play.html'); return r.headers.get('content-security-policy')`);
@@ -138,6 +142,10 @@ test('a theme pack still colours the sheet, but its @import, outside font and im
 });
 
 test('page script reaches no other host and runs no inline script or eval', async () => {
+  // WebKit reports each refusal on its own time (the image's and the frame's after their loads
+  // were asked for), and late ones of the pack before may come among them: the page waits for
+  // the refusal of each of its own actions, not for a number of reports. WebKit names only the
+  // origin of a refused frame. (The script is sent as one line: no comments in it.)
   const outcome = await app.evaluate(`${RECORD_VIOLATIONS}
     const out = {};
     out.fetch = await fetch('${recorder.url}/fetch').then(() => 'answered', () => 'refused');
@@ -153,12 +161,14 @@ test('page script reaches no other host and runs no inline script or eval', asyn
     const frame = document.createElement('iframe');
     frame.src = '${recorder.url}/frame.html';
     document.body.append(frame);
+    const ours = [['connect-src', '${recorder.url}/fetch'], ['frame-src', '${recorder.url}'], ['img-src', '${recorder.url}/pixel.png'], ['script-src', '']];
+    const reported = () => ours.every(([d, u]) => window.__violations.some(([vd, vu]) => vd.startsWith(d) && vu.startsWith(u)));
     const started = Date.now();
-    while (window.__violations.length < 6 && Date.now() - started < ${WAIT_MS}) await new Promise((r) => setTimeout(r, 50));
+    while (!reported() && Date.now() - started < ${WAIT_MS}) await new Promise((r) => setTimeout(r, 50));
     out.inline = window.__inline;
     out.directives = [...new Set(window.__violations.map(([d]) => d))].sort();
     frame.remove();
-    return out;`);
+    return out;`, 2 * WAIT_MS);
   assert.equal(outcome.fetch, 'refused');
   assert.equal(outcome.eval, 'EvalError');
   assert.equal(outcome.fn, 'EvalError');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { startNymra, runNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 
 const app = startNymra();
 after(() => app.stop());
@@ -355,9 +355,12 @@ test('a second start hands its nymra: link to the running instance and exits wit
   await app.evaluate(`window.__links = []; await window.__NYMRA__.listen('deep-link://new-url', (e) => window.__links.push(e.payload)); return null`);
   const later = await runNymra(['NYMRA://auth?state=s1&code=c1']);
   assert.equal(later.code, 0, later.output);
+  // The link comes once the running instance has handled the hand-over, which on a loaded
+  // machine can be long after the later start has ended: wait for it, bounded by WAIT_MS.
   const links = await app.evaluate(`
-    for (let i = 0; i < 100 && window.__links.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
-    return { links: window.__links, current: await window.__NYMRA__.deepLink.getCurrent() };`);
+    const end = Date.now() + ${WAIT_MS};
+    while (window.__links.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+    return { links: window.__links, current: await window.__NYMRA__.deepLink.getCurrent() };`, 2 * WAIT_MS);
   assert.deepEqual(links, { links: [['nymra://auth?state=s1&code=c1']], current: ['nymra://auth?state=s1&code=c1'] });
   assert.equal(windowsNamedNymra().length, 1, 'no second window');
   // A later start without a link only hands over.
