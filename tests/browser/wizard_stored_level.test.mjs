@@ -23,6 +23,18 @@ const levelup = (doc, body) => withPage(ctx.browser, ctx.server.url + '/wizard?m
   beforeLoad: BROWSER_MODE, localStorage: { 'nymra.character': JSON.stringify(doc) },
 }, body);
 
+// Walks on from the current step, with each step's own default, to the end and applies the
+// level; gives the saved character once the sheet's address is open.
+async function applyLevelup(page) {
+  while ((await stepLabel(page)) !== 'Применить') {
+    const before = await stepLabel(page);
+    await page.click('#wz-next');
+    await page.waitForFunction((l) => document.querySelector('#wz-progress li.active').textContent.replace(/^\d+\.\s*/, '') !== l, before);
+  }
+  await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
+  return storedCharacter(page);
+}
+
 test('a stored level of 5.5, 0, −3 or "7" levels up from the level the sheet shows', { skip }, async () => {
   for (const [stored, from] of [[5.5, 5], [0, 1], [-3, 1], ['7', 7]]) {
     await levelup(await fighterAt(stored), async ({ page }) => {
@@ -36,13 +48,7 @@ test('a level-up from a stored level 0 saves level 2 and one more hit die', { sk
   const doc = await fighterAt(0);
   await levelup(doc, async ({ page }) => {
     await atStep(page, 'Обзор');
-    while ((await stepLabel(page)) !== 'Применить') {
-      const before = await stepLabel(page);
-      await page.click('#wz-next');
-      await page.waitForFunction((l) => document.querySelector('#wz-progress li.active').textContent.replace(/^\d+\.\s*/, '') !== l, before);
-    }
-    await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
-    const after = await storedCharacter(page);
+    const after = await applyLevelup(page);
     assert.equal(after.identity.classes[0].level, 2);
     assert.equal(after.combat.hit_dice.max, doc.combat.hit_dice.max + 1);
     await page.waitForFunction(() => document.getElementById('class-level-btn') && document.getElementById('class-level-btn').textContent === '2');
@@ -85,13 +91,7 @@ test('a stored CON of 99 and experience of 10^15: «Обзор», «Хиты» a
     // The fighter's level 4 adds 6 + the modifier of CON 30, the score the sheet counts for 99.
     assert.match(await page.textContent('#wz-main .wz-hint'), /\(\+10\)/, '«Хиты»: the modifier of CON 30');
     assert.equal(await page.textContent('#wz-hp-preview'), 'Новый максимум хитов: 30 → 46. Текущие: 20 → 36.', '«Хиты»: the preview');
-    while ((await stepLabel(page)) !== 'Применить') {
-      const before = await stepLabel(page);
-      await page.click('#wz-next');
-      await page.waitForFunction((l) => document.querySelector('#wz-progress li.active').textContent.replace(/^\d+\.\s*/, '') !== l, before);
-    }
-    await Promise.all([page.waitForURL(/\/play\?from=wizard&levelup=ok$/), page.click('#wz-next')]);
-    const after = await storedCharacter(page);
+    const after = await applyLevelup(page);
     assert.deepEqual([after.combat.hp.max, after.combat.hp.current], [46, 36], 'the saved hit points: 30 + 16, 20 + 16');
     assert.equal(after.stats.CON, 99, 'the stored score stays as stored');
     assert.equal(after.identity.xp, 1e15, 'experience above the level\'s stays as stored');
