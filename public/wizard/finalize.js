@@ -410,9 +410,16 @@
   const firstClass = M.firstClass;
 
   // The scores after an ability increase (a new object): a missing score counts 0, none above 20.
+  // A stored score raised by `n` up to `cap`, from the base the sheet reads ("14" as 14, a
+  // missing one as 10); one that already reads at the cap or above stays as stored.
+  function raisedScore(stored, n, cap) {
+    const base = Abilities.readStoredScore(stored).value;
+    return base >= cap ? stored : Math.min(cap, base + n);
+  }
+
   function statsAfterAsi(stats, asi) {
     const out = Object.assign({}, stats || {});
-    const raise = (k, n) => { out[k] = Math.min(20, (typeof out[k] === 'number' ? out[k] : 0) + n); };
+    const raise = (k, n) => { out[k] = raisedScore(out[k], n, 20); };
     if (asi && asi.type === 'plus2' && R.ABILITY_KEYS.includes(asi.ability)) raise(asi.ability, 2);
     if (asi && asi.type === 'plus1plus1' && Array.isArray(asi.abilities)) asi.abilities.filter((k) => R.ABILITY_KEYS.includes(k)).forEach((k) => raise(k, 1));
     return out;
@@ -471,7 +478,7 @@
     doc.stats = statsAfterAsi(doc.stats, draft.asi);
     const cap = reachedCapstone(entry.name, toLevel);
     if (cap && cap.raise) {
-      for (const [k, n] of Object.entries(cap.raise)) doc.stats[k] = Math.min(cap.cap, (typeof doc.stats[k] === 'number' ? doc.stats[k] : 10) + n);
+      for (const [k, n] of Object.entries(cap.raise)) doc.stats[k] = raisedScore(doc.stats[k], n, cap.cap);
     }
     const conAfter = storedScore(doc, 'CON');
     const subclass = entry.subclass || null;
@@ -681,6 +688,13 @@
     return Abilities.readStoredAbility(doc, key).value;
   }
 
+  // The stored bases (without their bonuses) as the sheet reads them, what an ability increase
+  // raises: {STR, DEX, CON, INT, WIS, CHA}.
+  function storedBases(stats) {
+    const s = stats && typeof stats === 'object' ? stats : {};
+    return Object.fromEntries(R.ABILITY_KEYS.map((k) => [k, Abilities.readStoredScore(s[k]).value]));
+  }
+
   // Every score so read: {STR, DEX, CON, INT, WIS, CHA}.
   function storedScores(doc) {
     return Object.fromEntries(R.ABILITY_KEYS.map((k) => [k, storedScore(doc, k)]));
@@ -699,7 +713,7 @@
   }
 
   W.Finalize = {
-    storedVitals, grownHp, storedScore, storedScores, storedXp, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    storedVitals, grownHp, storedScore, storedScores, storedBases, storedXp, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -91,6 +91,11 @@ test('a stored CON of 99 and experience of 10^15: «Обзор», «Хиты» a
     // The fighter's level 4 adds 6 + the modifier of CON 30, the score the sheet counts for 99.
     assert.match(await page.textContent('#wz-main .wz-hint'), /\(\+10\)/, '«Хиты»: the modifier of CON 30');
     assert.equal(await page.textContent('#wz-hp-preview'), 'Новый максимум хитов: 30 → 46. Текущие: 20 → 36.', '«Хиты»: the preview');
+    await page.click('#wz-next');
+    await atStep(page, 'Характеристики');
+    const con = page.locator('.wz-asi-card[data-ability="CON"]');
+    assert.equal(await con.locator('.wz-asi-score').textContent(), '30', 'the ability step: CON 99 counts as 30');
+    assert.match(await con.getAttribute('class'), /\bbad\b/, 'the ability step: CON 30 cannot rise');
     const after = await applyLevelup(page);
     assert.deepEqual([after.combat.hp.max, after.combat.hp.current], [46, 36], 'the saved hit points: 30 + 16, 20 + 16');
     assert.equal(after.stats.CON, 99, 'the stored score stays as stored');

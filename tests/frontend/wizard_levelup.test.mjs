@@ -97,6 +97,20 @@ test('level-up delta: the constitution, other scores and the experience count as
   }
 });
 
+test('an ability increase and a capstone raise the base the sheet reads; one already at the cap stays as stored', () => {
+  // [stored STR, what the ability step offers, STR after +2 (cap 20), STR after the barbarian's 20th level (+4, cap 24)]
+  const cases = [[16, 16, 18, 20], ['14', 14, 16, 18], [99, 30, 99, 99], [22, 22, 22, 24], [undefined, 10, 12, 14], ['abc', 10, 12, 14]];
+  const BARBARIAN = { id: 'barbarian', hit_die: 12 };
+  for (const [str, offered, raised, champion] of cases) {
+    const label = JSON.stringify(str);
+    assert.equal(F.storedBases({ STR: str }).STR, offered, label + ': the base the ability step shows');
+    assert.equal(F.statsAfterAsi({ STR: str }, { type: 'plus2', ability: 'STR' }).STR, raised, label + ': after +2');
+    const doc = character({ identity: { classes: [{ name: 'barbarian', level: 19 }], xp: 355000 }, stats: { STR: str, CON: 14 } });
+    const after = F.applyLevelupDelta(doc, draft({ forClassId: 'barbarian', fromLevel: 19, toLevel: 20 }), { cls_data: BARBARIAN, classProg: null });
+    assert.equal(after.stats.STR, champion, label + ': after the capstone');
+  }
+});
+
 test('level-up delta: ability caps, rolled hit points and sub-class spellcasting', () => {
   const capped = F.applyLevelupDelta(character({ stats: { STR: 19, DEX: 20 } }), draft({ asi: { type: 'plus1plus1', abilities: ['STR', 'DEX'] } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
   assert.deepEqual([capped.stats.STR, capped.stats.DEX], [20, 20]);
