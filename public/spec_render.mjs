@@ -53,8 +53,6 @@
   function storedNumbers(doc) {
     const { HP, Trackers } = rules();
     const combat = isObject(doc.combat) ? doc.combat : {};
-    const stats = isObject(doc.stats) ? doc.stats : {};
-    const bonuses = isObject(doc.stats_bonuses) ? doc.stats_bonuses : {};
     const luckPoints = isObject(doc.child_specifics) && isObject(doc.child_specifics.luck_points)
       ? doc.child_specifics.luck_points : null;
     const warnings = {};
@@ -63,13 +61,7 @@
       return read;
     };
     const scores = {};
-    for (const K of ABILITY_KEYS) {
-      const base = Skills.readStoredScore(stats[K], NAME_RU[K]);
-      const bonus = Skills.readStoredScoreBonus(bonuses[K], NAME_RU[K] + ', бонус');
-      const score = Skills.readStoredScore(base.value + bonus.value, NAME_RU[K] + ' с бонусом');
-      take(K.toLowerCase(), [base, bonus, score].find((r) => r.warning) || score);
-      scores[K.toLowerCase()] = score.value;
-    }
+    for (const K of ABILITY_KEYS) scores[K.toLowerCase()] = take(K.toLowerCase(), Skills.readStoredAbility(doc, K, NAME_RU[K])).value;
     return {
       scores,
       hp: take('hp', HP.readStoredHp(combat.hp)).hp,

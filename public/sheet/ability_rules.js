@@ -65,10 +65,21 @@
   function readStoredScoreBonus(stored, label) {
     return Input.readStored(stored, { label, min: SCORE.min - SCORE.max, max: SCORE.max - SCORE.min });
   }
+  // The score of ability `key` ('CON') in a stored document as the sheet counts it: the base in
+  // `stats` and its bonus in `stats_bonuses`, each read as above, and their sum again within
+  // 1–30: {value, warning} (the first reason met). The sheet and the wizard's level-up share it.
+  function readStoredAbility(doc, key, label) {
+    const part = (name) => (doc && doc[name] && typeof doc[name] === 'object' ? doc[name] : {});
+    const named = (suffix) => (label ? label + suffix : undefined);
+    const base = readStoredScore(part('stats')[key], label);
+    const bonus = readStoredScoreBonus(part('stats_bonuses')[key], named(', бонус'));
+    const score = readStoredScore(base.value + bonus.value, named(' с бонусом'));
+    return { value: score.value, warning: base.warning || bonus.warning || score.warning };
+  }
 
   const NymraAbilityRules = {
     ABILITY_ORDER, SKILLS, SORTED_SKILLS, PASSIVES,
-    modifier, signed, hasJackOfAllTrades, skillLevel, nextSkillLevel, baseOf, readBase, readStoredScore, readStoredScoreBonus,
+    modifier, signed, hasJackOfAllTrades, skillLevel, nextSkillLevel, baseOf, readBase, readStoredScore, readStoredScoreBonus, readStoredAbility,
   };
   root.NymraAbilityRules = NymraAbilityRules;
   if (typeof module !== 'undefined' && module.exports) module.exports = NymraAbilityRules;

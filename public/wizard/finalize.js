@@ -4,6 +4,8 @@
   'use strict';
   const M = root.NymraCharacterMath || require('../character_math.js');
   const HP = root.NymraHpRules || require('../sheet/hp_rules.js');
+  const Abilities = root.NymraAbilityRules || require('../sheet/ability_rules.js');
+  const XP = root.NymraXpRules || require('../sheet/xp_rules.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
   const R = W.Rules;
   const LR = W.LevelupRules;
@@ -408,9 +410,16 @@
   const firstClass = M.firstClass;
 
   // The scores after an ability increase (a new object): a missing score counts 0, none above 20.
+  // A stored score raised by `n` up to `cap`, from the base the sheet reads ("14" as 14, a
+  // missing one as 10); one that already reads at the cap or above stays as stored.
+  function raisedScore(stored, n, cap) {
+    const base = Abilities.readStoredScore(stored).value;
+    return base >= cap ? stored : Math.min(cap, base + n);
+  }
+
   function statsAfterAsi(stats, asi) {
     const out = Object.assign({}, stats || {});
-    const raise = (k, n) => { out[k] = Math.min(20, (typeof out[k] === 'number' ? out[k] : 0) + n); };
+    const raise = (k, n) => { out[k] = raisedScore(out[k], n, 20); };
     if (asi && asi.type === 'plus2' && R.ABILITY_KEYS.includes(asi.ability)) raise(asi.ability, 2);
     if (asi && asi.type === 'plus1plus1' && Array.isArray(asi.abilities)) asi.abilities.filter((k) => R.ABILITY_KEYS.includes(k)).forEach((k) => raise(k, 1));
     return out;
@@ -437,9 +446,10 @@
     const toLevel = Number(draft.toLevel);
 
     entry.level = toLevel;
-    const xp = typeof doc.identity.xp === 'number' ? doc.identity.xp : 0;
-    const threshold = R.xpForLevel(toLevel, (ctx && ctx.xpTable) || W.SRD.cached('xp_to_level'));
-    doc.identity.xp = xp < threshold ? threshold : xp;
+    // Experience below the new level's rises to it; more stays as stored (a text "20000" too).
+    const xpTable = (ctx && ctx.xpTable) || W.SRD.cached('xp_to_level');
+    const threshold = R.xpForLevel(toLevel, xpTable);
+    if (storedXp(doc, xpTable) < threshold) doc.identity.xp = threshold;
 
     const ensureSpells = () => {
       if (!doc.spells || typeof doc.spells !== 'object') doc.spells = { ability: null, save_dc_override: null, attack_bonus_override: null, slots: [], cantrips_known: [], spells_known: [], spells_prepared: [] };
@@ -462,15 +472,15 @@
     if (typeof draft.land === 'string' && lands.some((l) => l.id === draft.land)) entry.land = draft.land;
 
     if (!doc.stats || typeof doc.stats !== 'object') doc.stats = {};
-    const conBefore = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
-    const statsBefore = doc.stats;
+    const conBefore = storedScore(doc, 'CON');
+    const scoresBefore = storedScores(doc);
     const subclassBefore = (firstClass(character) || {}).subclass || null;
     doc.stats = statsAfterAsi(doc.stats, draft.asi);
     const cap = reachedCapstone(entry.name, toLevel);
     if (cap && cap.raise) {
-      for (const [k, n] of Object.entries(cap.raise)) doc.stats[k] = Math.min(cap.cap, (typeof doc.stats[k] === 'number' ? doc.stats[k] : 10) + n);
+      for (const [k, n] of Object.entries(cap.raise)) doc.stats[k] = raisedScore(doc.stats[k], n, cap.cap);
     }
-    const conAfter = typeof doc.stats.CON === 'number' ? doc.stats.CON : 10;
+    const conAfter = storedScore(doc, 'CON');
     const subclass = entry.subclass || null;
     const G = W.Grants;
 
@@ -491,7 +501,7 @@
     const diceLeft = Math.min(was.hitDice.total - was.hitDice.used + 1, diceTotal);
     c.hit_dice = Object.assign({ type: 'd' + die }, c.hit_dice && typeof c.hit_dice === 'object' ? c.hit_dice : {}, { max: diceTotal, current: diceLeft });
 
-    const usesCtx = { level: toLevel, stats: doc.stats };
+    const usesCtx = { level: toLevel, stats: storedScores(doc) };
     doc.features = W.FeatureUses.refreshUses(W.FeatureUses.addLevelFeatures(doc.features, classProg, subclass, toLevel, usesCtx), usesCtx);
     if (cap && cap.unlimited) doc.features = W.FeatureUses.unlimitUses(doc.features, classProg, cap.unlimited, capstoneName(classProg, cap));
 
@@ -533,8 +543,8 @@
     }
 
     // The armour class without armour follows the class's own rule unless the player set it by hand.
-    const acWas = G.unarmoredBase(entry.name, subclassBefore, toLevel - 1, statsBefore);
-    const acNow = G.unarmoredBase(entry.name, subclass, toLevel, doc.stats);
+    const acWas = G.unarmoredBase(entry.name, subclassBefore, toLevel - 1, scoresBefore);
+    const acNow = G.unarmoredBase(entry.name, subclass, toLevel, storedScores(doc));
     if (acNow !== null) {
       const base = c.ac && typeof c.ac.base === 'number' ? c.ac.base : 10;
       if (base === 10 || base === acWas) c.ac = Object.assign({ base: 10, armor: 0, shield: 0, other: 0 }, c.ac || {}, { base: acNow });
@@ -672,6 +682,30 @@
     return { hp: HP.readStoredHp(c.hp).hp, hitDice: HP.readStoredHitDice(c.hit_dice).hitDice };
   }
 
+  // The score of ability `key` ('CON') in a stored character as the sheet counts it (its bonus
+  // in `stats_bonuses` included, within 1–30): a stored 99 counts as 30, "abc" as 10.
+  function storedScore(doc, key) {
+    return Abilities.readStoredAbility(doc, key).value;
+  }
+
+  // The stored bases (without their bonuses) as the sheet reads them, what an ability increase
+  // raises: {STR, DEX, CON, INT, WIS, CHA}.
+  function storedBases(stats) {
+    const s = stats && typeof stats === 'object' ? stats : {};
+    return Object.fromEntries(R.ABILITY_KEYS.map((k) => [k, Abilities.readStoredScore(s[k]).value]));
+  }
+
+  // Every score so read: {STR, DEX, CON, INT, WIS, CHA}.
+  function storedScores(doc) {
+    return Object.fromEntries(R.ABILITY_KEYS.map((k) => [k, storedScore(doc, k)]));
+  }
+
+  // The stored experience as the sheet reads it, within 0 and the last level's of `table`.
+  function storedXp(doc, table) {
+    const identity = doc && doc.identity && typeof doc.identity === 'object' ? doc.identity : {};
+    return XP.readStoredXp(identity.xp, XP.maxXp(table)).value;
+  }
+
   // The hit points after a level's gain, from the stored ones as read (storedVitals), within
   // the sheet's bounds: {max, current}. The "Хиты" step's preview and the apply share it.
   function grownHp(was, gain) {
@@ -679,7 +713,7 @@
   }
 
   W.Finalize = {
-    storedVitals, grownHp, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
+    storedVitals, grownHp, storedScore, storedScores, storedBases, storedXp, goldByStartingLevel, assemble, run, applyLevelupDelta, runLevelup, sameCharacter, addFeatureSpells, addSubclassSpells, save, withChainSpells, chainSpellsOf, findSubrace, raceOf, pieceWeight, statsAfterAsi, errorText, env, API_MISSING,
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = W.Finalize;
 })(typeof window !== 'undefined' ? window : globalThis);

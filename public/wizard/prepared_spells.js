@@ -7,12 +7,13 @@
 
   const Known = () => root.NymraSpellsKnown;
 
+  const Abilities = () => root.NymraAbilityRules || require('../sheet/ability_rules.js');
+
   // The score the sheet counts for the spellcasting ability: the stored score with its lasting
-  // bonus (10 when the character names no ability).
+  // bonus, read as the sheet reads it (10 when the character names no ability).
   function castingScore(doc) {
     const key = doc && doc.spells && typeof doc.spells.ability === 'string' ? doc.spells.ability.toUpperCase() : '';
-    const of = (table) => (key && table && typeof table[key] === 'number' ? table[key] : null);
-    return (of(doc && doc.stats) ?? 10) + (of(doc && doc.stats_bonuses) ?? 0);
+    return W.Rules.ABILITY_KEYS.includes(key) ? Abilities().readStoredAbility(doc, key).value : 10;
   }
 
   // Whether the character's class prepares its spells (rather than knowing a fixed few).

@@ -88,6 +88,7 @@ const RULE_HOMES = [
   ['readStoredDeathSaves', 'sheet/hp_rules.js'],
   ['readStoredScore', 'sheet/ability_rules.js'],
   ['readStoredScoreBonus', 'sheet/ability_rules.js'],
+  ['readStoredAbility', 'sheet/ability_rules.js'],
   ['readStoredBonus', 'sheet/tracker_rules.js'],
   ['readStoredExhaustion', 'sheet/tracker_rules.js'],
   ['readStoredLuck', 'sheet/tracker_rules.js'],

@@ -52,6 +52,30 @@ test('skills: Russian order, Jack of All Trades only for a bard as the first cla
   assert.deepEqual(A.baseOf(stateOf({ str: 17 }), { stats_bonuses: { STR: 'x' } }, 'str'), { base: 17, bonus: 0 });
 });
 
+test('a stored ability counts with its stored bonus within 1–30, and says why when it does not count as stored', () => {
+  // [stored base, stored bonus, counted score, the warning's start or null]
+  const cases = [
+    [15, undefined, 15, null],
+    [12, 4, 16, null],
+    ['14', -2, 12, null],
+    [99, undefined, 30, 'Телосложение: записано «99» — не больше 30'],
+    [28, 5, 30, 'Телосложение с бонусом: записано «33» — не больше 30'],
+    [12, 'x', 12, 'Телосложение, бонус: записано «x» — не число'],
+    ['abc', 0, 10, 'Телосложение: записано «abc» — не число'],
+    [2.5, undefined, 2, 'Телосложение: записано «2.5» — нужно целое число'],
+    [undefined, undefined, 10, null],
+  ];
+  for (const [base, bonus, value, warning] of cases) {
+    const doc = { stats: { CON: base }, stats_bonuses: bonus === undefined ? undefined : { CON: bonus } };
+    const read = A.readStoredAbility(doc, 'CON', 'Телосложение');
+    const label = JSON.stringify([base, bonus]);
+    assert.equal(read.value, value, label + ': the score counted');
+    if (warning === null) assert.equal(read.warning, null, label + ': no warning');
+    else assert.ok(read.warning && read.warning.startsWith(warning), label + ': warning ' + read.warning);
+  }
+  assert.deepEqual(A.readStoredAbility(null, 'CON'), { value: 10, warning: null }, 'no document: the default score');
+});
+
 test('hit points: damage, healing, the concentration check and the bar', () => {
   const cases = [
     // [hp, amount, concentrating, expected hp, concentration, dc, revived]

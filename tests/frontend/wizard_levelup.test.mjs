@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { loadWizard, missingAreas, readArea } from '../support/wizard_node.mjs';
 
 const W = loadWizard();
-const { Finalize: F, SRD, State } = W;
+const { Finalize: F, SRD, State, Rules: R } = W;
 
 const FIGHTER = { id: 'fighter', name_ru: 'Воин', hit_die: 10 };
 const FIGHTER_PROG = {
@@ -59,6 +59,58 @@ test('level-up delta: stored hit points and hit dice count as the sheet reads th
   }
 });
 
+test('level-up delta: the constitution, other scores and the experience count as the sheet reads them', () => {
+  // [stored CON, its stored bonus, hit points max after]; the fighter's level 3 adds 6 + CON's
+  // modifier to 20, the modifier of the score the sheet counts (with its bonus, within 1–30).
+  const conCases = [
+    [99, undefined, 36], [1e12, undefined, 36], ['abc', undefined, 26], [2.5, undefined, 22],
+    ['14', undefined, 28], [12, 4, 29], [12, 'x', 27], [28, 5, 36], [-7, undefined, 21],
+  ];
+  for (const [con, bonus, max] of conCases) {
+    const doc = character({ stats: { STR: 16, CON: con }, stats_bonuses: bonus === undefined ? undefined : { CON: bonus } });
+    const after = F.applyLevelupDelta(doc, draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+    const label = JSON.stringify([con, bonus]);
+    assert.equal(after.combat.hp.max, max, label + ': hit points max');
+    assert.equal(R.statMod(F.storedScore(doc, 'CON')) + 6 + 20, max, label + ': the «Хиты» step\'s reading gives the same gain');
+    assert.equal(after.stats.CON, con, label + ': the stored score stays as stored');
+  }
+  // A raise by the ability increase counts from the score read with its bonus: 16 + 2 = 18 (+4),
+  // then 18 + 2 = 20 (+5) for all three levels.
+  const raised = F.applyLevelupDelta(character({ stats: { CON: 16 }, stats_bonuses: { CON: 2 } }), draft({ asi: { type: 'plus2', ability: 'CON' } }),
+    { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+  assert.equal(raised.combat.hp.max, 20 + 6 + 4 + 3, 'the raised constitution counts with its bonus');
+
+  // Uses that follow a score count it as the sheet does: CHA 99 as 30 (+10).
+  const INSPIRING = { features: [{ level: 3, name_ru: 'Вдохновение', uses: { max_from: 'cha_mod', recovery: 'long_rest' } }] };
+  const inspired = F.applyLevelupDelta(character({ stats: { CHA: 99 } }), draft(), { cls_data: FIGHTER, classProg: INSPIRING });
+  assert.equal(inspired.features.at(-1).uses.max, 10, 'CHA 99 gives the uses of CHA 30');
+
+  // [stored experience, after a level-up to 3 (900)]: less than the level's rises to it, more stays as stored.
+  for (const [xp, expected] of [[1e15, 1e15], [-5, 900], ['20000', '20000'], ['abc', 900], [1000, 1000], [undefined, 900]]) {
+    const after = F.applyLevelupDelta(character({ identity: { classes: [{ name: 'fighter', level: 2 }], xp } }), draft(), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
+    assert.equal(after.identity.xp, expected, JSON.stringify(xp) + ': experience after');
+  }
+  // [stored experience, as «Обзор» shows it]: the sheet's reading, within 0 and 355 000.
+  const table = SRD.cached('xp_to_level');
+  for (const [xp, shown] of [[1e15, 355000], [-5, 0], ['6500', 6500], ['abc', 0], [2.9, 2]]) {
+    assert.equal(F.storedXp({ identity: { xp } }, table), shown, JSON.stringify(xp) + ': experience read');
+  }
+});
+
+test('an ability increase and a capstone raise the base the sheet reads; one already at the cap stays as stored', () => {
+  // [stored STR, what the ability step offers, STR after +2 (cap 20), STR after the barbarian's 20th level (+4, cap 24)]
+  const cases = [[16, 16, 18, 20], ['14', 14, 16, 18], [99, 30, 99, 99], [22, 22, 22, 24], [undefined, 10, 12, 14], ['abc', 10, 12, 14]];
+  const BARBARIAN = { id: 'barbarian', hit_die: 12 };
+  for (const [str, offered, raised, champion] of cases) {
+    const label = JSON.stringify(str);
+    assert.equal(F.storedBases({ STR: str }).STR, offered, label + ': the base the ability step shows');
+    assert.equal(F.statsAfterAsi({ STR: str }, { type: 'plus2', ability: 'STR' }).STR, raised, label + ': after +2');
+    const doc = character({ identity: { classes: [{ name: 'barbarian', level: 19 }], xp: 355000 }, stats: { STR: str, CON: 14 } });
+    const after = F.applyLevelupDelta(doc, draft({ forClassId: 'barbarian', fromLevel: 19, toLevel: 20 }), { cls_data: BARBARIAN, classProg: null });
+    assert.equal(after.stats.STR, champion, label + ': after the capstone');
+  }
+});
+
 test('level-up delta: ability caps, rolled hit points and sub-class spellcasting', () => {
   const capped = F.applyLevelupDelta(character({ stats: { STR: 19, DEX: 20 } }), draft({ asi: { type: 'plus1plus1', abilities: ['STR', 'DEX'] } }), { cls_data: FIGHTER, classProg: FIGHTER_PROG });
   assert.deepEqual([capped.stats.STR, capped.stats.DEX], [20, 20]);
@@ -110,6 +162,7 @@ test('level-up delta: a class that prepares fills its new limit with the spells 
     ['wizard', ['f', 'c'], 16, ['g', 'h'], ['f', 'c', 'a', 'b', 'd']], // the player's own marks stay
     ['cleric', ['a', 'b', 'c', 'd'], 16, [], ['a', 'b', 'c', 'd', 'e']], // a cleric learns nothing new here
     ['cleric', ['a', 'b', 'c', 'd', 'e', 'f'], 12, [], ['a', 'b', 'c', 'd', 'e', 'f']], // limit 3: nothing is taken away
+    ['cleric', ['a', 'b', 'c', 'd'], '16', [], ['a', 'b', 'c', 'd', 'e']], // a score kept as text counts as the sheet reads it
   ]) {
     const after = up(caster(name, prepared, score), picks);
     assert.deepEqual(after.spells.spells_known, ['a', 'b', 'c', 'd', 'e', 'f'].concat(picks));

@@ -10,9 +10,10 @@
   const REASONS = { need_two: 'Выбери две характеристики для +1/+1.', must_differ: 'Выбери две РАЗНЫЕ характеристики для +1/+1.',
     cap_20: 'Характеристика не может стать выше 20 — выбери другую.', invalid_ability: 'Выбери характеристику для увеличения.', missing_stat: 'Выбери характеристику для увеличения.' };
 
+  // The stored bases as the sheet reads them ("14" as 14, 99 as 30), as the apply raises them.
   function scores() {
     const a = Main.getAnchorCharacter();
-    return (a && a.stats && typeof a.stats === 'object') ? a.stats : {};
+    return W.Finalize.storedBases(a && a.stats);
   }
   function chosen(asi) {
     if (!asi) return [];

@@ -25,7 +25,8 @@
     const list = el('dl', { class: 'wz-pairs' });
     const pair = (k, v) => { list.appendChild(el('dt', { text: k })); list.appendChild(el('dd', { text: v })); };
     pair('Бонус мастерства', R.signed(before) + ' → ' + R.signed(after) + (before === after ? ' (без изменений)' : ''));
-    if (anchor.identity && typeof anchor.identity.xp === 'number') pair('Опыт', String(anchor.identity.xp));
+    const xp = anchor.identity && typeof anchor.identity === 'object' ? anchor.identity.xp : undefined;
+    if (xp !== undefined && xp !== null) pair('Опыт', String(W.Finalize.storedXp(anchor, SRD.cached('xp_to_level'))));
     pair('Хиты сейчас', was.hp.cur + ' / ' + was.hp.max);
     pair('Кости здоровья', (was.hitDice.total - was.hitDice.used) + ' / ' + was.hitDice.total + ' ' + (typeof hd.type === 'string' ? hd.type : ''));
     content.appendChild(list);

@@ -17,7 +17,8 @@
     const { content } = ctx;
     const prog = await SRD.getClassProgression();
     const anchor = Main.getAnchorCharacter() || {};
-    const ctx2 = { level: draft.toLevel, stats: W.Finalize.statsAfterAsi(anchor.stats, draft.asi) };
+    const raised = Object.assign({}, anchor, { stats: W.Finalize.statsAfterAsi(anchor.stats, draft.asi) });
+    const ctx2 = { level: draft.toLevel, stats: W.Finalize.storedScores(raised) };
     const feats = LR.newFeaturesAtLevel(prog[draft.forClassId], currentSubclass(draft), draft.toLevel, { ctx: ctx2 });
     content.appendChild(el('h2', { text: 'Новые умения на уровне ' + draft.toLevel }));
     if (!feats.length) content.appendChild(el('p', { text: 'На этом уровне новых умений у класса нет.' }));

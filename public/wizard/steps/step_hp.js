@@ -5,11 +5,8 @@
   const { Rules: R, SRD, Main, LevelupRules: LR, Finalize: F } = W;
   const { el } = Main.ui;
 
-  function conMod() {
-    const a = Main.getAnchorCharacter();
-    const con = a && a.stats && typeof a.stats.CON === 'number' ? a.stats.CON : 10;
-    return R.statMod(con);
-  }
+  // The modifier of the constitution the sheet counts (a stored 99 as 30), as the apply takes it.
+  const conMod = () => R.statMod(F.storedScore(Main.getAnchorCharacter(), 'CON'));
   // The gain of the level, racial hit points per level included (as the apply adds them).
   function gainOf(hp, die, bonus) {
     try { return LR.hpAtLevel({ method: hp.method, die, conMod: conMod(), rollResult: hp.rollResult }) + bonus; } catch (e) { return null; }

@@ -50,10 +50,11 @@
     content.appendChild(el('div', { class: 'wz-line' }, el('b', { text: 'Кости здоровья:' }), ' ' + (was.hitDice.total - was.hitDice.used) + '/' + was.hitDice.total + ' → ',
       el('b', { text: nc.hit_dice.current + '/' + nc.hit_dice.max }), ' ' + (nc.hit_dice.type || '')));
 
-    const os = anchor.stats || {};
+    // The scores as the sheet counts them (with their bonuses, within 1–30).
+    const os = F.storedScores(anchor); const ns = F.storedScores(next);
     const tbody = el('tbody');
     R.ABILITY_KEYS.forEach((k) => {
-      tbody.appendChild(el('tr', { class: os[k] !== next.stats[k] ? 'changed' : '' }, el('td', { text: LABELS[k] }), el('td', { text: withMod(os[k]) }), el('td', { text: withMod(next.stats[k]) })));
+      tbody.appendChild(el('tr', { class: os[k] !== ns[k] ? 'changed' : '' }, el('td', { text: LABELS[k] }), el('td', { text: withMod(os[k]) }), el('td', { text: withMod(ns[k]) })));
     });
     content.appendChild(el('h3', { text: 'Характеристики' }));
     content.appendChild(el('table', { class: 'wz-table' }, el('thead', {}, el('tr', {}, el('th', { text: 'Характеристика' }), el('th', { text: 'Было' }), el('th', { text: 'Станет' }))), tbody));
@@ -72,7 +73,7 @@
 
     // The level's own features (an upgrade takes the place of its earlier record in the list).
     const entry = root.NymraCharacterMath.firstClass(next) || {};
-    const added = W.LevelupRules.newFeaturesAtLevel(classProg, entry.subclass || null, draft.toLevel, { ctx: { level: draft.toLevel, stats: next.stats } });
+    const added = W.LevelupRules.newFeaturesAtLevel(classProg, entry.subclass || null, draft.toLevel, { ctx: { level: draft.toLevel, stats: ns } });
     content.appendChild(el('h3', { text: 'Новые умения (' + added.length + ')' }));
     if (!added.length) content.appendChild(el('p', { text: 'Новых умений нет.' }));
     else content.appendChild(el('ul', { class: 'wz-list' }, ...added.map((f) => el('li', {}, el('b', { text: f.name + '.' }), ' ' + cut(f.description, 200)))));
