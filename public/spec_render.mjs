@@ -126,6 +126,14 @@
     };
   }
 
+  // Whether two lists hold the same members in any order, in time linear in their length (a
+  // hand-written file may store a long list).
+  function sameMembers(a, b) {
+    if (a.length !== b.length) return false;
+    const members = new Set(b);
+    return a.every((c) => members.has(c));
+  }
+
   // The flat state's values and the document paths they are written to. A value is written
   // only when the sheet's differs from what was read of the stored document, so every other
   // stored value (of whatever type, in or out of bounds, with members the sheet does not know)
@@ -138,7 +146,7 @@
     [(s) => s.deathSaves.success, 'combat.death_saves.successes'],
     [(s) => s.deathSaves.fail, 'combat.death_saves.failures'],
     [(s) => s.exhaustion, 'combat.exhaustion'],
-    [(s) => Array.from(s.conditions || []), 'combat.conditions', (a, b) => a.length === b.length && a.every((c) => b.includes(c))],
+    [(s) => Array.from(s.conditions || []), 'combat.conditions', sameMembers],
     [(s) => s.concentration || null, 'combat.concentration'],
     [(s) => !!(s.actions && s.actions.action), 'combat.actions_used.action'],
     [(s) => !!(s.actions && s.actions.bonus), 'combat.actions_used.bonus'],
