@@ -4,9 +4,11 @@
 // grow with lists it did not touch. Figures only; nothing is asserted.
 //   - 1,000 attacks on Strength: a Strength edit changes every row of the attack table.
 //   - 1,000 items: a Strength edit changes the carrying capacity under the item list.
+//   - A Wisdom edit changes the scores, saves, skills and passives only; the sample character
+//     (no long list) shows the same edit's ratio without them.
 import { SAMPLE, withSheetPage } from './sheet_page.mjs';
 
-const RUNS = 21;
+const RUNS = 101;
 
 function withAttacks(count) {
   const doc = structuredClone(SAMPLE);
@@ -29,6 +31,8 @@ const ABILITY_BLOCKS = ['abilities', 'saves', 'skills', 'passives'];
 const attacksReady = () => document.querySelectorAll('#attacks-tbody .atk-row').length >= 1000;
 const itemsReady = () => document.querySelectorAll('#inv-list .inv-item').length >= 1000;
 const CASES = [
+  // The same edit on a character without long lists, for comparison.
+  { title: 'the sample character, a Wisdom edit', doc: structuredClone(SAMPLE), ready: () => !!(window.NymraSheet && window.NymraSheet.computed), ability: 'wis', floor: ABILITY_BLOCKS },
   { title: '1,000 attacks, a Strength edit', doc: withAttacks(1000), ready: attacksReady, ability: 'str', floor: ['attacks'] },
   { title: '1,000 attacks, a Wisdom edit', doc: withAttacks(1000), ready: attacksReady, ability: 'wis', floor: ABILITY_BLOCKS },
   { title: '1,000 items, a Strength edit', doc: withItems(1000), ready: itemsReady, ability: 'str', floor: ['inventory', 'carry'] },

@@ -8,10 +8,11 @@
 //     draw(sheet) {},            // rebuilds the block from sheet.computed (its numbers),
 //                                // sheet.state and sheet.base (its texts)
 //     drawsFrom(sheet) {},       // optional: the values its draw reads (parts of
-//                                // sheet.computed); a redraw finds each the same (===) as
-//                                // at its last draw and leaves the block as it is. Only for
-//                                // a block whose elements nothing else changes (an in-place
-//                                // editor counts on the redraw after it to put them back)
+//                                // sheet.computed, texts and numbers of the state or the
+//                                // document); a redraw finds each the same (===) as at its
+//                                // last draw and leaves the block as it is. An in-place
+//                                // editor that changed the block's elements asks for the
+//                                // next redraw to draw it all the same: sheet.drawAgain(name)
 //     wire(sheet) {},            // binds its controls, once
 //     lazy(sheet) {},            // optional: starts a background load (start-up step 9)
 //   });
@@ -22,7 +23,8 @@
 // after an edit, `saveNow()` for a write that must land at once (rejects on failure),
 // `setBase(doc)` for a new document from elsewhere, `navigate(url)` to leave the sheet
 // (pending edits are written first), `holdSaves()` / `resumeSaves(held)` around a delete,
-// `redraw()` after an edit, `computed` (the derived character of the last redraw),
+// `redraw()` after an edit, `drawAgain(name)` before it when an in-place editor changed the
+// elements of block `name`, `computed` (the derived character of the last redraw),
 // `setReference(name, list)` for a reference list loaded later (spells, infusions),
 // `openModal(id)` / `closeModal(id)`, `setSaveStatus(kind, text)`, the reference caches
 // `srdNames` / `srdEquipment` with `loadSrdNames()` / `loadSrdEquipment()`.
@@ -109,6 +111,9 @@ var state = null; // eslint-disable-line no-var
       if (!state || !baseCharacter) return;
       computed = Computed.compute(state, baseCharacter, refs);
       runInOrder('draw', DRAW_ORDER.concat(LATE_DRAW_ORDER));
+    },
+    drawAgain(name) {
+      for (const block of blocks()) if (block && block.name === name) drawnFrom.delete(block);
     },
     setReference(name, value) {
       refs[name] = value;

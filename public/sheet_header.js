@@ -185,6 +185,9 @@
   const NymraSheetHeader = { draw, wireName, wireMenu, subLineParts, NO_NAME };
   root.NymraSheetHeader = NymraSheetHeader;
   const list = (root.NymraSheetBlocks = root.NymraSheetBlocks || []);
-  list.push({ name: 'header', draw, wire: wireName });
+  // The identity as a text (the name's editor changes it in place), the bonus and the
+  // reference names the sub-line shows.
+  const drawsFrom = (sheet) => [JSON.stringify(sheet.base && sheet.base.identity), sheet.computed.pb, sheet.srdNames];
+  list.push({ name: 'header', draw, drawsFrom, wire: wireName });
   list.push({ name: 'characterMenu', wire: wireMenu });
 })(window);

@@ -83,7 +83,7 @@
   function showButton(id, visible, onClick) {
     const b = $(id);
     if (!b) return;
-    b.hidden = !visible;
+    if (b.hidden === visible) b.hidden = !visible; // an unchanged button is not touched
     if (visible && !b.dataset.wired) {
       b.dataset.wired = '1';
       b.addEventListener('click', onClick);
@@ -456,6 +456,7 @@
         renderSpellSlots(sheet);
         drawHeaderConcentration(sheet);
       },
+      drawsFrom: (sheet) => [sheet.computed.spells.slots, sheet.computed.spells.pactSlots, sheet.state.concentration],
       wire: bindSpellSlots,
     },
   );

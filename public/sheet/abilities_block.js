@@ -71,7 +71,9 @@
             sheet.state.abilities[key].score = read.value + bonus;
             sheet.queueSave();
           }
-          // The field goes away with the draw; let its own events finish first.
+          // The field goes away with the draw (drawn even when the score stays); let its own
+          // events finish first.
+          sheet.drawAgain('abilities');
           setTimeout(() => sheet.redraw(), 0);
         },
       });
@@ -118,9 +120,9 @@
   }
 
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
-    { name: 'abilities', draw: drawAbilities, wire: wireAbilities },
-    { name: 'saves', draw: drawSaves, wire: wireSaves },
-    { name: 'skills', draw: drawSkills, wire: wireSkills },
-    { name: 'passives', draw: drawPassives },
+    { name: 'abilities', draw: drawAbilities, drawsFrom: (sheet) => [sheet.computed.abilities, sheet.computed.warnings], wire: wireAbilities },
+    { name: 'saves', draw: drawSaves, drawsFrom: (sheet) => [sheet.computed.saves, sheet.computed.abilities], wire: wireSaves },
+    { name: 'skills', draw: drawSkills, drawsFrom: (sheet) => [sheet.computed.skills], wire: wireSkills },
+    { name: 'passives', draw: drawPassives, drawsFrom: (sheet) => [sheet.computed.passives] },
   );
 })(window);

@@ -38,6 +38,12 @@
     root.NymraSheetTrackers.drawInspiration(sheet);
   }
 
+  // The stored values the two bonus indicators and the inspiration button show.
+  function storedWidgets(doc) {
+    const combat = doc && doc.combat;
+    return JSON.stringify(Object.keys(BONUS).map((key) => (doc ? BONUS[key].read(doc) : null))) + '|' + !!(combat && combat.inspiration);
+  }
+
   function wireBonus(sheet, key) {
     const control = root.document.querySelector('[data-bonus="' + key + '"]');
     if (!control) return;
@@ -92,6 +98,7 @@
             ensureObject(combat, 'speed', () => Object.assign({}, SP.DEFAULT_SPEED))[key] = value;
             sheet.queueSave();
           }
+          sheet.drawAgain('speeds');
           setTimeout(() => sheet.redraw(), 0);
         },
       });
@@ -99,9 +106,12 @@
   }
 
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
-    { name: 'topWidgets', draw: drawTopWidgets },
+    {
+      name: 'topWidgets', draw: drawTopWidgets,
+      drawsFrom: (sheet) => [sheet.computed.ac, sheet.computed.initiative, sheet.computed.speeds, storedWidgets(sheet.base)],
+    },
     { name: 'acBonus', wire: (sheet) => wireBonus(sheet, 'ac') },
     { name: 'initiativeBonus', wire: (sheet) => wireBonus(sheet, 'init') },
-    { name: 'speeds', draw: drawSpeeds, wire: wireSpeeds },
+    { name: 'speeds', draw: drawSpeeds, drawsFrom: (sheet) => [sheet.computed.speeds], wire: wireSpeeds },
   );
 })(window);

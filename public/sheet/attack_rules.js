@@ -311,7 +311,7 @@
   }
 
   const NymraAttackRules = {
-    ABILITIES, WEAPON_PROPS, abilityLabel, attackAbilityMod, weaponAttack, allAttacks, rowAttack,
+    ABILITIES, WEAPON_PROPS, abilityLabel, attackAbilityMod, isWornWeapon, weaponAttack, allAttacks, rowAttack,
     computeAttackInfo, propertyView, newAttack, formValues, attackFormError, storedAttackError, buildAttack, intField, signed,
   };
   root.NymraAttackRules = NymraAttackRules;

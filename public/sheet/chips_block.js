@@ -40,17 +40,23 @@
     return Patch.getPath(doc, path);
   }
 
-  // One chip a value, for the first values up to the bound (a ⚠ line says how many are
-  // stored beyond); the chips are put in at once.
+  // A stored value as the chips tell values apart: a text by itself, anything else by its JSON.
+  const valueKey = (v) => (typeof v === 'string' ? 's' + v : 'j' + JSON.stringify(v));
+
+  // The stored values each once, with the place of its first copy in the list.
+  const distinctValues = (stored) => Bounded.distinct(stored.map((value, index) => ({ value, index })), (e) => valueKey(e.value));
+
+  // One chip a value (a value stored more than once shows once), for the first values up to
+  // the bound (a ⚠ line says how many are stored beyond); the chips are put in at once.
   function renderChips(container, list, show, forms) {
     container.querySelectorAll('.chip, .list-bound').forEach((chip) => chip.remove());
     const add = container.querySelector('.chip-add');
-    const stored = Array.isArray(list) ? list : [];
+    const values = distinctValues(Array.isArray(list) ? list : []);
     const chips = document.createDocumentFragment();
-    Bounded.firstRows(stored).forEach((value, i) => {
+    Bounded.firstRows(values).forEach(({ value, index }) => {
       const chip = document.createElement('span');
       chip.className = 'chip chip--accent chip--editable';
-      chip.dataset.index = String(i);
+      chip.dataset.index = String(index);
       const label = document.createElement('span');
       label.className = 'chip__text';
       label.textContent = show(value);
@@ -62,7 +68,7 @@
       chip.append(label, del);
       chips.append(chip);
     });
-    const over = Bounded.overflowLine(stored.length, forms || PROFICIENCY_FORMS);
+    const over = Bounded.overflowLine(values.length, forms || PROFICIENCY_FORMS);
     if (over) {
       const line = document.createElement('span');
       line.className = 'list-bound';
@@ -70,6 +76,13 @@
       chips.append(line);
     }
     container.insertBefore(chips, add);
+  }
+
+  // Takes every entry with the key out of the list, in place and in one pass.
+  function removeCopies(list, key) {
+    let kept = 0;
+    for (const value of list) if (valueKey(value) !== key) list[kept++] = value;
+    list.length = kept;
   }
 
   const drawOne = (sheet, spec) => {
@@ -90,9 +103,10 @@
       const del = event.target.closest('.chip__del');
       if (del) {
         const index = Number(del.closest('.chip').dataset.index);
-        // The document is read again here: the autosave replaces it after every write.
+        // The document is read again here: the autosave replaces it after every write. The
+        // chip stands for every copy of its value, and they all go.
         const list = listToChange(sheet.base, spec);
-        if (index >= 0 && index < list.length) list.splice(index, 1);
+        if (index >= 0 && index < list.length) removeCopies(list, valueKey(list[index]));
         drawOne(sheet, spec);
         sheet.queueSave();
         return;
@@ -132,11 +146,16 @@
   }
 
   const drawBlock = (block) => (sheet) => LISTS.filter((s) => s.block === block).forEach((s) => drawOne(sheet, s));
+  // The block's stored lists as drawn, as a text: the chips' own edits change them in place.
+  const drawsFromBlock = (block) => (sheet) => [JSON.stringify(LISTS.filter((s) => s.block === block).map((s) => {
+    const stored = storedList(sheet.base, s);
+    return [Bounded.firstRows(stored), stored.length];
+  }))];
   const wireBlock = (block) => (sheet) => LISTS.filter((s) => s.block === block).forEach((s) => bindChipsEditor(sheet, s));
 
   const NymraSheetChips = { LISTS, display, renderChips };
   root.NymraSheetChips = NymraSheetChips;
   const blocks = (root.NymraSheetBlocks = root.NymraSheetBlocks || []);
-  blocks.push({ name: 'languages', draw: drawBlock('languages'), wire: wireBlock('languages') });
-  blocks.push({ name: 'proficiencies', draw: drawBlock('proficiencies'), wire: wireBlock('proficiencies') });
+  blocks.push({ name: 'languages', draw: drawBlock('languages'), drawsFrom: drawsFromBlock('languages'), wire: wireBlock('languages') });
+  blocks.push({ name: 'proficiencies', draw: drawBlock('proficiencies'), drawsFrom: drawsFromBlock('proficiencies'), wire: wireBlock('proficiencies') });
 })(window);

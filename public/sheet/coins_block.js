@@ -68,5 +68,8 @@
 
   const NymraSheetCoins = { draw, wire };
   root.NymraSheetCoins = NymraSheetCoins;
-  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'coins', draw, wire });
+  // The stored purse, as a text: the purse's own edits change it in place.
+  const drawsFrom = (sheet) => [JSON.stringify(sheet.base && sheet.base.inventory && sheet.base.inventory.coins)];
+
+  (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push({ name: 'coins', draw, drawsFrom, wire });
 })(window);

@@ -31,7 +31,8 @@
 // Lists are drawn within NymraBoundedLists.MAX_ROWS rows and ids once each, so a stored
 // document of any size computes in time linear in its size. A list part whose inputs did not
 // change since the last compute is the very same value (attacks, items, features, spell
-// rows): the sheet redraws only the blocks whose inputs changed (app.js).
+// rows), and so is any part that holds the same data as at the last compute: the sheet
+// redraws only the blocks whose inputs changed (app.js).
 //
 // A new rule goes into its pure rule module (ability_rules, attack_rules, item_rules, …) and
 // its result into this value; the block that shows it reads it from here. Pure; loads in node.
@@ -55,6 +56,7 @@
   const Features = root.NymraFeatureRules;
   const Artificer = root.NymraArtificer;
   const Bounded = root.NymraBoundedLists || require('./bounded_lists.js');
+  const Stable = root.NymraStableValue || require('./stable_value.js');
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const list = (v) => (Array.isArray(v) ? v : []);
@@ -151,15 +153,19 @@
     return Speed.computeDerivedSpeed(walk, stored);
   }
 
-  // The last value of each remembered list part: {key, value}. A part's key names everything
-  // it is made from (bounded lists as JSON), so an edit that changes none of it gets the same
-  // value back, and the block that draws it need not draw again.
+  // The last value of each remembered list part, with a copy of the inputs it was made from
+  // (the stored lists as drawn; the sheet changes them in place). An edit that changes none
+  // of them gets the same value back, and the block that draws it need not draw again. The
+  // inputs are compared value by value, far cheaper than as JSON texts (two equal texts of a
+  // few hundred kilobytes take a millisecond to compare); past the budget they count as
+  // changed and the part is made anew.
+  const INPUTS_BUDGET = 1000000;
   const remembered = new Map();
-  function remember(part, key, make) {
+  function remember(part, inputs, make) {
     const last = remembered.get(part);
-    if (last && last.key === key) return last.value;
+    if (last && last.inputs && Stable.sameData(inputs, last.inputs.value, INPUTS_BUDGET)) return last.value;
     const value = make(last ? last.value : null);
-    remembered.set(part, { key, value });
+    remembered.set(part, { inputs: Stable.snapshot(inputs), value });
     return value;
   }
 
@@ -169,25 +175,36 @@
   // One row an attack: at most MAX_ROWS rows, of the first stored attacks and worn weapons.
   // A row's numbers come from its attack, its ability's modifier and the proficiency bonus
   // alone: a row whose three did not change is the last compute's row, and the list is the
-  // last one when no row changed (an edit of another ability score).
+  // last one when no row changed (an edit of another ability score). What the rows are made
+  // of is compared first, so an edit that changes none of it makes no row at all.
   function attacks(state, doc, pb, infusion) {
     const ctxState = { abilities: state.abilities, pb };
     const records = drawnList(doc.attacks);
     const items = drawnList(doc.inventory && doc.inventory.items);
-    const view = Object.assign({}, doc, { attacks: records, inventory: Object.assign({}, doc.inventory, { items }) });
-    const rows = Bounded.firstRows(Attacks.allAttacks(view, infusion));
-    // A worn weapon's row is keyed by the item it is made from (its refusals come from there).
-    const source = (row) => (row.kind === 'weapon' ? [items[row.index], infusion(items[row.index])] : row.attack);
-    const mods = rows.map((row) => Attacks.attackAbilityMod(ctxState, row.attack.ability));
-    // The whole list's key in one pass (one JSON text is far cheaper than one a row); the
-    // rows' own keys only when it changed.
-    const sources = rows.map((row) => (row.kind === 'weapon' ? source(row) : null));
-    const listKey = mods.join(',') + '|' + pb + '|' + JSON.stringify([records, sources]);
-    return remember('attacks', listKey, (last) => {
+    // The modifier of each ability the rows name, as stored (STR, "dex", …).
+    const mods = new Map();
+    const modOf = (ability) => {
+      if (!mods.has(ability)) mods.set(ability, Attacks.attackAbilityMod(ctxState, ability));
+      return mods.get(ability);
+    };
+    for (const record of records) if (record && typeof record === 'object') modOf(record.ability);
+    // A worn weapon's row is made from its item and the infusions placed in it.
+    const weapons = [];
+    items.forEach((item, index) => {
+      if (!Attacks.isWornWeapon(item)) return;
+      const infused = infusion(item);
+      modOf(Attacks.weaponAttack(item, infused).ability);
+      weapons.push([index, item, infused]);
+    });
+    return remember('attacks', [[...mods], pb, records, weapons], (last) => {
+      const view = Object.assign({}, doc, { attacks: records, inventory: Object.assign({}, doc.inventory, { items }) });
+      const rows = Bounded.firstRows(Attacks.allAttacks(view, infusion));
+      const source = (row) => (row.kind === 'weapon' ? [items[row.index], infusion(items[row.index])] : row.attack);
       const before = new Map((last || []).map((row) => [row.key, row]));
-      return rows.map((row, i) => {
-        const key = JSON.stringify([row.kind, row.index, mods[i], pb, source(row)]);
-        return before.get(key) || Object.assign(attackRow(row, ctxState, mods[i], pb), { key });
+      return rows.map((row) => {
+        const mod = modOf(row.attack.ability);
+        const key = JSON.stringify([row.kind, row.index, mod, pb, source(row)]);
+        return before.get(key) || Object.assign(attackRow(row, ctxState, mod, pb), { key });
       });
     });
   }
@@ -202,7 +219,7 @@
   function drawnItems(doc) {
     const all = doc.inventory ? list(doc.inventory.items) : [];
     const shown = Bounded.firstRows(all);
-    return remember('items', JSON.stringify(shown), () => ({
+    return remember('items', [shown, all.length], () => ({
       rows: shown.map((item, index) => ({ index, item })).filter((r) => r.item && typeof r.item === 'object'),
       stored: all.length,
     }));
@@ -210,7 +227,7 @@
 
   function features(doc) {
     const shown = drawnList(doc.features);
-    return remember('features', JSON.stringify(shown), () => shown.map((feature, index) => ({ index, feature, uses: Features.usesOf(feature) })));
+    return remember('features', [shown], () => shown.map((feature, index) => ({ index, feature, uses: Features.usesOf(feature) })));
   }
 
   // The last spell rows and what they were made from (the key names everything the rows
@@ -331,7 +348,27 @@
     return { classLine: XP.classLine(doc, classes), steps: XP.levelUpSteps(doc, dieType, XP.asiLevelsFor(doc, classes)) };
   }
 
+  // The last compute's value: a part of the new one that holds the same data is given back as
+  // that part (NymraStableValue), so the blocks that draw from it are left alone. The parts
+  // that hold stored records themselves are not compared so: the sheet's editors change a
+  // record in place, and the last part holds that same record; their remembered inputs (a
+  // copy) decide instead.
+  const HOLDS_STORED_RECORDS = new Set(['attacks', 'items', 'features']);
+  let lastComputed = null;
+
   function compute(state, doc, refs) {
+    const next = computeAnew(state, doc, refs);
+    const last = lastComputed;
+    if (last) {
+      for (const key of Object.keys(next)) {
+        if (!HOLDS_STORED_RECORDS.has(key)) next[key] = Stable.settle(last[key], next[key]);
+      }
+    }
+    lastComputed = next;
+    return next;
+  }
+
+  function computeAnew(state, doc, refs) {
     const r = refs || {};
     const levelRead = classLevel(doc);
     const level = levelRead.value;

@@ -163,10 +163,13 @@
   }
 
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
-    { name: 'hitPoints', draw: drawHitPoints, wire: wireHitPoints },
-    { name: 'hitDiceType', draw: drawHitDiceType },
-    { name: 'hitDice', draw: drawHitDice },
-    { name: 'deathSaves', draw: drawDeathSaves, wire: wireDeathSaves },
+    { name: 'hitPoints', draw: drawHitPoints, drawsFrom: (sheet) => [sheet.computed.hp, sheet.computed.warnings], wire: wireHitPoints },
+    { name: 'hitDiceType', draw: drawHitDiceType, drawsFrom: (sheet) => [sheet.computed.hitDice] },
+    { name: 'hitDice', draw: drawHitDice, drawsFrom: (sheet) => [sheet.computed.hitDice, sheet.computed.warnings] },
+    {
+      name: 'deathSaves', draw: drawDeathSaves, wire: wireDeathSaves,
+      drawsFrom: (sheet) => [JSON.stringify(sheet.state.deathSaves), sheet.computed.warnings],
+    },
     { name: 'hitDieSpending', wire: wireHitDieSpending },
   );
 })(window);

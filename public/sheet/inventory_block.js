@@ -112,6 +112,6 @@
   // The list is drawn again only when its rows changed; the weight line after every edit.
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
     { name: 'inventory', draw: drawList, drawsFrom: (sheet) => [sheet.computed.items], wire },
-    { name: 'carry', draw: drawCarry },
+    { name: 'carry', draw: drawCarry, drawsFrom: (sheet) => [sheet.computed.carry, sheet.computed.attuned] },
   );
 })(window);

@@ -140,11 +140,12 @@
 
   root.NymraSheetTrackers = { drawInspiration };
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
-    { name: 'conditions', draw: drawConditions, wire: wireConditions },
-    { name: 'exhaustion', draw: drawExhaustion, wire: wireExhaustion },
-    { name: 'concentration', draw: drawConcentration, wire: wireConcentration },
-    { name: 'actions', draw: drawActions, wire: wireActions },
-    { name: 'luck', draw: drawLuck, wire: wireLuck },
+    // The conditions are a set the clicks change in place: they are compared as a text.
+    { name: 'conditions', draw: drawConditions, drawsFrom: (sheet) => [JSON.stringify([...sheet.state.conditions])], wire: wireConditions },
+    { name: 'exhaustion', draw: drawExhaustion, drawsFrom: (sheet) => [sheet.state.exhaustion, sheet.computed.warnings], wire: wireExhaustion },
+    { name: 'concentration', draw: drawConcentration, drawsFrom: (sheet) => [sheet.state.concentration], wire: wireConcentration },
+    { name: 'actions', draw: drawActions, drawsFrom: (sheet) => [JSON.stringify(sheet.state.actions)], wire: wireActions },
+    { name: 'luck', draw: drawLuck, drawsFrom: (sheet) => [sheet.state.luck, sheet.computed.warnings], wire: wireLuck },
     { name: 'inspiration', wire: wireInspiration },
   );
 })(window);

@@ -93,9 +93,9 @@
   }
 
   (root.NymraSheetBlocks = root.NymraSheetBlocks || []).push(
-    { name: 'experience', draw: drawExperience, wire: wireExperience },
+    { name: 'experience', draw: drawExperience, drawsFrom: (sheet) => [sheet.computed.xp], wire: wireExperience },
     { name: 'classLevel', draw: drawClassLevel, drawsFrom: (sheet) => [sheet.computed.level, sheet.computed.levelWarning, sheet.computed.levelUp.classLine], wire: wireLevelUpEntry },
-    { name: 'levelUpGlow', draw: drawLevelUpGlow },
+    { name: 'levelUpGlow', draw: drawLevelUpGlow, drawsFrom: (sheet) => [sheet.computed.xp.levelUpReady] },
     { name: 'levelUpHelp', wire: wireLevelUpHelp },
   );
 })(window);

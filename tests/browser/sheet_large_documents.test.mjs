@@ -28,6 +28,8 @@ const LISTS = [
     '#optional-features-list .opt-feature', 1000, '#optional-features-list .list-bound', '⚠ В записи 100 000 опций, показаны первые 1 000.'],
   ['languages', (d) => { d.languages = many((i) => 'Язык ' + i); },
     '#languages-chips .chip', 1000, '#languages-chips .list-bound', '⚠ В записи 100 000 языков, показаны первые 1 000.'],
+  ['two languages, each stored 50,000 times', (d) => { d.languages = many((i) => (i % 2 ? 'Общий' : 'Эльфийский')); },
+    '#languages-chips .chip', 2, null, null],
   ['tool proficiencies', (d) => { d.proficiencies.tools = many((i) => 'Набор ' + i); },
     '#tools-chips .chip', 1000, '#tools-chips .list-bound', '⚠ В записи 100 000 владений, показаны первые 1 000.'],
   ['ten spell ids, each stored 10,000 times', (d) => { d.spells.spells_known = many((i) => SPELL_IDS[i % 10]); },

@@ -123,3 +123,25 @@ test('stored values the sheet acts on count as it shows them', async () => {
     assert.equal(await page.evaluate(() => window.__queued), 0, 'Shift-click on a full counter changes nothing');
   });
 });
+
+test('a value stored more than once shows as one chip, and its cross takes every copy', async () => {
+  const doc = character((d) => { d.languages = ['Общий', 'Эльфийский', 'Общий', 5, 'Общий', 5]; });
+  await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
+    const chips = () => page.$$eval('#languages-chips .chip__text', (nodes) => nodes.map((n) => n.textContent));
+    await page.waitForSelector('#languages-chips .chip');
+    assert.deepEqual(await chips(), ['Общий', 'Эльфийский', '5'], 'each stored value once, in the order of its first copy');
+
+    const remove = async (shown) => {
+      const queued = await page.evaluate(() => window.__queued);
+      await page.click(`#languages-chips .chip:has(.chip__text:text-is("${shown}")) .chip__del`);
+      await page.waitForFunction((before) => window.__queued > before, queued);
+      await waitSaved(page);
+      return JSON.parse(await page.evaluate(() => localStorage.getItem('nymra.character')));
+    };
+    let stored = await remove('Общий');
+    assert.deepEqual(stored, Patch.withPath(doc, ['languages'], ['Эльфийский', 5, 5]), 'every «Общий» goes, nothing else changes');
+    assert.deepEqual(await chips(), ['Эльфийский', '5']);
+    stored = await remove('5');
+    assert.deepEqual(stored.languages, ['Эльфийский'], 'a value that is not a text goes with all its copies too');
+  });
+});

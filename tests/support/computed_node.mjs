@@ -7,7 +7,7 @@ const SHEET_RULES = [
   'i18n_dnd.js', 'combat_dice.js', 'spells_known.js', 'artificer.js', 'spell_logic.js', 'spell_scaling.js',
   'spell_cast.js', 'sheet/ability_rules.js', 'document_patch.js', 'spec_render.mjs', 'sheet/derived_speed.js', 'sheet/ac_breakdown.js',
   'sheet/hp_rules.js', 'sheet/tracker_rules.js', 'sheet/rest_rules.js', 'sheet/xp_rules.js', 'sheet/feature_rules.js',
-  'sheet/item_rules.js', 'sheet/attack_rules.js', 'sheet/bounded_lists.js', 'sheet/computed_character.js',
+  'sheet/item_rules.js', 'sheet/attack_rules.js', 'sheet/bounded_lists.js', 'sheet/stable_value.js', 'sheet/computed_character.js',
 ];
 
 for (const file of SHEET_RULES) loadPublic(file);
