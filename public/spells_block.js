@@ -242,17 +242,17 @@
     return { html };
   }
 
-  // The list is rebuilt only when what it shows changed, so an edit elsewhere leaves it (and
-  // the descriptions the player opened) as it is.
+  // The list is rebuilt only when what it shows changed (its inputs, below; then its markup),
+  // so an edit elsewhere leaves it (and the descriptions the player opened) as it is.
   let drawnMarkup = null;
-  let drawnFrom = null;
+  const knownSpellsInputs = (sheet) => {
+    const shown = sheet.computed.spells;
+    return [shown.casts, shown.groups, shown.prepared, data.spellsError];
+  };
   function renderSpellsKnown(sheet) {
     const box = $('spells-known');
     if (!box) return;
     const shown = sheet.computed.spells;
-    const from = [shown.casts, shown.groups, shown.prepared && JSON.stringify(shown.prepared), data.spellsError];
-    if (drawnFrom && from.every((v, i) => v === drawnFrom[i])) return;
-    drawnFrom = from;
     const markup = knownSpellsMarkup(shown);
     const key = markup.html === undefined ? 'text:' + markup.text : markup.html;
     if (key === drawnMarkup && box.isConnected) return;
@@ -444,6 +444,7 @@
     {
       name: 'knownSpells',
       draw: renderSpellsKnown,
+      drawsFrom: knownSpellsInputs,
       wire: bindSpellsKnown,
       lazy(sheet) {
         loadAllSpells(sheet);

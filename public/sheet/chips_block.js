@@ -43,17 +43,22 @@
   // A stored value as the chips tell values apart: a text by itself, anything else by its JSON.
   const valueKey = (v) => (typeof v === 'string' ? 's' + v : 'j' + JSON.stringify(v));
 
-  // The stored values each once, with the place of its first copy in the list.
-  const distinctValues = (stored) => Bounded.distinct(stored.map((value, index) => ({ value, index })), (e) => valueKey(e.value));
+  // The chips a stored list shows: each value once, with the place of its first copy in the
+  // list, for the first values up to the bound; `count` is how many values are stored.
+  function shownChips(list) {
+    const stored = Array.isArray(list) ? list : [];
+    const values = Bounded.distinct(stored.map((value, index) => ({ value, index })), (e) => valueKey(e.value));
+    return { chips: Bounded.firstRows(values), count: values.length };
+  }
 
   // One chip a value (a value stored more than once shows once), for the first values up to
   // the bound (a ⚠ line says how many are stored beyond); the chips are put in at once.
   function renderChips(container, list, show, forms) {
     container.querySelectorAll('.chip, .list-bound').forEach((chip) => chip.remove());
     const add = container.querySelector('.chip-add');
-    const values = distinctValues(Array.isArray(list) ? list : []);
+    const shown = shownChips(list);
     const chips = document.createDocumentFragment();
-    Bounded.firstRows(values).forEach(({ value, index }) => {
+    shown.chips.forEach(({ value, index }) => {
       const chip = document.createElement('span');
       chip.className = 'chip chip--accent chip--editable';
       chip.dataset.index = String(index);
@@ -68,7 +73,7 @@
       chip.append(label, del);
       chips.append(chip);
     });
-    const over = Bounded.overflowLine(values.length, forms || PROFICIENCY_FORMS);
+    const over = Bounded.overflowLine(shown.count, forms || PROFICIENCY_FORMS);
     if (over) {
       const line = document.createElement('span');
       line.className = 'list-bound';
@@ -146,11 +151,10 @@
   }
 
   const drawBlock = (block) => (sheet) => LISTS.filter((s) => s.block === block).forEach((s) => drawOne(sheet, s));
-  // The block's stored lists as drawn, as a text: the chips' own edits change them in place.
-  const drawsFromBlock = (block) => (sheet) => [JSON.stringify(LISTS.filter((s) => s.block === block).map((s) => {
-    const stored = storedList(sheet.base, s);
-    return [Bounded.firstRows(stored), stored.length];
-  }))];
+  // The chips of the block's lists as drawn, as a text: the chips' own edits change the
+  // stored lists in place.
+  const drawsFromBlock = (block) => (sheet) => [JSON.stringify(LISTS.filter((s) => s.block === block)
+    .map((s) => shownChips(storedList(sheet.base, s))))];
   const wireBlock = (block) => (sheet) => LISTS.filter((s) => s.block === block).forEach((s) => bindChipsEditor(sheet, s));
 
   const NymraSheetChips = { LISTS, display, renderChips };

@@ -98,10 +98,9 @@
     return out;
   }
 
-  // The purse after adding (sign 1) or taking away (sign −1) the amounts; other members of
-  // the purse (electrum among them) stay.
-  // The purse with only the coins the amounts name (not zero) changed; every other member stays
-  // as stored, absent ones absent.
+  // The purse after adding (sign 1) or taking away (sign −1) the amounts: only the coins the
+  // amounts name (not zero) change; every other member (electrum among them) stays as stored,
+  // absent ones absent.
   function applyCoinDelta(purse, amounts, sign) {
     const base = purse !== null && typeof purse === 'object' && !Array.isArray(purse) ? purse : {};
     const next = Object.assign({}, base);

@@ -55,8 +55,8 @@
 
   // `next`, with every part (to SETTLE_DEPTH levels) that holds the same data as the part of
   // `last` at its place replaced by that part of `last`; `next` itself when nothing is kept
-  // at its top, or `last` when the two are the same. Changes `next` in place: it is a value
-  // just computed that nobody else holds yet.
+  // at its top, or `last` when the two are the same. Changes `next` in place (a value just
+  // computed; a part of it that a cache holds gets only equal data in its place).
   function settle(last, next, depth = SETTLE_DEPTH) {
     if (sameData(last, next)) return last;
     if (depth <= 0 || !isPlain(last) || !isPlain(next) || Array.isArray(last) !== Array.isArray(next)) return next;
