@@ -6,6 +6,7 @@
   const HP = root.NymraHpRules || require('../sheet/hp_rules.js');
   const Abilities = root.NymraAbilityRules || require('../sheet/ability_rules.js');
   const XP = root.NymraXpRules || require('../sheet/xp_rules.js');
+  const AC = root.NymraACBreakdown || require('../sheet/ac_breakdown.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
   const R = W.Rules;
   const LR = W.LevelupRules;
@@ -409,7 +410,6 @@
 
   const firstClass = M.firstClass;
 
-  // The scores after an ability increase (a new object): a missing score counts 0, none above 20.
   // A stored score raised by `n` up to `cap`, from the base the sheet reads ("14" as 14, a
   // missing one as 10); one that already reads at the cap or above stays as stored.
   function raisedScore(stored, n, cap) {
@@ -417,6 +417,8 @@
     return base >= cap ? stored : Math.min(cap, base + n);
   }
 
+  // The stored bases after an ability increase (a new object): each raised from what the sheet
+  // reads of it, none above 20; the others stay as stored.
   function statsAfterAsi(stats, asi) {
     const out = Object.assign({}, stats || {});
     const raise = (k, n) => { out[k] = raisedScore(out[k], n, 20); };
@@ -496,7 +498,9 @@
     // The level adds to what the sheet counts, not to the stored text: a stored 10^12 or "abc"
     // counts at its bound as on the sheet, and the level-up stores good values.
     const was = storedVitals(c);
-    c.hp = Object.assign({ temp: 0 }, c.hp && typeof c.hp === 'object' ? c.hp : {}, grownHp(was, gain));
+    // A stored record keeps its members as they are (no temporary hit points added); a new one
+    // is whole.
+    c.hp = Object.assign({}, c.hp && typeof c.hp === 'object' ? c.hp : { temp: 0 }, grownHp(was, gain));
     const diceTotal = Math.min(was.hitDice.total + 1, HP.MAX_HIT_DICE);
     const diceLeft = Math.min(was.hitDice.total - was.hitDice.used + 1, diceTotal);
     c.hit_dice = Object.assign({ type: 'd' + die }, c.hit_dice && typeof c.hit_dice === 'object' ? c.hit_dice : {}, { max: diceTotal, current: diceLeft });
@@ -546,7 +550,8 @@
     const acWas = G.unarmoredBase(entry.name, subclassBefore, toLevel - 1, scoresBefore);
     const acNow = G.unarmoredBase(entry.name, subclass, toLevel, storedScores(doc));
     if (acNow !== null) {
-      const base = c.ac && typeof c.ac.base === 'number' ? c.ac.base : 10;
+      // The base as the sheet reads it ("16" as 16), so a base the player set stays.
+      const base = AC.inputFromDocument(doc, 0).manual.base;
       if (base === 10 || base === acWas) c.ac = Object.assign({ base: 10, armor: 0, shield: 0, other: 0 }, c.ac || {}, { base: acNow });
     }
     const speedGain = G.classSpeedBonus(entry.name, toLevel) - G.classSpeedBonus(entry.name, toLevel - 1);
@@ -596,13 +601,14 @@
 
   // The subclass's spells of the character's level (and any of earlier levels a character
   // stored before lacks, the land's circle spells once a land is kept) come known and prepared
-  // in `doc`, in place; then a class that prepares fills the room of its limit with the spells
-  // it knows, the first learned first, as at creation.
-  function addSubclassSpells(doc, classId, classProg) {
+  // in `doc`, in place; then, with `fill` (a level-up: a new limit), a class that prepares fills
+  // the room of its limit with the spells it knows, the first learned first, as at creation.
+  function addSubclassSpells(doc, classId, classProg, { fill = true } = {}) {
     const PS = W.PreparedSpells;
     const progression = { [classId]: classProg };
     const withAlways = PS.withAlwaysPrepared(doc, progression);
     if (withAlways !== doc) doc.spells = withAlways.spells;
+    if (!fill) return;
     const always = root.NymraSpellsKnown.alwaysPrepared(doc, progression);
     const filled = doc.spells && typeof doc.spells === 'object' ? PS.filledUpToLimit(doc, always) : null;
     if (filled) doc.spells.spells_prepared = filled;

@@ -39,7 +39,8 @@
     const lands = R.subclassLands([cls], entry.name, entry.subclass || null);
     if (!lands.some((l) => l.id === entry.land) && lands.some((l) => l.id === draft.land)) entry.land = draft.land;
     F.addFeatureSpells(doc, classProg, M.readLevel(entry.level).value, draft.featureSpellPicks);
-    F.addSubclassSpells(doc, entry.name, classProg);
+    // The limit does not change: the circle's spells come prepared, nothing else does.
+    F.addSubclassSpells(doc, entry.name, classProg, { fill: false });
     return doc;
   }
 

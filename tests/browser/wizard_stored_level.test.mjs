@@ -107,3 +107,20 @@ test('a stored CON of 99 and experience of 10^15: «Обзор», «Хиты» a
     assert.equal((await page.inputValue('#xp-cur')).replace(/\D/g, ''), '355000', 'the sheet: the experience as «Обзор» showed it');
   });
 });
+
+test('the ability step shows the base it raises and the modifier of the score the sheet counts, its bonus included', { skip }, async () => {
+  const doc = await fighterAt(3);
+  doc.stats.STR = 15;
+  doc.stats_bonuses = Object.assign({}, doc.stats_bonuses, { STR: 2 });
+  await levelup(doc, async ({ page }) => {
+    await atStep(page, 'Обзор');
+    await page.click('#wz-next');
+    await atStep(page, 'Хиты');
+    await page.click('#wz-next');
+    await atStep(page, 'Характеристики');
+    const str = page.locator('.wz-asi-card[data-ability="STR"]');
+    assert.equal(await str.locator('.wz-asi-score').textContent(), '15 → 17', 'the base and the base raised');
+    assert.equal(await str.locator('.wz-muted').textContent(), 'мод. +4', 'STR 17 + 2 counts 19 after the increase');
+    assert.equal(await page.textContent('#wz-asi-message'), 'Сила 15 → 17 (мод +3→+4)', 'the modifiers of 17 and 19, as the sheet counts them');
+  });
+});

@@ -56,6 +56,18 @@ test('level-up delta: stored hit points and hit dice count as the sheet reads th
     assert.deepEqual({ current: after.combat.hp.current, max: after.combat.hp.max }, hp, label + ': hit points');
     assert.deepEqual({ max: after.combat.hit_dice.max, current: after.combat.hit_dice.current }, dice, label + ': hit dice');
     assert.equal(after.combat.hit_dice.type, 'd10', label + ': the die');
+    if (combat.hp) assert.equal('temp' in after.combat.hp, 'temp' in combat.hp, label + ': temporary hit points stay as stored, absent ones absent');
+  }
+});
+
+test('level-up delta: the unarmoured base follows the class while it is the default; one the player set stays, as text too', () => {
+  const BARBARIAN = { id: 'barbarian', hit_die: 12 };
+  // [stored base, base after the barbarian's 2nd level with CON 14: 10 + 2]
+  for (const [stored, after] of [[undefined, 12], [10, 12], ['10', 12], [16, 16], ['16', '16']]) {
+    const combat = { hp: { current: 14, max: 14 }, ac: stored === undefined ? undefined : { base: stored } };
+    const doc = character({ identity: { classes: [{ name: 'barbarian', level: 1 }] }, stats: { STR: 15, DEX: 10, CON: 14 }, combat });
+    const up = F.applyLevelupDelta(doc, draft({ forClassId: 'barbarian', fromLevel: 1, toLevel: 2 }), { cls_data: BARBARIAN, classProg: null });
+    assert.equal(up.combat.ac.base, after, JSON.stringify(stored) + ': the base after the level-up');
   }
 });
 

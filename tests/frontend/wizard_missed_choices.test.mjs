@@ -50,3 +50,20 @@ test('the missed choices are written without a level: the land with its circle s
     'the circles lacking, the held one kept');
   assert.equal(arcanum.identity.classes[0].level, 20);
 });
+
+test('the missed choices prepare the circle\'s spells and leave the rest of the prepared list as the player had it', { skip }, () => {
+  const classes = readArea('classes');
+  const prog = readArea('class_progression');
+  const druid = character({ name: 'druid', subclass: 'land' });
+  druid.stats = { WIS: 20 };
+  druid.spells = { ability: 'WIS', spells_known: ['cure_wounds', 'entangle', 'moonbeam'], spells_prepared: ['cure_wounds'] };
+  const ctx = { cls: classes.find((c) => c.id === 'druid'), classProg: prog.druid };
+  const circle = prog.druid.subclasses.land.always_prepared.filter((r) => r.land === 'forest').flatMap((r) => r.spells);
+  const forest = MC.apply(druid, Object.assign(MC.newDraft(druid.identity.classes[0], 20, 'now'), { land: 'forest' }), ctx);
+  const prepared = forest.spells.spells_prepared;
+  assert.ok(circle.every((id) => prepared.includes(id)), 'the circle\'s spells come prepared');
+  assert.ok(prepared.includes('cure_wounds'), 'a spell the player prepared stays prepared');
+  assert.deepEqual(['entangle', 'moonbeam'].filter((id) => prepared.includes(id)), [], 'no known spell the player left unprepared is prepared');
+  const none = MC.apply(druid, MC.newDraft(druid.identity.classes[0], 20, 'now'), ctx);
+  assert.deepEqual(none.spells.spells_prepared, ['cure_wounds'], 'without a land nothing is prepared');
+});

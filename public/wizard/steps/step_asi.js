@@ -15,6 +15,13 @@
     const a = Main.getAnchorCharacter();
     return W.Finalize.storedBases(a && a.stats);
   }
+  // The scores the sheet counts (the bases with their bonuses) before and after the increase:
+  // the modifiers shown come from these, as on the sheet.
+  function countedScores(asi) {
+    const a = Main.getAnchorCharacter() || {};
+    const F = W.Finalize;
+    return { before: F.storedScores(a), after: F.storedScores(Object.assign({}, a, { stats: F.statsAfterAsi(a.stats, asi) })) };
+  }
   function chosen(asi) {
     if (!asi) return [];
     if (asi.type === 'plus2') return asi.ability ? [asi.ability] : [];
@@ -37,18 +44,19 @@
 
     const redraw = () => {
       const a = asi(); const s = scores(); const picked = chosen(a);
+      const counted = countedScores(a);
       const inc = a.type === 'plus2' ? 2 : 1;
       [b2, b11].forEach((b) => { const on = b.dataset.type === a.type; b.classList.toggle('pressed', on); b.setAttribute('aria-pressed', on ? 'true' : 'false'); });
       cards.textContent = '';
       R.ABILITY_KEYS.forEach((k) => {
-        const cur = typeof s[k] === 'number' ? s[k] : 10;
+        const cur = s[k];
         const on = picked.includes(k);
         const next = on ? cur + inc : cur;
         const card = el('button', { type: 'button', class: 'wz-asi-card' + (on ? ' on' : '') + (cur + inc > 20 ? ' bad' : ''), dataset: { ability: k },
           disabled: a.type === 'plus1plus1' && picked.length >= 2 && !on },
         el('div', { class: 'wz-asi-name', text: LABELS[k] }),
         el('div', { class: 'wz-asi-score' }, String(cur), on ? el('span', { class: 'wz-asi-arrow', text: ' → ' + next }) : null),
-        el('div', { class: 'wz-muted', text: 'мод. ' + R.signed(R.statMod(next)) }));
+        el('div', { class: 'wz-muted', text: 'мод. ' + R.signed(R.statMod((on ? counted.after : counted.before)[k])) }));
         card.addEventListener('click', () => {
           const cur2 = asi();
           if (cur2.type === 'plus2') Main.handleChange({ asi: { type: 'plus2', ability: k } });
@@ -68,7 +76,8 @@
       } else if (a.type === 'plus2') {
         const v = s[a.ability];
         message.className = 'wz-asi-message';
-        message.textContent = LABELS[a.ability] + ' ' + v + ' → ' + (v + 2) + ' (мод ' + R.signed(R.statMod(v)) + '→' + R.signed(R.statMod(v + 2)) + ')';
+        const mods = [counted.before, counted.after].map((scoresOf) => R.signed(R.statMod(scoresOf[a.ability])));
+        message.textContent = LABELS[a.ability] + ' ' + v + ' → ' + (v + 2) + ' (мод ' + mods[0] + '→' + mods[1] + ')';
       } else {
         message.className = 'wz-asi-message';
         message.textContent = picked.length < 2 ? 'Выбери две характеристики.' : picked.map((k) => LABELS[k] + ': ' + s[k] + '→' + (s[k] + 1)).join('; ') + '.';

@@ -38,12 +38,12 @@
     const previewLine = el('div', { class: 'wz-preview-line', id: 'wz-hp-preview' });
     content.appendChild(rollBlock);
     content.appendChild(previewLine);
+    const was = F.storedVitals(anchor.combat);
     const redraw = () => {
       const h = hp();
       rollBlock.hidden = h.method !== 'roll';
       result.textContent = typeof h.rollResult === 'number' ? 'Результат: ' + h.rollResult + ' → +' + gainOf(h, die, bonus) : 'Ещё не брошено';
       const gain = gainOf(h, die, bonus);
-      const was = F.storedVitals(anchor.combat);
       const grown = gain === null ? null : F.grownHp(was, gain);
       previewLine.textContent = grown === null ? 'Брось d' + die + ' для предпросмотра новых хитов.'
         : 'Новый максимум хитов: ' + was.hp.max + ' → ' + grown.max + '. Текущие: ' + was.hp.cur + ' → ' + grown.current + '.';
