@@ -1,9 +1,10 @@
 // Prints, in chromium: what an edit of one ability score costs on a sheet that holds a long
-// list, as a ratio to its floor, rebuilding the markup of the block whose numbers the edit
+// list, as a ratio to its floor, rebuilding the markup of the blocks whose numbers the edit
 // changes (layout included both times). The goal is 1.5× at most: an edit's cost must not
 // grow with lists it did not touch. Figures only; nothing is asserted.
 //   - 1,000 attacks on Strength: a Strength edit changes every row of the attack table.
-//   - 1,000 items: a Strength edit changes the carrying capacity under the item list.
+//   - 1,000 items: a Strength edit changes the carrying capacity under the item list, not
+//     the item rows (the floor does not rebuild them either).
 //   - A Wisdom edit changes the scores, saves, skills and passives only; the sample character
 //     (no long list) shows the same edit's ratio without them.
 import { SAMPLE, withSheetPage } from './sheet_page.mjs';
@@ -27,16 +28,20 @@ function withItems(count) {
   return doc;
 }
 
-const ABILITY_BLOCKS = ['abilities', 'saves', 'skills', 'passives'];
+// The blocks each edit changes: Wisdom its score, the saves, the skills and the passives;
+// Strength its score, the saves, the skills and the carrying capacity (and the attack rows
+// on Strength).
+const WISDOM_BLOCKS = ['abilities', 'saves', 'skills', 'passives'];
+const STRENGTH_BLOCKS = ['abilities', 'saves', 'skills', 'carry'];
 const attacksReady = () => document.querySelectorAll('#attacks-tbody .atk-row').length >= 1000;
 const itemsReady = () => document.querySelectorAll('#inv-list .inv-item').length >= 1000;
 const CASES = [
   // The same edit on a character without long lists, for comparison.
-  { title: 'the sample character, a Wisdom edit', doc: structuredClone(SAMPLE), ready: () => !!(window.NymraSheet && window.NymraSheet.computed), ability: 'wis', floor: ABILITY_BLOCKS },
-  { title: '1,000 attacks, a Strength edit', doc: withAttacks(1000), ready: attacksReady, ability: 'str', floor: ['attacks'] },
-  { title: '1,000 attacks, a Wisdom edit', doc: withAttacks(1000), ready: attacksReady, ability: 'wis', floor: ABILITY_BLOCKS },
-  { title: '1,000 items, a Strength edit', doc: withItems(1000), ready: itemsReady, ability: 'str', floor: ['inventory', 'carry'] },
-  { title: '1,000 items, a Wisdom edit', doc: withItems(1000), ready: itemsReady, ability: 'wis', floor: ABILITY_BLOCKS },
+  { title: 'the sample character, a Wisdom edit', doc: structuredClone(SAMPLE), ready: () => !!(window.NymraSheet && window.NymraSheet.computed), ability: 'wis', floor: WISDOM_BLOCKS },
+  { title: '1,000 attacks, a Strength edit', doc: withAttacks(1000), ready: attacksReady, ability: 'str', floor: [...STRENGTH_BLOCKS, 'attacks'] },
+  { title: '1,000 attacks, a Wisdom edit', doc: withAttacks(1000), ready: attacksReady, ability: 'wis', floor: WISDOM_BLOCKS },
+  { title: '1,000 items, a Strength edit', doc: withItems(1000), ready: itemsReady, ability: 'str', floor: STRENGTH_BLOCKS },
+  { title: '1,000 items, a Wisdom edit', doc: withItems(1000), ready: itemsReady, ability: 'wis', floor: WISDOM_BLOCKS },
 ];
 
 const median = (runs) => runs.slice().sort((a, b) => a - b)[runs.length >> 1];
@@ -44,7 +49,9 @@ const median = (runs) => runs.slice().sort((a, b) => a - b)[runs.length >> 1];
 for (const c of CASES) {
   await withSheetPage(c.doc, async (page) => {
     await page.waitForFunction(c.ready, null, { timeout: 120000 });
-    await page.waitForTimeout(500); // the background loads settle
+    // The background loads (reference names, the spell list) have landed and drawn.
+    await page.waitForFunction(() => window.NymraSheet.srdNames.classes.length > 0
+      && !!window.NymraSpellsBlock.allSpells(), null, { timeout: 120000 });
     const figures = await page.evaluate(({ runs, ability, floorBlocks }) => {
       const sheet = window.NymraSheet;
       const blocks = (window.NymraSheetBlocks || []).filter((b) => floorBlocks.includes(b.name));
