@@ -7,6 +7,7 @@
   const Abilities = root.NymraAbilityRules || require('../sheet/ability_rules.js');
   const XP = root.NymraXpRules || require('../sheet/xp_rules.js');
   const AC = root.NymraACBreakdown || require('../sheet/ac_breakdown.js');
+  const Speed = root.NymraDerivedSpeed || require('../sheet/derived_speed.js');
   const W = (root.NymraWizard = root.NymraWizard || {});
   const R = W.Rules;
   const LR = W.LevelupRules;
@@ -556,8 +557,12 @@
     }
     const speedGain = G.classSpeedBonus(entry.name, toLevel) - G.classSpeedBonus(entry.name, toLevel - 1);
     if (speedGain) {
-      c.speed = Object.assign({ walk: 30, fly: 0, swim: 0, climb: 0, burrow: 0 }, c.speed || {});
-      c.speed.walk = (Number(c.speed.walk) || 0) + speedGain;
+      // The gain adds to the walking speed the sheet shows ("30" as 30); a stored record keeps
+      // its other members as they are, a new one is whole.
+      const stored = c.speed && typeof c.speed === 'object' && !Array.isArray(c.speed) ? c.speed : null;
+      const walk = stored && stored.walk !== undefined && stored.walk !== null ? stored.walk : Speed.DEFAULT_SPEED.walk;
+      c.speed = Object.assign({}, stored || { walk: 30, fly: 0, swim: 0, climb: 0, burrow: 0 },
+        { walk: Speed.computeDerivedSpeed(walk, stored || {}).walk + speedGain });
     }
 
     const slots = LR.computeSlotsAtLevel(Object.assign({ id: entry.name }, cls), classProg, subclass, toLevel);

@@ -337,3 +337,19 @@ test('texts that follow the level: rage damage, the inspiration die, wild shape,
   const next = F.applyLevelupDelta(older, draft({ forClassId: 'barbarian', fromLevel: 12, toLevel: 13 }), { cls_data: barbarian, classProg: prog.barbarian });
   assert.equal(next.features[0].description, 'В ярости +3 к урону рукопашных атак.\n\nТеперь 5 раз.');
 });
+
+test('level-up delta: a speed gain adds to the walking speed the sheet reads, and a stored record keeps its members', () => {
+  const MONK = { id: 'monk', hit_die: 8 };
+  // [stored speed, speed after the monk's 2nd level (+10 feet)]
+  const cases = [
+    [{ walk: '30', fly: 5 }, { walk: 40, fly: 5 }],
+    [{ walk: 25 }, { walk: 35 }],
+    [{ fly: 0 }, { fly: 0, walk: 40 }],
+    [undefined, { walk: 40, fly: 0, swim: 0, climb: 0, burrow: 0 }],
+  ];
+  for (const [speed, after] of cases) {
+    const doc = character({ identity: { classes: [{ name: 'monk', level: 1 }] }, combat: { hp: { current: 8, max: 8 }, speed } });
+    const up = F.applyLevelupDelta(doc, draft({ forClassId: 'monk', fromLevel: 1, toLevel: 2 }), { cls_data: MONK, classProg: null });
+    assert.deepEqual(up.combat.speed, after, JSON.stringify(speed) + ': the speed after the level-up');
+  }
+});
