@@ -4,8 +4,13 @@
 
 #include "base/raw_json.hpp"
 #include "base/stored_json.hpp"
+#include "store/character_document.hpp"
 
 namespace nymra {
+
+// A page's save carries the document inside its message: a message bound no higher than the
+// document's keeps every document a page can send within what the store takes.
+static_assert(kMaxBridgeMessageBytes <= kMaxCharacterBytes, "a page could send a character the store refuses");
 namespace {
 
 // A value as the store's reader reads it (half a surrogate pair alone as U+FFFD); discarded

@@ -1,10 +1,11 @@
 #include "app/deep_link.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "app/account_wiring.hpp"
 #include "app/application.hpp"
 #include "base/url.hpp"
+#include "commands/desktop_login.hpp"
 
 namespace nymra {
 
@@ -40,10 +41,7 @@ void on_deep_link_urls(const AppHandle& app, const DeepLinkHandler& handler, con
   for (auto& link : links) {
     // The completion redeems the code over the network: a network call's turn, never the pool.
     // A link that got no turn in time fails as the completion's own failures do.
-    auto expired = [app](const std::string& why) {
-      app.emit(kSignInErrorEvent, nlohmann::json{{"message", why}});
-      std::fprintf(stderr, "deep_link handler error: %s\n", why.c_str());
-    };
+    auto expired = [app](const std::string& why) { report_sign_in_failure(account_env(app), why); };
     app.waiting_tasks().spawn([app, handler, link = std::move(link)] { handler(app, link); }, std::move(expired));
   }
 }

@@ -11,8 +11,6 @@
 namespace nymra {
 
 inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
-// The sign-in completion's failure event ({message}); also for a link that got no turn.
-inline constexpr const char* kSignInErrorEvent = "auth:error";
 
 class AppHandle;
 
@@ -39,7 +37,7 @@ void apply_link_rule(const AppHandle& app, const std::vector<std::string>& argum
 
 // The listener of "deep-link://new-url": the payload must be an array of absolute URL texts
 // (else the whole event is dropped); each URL starts one network task running `handler`, or,
-// when it gets no turn in time, emits kSignInErrorEvent with the waiting tasks' busy text.
+// when it gets no turn in time, reports the waiting tasks' busy text as the sign-in's failure.
 void on_deep_link_urls(const AppHandle& app, const DeepLinkHandler& handler, const nlohmann::json& payload);
 
 // A later start reached the running instance: run the link rule, then bring the window

@@ -153,18 +153,23 @@ void WaitingTasks::spawn(Task task, Expired expired) {
   s->reap();
   s->queue.push_back({std::move(task), std::move(expired), Clock::now() + s->limits.turn_wait});
   // A thread the system refuses leaves the task queued: a running worker takes it, or the keeper
-  // tells it, or the next call starts one.
-  try {
-    if (s->workers < s->limits.calls_at_once) {
-      s->start([s](std::shared_ptr<std::atomic<bool>> done) { work(s, done); });
-      ++s->workers;
+  // tells it, or the next call starts one. Each start is tried on its own, so a refused worker
+  // does not keep the keeper from starting (nor the other way round).
+  const auto started = [&s](auto body) {
+    try {
+      s->start(std::move(body));
+      return true;
+    } catch (const std::system_error& e) {
+      std::fprintf(stderr, "network call: no thread for it yet: %s\n", e.what());
+      return false;
     }
-    if (!s->keeper && !s->stopping) {
-      s->start([s](std::shared_ptr<std::atomic<bool>> done) { keep(s, done); });
-      s->keeper = true;
-    }
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "network call: no thread for it yet: %s\n", e.what());
+  };
+  if (s->workers < s->limits.calls_at_once &&
+      started([s](std::shared_ptr<std::atomic<bool>> done) { work(s, done); })) {
+    ++s->workers;
+  }
+  if (!s->keeper && !s->stopping && started([s](std::shared_ptr<std::atomic<bool>> done) { keep(s, done); })) {
+    s->keeper = true;
   }
   s->changed.notify_all();
 }

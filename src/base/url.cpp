@@ -234,4 +234,9 @@ std::string Url::text() const {
   return out;
 }
 
+bool is_https_url(std::string_view text) {
+  auto parsed = Url::parse(text);
+  return parsed && parsed.value().scheme() == "https";
+}
+
 }  // namespace nymra

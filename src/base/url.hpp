@@ -42,4 +42,8 @@ class Url {
   std::optional<std::string> query_, fragment_;
 };
 
+// An absolute URL of the https scheme (a host is part of it: parse() refuses an https URL
+// without one). Secrets and updates travel over such addresses only.
+bool is_https_url(std::string_view text);
+
 }  // namespace nymra

@@ -71,12 +71,16 @@ void handle_deep_link(const AccountEnv& env, const std::string& link) {
   } catch (...) {
     error = "internal error";
   }
-  // The page always hears of a failure.
+  report_sign_in_failure(env, error);
+}
+
+void report_sign_in_failure(const AccountEnv& env, const std::string& message) {
+  // The page always hears of a failure, even when its event cannot be sent.
   try {
-    (void)env.emit("auth:error", Json{{"message", error}});
+    (void)env.emit("auth:error", Json{{"message", message}});
   } catch (...) {
   }
-  std::fprintf(stderr, "deep_link handler error: %s\n", error.c_str());
+  std::fprintf(stderr, "deep_link handler error: %s\n", message.c_str());
 }
 
 }  // namespace nymra

@@ -18,6 +18,10 @@ Result<Json> start_desktop_login(const AccountEnv& env);
 // {user} or "auth:error" {message}; a failure is also written to standard error. Never throws.
 void handle_deep_link(const AccountEnv& env, const std::string& link);
 
+// A sign-in that ended without a user, whether the completion failed or the link got no turn:
+// "auth:error" {message} to the page and the message on standard error. Never throws.
+void report_sign_in_failure(const AccountEnv& env, const std::string& message);
+
 // The link's checks and the redemption, without the events: the user on success.
 Result<Json> complete_sign_in(const AccountEnv& env, const std::string& link);
 

@@ -54,15 +54,10 @@ HttpRequest json_post(const AccountEnv& env, const std::string& path, const Json
 
 std::string bearer(const std::string& access) { return "Authorization: Bearer " + access; }
 
-bool is_https(const std::string& url) {
-  auto parsed = Url::parse(url);
-  return parsed && parsed.value().scheme() == "https";
-}
-
 // Every exchange carries a secret (the one-time code, the refresh token or the bearer): none
 // leaves over plain http, whatever the build's API address says. Nothing is sent then.
 HttpAnswer send_secret(HttpClient& client, const HttpRequest& request) {
-  if (!is_https(request.url)) {
+  if (!is_https_url(request.url)) {
     HttpAnswer refused;
     refused.error = "error sending request for url (" + request.url + "): " + kNotHttpsRefusal;
     return refused;

@@ -24,8 +24,7 @@ Result<std::vector<const JsonNode*>> read_object(const JsonNode& node, const Rec
 Result<PlatformRelease> read_release(const JsonNode& node) {
   const auto fields = TRY(read_object(node, kRelease));
   const std::string& url = fields[0]->text;
-  auto parsed = Url::parse(url);
-  if (!parsed || parsed.value().scheme() != "https" || parsed.value().host().empty()) return fail("url: not an https URL");
+  if (!is_https_url(url)) return fail("url: not an https URL");
   auto signature_file = decode_base64(fields[1]->text);
   if (!signature_file) return fail("signature: " + signature_file.error());
   auto signature = read_minisign_signature(signature_file.value());

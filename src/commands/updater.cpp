@@ -5,12 +5,6 @@
 namespace nymra {
 namespace {
 
-// Updates come over TLS only: the manifest's address and, through redirects, the download's.
-bool is_https(const std::string& url) {
-  auto parsed = Url::parse(url);
-  return parsed && parsed.value().scheme() == "https";
-}
-
 // The answer's failure as one text; none for a complete answer.
 std::optional<std::string> failure_of(const HttpAnswer& answer) {
   switch (answer.outcome) {
@@ -59,7 +53,8 @@ Result<MinisignKey> Updater::ready() const {
 
 Result<std::optional<Updater::Offer>> Updater::find_offer() const {
   const MinisignKey key = TRY(ready());
-  if (!is_https(config_.endpoint)) return fail("update check: the manifest's address is not https");
+  // Updates come over TLS only: the manifest's address and, through redirects, the download's.
+  if (!is_https_url(config_.endpoint)) return fail("update check: the manifest's address is not https");
   HttpClient client(config_.http);
   HttpRequest request{"GET", config_.endpoint, {}, {}};
   request.follow_other_origins = true;  // no secret goes along

@@ -155,6 +155,10 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
+bool breaks_header_line(std::string_view text) {
+  return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+}
+
 void init_http() { global_init_once(); }
 
 struct HttpClient::Handle {
@@ -185,7 +189,7 @@ HttpAnswer HttpClient::send(const HttpRequest& request) {
   // A header line with a NUL would be cut there, one with a CR or LF would add lines of its own
   // (a token read back from the keyring goes into one): such a request is not sent.
   for (const auto& header : request.headers) {
-    if (header.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
+    if (breaks_header_line(header)) {
       answer.error = "error sending request for url (" + request.url + "): a header holds a NUL, CR or LF";
       return answer;
     }

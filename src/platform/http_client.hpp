@@ -29,6 +29,10 @@ namespace nymra {
 // The limit of an answer read into memory (the JSON answers of the web service).
 inline constexpr std::uint64_t kMaxAnswerBytes = 256 * 1024;
 
+// Whether a text holds a NUL (which would cut a header line there), a CR or an LF (which
+// would end it and start lines of its own): such a text may not go into a request header.
+bool breaks_header_line(std::string_view text);
+
 struct HttpRequest {
   std::string method;  // "GET" or "POST"
   std::string url;

@@ -13,8 +13,8 @@
 namespace nymra {
 
 // A real character is about a megabyte of JSON text at the most; sixteen times that leaves
-// room for any real one. The page's message has the same bound, so every document a page can
-// send fits.
+// room for any real one. The page's message has the same bound (app/bridge_message.cpp checks
+// that it is no higher), so every document a page can send fits.
 inline constexpr std::size_t kMaxCharacterBytes = 16 * 1024 * 1024;
 // The most bytes a character file may have: the document and the seal's framing.
 inline constexpr std::size_t kMaxCharacterFileBytes = kMaxCharacterBytes + sealed::overhead(sealed::Framing::Tagged);

@@ -39,10 +39,14 @@ struct ClosedAtEnd {
   ~ClosedAtEnd() { ::close(fd); }
 };
 
-// Refuses a regular file past the bound by its size, before reading it.
-Status check_size(int fd, std::size_t max_bytes) {
+Result<struct stat> stat_of(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return fail(os_error_text(errno));
+  return info;
+}
+
+// Refuses a regular file past the bound by its size, before reading it.
+Status check_size(const struct stat& info, std::size_t max_bytes) {
   if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > max_bytes) return fail(too_large(max_bytes));
   return success();
 }
@@ -53,7 +57,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::size
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   ClosedAtEnd closer{fd};
-  TRY(check_size(fd, max_bytes));
+  const struct stat info = TRY(stat_of(fd));
+  TRY(check_size(info, max_bytes));
   return read_to_end(fd, max_bytes);
 }
 
@@ -62,11 +67,10 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(os_error_text(errno));
   ClosedAtEnd closer{fd};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) return fail(os_error_text(errno));
+  const struct stat info = TRY(stat_of(fd));
   if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail("not a regular file");
-  TRY(check_size(fd, max_bytes));
+  TRY(check_size(info, max_bytes));
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(os_error_text(errno));
   return read_to_end(fd, max_bytes);

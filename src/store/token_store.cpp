@@ -1,8 +1,8 @@
 #include "store/token_store.hpp"
 
 #include <memory>
-#include <string_view>
 
+#include "platform/http_client.hpp"
 #include "platform/secret_service.hpp"
 
 namespace nymra {
@@ -48,7 +48,7 @@ Status TokenStore::save_session(const std::string& access, const std::string& re
       return fail(std::string("set ") + user + ": the token is longer than " + std::to_string(kMaxTokenBytes) + " bytes");
     }
     // A token goes into a request header: a NUL would cut it, a CR or LF would end the header.
-    if (token->find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
+    if (breaks_header_line(*token)) {
       return fail(std::string("set ") + user + ": " + kTokenControlRefusal);
     }
   }

@@ -485,14 +485,16 @@ TEST_F(Account, APlainHttpServiceGetsNoRequestAndNoToken) {
 
 TEST_F(Account, ASilentServiceEndsEachExchangeWithATimeOut) {
   const SessionTokens pair = sign_in();
-  const auto with_limits = [&] {
+  // The connect time-out also covers the TLS handshake, which a loaded machine can make slow:
+  // only the silent handshake gets a short one; the other exchanges end through the 1 s stall.
+  const auto with_limits = [&](std::chrono::milliseconds connect = std::chrono::seconds(15)) {
     AccountEnv e = env();
-    e.http.limits = TransferLimits{std::chrono::milliseconds(300), 1024, std::chrono::seconds(1)};
+    e.http.limits = TransferLimits{connect, 1024, std::chrono::seconds(1)};
     return e;
   };
   // A server that never finishes the handshake, and one that takes the request and stays silent.
   api_base = s->silent_url();
-  const std::string manifest = fetch_dlc_manifest(with_limits()).error();
+  const std::string manifest = fetch_dlc_manifest(with_limits(std::chrono::milliseconds(300))).error();
   EXPECT_TRUE(manifest.starts_with("manifest req: error sending request for url (" + s->silent_url() +
                                    "/api/dlc/manifest): timed out: "))
       << manifest;

@@ -210,25 +210,30 @@ TEST(HttpClient, BodiesAreBoundedAnnouncedOrStreamed) {
 TEST(HttpClient, AServerThatStopsAnsweringEndsTheTransferWithATimeOut) {
   NYMRA_STANDIN(s);
   HttpSettings settings = trusting(s);
-  settings.limits = TransferLimits{std::chrono::milliseconds(300), 1024, std::chrono::seconds(1)};
+  // The connect time-out also covers the TLS handshake, which a loaded machine can make slow:
+  // only the case about connecting gets a short one; the others end through the 1 s stall.
+  const TransferLimits short_connect{std::chrono::milliseconds(300), 1024, std::chrono::seconds(1)};
+  const TransferLimits long_connect{std::chrono::seconds(15), 1024, std::chrono::seconds(1)};
   struct Case {
     const char* name;
     std::string url;
     nlohmann::json answer;  // scripted for "/quiet" on the stand-in
+    TransferLimits limits;
     Outcome outcome;
     std::string error_start;
   } cases[] = {
-      {"silent from the handshake on", s->silent_url() + "/quiet", nullptr, Outcome::NotSent,
+      {"silent from the handshake on", s->silent_url() + "/quiet", nullptr, short_connect, Outcome::NotSent,
        "error sending request for url (" + s->silent_url() + "/quiet): timed out: "},
-      {"silent after the request", s->url() + "/quiet", {{"hang", true}}, Outcome::NotSent,
+      {"silent after the request", s->url() + "/quiet", {{"hang", true}}, long_connect, Outcome::NotSent,
        "error sending request for url (" + s->url() + "/quiet): timed out: "},
       {"silent within the body", s->url() + "/quiet",
-       {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}, {"hang", true}}, Outcome::BodyFailed,
-       "error reading response body: timed out: "},
+       {{"raw", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}, {"hang", true}}, long_connect,
+       Outcome::BodyFailed, "error reading response body: timed out: "},
   };
   for (const auto& c : cases) {
     s->reset();
     if (!c.answer.is_null()) s->script("GET", "/quiet", c.answer);
+    settings.limits = c.limits;
     HttpClient client(settings);
     const HttpAnswer answer = client.send({"GET", c.url, {}, ""});
     EXPECT_EQ(answer.outcome, c.outcome) << c.name;
@@ -238,6 +243,7 @@ TEST(HttpClient, AServerThatStopsAnsweringEndsTheTransferWithATimeOut) {
   // An answer that comes is no time-out.
   s->reset();
   s->script("GET", "/quick", {{{"status", 200}, {"body", "y"}}});
+  settings.limits = long_connect;
   HttpClient client(settings);
   const HttpAnswer quick = client.send({"GET", s->url() + "/quick", {}, ""});
   EXPECT_EQ(quick.outcome, Outcome::Done);

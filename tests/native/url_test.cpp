@@ -1,6 +1,6 @@
 // The URL's written form reads back as the same URL: a table of the forms that once changed
 // their host or were refused when read again, and the same property over many generated
-// texts built from the characters that delimit a URL's parts.
+// texts built from the characters that delimit a URL's parts; and which texts are https URLs.
 #include <gtest/gtest.h>
 #include "result_assert.hpp"
 
@@ -109,4 +109,24 @@ TEST(UrlNormalForm, EveryAcceptedTextIsWrittenSoThatItReadsBackAlike) {
     if (::testing::Test::HasFailure()) break;  // one failing text is enough to read
   }
   EXPECT_GT(accepted, 5000);  // the generator must reach the parser's accepting paths
+}
+
+// Secrets and updates travel only over what is_https_url takes.
+TEST(UrlHttps, OnlyAnAbsoluteHttpsUrlWithAHostIsHttps) {
+  struct Case {
+    std::string_view text;
+    bool https;
+  } cases[] = {
+      {"https://api.example.test/x", true},
+      {"HTTPS://api.example.test", true},  // the scheme reads in lower case
+      {"https://127.0.0.1:8443/path?q=1", true},
+      {"http://api.example.test", false},
+      {"nymra://auth?state=s", false},
+      {"https://", false},      // no host
+      {"https:", false},        // no host
+      {"/api/auth", false},     // not absolute
+      {"not a url", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_https_url(c.text), c.https) << "\"" << c.text << "\"";
 }

@@ -252,7 +252,8 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
     return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server.address().port)));
   }
 
-  // Accepts and stays silent; counts the connections it has been offered.
+  // Accepts and stays silent; counts the connections it has been offered and keeps the open
+  // ones for close().
   const silentSockets = new Set();
   let silentConnections = 0;
   const silent = net.createServer((socket) => {
@@ -280,9 +281,8 @@ export async function startWebServiceStandin({ plainHttp = false } = {}) {
     plainUrl: plain ? `http://127.0.0.1:${plainPort}` : null,
     closedUrl: `https://127.0.0.1:${await probe}`,
     silentUrl: `https://127.0.0.1:${silentPort}`,
-    // Connections the silent server has been offered, and those it still holds open.
+    // Connections the silent server has been offered.
     silentConnections: () => silentConnections,
-    openSilentConnections: () => silentSockets.size,
     caFile: CA_FILE,
     publicKey: TEST_MANIFEST_PUBLIC_KEY,
     service,
