@@ -4,18 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser } from '../support/browser.mjs';
-import { character, withSheet, text } from '../support/sheet_browser.mjs';
+import { character, editScore, withSheet, text } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser();
-
-async function editScore(page, key, typed) {
-  await page.click(`[data-score="${key}"]`);
-  await page.waitForSelector('#stats-grid input.inline-edit');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(typed);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.querySelector('#stats-grid input'));
-}
 
 // Marks the first element of each list, so that a rebuilt list is told from a kept one.
 const markFirstRows = (page) => page.evaluate(() => {
