@@ -60,8 +60,9 @@ test('back in the history the sheet is read afresh, and the saves it had in flig
   assert.equal(await app.evaluate(`return window.__leftBehind ?? null`), null);
 });
 
-test('calls a page posted as it was left are dropped with it, not counted against the next page', async () => {
+test('calls a page posted as it was left are dropped with it, not counted against the next page', async (t) => {
   const app = start();
+  t.after(() => app.stop());
   await app.gotoBlank();
   // 5,000 calls whose answers nobody fetches, and the page goes at once, posting more as it
   // goes (its pagehide, unload and beforeunload handlers).

@@ -16,7 +16,7 @@ const STORE_BOUND = 16 * 1024 * 1024;
 const SPELL_IDS = ['alarm', 'animal_friendship', 'bane', 'bless', 'burning_hands', 'charm_person', 'color_spray', 'command',
   'comprehend_languages', 'create_or_destroy_water'];
 
-test('a sealed character of some 15 MB opens, answers an edit and draws within its bounds', async () => {
+test('a sealed character of some 15 MB opens, answers an edit and draws within its bounds', async (t) => {
   const doc = JSON.parse(JSON.stringify(SAMPLE));
   doc.attacks = Array.from({ length: 100000 }, (_, i) => ({ name: 'Удар ' + i }));
   doc.spells.slots = Array.from({ length: 300000 }, (_, i) => ({ level: 1 + (i % 9), max: 2, current: 1 }));
@@ -27,6 +27,7 @@ test('a sealed character of some 15 MB opens, answers an edit and draws within i
   assert.ok(bytes > 15e6 && bytes <= STORE_BOUND, 'the document is near the store\'s bound: ' + bytes + ' bytes');
   sealCharacter(doc, work);
   const app = start();
+  t.after(() => app.stop());
   await app.waitForLoad();
   await waitInPage(app, `document.querySelectorAll('#attacks-tbody .atk-row').length > 0
     && document.querySelectorAll('#spells-known .spell-row').length > 0`);
