@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { ORIGIN } from '../support/nymra_process.mjs';
+import { ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 import { desktopSession, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 import { startWebServiceStandin } from '../support/web_service_standin.mjs';
 
@@ -22,8 +22,8 @@ before(async () => {
 });
 after(async () => { await standin?.close(); });
 
-const SHORT = { NYMRA_TEST_CONNECT_TIMEOUT_MS: '300', NYMRA_TEST_STALL_SECONDS: '1', NYMRA_TEST_TURN_WAIT_MS: '1500' };
 const TURN_WAIT_MS = 1500;
+const SHORT = { NYMRA_TEST_CONNECT_TIMEOUT_MS: '300', NYMRA_TEST_STALL_SECONDS: '1', NYMRA_TEST_TURN_WAIT_MS: String(TURN_WAIT_MS) };
 const BUSY = `network busy: no turn among the 4 network calls that run at once came within ${TURN_WAIT_MS} ms`;
 
 // Runs `body` with a program whose API base is `apiBase`, and stops it whatever happens (the
@@ -82,12 +82,16 @@ test('a silent server: every call ends with a time-out the page reads in Russian
       window.__NYMRA__.invoke('fetch_dlc_manifest', {}).then(() => window.__ended.push('answered'), (e) => window.__ended.push(String(e)));
     }
     return null;`);
-  // Watches the program's threads and open files until every call has ended.
+  // Watches the program's threads and open files every 50 ms (the peaks) until every call has
+  // ended, within the bound of every wait on the program.
   const most = { ...before };
+  const deadline = Date.now() + WAIT_MS;
   for (;;) {
     most.threads = Math.max(most.threads, countOf(pid, 'task'));
     most.files = Math.max(most.files, countOf(pid, 'fd'));
-    if (await app.evaluate(`return window.__ended.length`) === calls) break;
+    const endedCount = await app.evaluate(`return window.__ended.length`);
+    if (endedCount === calls) break;
+    if (Date.now() > deadline) throw new Error(`only ${endedCount} of ${calls} calls ended within ${WAIT_MS} ms`);
     await new Promise((r) => setTimeout(r, 50));
   }
   const ended = await app.evaluate(`return window.__ended`);
