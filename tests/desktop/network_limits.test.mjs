@@ -58,9 +58,9 @@ test('a silent server: every call ends with a time-out the page reads in Russian
   fs.writeFileSync(path.join(themes, 'theme-forest.css'), '[data-theme="theme-forest"]{--bg:#102030}');
   await app.evaluate(`await window.__NYMRA__.invoke('save_session', { access: 'A-1', refresh: 'R-1' }); return null`);
   // The sheet asks for its packs as it starts: start it again, signed in.
-  const loads = app.loads().length;
+  const start = app.lines.length;
   await app.evaluate(`location.reload(); return null`);
-  await app.waitForLine((line) => line === `nymra-test: load-finished ${ORIGIN}/play.html` && app.loads().length > loads);
+  await app.waitForLoadAfter(start, '/play.html');
   await waitInPage(app, `window.NymraTheme && window.NymraTheme.list().some((t) => t.id === 'theme-forest')`);
 
   // The pack chosen in the sheet: the manifest's fetch times out and the dialog says so.
