@@ -3,6 +3,7 @@
 // bound, though every one of them was taken before the first was answered.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { WAIT_MS } from '../support/nymra_process.mjs';
 import { desktopSession } from '../support/desktop_page.mjs';
 
 const { start } = desktopSession('nymra-bridge-bound-');
@@ -43,7 +44,7 @@ test('a burst of large loads nobody fetches stops at the bound of waiting answer
     }
     const after = await window.__NYMRA__.invoke('load_character', { id: 'large' });
     await window.__NYMRA__.invoke('delete_character', { id: 'large' });
-    return { taken, loaded, refused, other, replyBytes, after: after.notes.length };`, 600000);
+    return { taken, loaded, refused, other, replyBytes, after: after.notes.length };`, 2 * WAIT_MS);
   assert.equal(outcome.taken, 200, 'each call is taken as it comes: none is answered yet');
   assert.deepEqual(outcome.other, []);
   assert.ok(outcome.replyBytes > 1.5 * 1024 * 1024, `a load's reply has ${outcome.replyBytes} bytes`);

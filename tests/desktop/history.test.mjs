@@ -78,7 +78,7 @@ test('calls a page posted as it was left are dropped with it, not counted agains
     const tickets = [];
     for (let i = 0; i < 10000; i++) tickets.push(channel.postMessage('{"cmd":"test_echo","args":{"text":"y","extra":' + i + '}}'));
     const settled = await Promise.allSettled(tickets);
-    return settled.filter((s) => s.status === 'fulfilled').length;`, 300000);
+    return settled.filter((s) => s.status === 'fulfilled').length;`);
   assert.equal(taken, 10000, 'calls of the page before were counted against this one');
   await app.gotoBlank();
 });
