@@ -25,8 +25,8 @@ test('an ability edit rebuilds only the lists whose rows it changed', async () =
   await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     await page.waitForFunction(() => document.querySelectorAll('#attacks-tbody .atk-row').length === 200);
     const firstHit = () => text(page, '#attacks-tbody .atk-row .atk-bonus');
-    assert.equal(await firstHit(), '+0');
-    assert.equal(await text(page, '#carry-text'), '200.0 / 150 фунтов');
+    assert.equal(await firstHit(), '+0', 'STR 10 and no proficiency: the attacks hit at +0 before the edit');
+    assert.equal(await text(page, '#carry-text'), '200.0 / 150 фунтов', 'the 200 items weigh 200 lb; STR 10 carries 150');
     await markFirstRows(page);
 
     // Wisdom: no attack, item or feature reads it.

@@ -66,7 +66,7 @@ test('a silent server: every call ends with a time-out the page reads in Russian
   // The pack chosen in the sheet: the manifest's fetch times out and the dialog says so.
   await app.evaluate(`window.NymraTheme.set('theme-forest'); return null`);
   const told = await waitInPage(app, `(() => { const m = document.querySelector('.nymra-modal .modal__body'); return m && m.textContent; })()`);
-  assert.equal(told, 'Пакет темы «Волшебный лес» отклонён: сервер не ответил вовремя. Оставлена прежняя тема.');
+  assert.equal(told, 'Пакет темы «Волшебный лес» отклонён: сервер не ответил вовремя. Оставлена прежняя тема.', 'the dialog says the service did not answer in time');
 
   // The update check (the banner reads "timed out" as "сервер обновлений не ответил вовремя").
   const check = await app.evaluate(`return await window.__NYMRA__.updater.check().then(() => 'offered', (e) => String(e && e.message !== undefined ? e.message : e))`);
@@ -109,7 +109,8 @@ test('a silent server: every call ends with a time-out the page reads in Russian
   assert.ok(ended.some((e) => e === BUSY), 'the calls that got no turn were told so');
   assert.ok(standin.silentConnections() < calls / 4, `${standin.silentConnections()} connections reached the silent server`);
   // The window lives on and answers.
-  assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('test_echo', { text: 'жив', extra: 1 })`), { text: 'жив', extra: 1 });
+  assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('test_echo', { text: 'жив', extra: 1 })`), { text: 'жив', extra: 1 },
+    'the window still answers after the burst');
 }));
 
 test('a server that takes the request and stays silent: the call ends once nothing has come for the stall time', () => withProgram(standin.url, async (app) => {
@@ -134,6 +135,6 @@ test('a plain http service gets no request: no token and no code cross it', () =
     await window.__NYMRA__.invoke('save_session', ${JSON.stringify(pair)});
     return [await invoke('fetch_dlc_manifest', {}), await invoke('load_dlc_theme', { packId: 'theme-forest' })];`);
   const refused = (route) => `manifest req: error sending request for url (${standin.plainUrl}${route}): refused: the service's address is not https, and no secret goes over plain http`;
-  assert.deepEqual(answers, [refused('/api/dlc/manifest'), refused('/api/dlc/manifest')]);
+  assert.deepEqual(answers, [refused('/api/dlc/manifest'), refused('/api/dlc/manifest')], 'the list and the pack are both refused at the manifest: its address is not https');
   assert.deepEqual(standin.requests, [], 'no request reached the plain http service');
 }));

@@ -41,7 +41,7 @@ test('a sealed character of some 15 MB opens, answers an edit and draws within i
     trait: document.querySelector('[data-md-path="personality.trait"] .md-field__view').textContent.length,
   };`);
   assert.equal(seen.attacks, 1000, 'at most 1,000 attack rows');
-  assert.equal(seen.line, '⚠ В записи 100 000 атак, показаны первые 1 000.');
+  assert.equal(seen.line, '⚠ В записи 100 000 атак, показаны первые 1 000.', 'the ⚠ line counts every stored attack');
   assert.deepEqual(seen.slotRows, ['1', '2', '3', '4', '5', '6', '7', '8', '9'], 'one slot row a level');
   assert.deepEqual(seen.spells, SPELL_IDS.slice().sort(), 'each known spell once');
   assert.equal(seen.trait, 1000000, 'the whole trait is shown');
