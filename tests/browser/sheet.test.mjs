@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { initScript, useServerAndBrowser, withPage } from '../support/browser.mjs';
-import { withSheet, counters } from '../support/sheet_browser.mjs';
+import { withSheet, counters, storedDoc } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 const SAVED_RE = /^✓ Лист сохранён в \d\d:\d\d$/;
@@ -23,8 +23,6 @@ function withName(name, identity = {}) {
 // `ignoreErrors` names the one line a load failure is expected to log.
 const withStored = ({ query = '', stored = { 'nymra.character': SAMPLE }, ignoreErrors }, body) =>
   withSheet(ctx.browser, ctx.server.url, undefined, { query, storage: stored, ready: false, ignoreErrors }, body);
-
-const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 
 async function renameTo(page, name) {
   await page.click('#char-name');

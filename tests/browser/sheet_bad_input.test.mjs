@@ -4,20 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser } from '../support/browser.mjs';
-import { character, withSheet, counters, text, storedDoc, trayQueue } from '../support/sheet_browser.mjs';
+import { character, editScore, withSheet, counters, text, storedDoc, trayQueue } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser();
 
 // Each case types into one field and finishes the edit; `shown` names what must not change.
-async function typeScore(page, typed) {
-  await page.click('[data-score="str"]');
-  await page.waitForSelector('#stats-grid input.inline-edit');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.press('Backspace');
-  await page.keyboard.type(typed);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.querySelector('#stats-grid input'));
-}
 async function typeWalk(page, typed) {
   await page.click('#speeds-grid [data-speed-edit="walk"]');
   await page.keyboard.press('Control+A');
@@ -45,11 +36,11 @@ async function typeAge(page, typed) {
 const refusal = (page) => page.$eval('#input-refusal', (n) => (n.hidden ? '(hidden)' : n.textContent));
 
 const FIELD_CASES = [
-  ['score in letters', (p) => typeScore(p, 'abc'), '⚠ Сила: «abc» — не число. Впишите, например, 15.', '[data-ability="str"] .stat__score', '16'],
-  ['empty score', (p) => typeScore(p, ''), '⚠ Сила: впишите число.', '[data-ability="str"] .stat__score', '16'],
-  ['score above 30', (p) => typeScore(p, '31'), '⚠ Сила: не больше 30.', '[data-ability="str"] .stat__score', '16'],
-  ['fractional score', (p) => typeScore(p, '15.5'), '⚠ Сила: «15.5» — нужно целое число.', '[data-ability="str"] .stat__score', '16'],
-  ['negative score', (p) => typeScore(p, '-3'), '⚠ Сила: не меньше 1.', '[data-ability="str"] .stat__score', '16'],
+  ['score in letters', (p) => editScore(p, 'str', 'abc'), '⚠ Сила: «abc» — не число. Впишите, например, 15.', '[data-ability="str"] .stat__score', '16'],
+  ['empty score', (p) => editScore(p, 'str', ''), '⚠ Сила: впишите число.', '[data-ability="str"] .stat__score', '16'],
+  ['score above 30', (p) => editScore(p, 'str', '31'), '⚠ Сила: не больше 30.', '[data-ability="str"] .stat__score', '16'],
+  ['fractional score', (p) => editScore(p, 'str', '15.5'), '⚠ Сила: «15.5» — нужно целое число.', '[data-ability="str"] .stat__score', '16'],
+  ['negative score', (p) => editScore(p, 'str', '-3'), '⚠ Сила: не меньше 1.', '[data-ability="str"] .stat__score', '16'],
   ['speed in letters', (p) => typeWalk(p, 'abc'), '⚠ Ходьба: «abc» — не число. Впишите, например, 30.', '#topbar-speed', '30'],
   ['speed past the cap', (p) => typeWalk(p, '99999999'), '⚠ Ходьба: не больше 999 футов.', '#topbar-speed', '30'],
   ['experience past any level', (p) => typeXp(p, '99999999999999999999'), '⚠ Опыт: не больше 355 000.', '#xp-to-next', null],

@@ -5,20 +5,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { initScript, useServerAndBrowser, withPage } from '../support/browser.mjs';
-import { character, withSheet, storedDoc, counters, trayQueue, waitSaved, text } from '../support/sheet_browser.mjs';
+import { character, editScore, withSheet, storedDoc, counters, trayQueue, waitSaved, text } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser({
   routes: { '/wizard': (req, res) => { res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }); res.end('<title>wizard stand-in</title>'); } },
 });
 const withCharacter = (doc, ...rest) => withSheet(ctx.browser, ctx.server.url, doc, ...rest);
-
-async function editScore(page, key, typed, finish) {
-  await page.click(`[data-score="${key}"]`);
-  await page.waitForSelector('#stats-grid input.inline-edit');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(typed);
-  await page.keyboard.press(finish);
-}
 
 test('abilities, saves and skills: the score editor, marks that never roll, rows that do', async () => {
   const doc = character((d) => { d.stats_bonuses.STR = 2; d.stats.STR = 15; });

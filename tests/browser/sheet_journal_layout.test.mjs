@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
-import { character, withSheet, text } from '../support/sheet_browser.mjs';
+import { character, withSheet, storedDoc, text } from '../support/sheet_browser.mjs';
 
 // The stand-in development server: it keeps the character and records journal calls. It
 // answers an append after 300 ms, or, while the test holds appends (`dev.hold`, a promise),
@@ -151,13 +151,13 @@ test('notes belong to one character: the older "default" notes move to it, a res
   await withSheet(ctx.browser, ctx.server.url, character((d) => { delete d.uid; }), { storage: older }, async ({ page }) => {
     assert.equal(await page.inputValue('#journal-text'), 'Старые заметки');
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('nymra.character')).uid);
-    const { uid } = await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
+    const { uid } = await storedDoc(page);
     assert.match(uid, UID);
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nymra.journal.notes.'))),
       ['nymra.journal.notes.' + uid]);
     await page.reload();
     await page.waitForFunction(() => document.getElementById('journal-text').value === 'Старые заметки');
-    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')))).uid, uid, 'the id is created once');
+    assert.equal((await storedDoc(page)).uid, uid, 'the id is created once');
 
     await page.click('#char-menu-btn');
     await page.click('#char-menu-reset');

@@ -4,18 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser } from '../support/browser.mjs';
-import { character, withSheet, text } from '../support/sheet_browser.mjs';
+import { character, editScore, withSheet, text } from '../support/sheet_browser.mjs';
 
 const ctx = useServerAndBrowser();
-
-async function editScore(page, key, typed) {
-  await page.click(`[data-score="${key}"]`);
-  await page.waitForSelector('#stats-grid input.inline-edit');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(typed);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.querySelector('#stats-grid input'));
-}
 
 // Marks the first element of each list, so that a rebuilt list is told from a kept one.
 const markFirstRows = (page) => page.evaluate(() => {
@@ -34,8 +25,8 @@ test('an ability edit rebuilds only the lists whose rows it changed', async () =
   await withSheet(ctx.browser, ctx.server.url, doc, async ({ page }) => {
     await page.waitForFunction(() => document.querySelectorAll('#attacks-tbody .atk-row').length === 200);
     const firstHit = () => text(page, '#attacks-tbody .atk-row .atk-bonus');
-    assert.equal(await firstHit(), '+0');
-    assert.equal(await text(page, '#carry-text'), '200.0 / 150 фунтов');
+    assert.equal(await firstHit(), '+0', 'STR 10 and no proficiency: the attacks hit at +0 before the edit');
+    assert.equal(await text(page, '#carry-text'), '200.0 / 150 фунтов', 'the 200 items weigh 200 lb; STR 10 carries 150');
     await markFirstRows(page);
 
     // Wisdom: no attack, item or feature reads it.

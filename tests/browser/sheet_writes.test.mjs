@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServerAndBrowser } from '../support/browser.mjs';
-import { character, withSheet, text, waitSaved } from '../support/sheet_browser.mjs';
+import { character, withSheet, storedDoc, text, waitSaved } from '../support/sheet_browser.mjs';
 import { loadPublic } from '../support/load_public.mjs';
 import { withHostileValues } from '../support/hostile_values.mjs';
 
@@ -100,7 +100,7 @@ test('a long rest refills what it counts as spent and leaves the rest as stored'
     await page.click('#confirm-rest');
     await page.waitForFunction(() => window.__queued > 0);
     await waitSaved(page);
-    const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('nymra.character')));
+    const stored = await storedDoc(page);
     assert.deepEqual(stored.spells.slots, [doc.spells.slots[0], { level: 1, max: 4, current: 4 }, doc.spells.slots[2]],
       'a row without a level the game knows, and a full row, stay as stored');
     assert.deepEqual(stored.features, doc.features, 'uses that count as none spent stay as stored');
@@ -136,7 +136,7 @@ test('a value stored more than once shows as one chip, and its cross takes every
       await page.click(`#languages-chips .chip:has(.chip__text:text-is("${shown}")) .chip__del`);
       await page.waitForFunction((before) => window.__queued > before, queued);
       await waitSaved(page);
-      return JSON.parse(await page.evaluate(() => localStorage.getItem('nymra.character')));
+      return storedDoc(page);
     };
     let stored = await remove('Общий');
     assert.deepEqual(stored, Patch.withPath(doc, ['languages'], ['Эльфийский', 5, 5]), 'every «Общий» goes, nothing else changes');

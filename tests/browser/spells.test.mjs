@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { useServerAndBrowser, withPage } from '../support/browser.mjs';
-import { withSheet as withSharedSheet } from '../support/sheet_browser.mjs';
+import { withSheet as withSharedSheet, storedDoc } from '../support/sheet_browser.mjs';
 
 const SAMPLE = fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8');
 const WEB_MODE = () => { window.__NYMRA_MODE_OVERRIDE__ = { isPWA: true }; };
@@ -24,7 +24,6 @@ function wizardDoc(spells = {}, extra = {}) {
 
 const withSheet = (doc, ...rest) => withSharedSheet(ctx.browser, ctx.server.url, doc, ...rest);
 
-const storedDoc = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nymra.character')));
 const queue = (page) => page.evaluate(() => window.NymraDiceTray.DiceTray.getState().queue);
 const rowText = (page, id) => page.textContent(`.spell-row[data-id="${id}"]`);
 const slotCounts = (page) => page.$$eval('.spell-slots__count', (els) => els.map((e) => e.textContent));

@@ -120,9 +120,9 @@ test('theme packs: the signed manifest is offered, a chosen pack is installed an
   // to the new page only. Until its load has finished the old page still answers, and it may
   // offer the packs too (its own ask after the sign-in can be answered after they were set): a
   // pack chosen there would go with it.
-  const loads = app.loads().length;
+  const start = app.lines.length;
   await app.evaluate(`location.reload(); return null`);
-  await app.waitForLine((line) => line === `nymra-test: load-finished ${ORIGIN}/play.html` && app.loads().length > loads);
+  await app.waitForLoadAfter(start, '/play.html');
   await waitFor(() => app.evaluate(`return !!(window.NymraTheme && window.NymraTheme.list().some((t) => t.id === 'theme-forest'))`).catch(() => false), 'the offered packs');
   assert.deepEqual(await app.evaluate(`return window.NymraTheme.list().slice(5).map((t) => [t.id, t.name_ru])`),
     [['theme-forest', 'Волшебный лес'], ['theme-marsh', 'theme-marsh']]);

@@ -3,6 +3,7 @@
 // bound, though every one of them was taken before the first was answered.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { WAIT_MS } from '../support/nymra_process.mjs';
 import { desktopSession } from '../support/desktop_page.mjs';
 
 const { start } = desktopSession('nymra-bridge-bound-');
@@ -43,15 +44,15 @@ test('a burst of large loads nobody fetches stops at the bound of waiting answer
     }
     const after = await window.__NYMRA__.invoke('load_character', { id: 'large' });
     await window.__NYMRA__.invoke('delete_character', { id: 'large' });
-    return { taken, loaded, refused, other, replyBytes, after: after.notes.length };`, 600000);
+    return { taken, loaded, refused, other, replyBytes, after: after.notes.length };`, 2 * WAIT_MS);
   assert.equal(outcome.taken, 200, 'each call is taken as it comes: none is answered yet');
-  assert.deepEqual(outcome.other, []);
+  assert.deepEqual(outcome.other, [], 'every fetched answer is a load or the refusal at the bound');
   assert.ok(outcome.replyBytes > 1.5 * 1024 * 1024, `a load's reply has ${outcome.replyBytes} bytes`);
   // The worker runs the loads one after another (and the echo after them: once it is answered
   // they have all run, before any was fetched): the bound stops them, passed by one at most.
   const most = Math.ceil(BOUND / outcome.replyBytes);
   assert.ok(outcome.loaded <= most, `${outcome.loaded} loads of ${outcome.replyBytes} bytes were held; the bound holds ${most}`);
   assert.ok(outcome.loaded >= most - 1, `only ${outcome.loaded} loads were answered before the bound of ${most}`);
-  assert.equal(outcome.loaded + outcome.refused, 200);
+  assert.equal(outcome.loaded + outcome.refused, 200, 'every call taken is answered: loaded or refused');
   assert.equal(outcome.after, 4 * 1536 * 1024 / 3, 'once the answers are fetched, a load is answered again');
 });

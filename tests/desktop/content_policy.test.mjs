@@ -116,7 +116,7 @@ test('a theme pack still colours the sheet, but its @import, outside font and im
   // The theme module asks for the packs on offer when the sheet starts: start it again.
   const start = app.lines.length;
   app.child.stdin.write('navigate /play.html\n');
-  await app.waitForLine((l) => app.lines.lastIndexOf(l) >= start && l === `nymra-test: load-finished ${ORIGIN}/play.html`);
+  await app.waitForLoadAfter(start, '/play.html');
   await waitInPage(app, `window.NymraTheme && window.NymraTheme.list().some((t) => t.id === 'theme-leak')`);
   await app.evaluate(`${RECORD_VIOLATIONS}
     const probe = document.createElement('input');

@@ -13,8 +13,7 @@ test('"/", "/index.html" and an unknown path send the desktop window to /play.ht
     await app.gotoBlank();
     const start = app.lines.length;
     app.child.stdin.write(`navigate ${address}\n`);
-    const sheet = `nymra-test: load-finished ${ORIGIN}/play.html`;
-    await app.waitForLine((line) => app.lines.lastIndexOf(line) >= start && line === sheet);
+    await app.waitForLoadAfter(start, '/play.html');
     // The landing page's own load may still finish; the very next page is the sheet.
     const landed = app.lines.slice(start).filter((l) => l.startsWith('nymra-test: load-finished ')).map((l) => l.split(' ').pop());
     const next = landed.filter((url) => url !== ORIGIN + (address === '/' ? '/' : address));

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { ORIGIN } from '../support/nymra_process.mjs';
+import { ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
 import { desktopSession, sealCharacter, waitInPage } from '../support/desktop_page.mjs';
 import { startWebServiceStandin } from '../support/web_service_standin.mjs';
 
@@ -22,8 +22,8 @@ before(async () => {
 });
 after(async () => { await standin?.close(); });
 
-const SHORT = { NYMRA_TEST_CONNECT_TIMEOUT_MS: '300', NYMRA_TEST_STALL_SECONDS: '1', NYMRA_TEST_TURN_WAIT_MS: '1500' };
 const TURN_WAIT_MS = 1500;
+const SHORT = { NYMRA_TEST_CONNECT_TIMEOUT_MS: '300', NYMRA_TEST_STALL_SECONDS: '1', NYMRA_TEST_TURN_WAIT_MS: String(TURN_WAIT_MS) };
 const BUSY = `network busy: no turn among the 4 network calls that run at once came within ${TURN_WAIT_MS} ms`;
 
 // Runs `body` with a program whose API base is `apiBase`, and stops it whatever happens (the
@@ -58,15 +58,15 @@ test('a silent server: every call ends with a time-out the page reads in Russian
   fs.writeFileSync(path.join(themes, 'theme-forest.css'), '[data-theme="theme-forest"]{--bg:#102030}');
   await app.evaluate(`await window.__NYMRA__.invoke('save_session', { access: 'A-1', refresh: 'R-1' }); return null`);
   // The sheet asks for its packs as it starts: start it again, signed in.
-  const loads = app.loads().length;
+  const start = app.lines.length;
   await app.evaluate(`location.reload(); return null`);
-  await app.waitForLine((line) => line === `nymra-test: load-finished ${ORIGIN}/play.html` && app.loads().length > loads);
+  await app.waitForLoadAfter(start, '/play.html');
   await waitInPage(app, `window.NymraTheme && window.NymraTheme.list().some((t) => t.id === 'theme-forest')`);
 
   // The pack chosen in the sheet: the manifest's fetch times out and the dialog says so.
   await app.evaluate(`window.NymraTheme.set('theme-forest'); return null`);
   const told = await waitInPage(app, `(() => { const m = document.querySelector('.nymra-modal .modal__body'); return m && m.textContent; })()`);
-  assert.equal(told, 'Пакет темы «Волшебный лес» отклонён: сервер не ответил вовремя. Оставлена прежняя тема.');
+  assert.equal(told, 'Пакет темы «Волшебный лес» отклонён: сервер не ответил вовремя. Оставлена прежняя тема.', 'the dialog says the service did not answer in time');
 
   // The update check (the banner reads "timed out" as "сервер обновлений не ответил вовремя").
   const check = await app.evaluate(`return await window.__NYMRA__.updater.check().then(() => 'offered', (e) => String(e && e.message !== undefined ? e.message : e))`);
@@ -82,12 +82,16 @@ test('a silent server: every call ends with a time-out the page reads in Russian
       window.__NYMRA__.invoke('fetch_dlc_manifest', {}).then(() => window.__ended.push('answered'), (e) => window.__ended.push(String(e)));
     }
     return null;`);
-  // Watches the program's threads and open files until every call has ended.
+  // Watches the program's threads and open files every 50 ms (the peaks) until every call has
+  // ended, within the bound of every wait on the program.
   const most = { ...before };
+  const deadline = Date.now() + WAIT_MS;
   for (;;) {
     most.threads = Math.max(most.threads, countOf(pid, 'task'));
     most.files = Math.max(most.files, countOf(pid, 'fd'));
-    if (await app.evaluate(`return window.__ended.length`) === calls) break;
+    const endedCount = await app.evaluate(`return window.__ended.length`);
+    if (endedCount === calls) break;
+    if (Date.now() > deadline) throw new Error(`only ${endedCount} of ${calls} calls ended within ${WAIT_MS} ms`);
     await new Promise((r) => setTimeout(r, 50));
   }
   const ended = await app.evaluate(`return window.__ended`);
@@ -105,7 +109,8 @@ test('a silent server: every call ends with a time-out the page reads in Russian
   assert.ok(ended.some((e) => e === BUSY), 'the calls that got no turn were told so');
   assert.ok(standin.silentConnections() < calls / 4, `${standin.silentConnections()} connections reached the silent server`);
   // The window lives on and answers.
-  assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('test_echo', { text: 'жив', extra: 1 })`), { text: 'жив', extra: 1 });
+  assert.deepEqual(await app.evaluate(`return await window.__NYMRA__.invoke('test_echo', { text: 'жив', extra: 1 })`), { text: 'жив', extra: 1 },
+    'the window still answers after the burst');
 }));
 
 test('a server that takes the request and stays silent: the call ends once nothing has come for the stall time', () => withProgram(standin.url, async (app) => {
@@ -130,6 +135,6 @@ test('a plain http service gets no request: no token and no code cross it', () =
     await window.__NYMRA__.invoke('save_session', ${JSON.stringify(pair)});
     return [await invoke('fetch_dlc_manifest', {}), await invoke('load_dlc_theme', { packId: 'theme-forest' })];`);
   const refused = (route) => `manifest req: error sending request for url (${standin.plainUrl}${route}): refused: the service's address is not https, and no secret goes over plain http`;
-  assert.deepEqual(answers, [refused('/api/dlc/manifest'), refused('/api/dlc/manifest')]);
+  assert.deepEqual(answers, [refused('/api/dlc/manifest'), refused('/api/dlc/manifest')], 'the list and the pack are both refused at the manifest: its address is not https');
   assert.deepEqual(standin.requests, [], 'no request reached the plain http service');
 }));

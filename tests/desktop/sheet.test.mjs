@@ -73,6 +73,7 @@ test('the sheet in the desktop window: sealed character, autosave, theme across 
 
   // An edit, and the page is left at once for another of the program's pages: the pending
   // save still reaches the store.
+  const leaving = app.lines.length;
   await app.evaluate(`
     const el = document.getElementById('char-name');
     el.focus();
@@ -80,12 +81,12 @@ test('the sheet in the desktop window: sealed character, autosave, theme across 
     el.blur();
     location.href = '/__test__/blank.html';
     return null;`).catch(() => {});
-  await app.waitForLine((l) => l === `nymra-test: load-finished ${ORIGIN}/__test__/blank.html`);
+  await app.waitForLoadAfter(leaving, '/__test__/blank.html');
   const left = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
   assert.equal(left.identity.name, 'Ария Уходящая');
-  const loadsBefore = app.loads().length;
+  const back = app.lines.length;
   await app.evaluate(`location.href = '/play.html'; return null`).catch(() => {});
-  await app.waitForLine((l) => l === `nymra-test: load-finished ${ORIGIN}/play.html` && app.loads().length > loadsBefore);
+  await app.waitForLoadAfter(back, '/play.html');
   await waitInPage(app, `document.getElementById('char-name')?.textContent === 'Ария Уходящая'`);
 
   // "Создать нового персонажа": the store forgets the character and the wizard opens.

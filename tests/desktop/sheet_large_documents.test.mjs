@@ -16,7 +16,7 @@ const STORE_BOUND = 16 * 1024 * 1024;
 const SPELL_IDS = ['alarm', 'animal_friendship', 'bane', 'bless', 'burning_hands', 'charm_person', 'color_spray', 'command',
   'comprehend_languages', 'create_or_destroy_water'];
 
-test('a sealed character of some 15 MB opens, answers an edit and draws within its bounds', async () => {
+test('a sealed character of some 15 MB opens, answers an edit and draws within its bounds', async (t) => {
   const doc = JSON.parse(JSON.stringify(SAMPLE));
   doc.attacks = Array.from({ length: 100000 }, (_, i) => ({ name: 'Удар ' + i }));
   doc.spells.slots = Array.from({ length: 300000 }, (_, i) => ({ level: 1 + (i % 9), max: 2, current: 1 }));
@@ -27,6 +27,7 @@ test('a sealed character of some 15 MB opens, answers an edit and draws within i
   assert.ok(bytes > 15e6 && bytes <= STORE_BOUND, 'the document is near the store\'s bound: ' + bytes + ' bytes');
   sealCharacter(doc, work);
   const app = start();
+  t.after(() => app.stop());
   await app.waitForLoad();
   await waitInPage(app, `document.querySelectorAll('#attacks-tbody .atk-row').length > 0
     && document.querySelectorAll('#spells-known .spell-row').length > 0`);
@@ -40,7 +41,7 @@ test('a sealed character of some 15 MB opens, answers an edit and draws within i
     trait: document.querySelector('[data-md-path="personality.trait"] .md-field__view').textContent.length,
   };`);
   assert.equal(seen.attacks, 1000, 'at most 1,000 attack rows');
-  assert.equal(seen.line, '⚠ В записи 100 000 атак, показаны первые 1 000.');
+  assert.equal(seen.line, '⚠ В записи 100 000 атак, показаны первые 1 000.', 'the ⚠ line counts every stored attack');
   assert.deepEqual(seen.slotRows, ['1', '2', '3', '4', '5', '6', '7', '8', '9'], 'one slot row a level');
   assert.deepEqual(seen.spells, SPELL_IDS.slice().sort(), 'each known spell once');
   assert.equal(seen.trait, 1000000, 'the whole trait is shown');

@@ -10,7 +10,7 @@ import { withHostileValues } from '../support/hostile_values.mjs';
 const SAMPLE = JSON.parse(fs.readFileSync(new URL('../support/sample_character.json', import.meta.url), 'utf8'));
 const { work, start } = desktopSession('nymra-stored-');
 
-test('a hostile sealed character: bounded draws, dice rolled as shown, marks, nothing rewritten', async () => {
+test('a hostile sealed character: bounded draws, dice rolled as shown, marks, nothing rewritten', async (t) => {
   const doc = JSON.parse(JSON.stringify(SAMPLE));
   doc.spells.slots = [{ level: 1, max: 1e9, current: 1e9 }, { level: 2, max: 2, current: 9 }];
   doc.combat.hit_dice = { type: 'D6', max: 1e9, current: 1e9 };
@@ -22,6 +22,7 @@ test('a hostile sealed character: bounded draws, dice rolled as shown, marks, no
   }));
   sealCharacter(doc, work);
   const app = start();
+  t.after(() => app.stop());  // also when an assertion fails: the next test starts a window of its own
   await app.waitForLoad();
   await waitInPage(app, `document.querySelectorAll('#attacks-tbody .atk-row').length === 3 && document.querySelector('#spell-slots .spell-slots__row')`);
   const seen = await app.evaluate(`
@@ -55,13 +56,13 @@ test('a hostile sealed character: bounded draws, dice rolled as shown, marks, no
   ], 'each cell queues what it shows, and its die rolls');
   const stored = await app.evaluate(`return await window.__NYMRA__.invoke('load_character', { id: 'default' })`);
   assert.deepEqual(stored, doc, 'opening rewrites nothing');
-  await app.stop();
 });
 
-test('one edit in the window writes its own path; every other stored value stays as stored', async () => {
+test('one edit in the window writes its own path; every other stored value stays as stored', async (t) => {
   const doc = withHostileValues(JSON.parse(JSON.stringify(SAMPLE)));
   sealCharacter(doc, work);
   const app = start();
+  t.after(() => app.stop());
   await app.waitForLoad();
   await waitInPage(app, `document.querySelector('#actions-block [data-act="action"]') && typeof window.nymraQueueSave === 'function'`);
   await app.evaluate(`document.querySelector('#actions-block [data-act="action"]').click(); return true;`);
@@ -70,5 +71,4 @@ test('one edit in the window writes its own path; every other stored value stays
   const expected = JSON.parse(JSON.stringify(doc));
   expected.combat.actions_used = { action: true };
   assert.deepEqual(stored, expected, 'only «Действие» is written');
-  await app.stop();
 });

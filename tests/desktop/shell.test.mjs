@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startNymra, runNymra, ORIGIN, WAIT_MS } from '../support/nymra_process.mjs';
+import { startNymra, runNymra, ORIGIN } from '../support/nymra_process.mjs';
+import { waitInPage } from '../support/desktop_page.mjs';
 
 const app = startNymra();
 after(() => app.stop());
@@ -94,7 +95,7 @@ test('a request to the bridge is read from its address only: no body a page can 
       await post('x'.repeat(128 * 1024 * 1024)),
       await fetch('/__bridge__').then((r) => r.json()),
       await window.__NYMRA__.invoke('test_echo', { text: 'после', extra: 2 }),
-    ];`, 120000);
+    ];`);
   assert.deepEqual(answers, [...Array(7).fill(NOT_A_TICKET), { text: 'после', extra: 2 }]);
   assert.equal(app.child.exitCode, null, 'the program is still running');
 });
@@ -129,7 +130,7 @@ test('the bridge\'s address runs no command: markup alone, or a script, cannot r
       refusals: [await fetch(${JSON.stringify(save)}).then((r) => r.json()), await fetch(${JSON.stringify(remove)}).then((r) => r.json()),
         await ask({ cmd: 'plugin:process|exit', args: {} }), await ask({ cmd: 'load_character', args: { id: 'kept' } }),
         await ask({ cmd: 'test_echo', args: { text: 'x', extra: 1 } })],
-    };`, 60000);
+    };`);
   await app.evaluate(`return await window.__NYMRA__.invoke('delete_character', { id: 'kept' })`);
   assert.ok(answers.styled, 'the style names the delete address');
   assert.deepEqual(answers.back, kept, 'the stored character is as it was');
@@ -158,7 +159,7 @@ test('a burst of a thousand calls with a save among them: every call gets its ow
     });
     const back = await invoke('load_character', { id: 'burst' });
     await invoke('delete_character', { id: 'burst' });
-    return { wrong: wrong.slice(0, 10), count: wrong.length, back };`, 300000);
+    return { wrong: wrong.slice(0, 10), count: wrong.length, back };`);
   assert.deepEqual(answers, { wrong: [], count: 0, back: { identity: { name: 'Посреди' } } });
 });
 
@@ -174,7 +175,7 @@ test('a page that posts past the bound of calls waiting is refused at once; its 
     const refusedEarly = settled.filter((s) => s.status !== 'fulfilled').length;
     const refusal = await window.__NYMRA__.invoke('save_character', { id: 'refused', data: {} }).then(() => 'resolved', (e) => e);
     const firstAnswer = await fetch('/__bridge__?reply=' + settled[0].value).then((r) => r.json());
-    return { refusedEarly, refusal, firstAnswer };`, 300000);
+    return { refusedEarly, refusal, firstAnswer };`);
   assert.deepEqual(answers, {
     refusedEarly: 0,
     refusal: 'refused: too many calls wait for their answers; try again once they are answered',
@@ -207,7 +208,7 @@ test('an argument nested past the reader\'s 128 levels is refused, however deep:
   const answers = await app.evaluate(`
     ${POST_RAW}
     const echo = (levels) => '{"cmd":"test_echo","args":{"text":"x","extra":' + '['.repeat(levels) + ']'.repeat(levels) + '}}';
-    return [await postRaw(echo(100000)), await postRaw(echo(129)), await postRaw(echo(128))];`, 120000);
+    return [await postRaw(echo(100000)), await postRaw(echo(129)), await postRaw(echo(128))];`);
   const tooDeep = JSON.stringify({ err: 'nesting deeper than 128 levels at line 1 column 129' });
   assert.deepEqual(answers, [tooDeep, tooDeep, '{"ok":{"extra":' + '['.repeat(128) + ']'.repeat(128) + ',"text":"x"}}']);
   assert.equal(app.child.exitCode, null, 'the program is still running');
@@ -224,7 +225,7 @@ test('a message past 16 MiB is refused unread; one at the limit is read; the add
       (await post(padded(room))).ok.text.length === room,
       await post(padded(room + 1)),
       await fetch('/__bridge__?' + padded(room + 1)).then((r) => r.json()),
-    ];`, 120000);
+    ];`);
   const tooLarge = { err: 'bridge message too large: the limit is 16 MiB' };
   assert.deepEqual(answers, [true, tooLarge, NOT_A_TICKET]);
 });
@@ -248,7 +249,7 @@ test('a posted message far past the limit is refused by its length, before the p
   const before = peakMemory(app.child.pid);
   const answer = await app.evaluate(`
     ${POST_RAW}
-    return JSON.parse(await postRaw('x'.repeat(${megabytes} * 1024 * 1024)));`, 300000);
+    return JSON.parse(await postRaw('x'.repeat(${megabytes} * 1024 * 1024)));`);
   assert.deepEqual(answer, { err: 'bridge message too large: the limit is 16 MiB' });
   // WebKit itself holds the message as it arrives and as a script string (a copy each); the
   // program's own copies of it (its text, and that text's UTF-8 room) would come on top.
@@ -324,7 +325,7 @@ test('a character of a megabyte goes through the page both ways as the store kee
     await window.__NYMRA__.invoke('save_character', { id: 'large', data: ${JSON.stringify(doc)} });
     const back = await window.__NYMRA__.invoke('load_character', { id: 'large' });
     await window.__NYMRA__.invoke('delete_character', { id: 'large' });
-    return JSON.stringify(back);`, 120000);
+    return JSON.stringify(back);`);
   assert.equal(back, JSON.stringify(sortedKeys(doc)));
 
   // A message written by hand: repeated keys keep their last value, white space is no matter.
@@ -357,10 +358,8 @@ test('a second start hands its nymra: link to the running instance and exits wit
   assert.equal(later.code, 0, later.output);
   // The link comes once the running instance has handled the hand-over, which on a loaded
   // machine can be long after the later start has ended: wait for it, bounded by WAIT_MS.
-  const links = await app.evaluate(`
-    const end = Date.now() + ${WAIT_MS};
-    while (window.__links.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
-    return { links: window.__links, current: await window.__NYMRA__.deepLink.getCurrent() };`, 2 * WAIT_MS);
+  await waitInPage(app, `window.__links.length > 0`);
+  const links = await app.evaluate(`return { links: window.__links, current: await window.__NYMRA__.deepLink.getCurrent() };`);
   assert.deepEqual(links, { links: [['nymra://auth?state=s1&code=c1']], current: ['nymra://auth?state=s1&code=c1'] });
   assert.equal(windowsNamedNymra().length, 1, 'no second window');
   // A later start without a link only hands over.

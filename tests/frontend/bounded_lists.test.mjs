@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { Computed, Mapper, SAMPLE, XP_TABLE } from '../support/computed_node.mjs';
+import { Computed, computeFor, sampleWith, XP_TABLE } from '../support/computed_node.mjs';
 
 const require = createRequire(import.meta.url);
 const B = require('../../public/sheet/bounded_lists.js');
@@ -80,19 +80,12 @@ test('markdown of long lines is made in time linear in their length, with break 
   assert.equal(Md.renderMarkdown('**' + 'ж'.repeat(10) + '**'), '<p><strong>жжжжжжжжжж</strong></p>');
 });
 
-function computeFor(patch) {
-  const doc = structuredClone(SAMPLE);
-  patch(doc);
-  const state = Mapper.toState(doc);
-  return { doc, state, computed: Computed.compute(state, doc, { xpTable: XP_TABLE }) };
-}
-
 test('the computed character draws at most the bound of each stored list and counts what is stored', () => {
-  const { computed } = computeFor((d) => {
+  const { computed } = computeFor(sampleWith((d) => {
     d.attacks = Array.from({ length: 20000 }, (_, i) => ({ name: 'Удар ' + i, ability: 'STR', damage_dice: '1d6' }));
     d.features = Array.from({ length: 20000 }, (_, i) => ({ name: 'Черта ' + i, uses: { max: 2, current: 1 } }));
     d.inventory.items = Array.from({ length: 20000 }, (_, i) => ({ name: 'Вещь ' + i, qty: 1, weight_lb: 1 }));
-  });
+  }));
   assert.equal(computed.attacks.length, B.MAX_ROWS);
   assert.equal(computed.attacksStored, 20000);
   assert.equal(computed.features.length, B.MAX_ROWS);
@@ -104,22 +97,22 @@ test('the computed character draws at most the bound of each stored list and cou
 });
 
 test('slot rows: the first of each level, found in one pass however long the stored list', () => {
-  const { computed } = computeFor((d) => {
+  const { computed } = computeFor(sampleWith((d) => {
     d.spells.slots = [
       { level: 1, max: 4, current: 0 }, { level: 1, max: 4, current: 4 },
       ...Array.from({ length: 500000 }, (_, i) => ({ level: 2 + (i % 8), max: 3, current: 3 })),
     ];
-  });
+  }));
   assert.deepEqual(computed.spells.slots.map((s) => [s.level, s.max, s.current]),
     [[1, 4, 0], [2, 3, 3], [3, 3, 3], [4, 3, 3], [5, 3, 3], [6, 3, 3], [7, 3, 3], [8, 3, 3], [9, 3, 3]]);
 });
 
 test('an edit that changes no input of a list part gives back the very same part', () => {
-  const { doc, state, computed } = computeFor((d) => {
+  const { doc, state, computed } = computeFor(sampleWith((d) => {
     d.attacks = Array.from({ length: 50 }, (_, i) => ({ name: 'Удар ' + i, ability: 'STR', damage_dice: '1d6' }));
     d.inventory.items = Array.from({ length: 50 }, (_, i) => ({ name: 'Вещь ' + i, qty: 1, weight_lb: 1 }));
     d.features = [{ name: 'Черта' }];
-  });
+  }));
   const refs = { xpTable: XP_TABLE };
   state.abilities.wis.score = 18;
   const wis = Computed.compute(state, doc, refs);

@@ -3,19 +3,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { computeFor, SAMPLE, XP_TABLE } from '../support/computed_node.mjs';
+import { computeFor, SAMPLE, sampleWith, XP_TABLE } from '../support/computed_node.mjs';
 
 const SPELLS = JSON.parse(fs.readFileSync(new URL('../../data/srd/spells.json', import.meta.url), 'utf8'));
 const spellList = Array.isArray(SPELLS) ? SPELLS : Object.values(SPELLS);
 
-function character(changes) {
-  const doc = structuredClone(SAMPLE);
-  changes(doc);
-  return doc;
-}
-
 // A level-5 fighter in chain mail with a shield and a worn longsword, STR 16.
-const fighter = character((doc) => {
+const fighter = sampleWith((doc) => {
   doc.identity.classes = [{ name: 'fighter', level: 5, subclass: 'champion' }];
   doc.identity.xp = 6500;
   Object.assign(doc.stats, { STR: 16, DEX: 12, CON: 14, INT: 8, WIS: 10, CHA: 10 });
@@ -32,7 +26,7 @@ const fighter = character((doc) => {
 });
 
 // A level-2 bard: Jack of All Trades adds half the bonus to unskilled checks and initiative.
-const bard = character((doc) => {
+const bard = sampleWith((doc) => {
   doc.identity.classes = [{ name: 'bard', level: 2, subclass: '' }];
   doc.identity.xp = 300;
   doc.stats.CHA = 16;
@@ -68,7 +62,7 @@ test('the numbers of three characters', () => {
 // A level-`level` character of class `cls` with DEX 14, CON 15, WIS 12 (the rest 10) and the
 // given skill marks ({key: 'proficiency' | 'expertise' | 'half' | 'none'}) and saves.
 function plain(cls, level, skills = {}, saves = {}) {
-  return character((doc) => {
+  return sampleWith((doc) => {
     doc.identity.classes = [{ name: cls, level, subclass: '' }];
     Object.assign(doc.stats, { STR: 10, DEX: 14, CON: 15, INT: 10, WIS: 12, CHA: 10 });
     doc.saves = Object.fromEntries(['STR', 'DEX', 'CON', 'INT', 'WIS', 'CHA'].map((k) => [k, !!saves[k]]));
@@ -97,7 +91,7 @@ test('skill, passive and save totals: proficiency, expertise, half and Jack of A
 });
 
 test('a row rolls what it shows: saves, skills, attacks and spell buttons', () => {
-  const withSpells = character((doc) => {
+  const withSpells = sampleWith((doc) => {
     doc.spells.spells_known = ['guiding_bolt', 'cure_wounds'];
     doc.spells.cantrips_known = ['fire_bolt'];
     doc.spells.spells_prepared = ['guiding_bolt'];
@@ -152,13 +146,13 @@ test('the experience table comes from the reference data; without it the progres
   assert.deepEqual(computed.xp, {
     level: 3, next: null, nextText: '—', percent: 0, toNext: '—', known: false, max: null, levelUpReady: false, value: 900, warning: null,
   });
-  const ready = character((doc) => { doc.identity.xp = 2700; });
+  const ready = sampleWith((doc) => { doc.identity.xp = 2700; });
   assert.equal(computeFor(ready).computed.xp.levelUpReady, true);
   assert.equal(computeFor(ready).computed.xp.max, 355000, 'the experience field\'s bound comes from the table');
 });
 
 test('a table missing a row: the header shows "—" and the level button does not glow', () => {
-  const ready = character((doc) => { doc.identity.xp = 2700; });
+  const ready = sampleWith((doc) => { doc.identity.xp = 2700; });
   for (const missing of [20, 4]) {
     const table = XP_TABLE.filter((row) => row.level !== missing);
     const { xp } = computeFor(ready, { xpTable: table }).computed;
@@ -199,13 +193,13 @@ test('hit points, hit dice, rests, experience and the level-up help of the deriv
       (c) => c.levelUp.steps[2].title, '3 · Особенности класса'],
   ];
   for (const [what, change, refs, read, expected] of cases) {
-    assert.deepEqual(read(computeFor(character(change), refs).computed), expected, what);
+    assert.deepEqual(read(computeFor(sampleWith(change), refs).computed), expected, what);
   }
 });
 
 test('a Life cleric stored with its domain spells prepared: they carry a fixed mark and are left out of "N из M"', () => {
   const progression = JSON.parse(fs.readFileSync(new URL('../../data/srd/class_progression.json', import.meta.url), 'utf8'));
-  const cleric = character((doc) => {
+  const cleric = sampleWith((doc) => {
     doc.identity.classes = [{ name: 'cleric', level: 1, subclass: 'life' }];
     doc.stats.WIS = 16;
     doc.stats_bonuses = { STR: 0, DEX: 0, CON: 0, INT: 0, WIS: 0, CHA: 0 };

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { Computed, Mapper, SAMPLE, XP_TABLE } from '../support/computed_node.mjs';
+import { Computed, computeFor, sampleWith, XP_TABLE } from '../support/computed_node.mjs';
 
 const require = createRequire(import.meta.url);
 const S = require('../../public/sheet/stable_value.js');
@@ -69,18 +69,18 @@ test('snapshot: a copy that later changes in place leave alone; none of a functi
 });
 
 // The computed character of the sample with long lists, and the same after edits.
+// `before`: the first computed value; `compute()` computes again after an edit.
 function fixture() {
-  const doc = structuredClone(SAMPLE);
-  doc.attacks = Array.from({ length: 20 }, (_, i) => ({ name: 'Удар ' + i, ability: 'STR', damage_dice: '1d6' }));
-  doc.inventory.items = Array.from({ length: 1001 }, (_, i) => ({ name: 'Вещь ' + i, qty: 1, weight_lb: 1 }));
-  const state = Mapper.toState(doc);
+  const { doc, state, computed } = computeFor(sampleWith((d) => {
+    d.attacks = Array.from({ length: 20 }, (_, i) => ({ name: 'Удар ' + i, ability: 'STR', damage_dice: '1d6' }));
+    d.inventory.items = Array.from({ length: 1001 }, (_, i) => ({ name: 'Вещь ' + i, qty: 1, weight_lb: 1 }));
+  }));
   const refs = { xpTable: XP_TABLE };
-  return { doc, state, refs, compute: () => Computed.compute(state, doc, refs) };
+  return { doc, state, before: computed, compute: () => Computed.compute(state, doc, refs) };
 }
 
 test('a Wisdom edit gives back every part it does not change, and new ones for those it does', () => {
-  const { state, compute } = fixture();
-  const before = compute();
+  const { state, before, compute } = fixture();
   state.abilities.wis.score += 2;
   const after = compute();
   for (const part of ['abilities', 'saves', 'skills', 'passives']) {
@@ -95,8 +95,7 @@ test('a Wisdom edit gives back every part it does not change, and new ones for t
 });
 
 test('an edit of the document that the parts read gives new parts, also when made in place', () => {
-  const { doc, state, compute } = fixture();
-  const before = compute();
+  const { doc, state, before, compute } = fixture();
   doc.combat.speed.walk = 25;
   doc.identity.xp = 1000;
   state.xp = 1000;

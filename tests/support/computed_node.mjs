@@ -17,6 +17,13 @@ export const Mapper = globalThis.NymraMapper;
 export const XP_TABLE = JSON.parse(fs.readFileSync(new URL('../../data/srd/xp_to_level.json', import.meta.url), 'utf8'));
 export const SAMPLE = JSON.parse(fs.readFileSync(new URL('./sample_character.json', import.meta.url), 'utf8'));
 
+// A copy of the sample character with `changes(doc)` made to it.
+export function sampleWith(changes) {
+  const doc = structuredClone(SAMPLE);
+  changes(doc);
+  return doc;
+}
+
 // {state, doc, computed} of a document; `refs` as the page has them (the experience table by
 // default, no spell or infusion list).
 export function computeFor(doc, refs = {}) {

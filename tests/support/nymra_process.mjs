@@ -107,11 +107,20 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
       const start = lines.length;
       const page = `${BLANK_PAGE}?go=${++navigations}`;
       child.stdin.write(`navigate ${page}\n`);
-      const finished = await waitForLine((l) => l.startsWith(LOAD_FINISHED) && lines.lastIndexOf(l) >= start);
+      const finished = await waitForLoadAfter(start);
       if (finished !== LOAD_FINISHED + ORIGIN + page) continue;
       if (await evaluate('return location.href;') === ORIGIN + page && loads().at(-1) === ORIGIN + page) return;
     }
     throw new Error(`the window did not stay on the blank test page; loads: ${loads().join(', ')}`);
+  }
+
+  // Waits for a load of `page` (a path of the origin with its query; any page when none) that
+  // finished after the action taken at `start` (`lines.length` read just before it). A line is
+  // new when its last copy comes at or after `start`: a load of the same page before the action
+  // does not count, however many loads finish after it.
+  function waitForLoadAfter(start, page) {
+    const wanted = page === undefined ? null : LOAD_FINISHED + ORIGIN + page;
+    return waitForLine((l) => (wanted === null ? l.startsWith(LOAD_FINISHED) : l === wanted) && lines.lastIndexOf(l) >= start);
   }
 
   const loads = () => lines.filter((l) => l.startsWith(LOAD_FINISHED)).map((l) => l.split(' ').pop());
@@ -120,7 +129,7 @@ export function startNymra(args = [], { env = {}, bin = NYMRA_TEST_PROGRAM } = {
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     return exited;
   };
-  return { child, lines, loads, waitForLine, waitForLoad, gotoBlank, evaluate, exited, stop, stderr: () => stderr };
+  return { child, lines, loads, waitForLine, waitForLoad, waitForLoadAfter, gotoBlank, evaluate, exited, stop, stderr: () => stderr };
 }
 
 // Runs the program to its end (for a later start that hands over).

@@ -65,3 +65,16 @@ export const trayQueue = (page) => page.evaluate(() => NymraDiceTray.DiceTray.ge
 export const waitSaved = (page) => page.waitForFunction((re) => window.__lastWriteAt > window.__lastQueuedAt
   && new RegExp(re).test(document.querySelector('#save-status').textContent), SAVED_RE.source);
 export const text = (page, sel) => page.$eval(sel, (n) => n.textContent);
+
+// Edits the ability score `key` in its inline field: clears it, types `typed` and finishes with
+// `finish` (a key). After Enter it waits until the field has gone; after other keys the caller
+// waits for what it expects.
+export async function editScore(page, key, typed, finish = 'Enter') {
+  await page.click(`[data-score="${key}"]`);
+  await page.waitForSelector('#stats-grid input.inline-edit');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(typed);
+  await page.keyboard.press(finish);
+  if (finish === 'Enter') await page.waitForFunction(() => !document.querySelector('#stats-grid input'));
+}
